@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+namespace tg {
+
+// The game's one uniform generator in [0, 1). The conversion from raw bits is
+// our own, not std::uniform_real_distribution, so every standard library
+// (desktop and browser) draws the same numbers from the same seed.
+class Random {
+public:
+    explicit Random(std::uint64_t seed = 0) : engine_(seed) {}
+    void seed(std::uint64_t seed) { engine_.seed(seed); }
+    double next() { return static_cast<double>(engine_() >> 11) * (1.0 / 9007199254740992.0); }
+    double operator()() { return next(); }
+    // A whole number from lo to hi inclusive, drawn uniformly.
+    int nextInt(int lo, int hi) { return lo + static_cast<int>(next() * (hi - lo + 1)); }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+}  // namespace tg
