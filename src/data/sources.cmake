@@ -1,3 +1,4 @@
 list(APPEND TG_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/value.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/number_text.cpp
 )
