@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   googletest libgtest-dev libbenchmark-dev
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libopenal-dev libstb-dev libvorbis-dev fonts-dejavu-core
+  libopenal-dev libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth
 )
 if [ "${TG_EXTRA_PACKAGES:-}" != "" ]; then
