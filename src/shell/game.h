@@ -5,6 +5,7 @@
 // generator, hand-over values); there are no mutable globals, so a test can
 // run many games in one process.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,12 @@ public:
     std::unique_ptr<UIButton> setUpBackButton(int slot, Screen& screen);
     void saveGame() { record.save(platform); }
     bool tractorSelected() const { return !record.selectedCar().empty(); }
+    // The wall clock in whole seconds, as the gift and the seed use it.
+    double nowSeconds() const;
+
+    // Told of every switch of mode, after the music rule and before the new
+    // screen's show() (the scripted runner prints "mode N" from it).
+    std::function<void(int mode)> modeObserver;
 
     Platform& platform;
     PromotionSettings promotions;

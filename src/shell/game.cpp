@@ -1,0 +1,199 @@
+#include "shell/game.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "data/number_text.h"
+#include "shell/screen_factory.h"
+
+namespace tg {
+
+namespace {
+
+inline constexpr double GIFT_INTERVAL_SECONDS = 3600;
+inline constexpr int RESET_CHARACTER = 96;  // the backquote key
+inline constexpr const char* MENU_MUSIC = "sound/MenuMusic.ogg";
+
+// The amount of an award message as a finite number, or none when the text
+// is empty, has anything but a number in it, or does not fit a double.
+std::optional<double> parseAmount(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    double amount = std::strtod(begin, &end);
+    if (end == begin || *end != '\0' || !std::isfinite(amount)) return std::nullopt;
+    return amount;
+}
+
+}  // namespace
+
+Game::Game(Platform& platform, PromotionSettings promotions)
+    : platform(platform), promotions(std::move(promotions)) {
+    platform.setScreenControlListener(this);
+}
+
+Game::~Game() { platform.setScreenControlListener(nullptr); }
+
+double Game::nowSeconds() const { return std::floor(platform.wallClockSeconds()); }
+
+// --- host entry points ----------------------------------------------------------
+
+void Game::init() {
+    stopMusic();
+    mode = MODE_MAINMENU;
+    createScreens(*this);
+    currentModule = nullptr;
+    flippedGauges = record.flag("flippedGauges");
+    random.seed(static_cast<std::uint64_t>(std::max(0.0, nowSeconds())));
+
+    pointGiftAvailable = false;
+    const Value* lastGift = record.root.find("lastGiftTime");
+    if (lastGift == nullptr || !lastGift->isNumber()) {
+        // A first start: the hour is counted from now.
+        record.root.set("lastGiftTime", nowSeconds());
+        saveGame();
+    } else if (nowSeconds() - lastGift->asNumber() > GIFT_INTERVAL_SECONDS) {
+        pointGiftAvailable = true;
+    }
+
+    platform.setShadowType(0);
+    platform.sendHostCommand("initBW");
+}
+
+void Game::reset(bool /*invalidate*/) {
+    stopMusic();
+    // Missing settings get their defaults in memory; the next save writes them.
+    static const std::pair<const char*, bool> DEFAULTS[] = {
+        {"soundEnabled", true}, {"musicEnabled", true}, {"showFPS", false},
+        {"flippedGauges", false}};
+    for (const auto& [key, fallback] : DEFAULTS) {
+        if (!record.root.has(key)) record.setFlag(key, fallback);
+    }
+    platform.setSoundEffectsEnabled(record.flag("soundEnabled", true));
+    musicEnabled(record.flag("musicEnabled", true));
+    platform.setFrameRateDisplay(record.flag("showFPS"));
+    flippedGauges = record.flag("flippedGauges");
+    setMode(MODE_MAINMENU);
+}
+
+void Game::update(double tickDelta) {
+    if (platform.lastTypedCharacter() == RESET_CHARACTER || resetFlag) {
+        resetFlag = false;
+        platform.requestReset();
+        return;
+    }
+    if (currentModule != nullptr) currentModule->update(tickDelta);
+}
+
+void Game::render() {
+    if (currentModule != nullptr) currentModule->render();
+}
+
+void Game::screenControlPointerDown(const std::string& name, double x, double y) {
+    if (currentModule != nullptr) currentModule->screenControlPointerDown(name, x, y);
+}
+
+void Game::screenControlPointerMove(const std::string& name, double x, double y) {
+    if (currentModule != nullptr) currentModule->screenControlPointerMove(name, x, y);
+}
+
+void Game::screenControlPointerUp(const std::string& name, double x, double y) {
+    if (currentModule != nullptr) currentModule->screenControlPointerUp(name, x, y);
+}
+
+void Game::callback(const std::string& callbackData) {
+    static const std::string AWARD = "awardPoints";
+    if (callbackData.compare(0, AWARD.size(), AWARD) != 0) return;
+
+    std::size_t first = callbackData.find(' ');
+    std::string amountText;
+    if (first != std::string::npos) {
+        std::size_t second = callbackData.find(' ', first + 1);
+        amountText = callbackData.substr(
+            first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    }
+    // A bad amount must not reach the balance: a non-finite Money would make
+    // the save file unreadable at the next start.
+    std::optional<double> amount = parseAmount(amountText);
+    if (!amount) {
+        platform.log("awardPoints ignored: the amount \"" + amountText + "\" is not a number");
+        return;
+    }
+    if (!std::isfinite(record.money() + *amount)) {
+        platform.log("awardPoints ignored: the amount " + amountText + " overflows the balance");
+        return;
+    }
+    record.addMoney(*amount);
+    saveGame();
+    platform.sendHostCommand("vpointsAdded " + amountText);
+    platform.messageBox("Coins Awarded", "Added " + amountText + " coins.");
+}
+
+// --- operations for the screens ---------------------------------------------------
+
+Screen* Game::moduleForMode(int m) const {
+    if (m == MODE_GARAGE) return garageModule.get();
+    if (m == MODE_RACESELECTION) return raceSelectionModule.get();
+    if (m == MODE_MAINMENU) return mainMenuModule.get();
+    if (m == MODE_SERVICE) return serviceModule.get();
+    if (m == MODE_RACE) return raceModule.get();
+    if (m == MODE_SHOP) return shopModule.get();
+    return nullptr;
+}
+
+void Game::setMode(int newMode) {
+    Screen* next = moduleForMode(newMode);
+    if (next == nullptr) {
+        platform.log("setMode: no screen for mode " + formatNumber(newMode));
+        return;
+    }
+    mode = newMode;
+    currentModule = next;
+    if (newMode == MODE_RACE)
+        stopMusic();
+    else
+        startMusic();
+    if (modeObserver) modeObserver(newMode);
+    currentModule->show();
+}
+
+void Game::startMusic() {
+    if (musicSettingEnabled && MUSIC != 1) {
+        platform.playMusic(MENU_MUSIC, true, 1.0, 1.0);
+        MUSIC = 1;
+    }
+}
+
+void Game::stopMusic() {
+    if (MUSIC == 1) platform.stopMusic();
+    MUSIC = 0;
+}
+
+void Game::musicEnabled(bool enabled) {
+    musicSettingEnabled = enabled;
+    if (enabled && mode != MODE_RACE) {
+        stopMusic();
+        startMusic();
+    } else if (!enabled) {
+        stopMusic();
+    }
+}
+
+void Game::soundEnabled(bool enabled) {
+    if (enabled && musicSettingEnabled && mode != MODE_RACE) {
+        stopMusic();
+        startMusic();
+    } else if (!enabled || !musicSettingEnabled) {
+        stopMusic();
+    }
+}
+
+void Game::drawFooter() {
+    const double sx = platform.viewportWidth() / 1280.0;
+    const double sy = platform.viewportHeight() / 768.0;
+    platform.drawQuad("ui/Coins.png", 1065 * sx, 85 * sy, 49 * sx, 59 * sy, 0);
+    platform.drawText("menu2", formatNumber(record.money()), 1100 * sx, 100 * sy, false);
+    platform.setCamera(Vec3{0, -10, 4}, 75, 0);
+}
+
+}  // namespace tg
