@@ -1,0 +1,46 @@
+#include "pull/scoring.h"
+
+namespace tg {
+
+PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<double> goalFeet,
+                        std::optional<double> fixedPayout, double classWinningAmount,
+                        double losingAmount) {
+    PullJudgement judgement;
+    judgement.result = resultSoFar;
+    if (resultSoFar != RACE_RESULT_NONE) return judgement;  // a bad start pays nothing
+
+    if (!goalFeet) {
+        judgement.result = RACE_RESULT_LOSE;
+        for (const QuickPullReward& row : QUICK_PULL_REWARDS) {
+            if (maxDistanceFeet > row.moreThanFeet) {
+                judgement.result = RACE_RESULT_WIN;
+                judgement.award = row.points;
+                judgement.kind = PayoutKind::Quick;
+            }
+        }
+        return judgement;
+    }
+    if (maxDistanceFeet < *goalFeet) {
+        judgement.result = RACE_RESULT_LOSE;
+        judgement.award = losingAmount;
+        judgement.kind = PayoutKind::Losing;
+        return judgement;
+    }
+    judgement.result = RACE_RESULT_WIN;
+    if (fixedPayout) {
+        judgement.award = *fixedPayout;
+        judgement.kind = PayoutKind::Fixed;
+    } else {
+        judgement.award = classWinningAmount;
+        judgement.kind = PayoutKind::ClassTable;
+    }
+    return judgement;
+}
+
+int leaderboardNumber(const std::string& tractorClass) {
+    if (tractorClass == "Super Farm") return 1;
+    if (tractorClass == "Super Stock") return 2;
+    return 0;
+}
+
+}  // namespace tg

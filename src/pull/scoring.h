@@ -1,0 +1,60 @@
+#pragma once
+
+// How a finished pull is judged and paid.
+
+#include <optional>
+#include <string>
+
+namespace tg {
+
+inline constexpr int RACE_RESULT_NONE = 0;
+inline constexpr int RACE_RESULT_WIN = 1;
+inline constexpr int RACE_RESULT_LOSE = 2;
+inline constexpr int RACE_RESULT_BAD_START = 3;
+
+// Feet; a tractor at or beyond it at the green light has jumped the start.
+inline constexpr double BAD_START_DISTANCE = 19;
+
+struct QuickPullReward {
+    double moreThanFeet;
+    double points;
+};
+// Tried in order; the last row passed decides.
+inline constexpr QuickPullReward QUICK_PULL_REWARDS[] = {{50, 25}, {100, 30}, {150, 35}};
+
+enum class PayoutKind { None, Quick, Fixed, ClassTable, Losing };
+
+struct PullJudgement {
+    int result = RACE_RESULT_NONE;
+    double award = 0;  // points
+    PayoutKind kind = PayoutKind::None;
+};
+
+// `resultSoFar` is RACE_RESULT_BAD_START after a jumped start (no pay) or
+// RACE_RESULT_NONE. Without a goal the pull is a quick pull.
+// `classWinningAmount` is what a won event pays without a fixed payout,
+// `losingAmount` what a lost event pays.
+PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<double> goalFeet,
+                        std::optional<double> fixedPayout, double classWinningAmount,
+                        double losingAmount);
+
+// The leaderboard of a tractor class: "Hot Farm" 0, "Super Farm" 1,
+// "Super Stock" 2 (and 0 for anything else).
+int leaderboardNumber(const std::string& tractorClass);
+
+struct PullAchievement {
+    const char* flag;     // player record flag, set once sent
+    const char* id;       // "unlockAchievement" id
+    double feet;          // least greatest distance
+    const char* tractor;  // the selected tractor it needs, or nullptr
+};
+inline constexpr PullAchievement PULL_ACHIEVEMENTS[] = {
+    {"achievement200", "200feet", 200, nullptr},
+    {"achievement250", "250feet", 250, nullptr},
+    {"achievement300", "300feet", 300, nullptr},
+    {"achievement300bullseye", "300bullseye", 300, "Bullseye Power"},
+    {"achievement300sand", "300sand", 300, "Sand Hill Binder"},
+    {"achievement300jane", "300jane", 300, "Jane Deere"},
+};
+
+}  // namespace tg
