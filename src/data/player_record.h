@@ -5,28 +5,67 @@
 // Typed accessors give the rest of the game a safe view; `root` stays public
 // so screens can change the record in place as the game's rules say.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "data/value.h"
 
 namespace tg {
 
 class Platform;
+struct TractorItem;
+
+inline constexpr const char* SAVE_FILE_NAME = "savegame.data";
+inline constexpr const char* RACE_STATUS_COMPLELTE = "complete";
+inline constexpr const char* RACE_STATUS_INCOMPLELTE = "incomplete";
+
+// The reader refuses anything bigger or deeper: no file can hang or crash it.
+inline constexpr std::size_t MAX_SAVE_BYTES = 4 * 1024 * 1024;
+inline constexpr int MAX_SAVE_DEPTH = 32;  // nested tables, the record itself included
+
+// The fixed text that follows the record line (its leading line break included).
+extern const std::string_view SAVE_TRAILER;
+
+// What the writer does with one record: the record line (no line break) and
+// anything it had to leave out or replace to keep the file readable.
+struct SerializedRecord {
+    std::string text;
+    std::vector<std::string> problems;  // log lines; empty for a clean record
+};
+// `carinventory={...}` for `record`, entries in the table's own order.
+SerializedRecord serializeRecord(const Value& record);
+
+struct ParsedSave {
+    Value record;
+    bool trailer = false;  // the save trailer followed the record
+};
+// The safe reader: a parser for exactly what the writer produces (with
+// optional blanks between tokens), never an evaluator. None when unreadable.
+std::optional<ParsedSave> parseSaveText(std::string_view text);
 
 class PlayerRecord {
 public:
     PlayerRecord();  // the default record
 
     // Loads from the save file (or the old location), falling back to the
-    // default record. An unreadable file is moved aside first, never lost.
+    // default record. An unreadable file is copied aside first, never lost.
     void load(Platform& platform);
     // `saveGame`: replaces the save file atomically. A failed write is logged
-    // and leaves the record in memory unchanged.
-    void save(Platform& platform) const;
+    // and leaves the record in memory unchanged. True when the file was written.
+    bool save(Platform& platform);
+    // The whole file text a save would write now (record line and trailer).
+    std::string saveText() const;
     void resetToDefaults();
     std::string savePath(const Platform& platform) const;
+    std::string oldSavePath(const Platform& platform) const;
+
+    // The default record, exactly: SelectedCar, Cars, Parts (a full bin under
+    // ""), Money 600, RaceClasses, RaceCompleted.
+    static Value defaultRecord();
 
     Value root;
 
@@ -38,12 +77,25 @@ public:
     void setSelectedCar(const std::string& name);
     bool ownsCar(const std::string& name) const;
 
-    Value& cars();                                 // `Cars`
-    Value* carRecord(const std::string& name);     // `Cars[name]` or nullptr
-    Value* partsBin(const std::string& name);      // `Parts[name]` or nullptr
-    Value* getActiveCarUpgrades();                 // selected tractor's record
-    Value* getActiveCarServiceItems();             // its `serviceItems`
-    Value* resultRecord(const std::string& raceClass, int number);  // 1..9
+    Value& cars();                                            // `Cars`
+    Value* carRecord(const std::string& name);                // `Cars[name]` or nullptr
+    const Value* carRecord(const std::string& name) const;
+    Value* partsBin(const std::string& name);                 // `Parts[name]` or nullptr
+    const Value* partsBin(const std::string& name) const;
+    Value* getActiveCarUpgrades();                            // selected tractor's record
+    const Value* getActiveCarUpgrades() const;
+    Value* getActiveCarServiceItems();                        // its `serviceItems`
+    const Value* getActiveCarServiceItems() const;
+    // Catalogue record of the selected tractor; nullptr while none is selected.
+    const TractorItem* getActiveCar() const;
+    // `RaceCompleted[raceClass][number]`, number 1..9; created when missing.
+    Value* resultRecord(const std::string& raceClass, int number);
+    const Value* resultRecord(const std::string& raceClass, int number) const;
+
+    // Name of the part installed in `category` on tractor `car` ("" when none).
+    std::string installedPart(const std::string& car, const std::string& category) const;
+    // Whether `part` stands in the bin of `car` under `category`.
+    bool inBin(const std::string& car, const std::string& category, const std::string& part) const;
 
     // Settings; absent keys read as the given fallback.
     bool flag(const std::string& key, bool fallback = false) const;
@@ -53,10 +105,19 @@ public:
     void addCarPartsBin(const std::string& name);
     void addBuiltins();
 
-    // True when the last load came from a file with the save trailer (or the
-    // record was built from defaults in this run): addCarPartsBin then fills
-    // a new bin with one empty set per catalogue category.
+    // True when the record was built from defaults in this run or loaded from
+    // a file without the save trailer: addCarPartsBin then fills a new bin
+    // with one empty set per catalogue category. After a load from a file
+    // with the trailer a new bin starts empty, as that trailer defines it.
     bool fullBins = true;
+
+private:
+    void fillMissingDefaults();
+    bool keepUnreadableCopy(Platform& platform);
+
+    // Text of an unreadable save that could not yet be copied aside; saving
+    // over it is refused until the copy succeeds.
+    std::optional<std::string> unreadableText_;
 };
 
 // The (item name, level) pair of a one-entry service category map.
