@@ -28,7 +28,7 @@ std::optional<double> parseAmount(const std::string& text) {
 }  // namespace
 
 Game::Game(Platform& platform, PromotionSettings promotions)
-    : platform(platform), promotions(std::move(promotions)) {
+    : platform(platform), promotions(std::move(promotions)), textures(platform) {
     platform.setScreenControlListener(this);
 }
 

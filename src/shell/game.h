@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "data/asset_registry.h"
 #include "data/player_record.h"
 #include "platform/platform.h"
 #include "shell/random.h"
@@ -73,6 +74,7 @@ public:
 
     Platform& platform;
     PromotionSettings promotions;
+    AssetRegistry textures;  // `textures`: declared sizes of this run
     PlayerRecord record;  // `carinventory`, alias `SavedGame`
     Random random;
 
