@@ -1,0 +1,3 @@
+list(APPEND TG_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/util.cpp
+)

@@ -1,0 +1,113 @@
+#include "ui/util.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tg {
+namespace {
+
+TEST(PolylineLerp, WorkedValuesIncludingSegmentJump) {
+    const std::vector<Point2> pts = {{0, 0}, {3, 4}, {3, 10}};
+    struct Case {
+        double t, x, y;
+    };
+    const Case cases[] = {
+        {0.0, 0, 0},
+        {0.4, 1.2, 1.6},
+        // 0.5 is past the first share (5/11): the walk starts again at (3, 4).
+        {0.5, 3, 4 + (0.5 - 5.0 / 11) * 6},
+        {0.9, 3, 4 + (0.9 - 5.0 / 11) * 6},
+        // Above 1 the walk passes both shares and keeps t - 1 on the last segment.
+        {1.2, 3, 4 + 0.2 * 6},
+        // Exactly a segment's share stays on that segment.
+        {5.0 / 11, 3 * 5.0 / 11, 4 * 5.0 / 11},
+    };
+    for (const Case& c : cases) {
+        const Point2 p = polylineLerp(pts, c.t);
+        EXPECT_NEAR(p.first, c.x, 1e-9) << "t=" << c.t;
+        EXPECT_NEAR(p.second, c.y, 1e-9) << "t=" << c.t;
+    }
+    EXPECT_NEAR(polylineLerp(pts, 0.5).second, 4.2727272727, 1e-9);
+    EXPECT_NEAR(polylineLerp(pts, 0.9).second, 6.6727272727, 1e-9);
+    EXPECT_NEAR(polylineLerp(pts, 1.2).second, 5.2, 1e-9);
+}
+
+TEST(PolylineLerp, DegeneratePolylinesStayFinite) {
+    const Point2 same = polylineLerp({{2, 3}, {2, 3}}, 0.5);
+    EXPECT_DOUBLE_EQ(same.first, 2);
+    EXPECT_DOUBLE_EQ(same.second, 3);
+    EXPECT_DOUBLE_EQ(polylineLerp({{7, 8}}, 0.5).first, 7);
+}
+
+TEST(Lerp, DestinationComesFirst) {
+    EXPECT_DOUBLE_EQ(lerp1(10, 2, 0.25), 4);
+    const Point2 p = lerp2(10, 20, 0, 4, 0.5);
+    EXPECT_DOUBLE_EQ(p.first, 5);
+    EXPECT_DOUBLE_EQ(p.second, 12);
+}
+
+TEST(Clamp, BoundsBothSides) {
+    EXPECT_DOUBLE_EQ(clamp(-1, 0, 5), 0);
+    EXPECT_DOUBLE_EQ(clamp(9, 0, 5), 5);
+    EXPECT_DOUBLE_EQ(clamp(2.5, 0, 5), 2.5);
+}
+
+TEST(Max, LargestOrNone) {
+    EXPECT_FALSE(max({}).has_value());
+    EXPECT_DOUBLE_EQ(*max({-3, 7.5, 2}), 7.5);
+}
+
+TEST(Starts, PrefixRules) {
+    EXPECT_TRUE(starts("gearslider3", "gearslider"));
+    EXPECT_TRUE(starts("abc", ""));
+    EXPECT_FALSE(starts("ab", "abc"));
+    EXPECT_FALSE(starts("xabc", "abc"));
+}
+
+TEST(Split, SeparatorRules) {
+    using V = std::vector<std::string>;
+    const std::pair<std::string, V> cases[] = {
+        {"a b", {"a", "b"}},
+        {" a b", {"a", "b"}},
+        {"a  b", {"a", "", "b"}},
+        {"a b ", {"a", "b"}},
+        {"ab", {"ab"}},
+        {"", {}},
+        {"awardPoints 250", {"awardPoints", "250"}},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(split(in, " "), want) << "[" << in << "]";
+}
+
+TEST(OrderedKeys, AscendingPrice) {
+    const std::map<std::string, double> prices = {{"c", 300}, {"a", 100}, {"b", 200}};
+    EXPECT_EQ(orderedKeysByPrice({{"Big", 300}, {"Small", 100}, {"Mid", 200}}),
+              (std::vector<std::string>{"Small", "Mid", "Big"}));
+    EXPECT_EQ(orderedKeys(prices, [](const auto& x, const auto& y) { return x.second > y.second; }),
+              (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST(MultiLine, WrapsAtSpacesKeepingTheBreakSpace) {
+    const TextWidthFn oneUnitPerChar = [](const std::string& s) {
+        return static_cast<double>(s.size());
+    };
+    using V = std::vector<std::string>;
+    const std::pair<std::string, V> cases[] = {
+        {"aaaa bbbb cccc", {"aaaa bbbb", " cccc"}},
+        {"aa bb cc dd ee ff gg hh", {"aa bb cc", " dd ee ff", " gg hh"}},
+        {"aaaa bbbbbbbbbbbb cc", {"aaaa", " bbbbbbbbbbbb cc"}},
+        {"short", {"short"}},
+        {"nospacesatalltoolong", {"nospacesatalltoolong"}},
+        // Exactly the limit is not narrower than it.
+        {"aaaaaaaaaa", {"aaaaaaaaaa"}},
+        {"aaaa bbbbb", {"aaaa", " bbbbb"}},
+        {"", {}},
+    };
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(parseStringForMultiLine(in, 10, oneUnitPerChar), want) << "[" << in << "]";
+}
+
+}  // namespace
+}  // namespace tg
