@@ -45,9 +45,9 @@ const std::vector<AssetDeclaration>& raceAssetDeclarations();
 // file, the gear slider knob, the nitrous textures, the flag frames, ...):
 // they must exist in the asset pack all the same. Sizes unknown.
 const std::vector<AssetDeclaration>& undeclaredAssets();
-// Everything above, one entry per distinct (kind, name): the list the asset
-// pack must provide. Font files appear as their tags' Font entries plus one
-// Texture-free entry of kind Font named by the file in undeclaredAssets().
+// Everything above, one entry per distinct (kind, name): what the asset pack
+// must provide. Font entries name a tag; the font file itself is the Font
+// entry of undeclaredAssets() whose name is the file.
 std::vector<AssetDeclaration> allAssets();
 
 class AssetRegistry {

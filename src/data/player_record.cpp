@@ -1,0 +1,533 @@
+#include "data/player_record.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "data/catalogue.h"
+#include "data/number_text.h"
+#include "platform/platform.h"
+
+namespace tg {
+
+const std::string_view SAVE_TRAILER =
+    "\nfunction addCarPartsBin(carname)\n"
+    "\tif not carinventory.Parts[carname] then\n"
+    "\t\tcarinventory.Parts[carname] = {}\n"
+    "\tend\n"
+    "end\n"
+    "\n"
+    "addCarPartsBin(carinventory.SelectedCar)";
+
+// --- writer -------------------------------------------------------------------------
+
+namespace {
+
+std::string keyDescription(const std::string& path, const Key& key) {
+    return path + "[" + (key.isNumber ? formatNumber(key.number) : "'" + key.text + "'") + "]";
+}
+
+class Writer {
+public:
+    explicit Writer(SerializedRecord& out) : out_(out) {}
+
+    // The value under `name` with its trailing comma; false when nothing was
+    // written (a nil entry).
+    bool write(const std::string& name, const Value& v, const std::string& path) {
+        std::string& text = out_.text;
+        switch (v.type()) {
+            case Value::Type::Nil: return false;
+            case Value::Type::Number: {
+                double n = v.asNumber();
+                if (!std::isfinite(n)) {
+                    // inf or nan would make the file unreadable next time.
+                    out_.problems.push_back("Save: " + path + " is not a finite number (" +
+                                            formatNumber(n) + "); writing 0");
+                    n = 0;
+                }
+                text += name + "=" + formatNumber(n) + ",";
+                return true;
+            }
+            case Value::Type::Bool:
+                text += name + (v.asBool() ? "=true," : "=false,");
+                return true;
+            case Value::Type::String:
+                if (v.asString().find('"') != std::string::npos) {
+                    out_.problems.push_back("Save: " + path +
+                                            " holds a double quote and cannot be written; left out");
+                    return false;
+                }
+                text += name + "=\"" + v.asString() + "\",";
+                return true;
+            case Value::Type::Table: {
+                text += name + "={";
+                const std::size_t open = text.size();
+                for (const TableEntry& e : v.entries()) {
+                    std::string entryPath = keyDescription(path, e.key);
+                    std::string keyText;
+                    if (e.key.isNumber) {
+                        if (!std::isfinite(e.key.number)) {
+                            out_.problems.push_back("Save: " + entryPath +
+                                                    " has a key that is not a finite number; left out");
+                            continue;
+                        }
+                        keyText = "[" + formatNumber(e.key.number) + "]";
+                    } else {
+                        if (e.key.text.find("']") != std::string::npos) {
+                            out_.problems.push_back("Save: " + entryPath +
+                                                    " has a key that cannot be written; left out");
+                            continue;
+                        }
+                        keyText = "['" + e.key.text + "']";
+                    }
+                    write(keyText, e.value, entryPath);
+                }
+                if (text.size() > open) text.pop_back();  // the last entry's comma
+                text += "},";
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    SerializedRecord& out_;
+};
+
+}  // namespace
+
+SerializedRecord serializeRecord(const Value& record) {
+    SerializedRecord out;
+    out.text.reserve(4096);
+    Writer(out).write("carinventory", record.isTable() ? record : Value::table(), "carinventory");
+    out.text.pop_back();  // the record's own comma
+    return out;
+}
+
+// --- reader -------------------------------------------------------------------------
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : s_(text) {}
+
+    std::optional<ParsedSave> parse() {
+        skipBlanks();
+        if (!take("carinventory")) return std::nullopt;
+        skipBlanks();
+        if (!take("=")) return std::nullopt;
+        skipBlanks();
+        ParsedSave result;
+        if (!table(result.record, 1)) return std::nullopt;
+        skipBlanks();
+        if (pos_ == s_.size()) return result;
+        // The trailer's leading line break has been skipped as a blank.
+        if (!take(SAVE_TRAILER.substr(1))) return std::nullopt;
+        skipBlanks();
+        if (pos_ != s_.size()) return std::nullopt;
+        result.trailer = true;
+        return result;
+    }
+
+private:
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    void skipBlanks() {
+        while (pos_ < s_.size() && isBlank(s_[pos_])) ++pos_;
+    }
+    bool take(std::string_view word) {
+        if (s_.substr(pos_, word.size()) != word) return false;
+        pos_ += word.size();
+        return true;
+    }
+    bool peek(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
+
+    bool table(Value& out, int depth) {
+        if (depth > MAX_SAVE_DEPTH) return false;
+        if (!take("{")) return false;
+        out = Value::table();
+        skipBlanks();
+        if (take("}")) return true;
+        for (;;) {
+            Key key;
+            if (!readKey(key)) return false;
+            skipBlanks();
+            if (!take("=")) return false;
+            skipBlanks();
+            Value v;
+            if (!value(v, depth)) return false;
+            out.set(key, std::move(v));  // a repeated key: the last one wins
+            skipBlanks();
+            if (take("}")) return true;
+            if (!take(",")) return false;
+            skipBlanks();
+        }
+    }
+
+    bool readKey(Key& key) {
+        if (take("['")) {
+            std::size_t end = s_.find("']", pos_);
+            if (end == std::string_view::npos) return false;
+            key = Key(std::string(s_.substr(pos_, end - pos_)));
+            pos_ = end + 2;
+            return true;
+        }
+        if (!take("[")) return false;
+        skipBlanks();
+        double n = 0;
+        if (!number(n)) return false;
+        skipBlanks();
+        if (!take("]")) return false;
+        key = Key(n);
+        return true;
+    }
+
+    bool value(Value& out, int depth) {
+        if (peek('{')) return table(out, depth + 1);
+        if (peek('"')) {
+            std::size_t end = s_.find('"', pos_ + 1);
+            if (end == std::string_view::npos) return false;
+            out = Value(std::string(s_.substr(pos_ + 1, end - pos_ - 1)));
+            pos_ = end + 1;
+            return true;
+        }
+        if (take("true")) {
+            out = Value(true);
+            return true;
+        }
+        if (take("false")) {
+            out = Value(false);
+            return true;
+        }
+        double n = 0;
+        if (!number(n)) return false;
+        out = Value(n);
+        return true;
+    }
+
+    // Optional minus, digits, optional fraction, optional exponent; finite only.
+    bool number(double& out) {
+        const std::size_t start = pos_;
+        std::size_t p = pos_;
+        if (p < s_.size() && s_[p] == '-') ++p;
+        const std::size_t digitsStart = p;
+        while (p < s_.size() && isDigit(s_[p])) ++p;
+        if (p == digitsStart) return false;
+        if (p < s_.size() && s_[p] == '.') {
+            ++p;
+            while (p < s_.size() && isDigit(s_[p])) ++p;
+        }
+        if (p < s_.size() && (s_[p] == 'e' || s_[p] == 'E')) {
+            std::size_t q = p + 1;
+            if (q < s_.size() && (s_[q] == '+' || s_[q] == '-')) ++q;
+            const std::size_t expStart = q;
+            while (q < s_.size() && isDigit(s_[q])) ++q;
+            if (q == expStart) return false;
+            p = q;
+        }
+        const std::string token(s_.substr(start, p - start));
+        char* end = nullptr;
+        const double n = std::strtod(token.c_str(), &end);
+        if (end != token.c_str() + token.size() || !std::isfinite(n)) return false;
+        out = n;
+        pos_ = p;
+        return true;
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::optional<ParsedSave> parseSaveText(std::string_view text) {
+    if (text.empty() || text.size() > MAX_SAVE_BYTES) return std::nullopt;
+    // The writer never writes a NUL; a file holding one is damaged.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    return Reader(text).parse();
+}
+
+// --- the record -------------------------------------------------------------------------
+
+PlayerRecord::PlayerRecord() { resetToDefaults(); }
+
+Value PlayerRecord::defaultRecord() {
+    PlayerRecord fresh;  // resetToDefaults builds it
+    return fresh.root;
+}
+
+void PlayerRecord::resetToDefaults() {
+    root = Value::table();
+    root.set("SelectedCar", "");
+    root.set("Cars", Value::table());
+    root.set("Parts", Value::table());
+    root.set("Money", 600);
+
+    Value classes = Value::table();
+    for (const char* name : {"raceA", "raceB", "raceC", "racePro"}) {
+        Value progress = Value::table();
+        progress.set("status", "unlocked");
+        progress.set("raceNum", 1);
+        progress.set("curRaceNum", 1);
+        progress.set("raceType1", Value::table());
+        progress.set("raceType2", Value::table());
+        progress.set("raceType3", Value::table());
+        classes.set(name, std::move(progress));
+    }
+    root.set("RaceClasses", std::move(classes));
+
+    Value completed = Value::table();
+    for (const auto& [raceClass, hp] : CAR_ACTUAL_HP) {
+        Value results = Value::table();
+        for (int n = 1; n <= 9; ++n) results.append(Value::table());
+        completed.set(std::string(raceClass), std::move(results));
+    }
+    root.set("RaceCompleted", std::move(completed));
+
+    fullBins = true;
+    addCarPartsBin(selectedCar());
+}
+
+void PlayerRecord::fillMissingDefaults() {
+    const Value defaults = defaultRecord();
+    for (const TableEntry& e : defaults.entries())
+        if (!root.has(e.key)) root.set(e.key, e.value);
+}
+
+std::string PlayerRecord::savePath(const Platform& platform) const {
+    return platform.storageDirectory() + platform.pathSeparator() + SAVE_FILE_NAME;
+}
+
+std::string PlayerRecord::oldSavePath(const Platform& platform) const {
+    return platform.oldStorageDirectory() + platform.pathSeparator() + SAVE_FILE_NAME;
+}
+
+void PlayerRecord::load(Platform& platform) {
+    const std::string path = savePath(platform);
+    const std::string oldPath = oldSavePath(platform);
+    unreadableText_.reset();
+
+    std::optional<ParsedSave> parsed;
+    bool atSavePath = false;
+    std::optional<std::string> text;
+    if (platform.fileExists(path)) {
+        atSavePath = true;
+        text = platform.readFile(path);
+        if (text) parsed = parseSaveText(*text);
+        platform.log("loading from: " + path);
+    } else if (!platform.oldStorageDirectory().empty() && platform.fileExists(oldPath)) {
+        text = platform.readFile(oldPath);
+        if (text) parsed = parseSaveText(*text);
+        platform.log("loading from old savegame dir: " + oldPath);
+    } else {
+        resetToDefaults();
+        return;
+    }
+
+    if (!parsed) {
+        platform.log("Something went wrong loading the savegame.  resetting");
+        resetToDefaults();
+        if (!text) {
+            platform.log("The save file could not be read at all; it is left where it is");
+        } else if (atSavePath) {
+            // The next save would replace it: keep the player's progress aside.
+            unreadableText_ = std::move(*text);
+            keepUnreadableCopy(platform);
+        }
+        return;
+    }
+
+    root = std::move(parsed->record);
+    fillMissingDefaults();
+    fullBins = !parsed->trailer;
+    if (parsed->trailer) addCarPartsBin(selectedCar());
+}
+
+bool PlayerRecord::keepUnreadableCopy(Platform& platform) {
+    if (!unreadableText_) return true;
+    const std::string base = savePath(platform) + ".unreadable";
+    std::string target = base;
+    for (int n = 1; platform.fileExists(target); ++n) {
+        if (n > 999) {
+            platform.log("Could not keep the unreadable save file: too many kept copies beside " +
+                         base);
+            return false;
+        }
+        target = base + "." + std::to_string(n);
+    }
+    std::string error;
+    if (!platform.writeFileAtomically(target, *unreadableText_, &error)) {
+        platform.log("Could not keep the unreadable save file as " + target + ": " + error);
+        return false;
+    }
+    platform.log("Kept the unreadable save file as " + target);
+    unreadableText_.reset();
+    return true;
+}
+
+std::string PlayerRecord::saveText() const {
+    return serializeRecord(root).text + std::string(SAVE_TRAILER);
+}
+
+bool PlayerRecord::save(Platform& platform) {
+    if (unreadableText_ && !keepUnreadableCopy(platform)) {
+        platform.log("Not saving: the unreadable save file could not be kept aside first");
+        return false;
+    }
+    SerializedRecord serialized = serializeRecord(root);
+    for (const std::string& problem : serialized.problems) platform.log(problem);
+    serialized.text += SAVE_TRAILER;
+    const std::string path = savePath(platform);
+    std::string error;
+    if (!platform.writeFileAtomically(path, serialized.text, &error)) {
+        platform.log("Could not save the game to " + path + ": " +
+                     (error.empty() ? std::string("unknown error") : error));
+        return false;
+    }
+    return true;
+}
+
+// --- typed accessors -------------------------------------------------------------------------
+
+double PlayerRecord::money() const { return root.get("Money").asNumber(0); }
+void PlayerRecord::setMoney(double points) { root.set("Money", points); }
+void PlayerRecord::addMoney(double points) { setMoney(money() + points); }
+
+std::string PlayerRecord::selectedCar() const { return root.get("SelectedCar").asString(); }
+void PlayerRecord::setSelectedCar(const std::string& name) { root.set("SelectedCar", name); }
+
+bool PlayerRecord::ownsCar(const std::string& name) const {
+    const Value* car = root.get("Cars").find(name);
+    return car != nullptr && !car->isNil();
+}
+
+Value& PlayerRecord::cars() {
+    Value& c = root["Cars"];
+    if (!c.isTable()) c = Value::table();
+    return c;
+}
+
+Value* PlayerRecord::carRecord(const std::string& name) {
+    Value* car = cars().find(name);
+    return car && car->isTable() ? car : nullptr;
+}
+
+const Value* PlayerRecord::carRecord(const std::string& name) const {
+    const Value* car = root.get("Cars").find(name);
+    return car && car->isTable() ? car : nullptr;
+}
+
+Value* PlayerRecord::partsBin(const std::string& name) {
+    Value* parts = root.find("Parts");
+    Value* bin = parts ? parts->find(name) : nullptr;
+    return bin && bin->isTable() ? bin : nullptr;
+}
+
+const Value* PlayerRecord::partsBin(const std::string& name) const {
+    const Value* bin = root.get("Parts").find(name);
+    return bin && bin->isTable() ? bin : nullptr;
+}
+
+Value* PlayerRecord::getActiveCarUpgrades() {
+    const std::string name = selectedCar();
+    return name.empty() ? nullptr : carRecord(name);
+}
+
+const Value* PlayerRecord::getActiveCarUpgrades() const {
+    const std::string name = selectedCar();
+    return name.empty() ? nullptr : carRecord(name);
+}
+
+Value* PlayerRecord::getActiveCarServiceItems() {
+    Value* car = getActiveCarUpgrades();
+    Value* service = car ? car->find("serviceItems") : nullptr;
+    return service && service->isTable() ? service : nullptr;
+}
+
+const Value* PlayerRecord::getActiveCarServiceItems() const {
+    const Value* car = getActiveCarUpgrades();
+    const Value* service = car ? car->find("serviceItems") : nullptr;
+    return service && service->isTable() ? service : nullptr;
+}
+
+const TractorItem* PlayerRecord::getActiveCar() const {
+    const std::string name = selectedCar();
+    return name.empty() ? nullptr : catalogue().tractor(name);
+}
+
+Value* PlayerRecord::resultRecord(const std::string& raceClass, int number) {
+    if (number < 1 || number > 9) return nullptr;
+    Value& results = root["RaceCompleted"][raceClass];
+    Value& result = results[Key(number)];
+    if (!result.isTable()) result = Value::table();
+    return &result;
+}
+
+const Value* PlayerRecord::resultRecord(const std::string& raceClass, int number) const {
+    if (number < 1 || number > 9) return nullptr;
+    const Value* result = root.get("RaceCompleted").get(raceClass).find(Key(number));
+    return result && result->isTable() ? result : nullptr;
+}
+
+std::string PlayerRecord::installedPart(const std::string& car,
+                                        const std::string& category) const {
+    const Value* record = carRecord(car);
+    return record ? record->get(category).asString() : std::string();
+}
+
+bool PlayerRecord::inBin(const std::string& car, const std::string& category,
+                         const std::string& part) const {
+    const Value* bin = partsBin(car);
+    return bin && bin->get(category).find(part) != nullptr;
+}
+
+bool PlayerRecord::flag(const std::string& key, bool fallback) const {
+    const Value& v = root.get(key);
+    return v.isBool() ? v.asBool() : fallback;
+}
+
+void PlayerRecord::setFlag(const std::string& key, bool value) { root.set(key, value); }
+
+// --- bins and builtins -------------------------------------------------------------------------
+
+void PlayerRecord::addCarPartsBin(const std::string& name) {
+    Value& parts = root["Parts"];
+    if (parts.find(name)) return;
+    Value bin = Value::table();
+    if (fullBins)
+        for (const std::string& category : catalogue().categoryNames())
+            bin.set(category, Value::table());
+    parts.set(name, std::move(bin));
+}
+
+void PlayerRecord::addBuiltins() {
+    const std::string name = selectedCar();
+    if (name.empty()) return;
+    const TractorItem* tractor = catalogue().tractor(name);
+    Value* car = carRecord(name);
+    if (!tractor || !car || tractor->builtins.empty()) return;
+    Value& bin = root["Parts"][name];
+    if (!bin.isTable()) bin = Value::table();
+    for (const auto& [category, builtin] : tractor->builtins) {
+        Value& set = bin[category];
+        if (!set.isTable()) set = Value::table();
+        const Value* installed = car->find(category);
+        if (installed && installed->isString() && installed->asString() == builtin) {
+            if (!set.has(builtin)) set.set(builtin, builtin);
+        } else if (installed && !installed->isNil()) {
+            set.set(builtin, builtin);
+        } else {
+            car->set(category, builtin);
+            set.erase(builtin);
+        }
+    }
+}
+
+std::optional<std::pair<std::string, double>> fetchServiceItemKeysAndVals(const Value& map) {
+    for (const TableEntry& e : map.entries())
+        if (!e.key.isNumber && !e.value.isNil()) return std::make_pair(e.key.text, e.value.asNumber());
+    return std::nullopt;
+}
+
+}  // namespace tg
