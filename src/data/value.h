@@ -39,12 +39,14 @@ class Value {
 public:
     enum class Type { Nil, Number, Bool, String, Table };
 
-    Value() = default;
-    Value(double n) : type_(Type::Number), number_(n) {}
-    Value(int n) : type_(Type::Number), number_(n) {}
-    Value(bool b) : type_(Type::Bool), boolean_(b) {}
-    Value(const char* s) : type_(Type::String), text_(s) {}
-    Value(std::string s) : type_(Type::String), text_(std::move(s)) {}
+    // Defined below TableEntry: the entry vector needs a complete element
+    // type wherever a constructor is instantiated (clang insists).
+    Value();
+    Value(double n);
+    Value(int n);
+    Value(bool b);
+    Value(const char* s);
+    Value(std::string s);
 
     static Value table();
 
@@ -101,5 +103,12 @@ struct TableEntry {
     Key key;
     Value value;
 };
+
+inline Value::Value() = default;
+inline Value::Value(double n) : type_(Type::Number), number_(n) {}
+inline Value::Value(int n) : type_(Type::Number), number_(n) {}
+inline Value::Value(bool b) : type_(Type::Bool), boolean_(b) {}
+inline Value::Value(const char* s) : type_(Type::String), text_(s) {}
+inline Value::Value(std::string s) : type_(Type::String), text_(std::move(s)) {}
 
 }  // namespace tg
