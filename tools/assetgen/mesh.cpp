@@ -18,6 +18,16 @@ V3 norm(V3 a) {
 
 void ObjBuilder::object(const std::string& name) { objects_.push_back(Object{name, {}}); }
 
+void ObjBuilder::material(const std::string& texturePath) {
+    for (std::size_t i = 0; i < materials_.size(); ++i)
+        if (materials_[i] == texturePath) {
+            currentMaterial_ = static_cast<int>(i);
+            return;
+        }
+    materials_.push_back(texturePath);
+    currentMaterial_ = static_cast<int>(materials_.size()) - 1;
+}
+
 int ObjBuilder::addV(V3 p) {
     v_.push_back(p);
     return static_cast<int>(v_.size());
@@ -35,6 +45,7 @@ void ObjBuilder::quad(V3 a, V3 b, V3 c, V3 d, V3 n, UvRect uv) {
     if (objects_.empty()) object("default");
     Face f{};
     f.count = 4;
+    f.material = currentMaterial_;
     int ni = addN(n);
     V3 p[4] = {a, b, c, d};
     double us[4] = {uv.u0, uv.u1, uv.u1, uv.u0};
@@ -52,6 +63,7 @@ void ObjBuilder::tri(V3 a, V3 b, V3 c, V3 n, double ua, double va, double ub, do
     if (objects_.empty()) object("default");
     Face f{};
     f.count = 3;
+    f.material = currentMaterial_;
     int ni = addN(n);
     f.v[0] = addV(a), f.v[1] = addV(b), f.v[2] = addV(c);
     f.t[0] = addT(ua, va), f.t[1] = addT(ub, vb), f.t[2] = addT(uc, vc);
@@ -176,7 +188,8 @@ std::string ObjBuilder::text() const {
         out += line;
     }
     for (const auto& t : t_) {
-        std::snprintf(line, sizeof line, "vt %.4f %.4f\n", t.first, t.second);
+        // Regions are given in image space (v down); OBJ counts v up.
+        std::snprintf(line, sizeof line, "vt %.4f %.4f\n", t.first, 1.0 - t.second);
         out += line;
     }
     for (const V3& n : n_) {
@@ -185,7 +198,12 @@ std::string ObjBuilder::text() const {
     }
     for (const Object& o : objects_) {
         out += "o " + o.name + "\n";
+        int material = -1;
         for (const Face& f : o.faces) {
+            if (f.material != material && f.material >= 0) {
+                out += "usemtl " + materials_[static_cast<std::size_t>(f.material)] + "\n";
+            }
+            material = f.material;
             out += "f";
             for (int i = 0; i < f.count; ++i) {
                 std::snprintf(line, sizeof line, " %d/%d/%d", f.v[i], f.t[i], f.n[i]);

@@ -13,7 +13,8 @@ struct V3 {
     double x = 0, y = 0, z = 0;
 };
 
-// A region of the model's texture, in 0..1 texture coordinates.
+// A region of the model's texture, in 0..1 image coordinates (v down: 0 is
+// the top row); the writer turns them into OBJ's v-up convention.
 struct UvRect {
     double u0 = 0, v0 = 0, u1 = 1, v1 = 1;
 };
@@ -21,6 +22,9 @@ struct UvRect {
 class ObjBuilder {
 public:
     void object(const std::string& name);
+    // Faces that follow use this texture (by its asset path) when the game
+    // draws the model without naming one.
+    void material(const std::string& texturePath);
     // Axis-aligned box centred on c with full size s; each face maps uv.
     void box(V3 c, V3 s, UvRect uv);
     // A cylinder whose axis runs along x (wheels, rollers, drums).
@@ -44,7 +48,10 @@ private:
     struct Face {
         int v[4], t[4], n[4];
         int count;
+        int material;  // index into materials_, -1 for none
     };
+    std::vector<std::string> materials_;
+    int currentMaterial_ = -1;
     int addV(V3 p);
     int addT(double u, double v);
     int addN(V3 n);

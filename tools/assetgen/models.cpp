@@ -1,0 +1,335 @@
+#include "models.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "style.h"
+
+namespace assetgen {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+using namespace style;
+
+// Regions of a tractor texture (image space, v down).
+const UvRect kPaint{0.0, 0.0, 0.5, 0.5};
+const UvRect kTyre{0.5, 0.0, 1.0, 0.5};
+const UvRect kRim{0.0, 0.5, 0.5, 1.0};
+const UvRect kChrome{0.5, 0.5, 0.75, 0.75};
+const UvRect kGlass{0.75, 0.5, 1.0, 0.75};
+const UvRect kChassis{0.5, 0.75, 1.0, 1.0};
+const UvRect kTrim{0.02, 0.40, 0.48, 0.48};
+
+// World feet to model units.
+double m(double feet) { return feet / PIECE_SCALE; }
+V3 mv(double x, double y, double z) { return V3{m(x), m(y), m(z)}; }
+
+void wheelPair(ObjBuilder& o, double halfTrack, double radius, double width) {
+    // Modelled around the pair's own origin: the game places and spins it.
+    for (int side = -1; side <= 1; side += 2) {
+        o.cylinderX(mv(side * halfTrack, 0, 0), m(radius), m(width), 28, kTyre, kRim);
+        o.cylinderX(mv(side * (halfTrack + width * 0.52), 0, 0), m(radius * 0.45), m(0.15), 16, kRim, kRim);
+    }
+    o.box(mv(0, 0, 0), mv(halfTrack * 2, 0.6, 0.6), kChassis);  // axle
+}
+}  // namespace
+
+ObjBuilder tractorModel(const TractorLook& t) {
+    ObjBuilder o;
+    // The model's front faces -y: the game turns it by 180 degrees so it
+    // pulls down the track.
+    double frontY = t.frontWheel.y, rearY = t.rearWheel.y;
+    double rearR = t.rearWheel.z, frontR = t.frontWheel.z;
+    double hoodTop = 5.6 + 0.8 * t.hoodLength;
+    double noseY = frontY - 3.5 - 1.5 * t.hoodLength;
+
+    o.object("body");
+    // Frame rails from nose to hitch.
+    o.box(mv(0, (noseY + rearY + 4) / 2, 2.4), mv(3.0, rearY + 4 - noseY, 1.2), kChassis);
+    // Engine block under the hood.
+    o.box(mv(0, (frontY + rearY) / 2 - 2, 3.6), mv(3.2, rearY - frontY - 2, 2.6), kChassis);
+    // Hood, stepped towards the cab.
+    o.box(mv(0, (noseY + rearY - 3) / 2, hoodTop - 1.2), mv(3.6, rearY - 3 - noseY, 2.4), kPaint);
+    o.box(mv(0, noseY + 0.6, hoodTop - 1.3), mv(3.8, 1.2, 2.6), kChrome);  // grille
+    o.box(mv(0, (noseY + rearY - 3) / 2, hoodTop + 0.05), mv(0.6, rearY - 3 - noseY, 0.1), kTrim);
+    // Fuel tank and cab over the rear axle.
+    double cabTop = 10.5 * t.cabHeight;
+    o.box(mv(0, rearY - 2.5, hoodTop - 0.6), mv(4.6, 3.2, 3.0), kPaint);
+    o.box(mv(0, rearY, (hoodTop + cabTop) / 2 + 0.6), mv(4.8, 3.4, cabTop - hoodTop - 1.2), kGlass);
+    o.box(mv(0, rearY, cabTop), mv(5.6, 4.2, 0.5), kPaint);  // roof
+    o.box(mv(0, rearY, hoodTop + 0.5), mv(5.4, 3.8, 1.2), kPaint);  // seat box
+    // Fenders over the rear wheels.
+    for (int side = -1; side <= 1; side += 2) {
+        o.box(mv(side * 4.4, rearY, rearR * 2 + 0.3), mv(2.6, rearR * 1.6, 0.4), kPaint);
+        o.box(mv(side * 3.2, rearY, rearR + 0.8), mv(0.3, rearR * 1.6, rearR * 1.6), kPaint);
+    }
+    // Front weights and the hitch.
+    if (t.frontWeights) {
+        for (int i = 0; i < 4; ++i)
+            o.box(mv(0, noseY - 0.5 - i * 0.7, 2.6), mv(4.6, 0.6, 2.2), i % 2 ? kChrome : kChassis);
+    }
+    o.box(mv(0, rearY + 3.5, 2.2), mv(1.2, 3.0, 0.6), kChassis);
+    // Exhaust stacks rising from the hood, where the smoke comes out.
+    for (int i = 0; i < t.stacks; ++i) {
+        // The body is turned by 180 degrees: model x = -world x.
+        double x = i == 0 ? t.exhaust.x : -t.exhaust.x;
+        o.cylinderZ(mv(x, -t.exhaust.y, hoodTop - 0.2), m(0.45), m(t.exhaust.z - hoodTop + 0.2), 12,
+                    kChrome, kChrome);
+    }
+
+    o.object("frontwheels");
+    wheelPair(o, 3.2, frontR, 1.4);
+    o.object("rearwheels");
+    wheelPair(o, 4.4, rearR, 2.4);
+    return o;
+}
+
+Canvas tractorTexture(const Fonts& f, const TractorLook& t, int size) {
+    Canvas c(size, size, rgb(20, 20, 20));
+    double h = size / 2.0;
+    // Paint with a pinstripe and the tractor's name.
+    c.rect(0, 0, h, h, t.paint);
+    c.verticalGradient(Rgba{1, 1, 1, 0.0}, Rgba{0, 0, 0, 0.0});
+    for (int y = 0; y < static_cast<int>(h); ++y)
+        for (int x = 0; x < static_cast<int>(h); ++x)
+            c.blend(x, y, Rgba{0, 0, 0, 1}, 0.25 * y / h);
+    c.rect(0, h * 0.80, h, h * 0.96, t.trim);
+    c.rect(0, h * 0.83, h, h * 0.85, cream);
+    c.textCentred(f.caption, h * 0.12, h / 2, h * 0.5, t.name, cream, h * 0.9, 2, ink);
+    // Tyre tread.
+    c.rect(h, 0, size, h, rgb(26, 26, 28));
+    for (int i = 0; i < 16; ++i) {
+        double x = h + i * h / 16.0;
+        c.polygon({{x, 0}, {x + h / 32, 0}, {x + h / 16, h}, {x + h / 32, h}}, rgb(44, 44, 46));
+    }
+    // Rim: a painted disc with bolts, mapped onto the wheel caps.
+    Point rc{h / 2, h * 1.5};
+    c.rect(0, h, h, size, rgb(26, 26, 28));
+    c.circle(rc, h * 0.46, t.rim);
+    c.ring(rc, h * 0.34, h * 0.03, shade(t.rim, 0.7));
+    for (int k = 0; k < 8; ++k) {
+        double a = k * kPi / 4;
+        c.circle({rc.x + std::cos(a) * h * 0.22, rc.y + std::sin(a) * h * 0.22}, h * 0.03, steel);
+    }
+    c.circle(rc, h * 0.1, steelDark);
+    // Chrome, glass and chassis.
+    c.verticalGradient(Rgba{0, 0, 0, 0}, Rgba{0, 0, 0, 0}, 0, 1);
+    for (int y = static_cast<int>(h); y < static_cast<int>(h * 1.5); ++y)
+        for (int x = static_cast<int>(h); x < static_cast<int>(h * 1.5); ++x)
+            c.set(x, y, mix(rgb(240, 240, 246), rgb(120, 124, 132), (y - h) / (h * 0.5)));
+    for (int y = static_cast<int>(h); y < static_cast<int>(h * 1.5); ++y)
+        for (int x = static_cast<int>(h * 1.5); x < size; ++x)
+            c.set(x, y, mix(rgb(140, 180, 210), rgb(40, 60, 80), (y - h) / (h * 0.5)));
+    c.rect(h, h * 1.5, size, size, rgb(34, 32, 30));
+    Noise n(static_cast<std::uint32_t>(t.name.size() * 97 + 3));
+    c.grain(n, 0.05, 3);
+    return c;
+}
+
+ObjBuilder sledModel() {
+    ObjBuilder o;
+    const UvRect deck{0, 0, 0.5, 0.5}, steelRegion{0.5, 0, 1, 0.5}, tyre{0, 0.5, 0.5, 1},
+        hub{0.5, 0.5, 1, 1};
+    o.object("Sled:SledBody");
+    // The pan drags in the dirt at the front, the deck carries the box.
+    o.box(mv(0, 9, -0.2), mv(10, 6, 0.6), steelRegion);
+    o.box(mv(0, -1, 1.6), mv(8, 18, 0.8), deck);
+    for (int side = -1; side <= 1; side += 2) o.box(mv(side * 4.2, -1, 2.6), mv(0.5, 18, 1.6), steelRegion);
+    o.box(mv(0, -9.5, 5), mv(6, 1.5, 7), steelRegion);  // the tower at the back
+    o.box(mv(0, 14, 1.2), mv(1, 8, 0.5), steelRegion);  // chain bar to the hitch
+    for (const char* name : {"Wheel001", "Wheel002"}) {
+        o.object(name);
+        for (int side = -1; side <= 1; side += 2)
+            o.cylinderX(mv(side * 3.6, 0, 0), m(2.6), m(1.6), 24, tyre, hub);
+        o.box(mv(0, 0, 0), mv(7.2, 0.5, 0.5), steelRegion);
+    }
+    return o;
+}
+
+ObjBuilder weightModel() {
+    ObjBuilder o;
+    const UvRect box{0, 0, 0.5, 0.5}, steelRegion{0.5, 0, 1, 0.5};
+    o.object("Weight");
+    o.box(mv(0, 0, 0), mv(7, 5, 3.5), box);
+    o.box(mv(0, 0, 2.1), mv(7.4, 5.4, 0.6), steelRegion);
+    return o;
+}
+
+Canvas sledTexture(const Fonts& f, int size) {
+    Canvas c(size, size);
+    double h = size / 2.0;
+    c.rect(0, 0, h, h, rgb(196, 140, 20));  // deck / weight box yellow
+    for (int i = 0; i < 8; ++i) c.line({0, i * h / 8}, {h, i * h / 8 + h / 8}, 4, rgb(30, 30, 30));
+    c.textCentred(f.caption, h * 0.16, h / 2, h / 2, "TILLGROVE", cream, h * 0.9, 3, ink);
+    c.rect(h, 0, size, h, rgb(110, 112, 118));
+    c.rect(0, h, h, size, rgb(26, 26, 28));
+    for (int i = 0; i < 12; ++i) c.rect(i * h / 12, h, i * h / 12 + h / 24, size, rgb(46, 46, 48));
+    c.rect(h, h, size, size, rgb(170, 170, 176));
+    c.circle({h * 1.5, h * 1.5}, h * 0.2, rgb(60, 60, 64));
+    Noise n(5);
+    c.grain(n, 0.06, 2);
+    return c;
+}
+
+ObjBuilder rollerModel() {
+    ObjBuilder o;
+    const UvRect drum{0, 0, 1, 0.5}, frame{0, 0.5, 0.5, 1}, cab{0.5, 0.5, 1, 1};
+    o.object("Roller");
+    o.cylinderX(mv(0, -6, -2.5), m(3.5), m(10), 24, drum, drum);  // the packing drum
+    o.box(mv(0, 2, 0), mv(7, 9, 3), frame);
+    o.box(mv(0, 4, 4), mv(5, 4, 5), cab);
+    for (int side = -1; side <= 1; side += 2)
+        o.cylinderX(mv(side * 4, 4, -2.5), m(3.2), m(1.8), 20, frame, frame);
+    return o;
+}
+
+Canvas rollerTexture(int size) {
+    Canvas c(size, size);
+    double h = size / 2.0;
+    c.rect(0, 0, size, h, rgb(210, 160, 20));
+    for (int i = 0; i < 10; ++i) c.rect(0, i * h / 10, size, i * h / 10 + 4, rgb(120, 90, 10));
+    c.rect(0, h, h, size, rgb(60, 60, 64));
+    c.rect(h, h, size, size, rgb(140, 180, 210));
+    return c;
+}
+
+namespace {
+// Regions of the track texture.
+const UvRect kDirt{0.0, 0.0, 0.5, 0.5};
+const UvRect kGrass{0.5, 0.0, 1.0, 0.5};
+const UvRect kConcrete{0.0, 0.5, 0.5, 0.75};
+const UvRect kPole{0.5, 0.5, 0.75, 0.75};
+const UvRect kLamp{0.75, 0.5, 1.0, 0.75};
+const UvRect kChalk{0.0, 0.75, 0.5, 1.0};
+}  // namespace
+
+ObjBuilder trackModel() {
+    ObjBuilder o;
+    // Drawn at scale 1 and moved 90 feet back: the start line is at y 90 here.
+    const double start = 90;
+    o.object("Ground");
+    o.material("race/Track/TrackTexture.jpg");
+    for (int i = -3; i < 12; ++i)
+        for (int side = -1; side <= 1; side += 2) {
+            double x0 = side < 0 ? -400 : 24, x1 = side < 0 ? -16 : 400;
+            o.groundQuad(x0, i * 80.0, x1, (i + 1) * 80.0, -0.05, kGrass);
+        }
+    o.object("Lane");
+    for (int i = -3; i < 12; ++i) o.groundQuad(-16, i * 80.0, 24, (i + 1) * 80.0, 0, kDirt);
+    o.object("StartLine");
+    o.groundQuad(-16, start - 0.5, 24, start + 0.5, 0.02, kChalk);
+    for (int ft = 100; ft <= 500; ft += 100) o.groundQuad(-16, start + ft - 0.3, -12, start + ft + 0.3, 0.02, kChalk);
+    o.object("Barriers");
+    for (int i = -3; i < 12; ++i)
+        for (double x : {-15.0, 23.0}) o.box(V3{x, i * 80.0 + 40, 1.5}, V3{1.5, 79, 3}, kConcrete);
+    // Light poles either side, a lamp node on each.
+    for (int i = 0; i < 9; ++i) {
+        double y = start - 40 + i * 80.0;
+        for (double x : {-30.0, 38.0}) {
+            o.object("Pole");
+            o.cylinderZ(V3{x, y, 0}, 0.6, 44, 8, kPole, kPole);
+            o.box(V3{x + (x < 0 ? 3 : -3), y, 44}, V3{7, 1, 1}, kPole);
+            o.object("Bulb");
+            o.box(V3{x + (x < 0 ? 6 : -6), y, 43.5}, V3{2.5, 2.5, 1.5}, kLamp);
+        }
+    }
+    o.object("Sponsors");
+    o.material("race/Track/Sponsors.jpg");
+    for (int i = 0; i < 6; ++i) {
+        double y0 = start + 20 + i * 90.0;
+        o.wallQuad(V3{-22, y0 + 60, 0}, V3{-22, y0, 0}, 8, UvRect{0, i / 6.0, 1, (i + 1) / 6.0}, true);
+        o.wallQuad(V3{30, y0, 0}, V3{30, y0 + 60, 0}, 8, UvRect{0, ((i + 3) % 6) / 6.0, 1, ((i + 3) % 6 + 1) / 6.0}, true);
+    }
+    o.object("Barn");
+    o.material("race/Track/outUVBarn2.jpg");
+    o.box(V3{4, start + 720, 18}, V3{70, 40, 36}, UvRect{0, 0, 1, 0.5});
+    o.prismX({{-31, 0, 36}, {39, 0, 36}, {4, 0, 58}}, start + 700, start + 740, UvRect{0, 0.5, 1, 1});
+    return o;
+}
+
+Canvas trackTexture(int size) {
+    Canvas c(size, size);
+    double h = size / 2.0;
+    Noise n(42);
+    for (int y = 0; y < static_cast<int>(h); ++y)
+        for (int x = 0; x < static_cast<int>(h); ++x) {
+            double v = n.valueAt(x, y, 10) * 0.6 + n.next() * 0.4;
+            c.set(x, y, mix(dirt, dirtDark, v * 0.8));
+            double g = n.valueAt(x + 900, y, 14) * 0.6 + n.next() * 0.4;
+            c.set(x + static_cast<int>(h), y, mix(grass, rgb(80, 110, 50), g * 0.7));
+        }
+    c.rect(0, h, h, h * 1.5, rgb(170, 166, 160));
+    for (int i = 0; i < 4; ++i) c.rect(i * h / 4, h, i * h / 4 + 3, h * 1.5, rgb(120, 116, 110));
+    c.rect(h, h, h * 1.5, h * 1.5, rgb(70, 70, 76));
+    c.rect(h * 1.5, h, size, h * 1.5, rgb(255, 240, 190));
+    c.rect(0, h * 1.5, h, size, rgb(236, 232, 220));
+    return c;
+}
+
+ObjBuilder sponsorsModel() {
+    ObjBuilder o;
+    o.object("Sponsors");
+    for (int i = 0; i < 6; ++i)
+        o.wallQuad(V3{0, i * 62.0 + 60, 0}, V3{0, i * 62.0, 0}, 8, UvRect{0, i / 6.0, 1, (i + 1) / 6.0}, true);
+    return o;
+}
+
+Canvas sponsorsTexture(const Fonts& f, int w, int h) {
+    Canvas c(w, h);
+    const char* names[] = {"HOLLIS FEED & SEED", "RIVERBEND DIESEL", "COUNTY CO-OP",
+                           "BIG SKY TIRES", "MILLER HARDWARE", "TILLGROVE FAIR"};
+    Rgba colours[] = {rgb(170, 30, 30), rgb(30, 70, 150), rgb(40, 120, 50), rgb(30, 30, 34),
+                      rgb(210, 140, 10), rgb(110, 40, 120)};
+    for (int i = 0; i < 6; ++i) {
+        double y0 = i * h / 6.0, y1 = (i + 1) * h / 6.0;
+        c.rect(0, y0, w, y1, colours[i]);
+        c.rect(0, y0, w, y0 + 6, cream);
+        c.textCentred(f.caption, (y1 - y0) * 0.5, w / 2.0, (y0 + y1) / 2, names[i], cream, w * 0.9, 3, ink);
+    }
+    return c;
+}
+
+ObjBuilder barnModel() {
+    ObjBuilder o;
+    o.object("Barn");
+    o.box(V3{0, 0, 18}, V3{70, 40, 36}, UvRect{0, 0, 1, 0.5});
+    o.prismX({{-35, 0, 36}, {35, 0, 36}, {0, 0, 58}}, -20, 20, UvRect{0, 0.5, 1, 1});
+    return o;
+}
+
+Canvas barnTexture(const Fonts& f, int size) {
+    Canvas c(size, size);
+    double h = size / 2.0;
+    c.rect(0, 0, size, h, rgb(150, 36, 28));
+    for (int i = 0; i < 24; ++i) c.rect(i * size / 24.0, 0, i * size / 24.0 + 3, h, rgb(110, 24, 18));
+    c.rect(size * 0.35, h * 0.35, size * 0.65, h, rgb(90, 20, 14));
+    c.line({size * 0.35, h * 0.35}, {size * 0.65, h}, 8, cream);
+    c.line({size * 0.65, h * 0.35}, {size * 0.35, h}, 8, cream);
+    c.rect(0, h, size, size, rgb(60, 50, 48));
+    c.textCentred(f.caption, h * 0.14, size / 2.0, h * 0.16, "TILLGROVE PULL", cream, size * 0.8);
+    return c;
+}
+
+ObjBuilder skyboxModel() {
+    ObjBuilder o;
+    o.object("Sky");
+    o.sphere(V3{0, 0, 0}, 9000, 12, 24, UvRect{0, 0, 1, 1}, true);
+    return o;
+}
+
+Canvas cloudsTexture(int w, int h) {
+    Canvas c(w, h);
+    // Top of the sphere (v 0) is deep evening blue, the horizon glows.
+    c.verticalGradient(skyTop, skyMid, 0, h * 0.42);
+    c.verticalGradient(Rgba{0, 0, 0, 0}, Rgba{skyGlow.r, skyGlow.g, skyGlow.b, 1}, h * 0.35, h * 0.5);
+    c.verticalGradient(Rgba{0, 0, 0, 0}, Rgba{0.2, 0.12, 0.1, 1}, h * 0.5, h * 0.56);
+    Noise n(9);
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = n.valueAt(x, y * 3, 40) * 0.7 + n.valueAt(x, y * 3, 12) * 0.3;
+            if (v > 0.62) c.blend(x, y, rgb(255, 180, 150), (v - 0.62) * 1.5 * (y / (h * 0.5)));
+        }
+    return c;
+}
+
+}  // namespace assetgen

@@ -1,0 +1,66 @@
+#pragma once
+
+// Painters for the 2D pictures of the pack. Each returns a finished canvas of
+// the size asked for.
+
+#include <string>
+
+#include "canvas.h"
+
+namespace assetgen {
+
+struct Fonts {
+    Font caption{"/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf"};
+    Font plain{"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+};
+
+enum class Look { Idle, Pressed, Selected, Gold, Disabled };
+
+Canvas captionButton(const Fonts& f, int w, int h, const std::string& caption, Look look);
+Canvas blankButton(int w, int h, Look look);
+Canvas panel(int w, int h, bool withTitleBar);
+Canvas coin(int w, int h);
+Canvas trophy(int w, int h);
+Canvas arrow(int w, int h, Look look);
+Canvas logo(const Fonts& f, int w, int h);
+Canvas menuBackground(int w, int h);
+Canvas promoBanner(const Fonts& f, int w, int h, const std::string& title,
+                   const std::string& subtitle, Rgba base);
+Canvas infoFrame(int w, int h);
+Canvas topBorder(int w, int h);
+Canvas garageIcon(int w, int h);
+Canvas sliderBarHorizontal(int w, int h);
+Canvas gearKnob(int w, int h);
+Canvas hpChart(const Fonts& f, int w, int h);
+Canvas solidSwatch(int w, int h, Rgba c);
+Canvas softGlow(int w, int h);
+
+// Pull screen.
+Canvas rpmGauge(const Fonts& f, int w, int h, Rgba face, const std::string& title);
+Canvas boostGauge(const Fonts& f, int w, int h);
+Canvas egtGauge(const Fonts& f, int w, int h);
+Canvas needle(int w, int h);
+Canvas slipIcon(const Fonts& f, int w, int h);
+Canvas stagingLight(int w, int h);
+Canvas treeLamp(int w, int h, Rgba colour);
+Canvas exitButton(const Fonts& f, int w, int h);
+Canvas shiftKnobPlate(int w, int h);
+Canvas sliderBarVertical(const Fonts& f, int w, int h, bool clutch);
+Canvas sliderKnob(int w, int h, bool clutch);
+Canvas nitrousButton(const Fonts& f, int w, int h, bool pressed);
+Canvas nitrousIcon(const Fonts& f, int w, int h);
+Canvas smokePuff(int w, int h);
+Canvas dirtClod(int w, int h, int variant);
+Canvas flagFrame(int w, int h, int frame, int frames);
+Canvas scoreboard(const Fonts& f, int w, int h, bool right);
+
+// Service screen.
+Canvas fuelCan(const Fonts& f, int w, int h, const std::string& label, Rgba body);
+Canvas oilBottle(const Fonts& f, int w, int h, const std::string& label, Rgba body, bool gear);
+Canvas statusLight(int w, int h, Rgba colour);
+Canvas meterFrame(int w, int h);
+
+// Part pictures: a recognisable drawing chosen by the picture's file stem.
+Canvas partPicture(const Fonts& f, int w, int h, const std::string& stem);
+
+}  // namespace assetgen
