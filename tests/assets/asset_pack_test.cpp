@@ -1,0 +1,89 @@
+// The generated pack holds every asset the game names, at its declared size.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/asset_registry.h"
+
+// The decoders come last: their short internal macros clash with gtest's.
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#include <stb/stb_vorbis.h>
+
+namespace tg {
+namespace {
+
+const std::filesystem::path kPack = TG_ASSETS_DIR;
+
+std::string readAll(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(AssetPack, EveryTextureExistsAtItsDeclaredSize) {
+    int checked = 0;
+    for (const AssetDeclaration& a : allAssets()) {
+        if (a.kind != AssetKind::Texture) continue;
+        std::filesystem::path p = kPack / a.name;
+        int w = 0, h = 0, channels = 0;
+        ASSERT_TRUE(stbi_info(p.string().c_str(), &w, &h, &channels))
+            << a.name << " is missing or not an image";
+        if (a.size && a.size->width > 0 && a.size->height > 0) {
+            EXPECT_EQ(w, static_cast<int>(a.size->width)) << a.name;
+            EXPECT_EQ(h, static_cast<int>(a.size->height)) << a.name;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 100) << "the registry lists the game's textures";
+}
+
+TEST(AssetPack, ModelsHaveTheirNamedPieces) {
+    for (const AssetDeclaration& a : allAssets()) {
+        if (a.kind != AssetKind::Model) continue;
+        std::string text = readAll(kPack / a.name);
+        ASSERT_FALSE(text.empty()) << a.name;
+        if (a.name.rfind("Tractors/", 0) == 0) {
+            for (const char* piece : {"\no body\n", "\no frontwheels\n", "\no rearwheels\n"})
+                EXPECT_NE(text.find(piece), std::string::npos) << a.name << " lacks" << piece;
+        }
+    }
+    std::string sled = readAll(kPack / "Sled/Sled.obj");
+    for (const char* piece : {"\no Sled:SledBody\n", "\no Wheel001\n", "\no Wheel002\n"})
+        EXPECT_NE(sled.find(piece), std::string::npos) << piece;
+    EXPECT_NE(readAll(kPack / "race/Track/Track.bai").find("\no Bulb\n"), std::string::npos);
+}
+
+TEST(AssetPack, SoundsDecodeAsOggVorbis) {
+    for (const AssetDeclaration& a : allAssets()) {
+        if (a.kind != AssetKind::Sound) continue;
+        int error = 0;
+        stb_vorbis* v = stb_vorbis_open_filename((kPack / a.name).string().c_str(), &error, nullptr);
+        ASSERT_NE(v, nullptr) << a.name << " does not decode";
+        EXPECT_GT(stb_vorbis_stream_length_in_seconds(v), 0.02f) << a.name;
+        stb_vorbis_close(v);
+    }
+}
+
+TEST(AssetPack, FontFilesAreTrueType) {
+    for (const char* font : {"ui/MotorwerkOblique.ttf", "fonts/ui.ttf"}) {
+        std::string data = readAll(kPack / font);
+        ASSERT_GE(data.size(), 4u) << font;
+        EXPECT_EQ(data.substr(0, 4), std::string("\0\1\0\0", 4)) << font;
+    }
+}
+
+TEST(AssetPack, StaysSmallEnoughToShip) {
+    std::uintmax_t total = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(kPack))
+        if (e.is_regular_file()) total += e.file_size();
+    EXPECT_LT(total, 20u * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace tg
