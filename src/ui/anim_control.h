@@ -1,0 +1,3 @@
+#pragma once
+// AnimControl lives with the other game-drawn controls.
+#include "ui/touch_control.h"

@@ -1,0 +1,241 @@
+#include "ui/dialogs.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "data/number_text.h"
+#include "shell/game.h"
+#include "ui/layout.h"
+#include "ui/util.h"
+
+namespace tg {
+
+namespace {
+
+inline constexpr const char* DIALOG_PANEL = "ui/settings_menu_bg_tex.png";
+inline constexpr const char* OPTIONS_PANEL = "ui/panel1_tex.png";
+inline constexpr double DIALOG_WIDTH = 700;   // layout units
+inline constexpr double DIALOG_HEIGHT = 400;  // layout units
+inline constexpr double OPTIONS_ENTRY_X = 640;
+inline constexpr double OPTIONS_FIRST_Y = 190;
+inline constexpr double OPTIONS_ENTRY_GAP = 88;
+inline constexpr double OPTIONS_ENTRY_WIDTH = 550;
+inline constexpr double OPTIONS_ENTRY_HEIGHT = 84;
+
+std::string onOff(const char* what, bool on) { return std::string(what) + (on ? "On" : "Off"); }
+
+// Panel and wrapped title shared by Message and RaceDialog.
+void renderPanelAndTitle(Platform& p, const std::string& title) {
+    const double w = p.viewportWidth();
+    const double h = p.viewportHeight();
+    p.drawQuad(DIALOG_PANEL, w / 2, h / 2, scaleX(p, DIALOG_WIDTH), scaleY(p, DIALOG_HEIGHT), 0);
+    const auto lines = parseStringForMultiLine(p, title, 0.9 * scaleX(p, DIALOG_WIDTH), "ui", 1.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        p.drawText("ui", lines[i], w / 2,
+                   h / 2 - scaleY(p, 200) + static_cast<double>(i + 1) * scaleY(p, 60), true);
+    }
+}
+
+// Measured in "info", drawn in "info2", 30 layout units apart from `top`.
+void renderInfoLines(Platform& p, const std::string& text, double top) {
+    const auto lines = parseStringForMultiLine(p, text, 0.9 * scaleX(p, DIALOG_WIDTH), "info", 1.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        p.drawText("info2", lines[i], p.viewportWidth() / 2.0,
+                   top + static_cast<double>(i + 1) * scaleY(p, 30), true);
+    }
+}
+
+void updateButtons(std::vector<std::unique_ptr<UIButton>>& buttons, double delta) {
+    for (auto& b : buttons) b->update(delta);
+}
+
+void renderButtons(const std::vector<std::unique_ptr<UIButton>>& buttons) {
+    for (const auto& b : buttons) b->render();
+}
+
+}  // namespace
+
+// --- Message -------------------------------------------------------------------------
+
+Message::Message(Game& game, DialogOwner& owner, std::string title_, std::string message_,
+                 std::string note_)
+    : callbackHandler(owner),
+      title(std::move(title_)),
+      message(std::move(message_)),
+      note(std::move(note_)),
+      game_(game) {
+    auto back = makeButtonCentered(game, 640, 550, 400, 100, "Back");
+    back->onClickUp = [this](UIButton&) { result_ = "quit"; };
+    buttons.push_back(std::move(back));
+}
+
+void Message::update(double delta) {
+    updateButtons(buttons, delta);
+    if (result_) {
+        // The owner may drop this dialog in the callback: nothing after it.
+        const std::string result = *result_;
+        result_.reset();
+        callbackHandler.MessageMenuCallback(result);
+    }
+}
+
+void Message::render() const {
+    Platform& p = game_.platform;
+    const double h = p.viewportHeight();
+    renderPanelAndTitle(p, title);
+    renderInfoLines(p, message, h / 2 - scaleY(p, 130));
+    renderInfoLines(p, note, h / 2);
+    renderButtons(buttons);
+}
+
+// --- RaceDialog ----------------------------------------------------------------------
+
+RaceDialog::RaceDialog(Game& game, DialogOwner& owner, std::string title_, double cost_,
+                       double payout_, std::optional<double> besttime_,
+                       std::optional<std::string> bestvehicle_)
+    : callbackHandler(owner),
+      title(std::move(title_)),
+      cost(cost_),
+      payout(payout_),
+      besttime(besttime_),
+      bestvehicle(std::move(bestvehicle_)),
+      game_(game) {
+    auto back = makeButtonCentered(game, 500, 550, 200, 100, "Back");
+    back->onClickUp = [this](UIButton&) { result_ = "quit"; };
+    buttons.push_back(std::move(back));
+    auto pull = makeButtonCentered(game, 780, 550, 200, 100, "Pull");
+    pull->onClickUp = [this](UIButton&) { result_ = "pull"; };
+    buttons.push_back(std::move(pull));
+}
+
+std::string RaceDialog::costLine() const { return "Cost: " + formatNumber(cost); }
+
+std::string RaceDialog::payoutLine() const { return "Payout: " + formatNumber(payout); }
+
+std::string RaceDialog::bestPullLine() const {
+    std::string line = "Best Pull: ";
+    if (besttime) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%3.3f", *besttime);
+        line += text;
+    }
+    return line;
+}
+
+std::string RaceDialog::bestVehicleLine() const {
+    return "Best Vehicle: " + bestvehicle.value_or("");
+}
+
+void RaceDialog::update(double delta) {
+    updateButtons(buttons, delta);
+    if (result_) {
+        const std::string result = *result_;
+        result_.reset();
+        callbackHandler.MessageMenuCallback(result);
+    }
+}
+
+void RaceDialog::render() const {
+    Platform& p = game_.platform;
+    const double w = p.viewportWidth();
+    const double h = p.viewportHeight();
+    renderPanelAndTitle(p, title);
+    p.drawText("ui", costLine(), w / 2, h / 2 - scaleY(p, 50), true);
+    p.drawText("ui", payoutLine(), w / 2, h / 2, true);
+    p.drawText("ui", bestPullLine(), w / 2, h / 2 + scaleY(p, 50), true);
+    p.drawText("ui", bestVehicleLine(), w / 2, h / 2 + scaleY(p, 100), true);
+    renderButtons(buttons);
+}
+
+// --- Options -------------------------------------------------------------------------
+
+Options::Options(Game& game, DialogOwner& owner) : callbackHandler(owner), game_(game) {}
+
+void Options::show() {
+    buttons.clear();
+    auto entry = [this](int row, const std::string& label, void (Options::*action)(UIButton&)) {
+        auto b = makeButtonCentered(game_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
+                                    OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, label);
+        b->isModal = true;
+        b->onClickUp = [this, action](UIButton& button) { (this->*action)(button); };
+        buttons.push_back(std::move(b));
+    };
+    entry(0, onOff("Sound: ", soundEnabled), &Options::toggleSound);
+    entry(1, onOff("Music: ", musicEnabled), &Options::toggleMusic);
+    entry(2, onOff("FPS: ", showFPS), &Options::toggleFPS);
+    entry(3, onOff("Swap Controls: ", game_.flippedGauges), &Options::toggleSwap);
+    auto logout = makeButtonCentered(game_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 4 * OPTIONS_ENTRY_GAP,
+                                     OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, "Logout Facebook");
+    logout->isModal = true;
+    logout->onClickUp = [this](UIButton&) { close("logout"); };
+    buttons.push_back(std::move(logout));
+    auto back = makeButtonCentered(game_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 5 * OPTIONS_ENTRY_GAP,
+                                   OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, "Back");
+    back->isModal = true;
+    back->onClickUp = [this](UIButton&) { close("quit"); };
+    buttons.push_back(std::move(back));
+    game_.modalUp = true;
+}
+
+void Options::toggleSound(UIButton& b) {
+    soundEnabled = !soundEnabled;
+    game_.platform.setSoundEffectsEnabled(soundEnabled);
+    game_.soundEnabled(soundEnabled);
+    game_.record.setFlag("soundEnabled", soundEnabled);
+    b.label = onOff("Sound: ", soundEnabled);
+    game_.saveGame();
+}
+
+void Options::toggleMusic(UIButton& b) {
+    musicEnabled = !musicEnabled;
+    game_.musicEnabled(musicEnabled);
+    game_.record.setFlag("musicEnabled", musicEnabled);
+    b.label = onOff("Music: ", musicEnabled);
+    game_.saveGame();
+}
+
+void Options::toggleFPS(UIButton& b) {
+    showFPS = !showFPS;
+    game_.platform.setFrameRateDisplay(showFPS);
+    game_.record.setFlag("showFPS", showFPS);
+    b.label = onOff("FPS: ", showFPS);
+    game_.saveGame();
+}
+
+void Options::toggleSwap(UIButton& b) {
+    game_.flippedGauges = !game_.flippedGauges;
+    game_.record.setFlag("flippedGauges", game_.flippedGauges);
+    b.label = onOff("Swap Controls: ", game_.flippedGauges);
+    game_.saveGame();
+}
+
+void Options::close(const std::string& result) {
+    game_.modalUp = false;
+    game_.saveGame();
+    // Reported after the entries are updated, so the owner may drop us.
+    result_ = result;
+}
+
+void Options::update(double delta) {
+    if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+        close("quit");
+    } else {
+        updateButtons(buttons, delta);
+    }
+    if (result_) {
+        const std::string result = *result_;
+        result_.reset();
+        callbackHandler.optionsMenuCallback(result);
+    }
+}
+
+void Options::render() const {
+    Platform& p = game_.platform;
+    const double w = p.viewportWidth();
+    const double h = p.viewportHeight();
+    p.drawQuad(OPTIONS_PANEL, w / 2, h / 2 + scaleY(p, 30), scaleX(p, 600), scaleY(p, 800), 0);
+    p.drawText("ui", "Options", w / 2, h / 2 - scaleY(p, 290), true);
+    renderButtons(buttons);
+}
+
+}  // namespace tg

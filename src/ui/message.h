@@ -1,0 +1,3 @@
+#pragma once
+// Message and RaceDialog live with the other overlays.
+#include "ui/dialogs.h"

@@ -1,0 +1,3 @@
+#pragma once
+// Options lives with the other overlays.
+#include "ui/dialogs.h"

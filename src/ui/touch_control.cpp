@@ -1,0 +1,170 @@
+#include "ui/touch_control.h"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "shell/game.h"
+#include "ui/layout.h"
+#include "ui/screen_control.h"
+#include "ui/util.h"
+
+namespace tg {
+
+TouchControl::TouchControl(Game& game, double x_, double y_, double width_, double height_)
+    : x(x_), y(y_), width(width_), height(height_), game_(game) {}
+
+bool TouchControl::isOutside(double px, double py) const {
+    return px < x || px > x + width || py < y || py > y + height;
+}
+
+void TouchControl::render() const {
+    Platform& platform = game_.platform;
+    const double left = fromLayoutX(platform, x);
+    const double top = fromLayoutY(platform, y);
+    const double w = fromLayoutX(platform, width);
+    const double h = fromLayoutY(platform, height);
+    const double cx = left + w / 2;
+    const double cy = top + h / 2;
+
+    std::string texture = normalAsset;
+    if (isPressed && !pressedAsset.empty()) texture = pressedAsset;
+    if (!enabled && !disabledAsset.empty()) texture = disabledAsset;
+    if (!texture.empty()) {
+        const double radians = rotation * std::numbers::pi / 180;
+        if (uvs) {
+            platform.drawQuad(texture, cx, cy, w, h, radians, 1.0, (*uvs)[0], (*uvs)[1],
+                              (*uvs)[2], (*uvs)[3]);
+        } else {
+            platform.drawQuad(texture, cx, cy, w, h, radians);
+        }
+    }
+
+    if (!label.empty()) {
+        const std::string font = fontTag.empty() ? DEFAULT_FONT : fontTag;
+        const int viewportW = platform.viewportWidth();
+        // Measured at this scale, widths come out in layout units.
+        const double scale = viewportW > 0 ? LAYOUT_WIDTH / viewportW : 1.0;
+        const double lineLayout = platform.measureText(font, label, scale).height;
+        // Lines are placed in pixels, so the line height goes back to pixels.
+        const double linePx = lineLayout / scale;
+        const auto lines = parseStringForMultiLine(platform, label, 0.9 * width, font, scale);
+        const double start = cy - (static_cast<double>(lines.size()) / 2) * linePx;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            platform.drawText(font, lines[i], cx, start + static_cast<double>(i + 1) * linePx,
+                              true);
+        }
+    }
+
+    if (badge && !badgeAsset.empty()) {
+        const double bh = 0.35 * h;
+        const Size declared = game_.textures.getTextureDimensions(badgeAsset).value_or(Size{1, 1});
+        const double bw = declared.height > 0 ? bh * declared.width / declared.height : bh;
+        platform.drawQuad(badgeAsset, left + w, top + h, bw, bh, 0);
+    }
+}
+
+UIButton::UIButton(Game& game, double x_, double y_, double width_, double height_)
+    : TouchControl(game, x_, y_, width_, height_) {}
+
+void UIButton::update(double /*delta*/) {
+    if (!enabled) return;
+    const PointerState p = game_.platform.pointer(0);
+    const Point pos = layoutXY(game_.platform, p.x, p.y);
+
+    Action* fire = nullptr;
+    if (p.down && !pointerWasDown) {
+        // Under the options overlay only its own buttons take a touch; the
+        // touch is not recorded, so it is looked at again next update.
+        if (game_.modalUp && !isModal) return;
+        if (!isOutside(pos.x, pos.y)) {
+            game_.platform.playSound(CLICK_SOUND);
+            isPressed = true;
+            fire = &onClickDown;
+        }
+    } else if (!p.down && pointerWasDown) {
+        // Judged by where the pointer itself was last seen: lastX/lastY may
+        // hold a corner left there by moveButtonByCenter.
+        if (isPressed && !isOutside(pointerX_, pointerY_)) fire = &onClickUp;
+        isPressed = false;
+    }
+    pointerWasDown = p.down;
+    lastX = pos.x;
+    lastY = pos.y;
+    pointerX_ = pos.x;
+    pointerY_ = pos.y;
+    // Last, because a handler may close the dialog that owns this button.
+    if (fire != nullptr && *fire) {
+        Action action = *fire;
+        action(*this);
+    }
+}
+
+std::unique_ptr<UIButton> makeButton(Game& game, double left, double top, double width,
+                                     double height, const std::string& label,
+                                     const std::string& normalAsset,
+                                     const std::string& pressedAsset) {
+    auto b = std::make_unique<UIButton>(game, left, top, width, height);
+    b->label = label;
+    b->normalAsset = normalAsset;
+    b->pressedAsset = pressedAsset;
+    return b;
+}
+
+std::unique_ptr<UIButton> makeButtonCentered(Game& game, double x, double y, double width,
+                                             double height, const std::string& label,
+                                             const std::string& normalAsset,
+                                             const std::string& pressedAsset) {
+    return makeButton(game, x - width / 2, y - height / 2, width, height, label, normalAsset,
+                      pressedAsset);
+}
+
+void moveButtonByCenter(UIButton& button, double x, double y) {
+    button.lastX = button.x;
+    button.lastY = button.y;
+    button.x = x - button.width / 2;
+    button.y = y - button.height / 2;
+}
+
+AnimControl::AnimControl(const std::string& animName_, double x_, double y_, int frames_)
+    : animName(animName_),
+      x(x_),
+      y(y_),
+      frames(frames_ > 0 ? frames_ : 1),
+      animDuration(frames / ANIM_FRAMES_PER_SECOND) {}
+
+void AnimControl::reset() {
+    animTime = 0;
+    isFinished = false;
+}
+
+void AnimControl::update(double delta) {
+    if (paused) return;
+    animTime += delta;
+    if (animTime >= animDuration && !loop) {
+        isFinished = true;
+        return;
+    }
+    animTime = std::fmod(animTime, animDuration);
+    frame = static_cast<int>(std::floor(animTime * ANIM_FRAMES_PER_SECOND)) + 1;
+    // Rounding at the very end of the series must not name a frame past it.
+    if (frame > frames) frame = frames;
+    if (frame < 1) frame = 1;
+}
+
+std::string AnimControl::frameTexture() const {
+    return animName + std::to_string(frame) + ".png";
+}
+
+void AnimControl::render(Platform& platform) const {
+    const std::string texture = frameTexture();
+    const Size loaded = platform.loadedTextureSize(texture).value_or(Size{});
+    const Size size = scaleForUI(platform, loaded.width, loaded.height);
+    const Point centre = fromLayout(platform, x, y);
+    platform.drawQuad(texture, centre.x, centre.y, size.width * scaleX, size.height * scaleY,
+                      rot);
+}
+
+void AnimControl::render(Game& game) const { render(game.platform); }
+
+}  // namespace tg
