@@ -1,11 +1,12 @@
 #include "common/file_store.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace tg {
 
@@ -145,8 +146,8 @@ std::optional<ImageSize> readImageSize(const std::string& path) {
             int hi = std::fgetc(file), lo = std::fgetc(file);
             if (hi == EOF || lo == EOF) break;
             int length = (hi << 8) | lo;
-            bool startOfFrame = type >= 0xC0 && type <= 0xCF && type != 0xC4 && type != 0xC8 &&
-                                type != 0xCC;
+            bool startOfFrame =
+                type >= 0xC0 && type <= 0xCF && type != 0xC4 && type != 0xC8 && type != 0xCC;
             if (startOfFrame) {
                 unsigned char frame[5];
                 if (std::fread(frame, 1, 5, file) != 5) break;

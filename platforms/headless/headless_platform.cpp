@@ -53,7 +53,9 @@ void HeadlessPlatform::endFrame() {
     specialKey_ = SPECIAL_KEY_NONE;
 }
 
-void HeadlessPlatform::setKeySlot(int slot, int code, bool down) { keySlots_[slot] = {code, down}; }
+void HeadlessPlatform::setKeySlot(int slot, int code, bool down) {
+    keySlots_[slot] = {code, down};
+}
 
 void HeadlessPlatform::pointerDown(int pointer, double x, double y) {
     pointers_[pointer] = PointerState{true, x, y};
@@ -81,7 +83,9 @@ void HeadlessPlatform::setNodeCount(const std::string& model, const std::string&
     nodeCounts_[{model, nodeName}] = count;
 }
 
-void HeadlessPlatform::note(const std::string& line) { record(line); }
+void HeadlessPlatform::note(const std::string& line) {
+    record(line);
+}
 
 void HeadlessPlatform::record(const std::string& line) {
     events_.push_back(line);
@@ -370,7 +374,9 @@ std::optional<Size> HeadlessPlatform::loadedTextureSize(const std::string& name)
 
 // --- storage ------------------------------------------------------------------
 
-bool HeadlessPlatform::fileExists(const std::string& path) const { return pathExists(path); }
+bool HeadlessPlatform::fileExists(const std::string& path) const {
+    return pathExists(path);
+}
 
 std::optional<std::string> HeadlessPlatform::readFile(const std::string& path) const {
     return readWholeFile(path);

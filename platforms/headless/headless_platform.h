@@ -140,9 +140,7 @@ public:
     void clearEvents() { events_.clear(); }
     const std::vector<std::string>& hostCommands() const { return hostCommands_; }
     const std::vector<std::string>& logLines() const { return logLines_; }
-    const std::vector<std::pair<std::string, std::string>>& messageBoxes() const {
-        return boxes_;
-    }
+    const std::vector<std::pair<std::string, std::string>>& messageBoxes() const { return boxes_; }
     const ScreenControlSet& screenControls() const { return controls_; }
     const ScreenControlValues* screenControl(const std::string& name) const {
         return controls_.find(name);
@@ -193,13 +191,14 @@ public:
     void setFrameRateDisplay(bool shown) override { frameRateDisplay_ = shown; }
 
     void drawQuad(const std::string& texture, double cx, double cy, double width, double height,
-                  double rotationRadians, double opacity = 1.0, double uvLeft = 0,
-                  double uvTop = 0, double uvRight = 1, double uvBottom = 1) override;
+                  double rotationRadians, double opacity = 1.0, double uvLeft = 0, double uvTop = 0,
+                  double uvRight = 1, double uvBottom = 1) override;
     void drawBackgroundQuad(const std::string& texture, double cx, double cy, double width,
                             double height) override;
     void drawText(const std::string& fontTag, const std::string& text, double x, double y,
                   bool centred) override;
-    Size measureText(const std::string& fontTag, const std::string& text, double scale = 1.0) override;
+    Size measureText(const std::string& fontTag, const std::string& text,
+                     double scale = 1.0) override;
 
     RenderItem drawModel(const std::string& model, const std::string& subModel,
                          const std::string& texture, Vec3 position, double scale,

@@ -32,9 +32,13 @@ Game::Game(Platform& platform, PromotionSettings promotions)
     platform.setScreenControlListener(this);
 }
 
-Game::~Game() { platform.setScreenControlListener(nullptr); }
+Game::~Game() {
+    platform.setScreenControlListener(nullptr);
+}
 
-double Game::nowSeconds() const { return std::floor(platform.wallClockSeconds()); }
+double Game::nowSeconds() const {
+    return std::floor(platform.wallClockSeconds());
+}
 
 // --- host entry points ----------------------------------------------------------
 
@@ -63,9 +67,10 @@ void Game::init() {
 void Game::reset(bool /*invalidate*/) {
     stopMusic();
     // Missing settings get their defaults in memory; the next save writes them.
-    static const std::pair<const char*, bool> DEFAULTS[] = {
-        {"soundEnabled", true}, {"musicEnabled", true}, {"showFPS", false},
-        {"flippedGauges", false}};
+    static const std::pair<const char*, bool> DEFAULTS[] = {{"soundEnabled", true},
+                                                            {"musicEnabled", true},
+                                                            {"showFPS", false},
+                                                            {"flippedGauges", false}};
     for (const auto& [key, fallback] : DEFAULTS) {
         if (!record.root.has(key)) record.setFlag(key, fallback);
     }
@@ -116,11 +121,12 @@ void Game::callback(const std::string& callbackData) {
     // the save file unreadable at the next start.
     std::optional<double> amount = parseAmount(amountText);
     if (!amount) {
-        platform.log("awardPoints ignored: the amount \"" + amountText + "\" is not a number");
+        platform.log("awardPoints ignored: no finite amount in \"" + callbackData + "\"");
         return;
     }
     if (!std::isfinite(record.money() + *amount)) {
-        platform.log("awardPoints ignored: the amount " + amountText + " overflows the balance");
+        platform.log("awardPoints ignored: " + amountText +
+                     " more points would overflow the balance");
         return;
     }
     record.addMoney(*amount);

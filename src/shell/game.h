@@ -75,7 +75,7 @@ public:
     Platform& platform;
     PromotionSettings promotions;
     AssetRegistry textures;  // `textures`: declared sizes of this run
-    PlayerRecord record;  // `carinventory`, alias `SavedGame`
+    PlayerRecord record;     // `carinventory`, alias `SavedGame`
     Random random;
 
     int mode = MODE_MAINMENU;

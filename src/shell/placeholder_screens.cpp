@@ -7,7 +7,9 @@ namespace tg {
 PlaceholderScreen::PlaceholderScreen(Game& game, int mode, std::string caption)
     : game_(game), mode_(mode), caption_(std::move(caption)) {}
 
-void PlaceholderScreen::show() { ++shows; }
+void PlaceholderScreen::show() {
+    ++shows;
+}
 
 void PlaceholderScreen::update(double /*delta*/) {
     ++updates;
@@ -56,14 +58,20 @@ void PlaceholderMainMenu::update(double /*delta*/) {
 
 std::unique_ptr<Screen> makePlaceholderScreen(Game& game, int mode) {
     switch (mode) {
-        case MODE_MAINMENU: return std::make_unique<PlaceholderMainMenu>(game);
-        case MODE_GARAGE: return std::make_unique<PlaceholderScreen>(game, mode, "Garage");
-        case MODE_RACE: return std::make_unique<PlaceholderScreen>(game, mode, "Pull");
+        case MODE_MAINMENU:
+            return std::make_unique<PlaceholderMainMenu>(game);
+        case MODE_GARAGE:
+            return std::make_unique<PlaceholderScreen>(game, mode, "Garage");
+        case MODE_RACE:
+            return std::make_unique<PlaceholderScreen>(game, mode, "Pull");
         case MODE_RACESELECTION:
             return std::make_unique<PlaceholderScreen>(game, mode, "Pull Selection");
-        case MODE_SHOP: return std::make_unique<PlaceholderScreen>(game, mode, "Shop");
-        case MODE_SERVICE: return std::make_unique<PlaceholderScreen>(game, mode, "Service");
-        default: return nullptr;
+        case MODE_SHOP:
+            return std::make_unique<PlaceholderScreen>(game, mode, "Shop");
+        case MODE_SERVICE:
+            return std::make_unique<PlaceholderScreen>(game, mode, "Service");
+        default:
+            return nullptr;
     }
 }
 

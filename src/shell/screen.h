@@ -13,8 +13,10 @@ public:
     virtual void update(double delta) = 0;
     virtual void render() = 0;
     virtual void cleanUp() = 0;
-    virtual void screenControlPointerDown(const std::string& /*name*/, double /*x*/, double /*y*/) {}
-    virtual void screenControlPointerMove(const std::string& /*name*/, double /*x*/, double /*y*/) {}
+    virtual void screenControlPointerDown(const std::string& /*name*/, double /*x*/, double /*y*/) {
+    }
+    virtual void screenControlPointerMove(const std::string& /*name*/, double /*x*/, double /*y*/) {
+    }
     virtual void screenControlPointerUp(const std::string& /*name*/, double /*x*/, double /*y*/) {}
 };
 

@@ -54,10 +54,9 @@ TEST_F(ScreenControlSetTest, HitTestPicksTheTopmostInteractiveControl) {
         const char* expected;  // nullptr: nothing
     };
     const Case cases[] = {
-        {50, 200, "throttle"},   {0, 0, "throttle"},     {100, 400, "throttle"},  // edges inside
-        {100.5, 200, nullptr},   {550, 550, nullptr},    // non-interactive ignored
-        {220, 220, "under"},     {260, 260, "over"},     {340, 340, "over"},
-        {-1, 10, nullptr},
+        {50, 200, "throttle"}, {0, 0, "throttle"},  {100, 400, "throttle"},  // edges inside
+        {100.5, 200, nullptr}, {550, 550, nullptr},  // non-interactive ignored
+        {220, 220, "under"},   {260, 260, "over"},  {340, 340, "over"},     {-1, 10, nullptr},
     };
     for (const Case& c : cases) {
         const ScreenControlValues* hit = set.hitTest(c.x, c.y);
@@ -72,13 +71,13 @@ TEST_F(ScreenControlSetTest, HitTestPicksTheTopmostInteractiveControl) {
 
 TEST_F(ScreenControlSetTest, CapturedPointerKeepsReportingToItsControlOffIt) {
     set.pointerDown(0, 50, 300);
-    set.pointerMove(0, 600, 700);  // far off the throttle, over nothing
+    set.pointerMove(0, 600, 700);   // far off the throttle, over nothing
     set.pointerMove(0, 1050, 100);  // over the clutch: still the throttle's
     set.pointerUp(0, 1050, 100);
     set.pointerMove(0, 50, 50);  // released: reports nothing any more
-    EXPECT_EQ(heard.events, (std::vector<std::string>{"down throttle 50 300", "move throttle 600 700",
-                                                      "move throttle 1050 100",
-                                                      "up throttle 1050 100"}));
+    EXPECT_EQ(heard.events,
+              (std::vector<std::string>{"down throttle 50 300", "move throttle 600 700",
+                                        "move throttle 1050 100", "up throttle 1050 100"}));
     EXPECT_FALSE(set.capturedBy(0));
 }
 
@@ -90,11 +89,10 @@ TEST_F(ScreenControlSetTest, SeveralPointersHoldTheirOwnControls) {
     set.pointerUp(0, 50, 100);
     set.pointerMove(1, 1050, 50);
     set.pointerUp(1, 1050, 50);
-    EXPECT_EQ(heard.events,
-              (std::vector<std::string>{"down throttle 50 300", "down clutch 1050 300",
-                                        "move clutch 1050 100", "move throttle 50 100",
-                                        "up throttle 50 100", "move clutch 1050 50",
-                                        "up clutch 1050 50"}));
+    EXPECT_EQ(heard.events, (std::vector<std::string>{
+                                "down throttle 50 300", "down clutch 1050 300",
+                                "move clutch 1050 100", "move throttle 50 100",
+                                "up throttle 50 100", "move clutch 1050 50", "up clutch 1050 50"}));
 }
 
 TEST_F(ScreenControlSetTest, PointerThatWentDownOnNothingReportsNothing) {

@@ -1,0 +1,316 @@
+#include <cmath>
+
+#include "data/player_record.h"
+#include "game_fixture.h"
+
+namespace tg {
+namespace {
+
+const char* const GIFT_TEXT = "5 points have been added to your account.  Thanks for playing!";
+
+TEST_F(GameTest, FirstStartSavesTheGiftTimeAndGrantsNothing) {
+    boot();
+    game->init();
+    EXPECT_FALSE(game->pointGiftAvailable);
+    EXPECT_EQ(game->record.root.get("lastGiftTime").asNumber(-1), START_CLOCK);
+    EXPECT_EQ(platform.events(), (std::vector<std::string>{"save", "host initBW"}));
+    EXPECT_EQ(platform.shadowType(), 0);
+    EXPECT_EQ(game->currentModule, nullptr);  // nothing shown before the first reset
+
+    auto text = platform.readFile(storage.file("savegame.data"));
+    ASSERT_TRUE(text);
+    auto parsed = parseSaveText(*text);
+    ASSERT_TRUE(parsed);
+    Value expected = PlayerRecord::defaultRecord();
+    expected.set("lastGiftTime", START_CLOCK);
+    EXPECT_EQ(parsed->record, expected);
+
+    game->reset();
+    EXPECT_EQ(game->record.money(), 600);
+    EXPECT_TRUE(platform.messageBoxes().empty());
+}
+
+TEST_F(GameTest, HourlyGiftIsDueOnlyAfterMoreThanAnHour) {
+    struct Case {
+        double secondsSinceGift;
+        bool gift;
+    };
+    for (const Case& c : {Case{3600, false}, Case{3601, true}, Case{0, false}, Case{-5000, false},
+                          Case{86400, true}}) {
+        SCOPED_TRACE(c.secondsSinceGift);
+        writeSave(
+            [&](PlayerRecord& r) { r.root.set("lastGiftTime", START_CLOCK - c.secondsSinceGift); });
+        platform.clearEvents();
+        boot();
+        game->init();
+        EXPECT_EQ(game->pointGiftAvailable, c.gift);
+        EXPECT_EQ(countEvents("save"), 0);  // the time is known: init does not save
+    }
+}
+
+TEST_F(GameTest, GiftOfFivePointsOnTheFirstMenuShowingOnly) {
+    writeSave([](PlayerRecord& r) { r.root.set("lastGiftTime", START_CLOCK - 3601); });
+    platform.setClock(START_CLOCK + 0.75);  // the gift time is whole seconds
+    start();
+    EXPECT_EQ(game->record.money(), 605);
+    EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 1);
+    EXPECT_FALSE(game->pointGiftAvailable);
+
+    // Leaving and coming back grants nothing more in this run.
+    game->currentModule->cleanUp();
+    game->setMode(MODE_SHOP);
+    game->currentModule->cleanUp();
+    game->setMode(MODE_MAINMENU);
+    game->reset();
+    EXPECT_EQ(game->record.money(), 605);
+    EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 1);
+
+    auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->record.get("Money").asNumber(), 605);
+    EXPECT_EQ(saved->record.get("lastGiftTime").asNumber(), START_CLOCK);
+}
+
+TEST_F(GameTest, ResetAppliesStoredSettingsAndShowsTheMainMenu) {
+    writeSave([](PlayerRecord& r) {
+        r.root.set("lastGiftTime", START_CLOCK);
+        r.setFlag("soundEnabled", false);
+        r.setFlag("musicEnabled", false);
+        r.setFlag("showFPS", true);
+        r.setFlag("flippedGauges", true);
+    });
+    boot();
+    game->init();
+    useRecordingScreens();
+    game->reset();
+    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(game->currentModule, screens[MODE_MAINMENU]);
+    EXPECT_EQ(screens[MODE_MAINMENU]->calls, std::vector<std::string>{"show"});
+    EXPECT_FALSE(platform.soundEffectsEnabled());
+    EXPECT_FALSE(platform.music().playing);
+    EXPECT_EQ(countEvents("music start"), 0);
+    EXPECT_TRUE(platform.frameRateDisplay());
+    EXPECT_TRUE(game->flippedGauges);
+    EXPECT_FALSE(game->musicSettingEnabled);
+}
+
+TEST_F(GameTest, ResetFillsMissingSettingsWithoutSaving) {
+    writeSave([](PlayerRecord& r) { r.root.set("lastGiftTime", START_CLOCK); });
+    boot();
+    game->init();
+    platform.clearEvents();
+    game->reset();
+    EXPECT_EQ(game->record.root.get("soundEnabled"), Value(true));
+    EXPECT_EQ(game->record.root.get("musicEnabled"), Value(true));
+    EXPECT_EQ(game->record.root.get("showFPS"), Value(false));
+    EXPECT_EQ(game->record.root.get("flippedGauges"), Value(false));
+    EXPECT_EQ(platform.events(), (std::vector<std::string>{"music start", "mode 3"}));
+    EXPECT_TRUE(platform.soundEffectsEnabled());
+    EXPECT_FALSE(platform.frameRateDisplay());
+}
+
+TEST_F(GameTest, BackquoteOrResetFlagRequestsResetAndSkipsTheScreenUpdate) {
+    start();
+    useRecordingScreens();
+    game->setMode(MODE_GARAGE);
+    RecordingScreen& garage = *screens[MODE_GARAGE];
+
+    frame();
+    EXPECT_EQ(garage.count("update"), 1);
+    platform.setTypedCharacter('a');
+    frame();  // any other character is the screen's business
+    EXPECT_EQ(garage.count("update"), 2);
+    EXPECT_FALSE(platform.resetRequested());
+
+    platform.setTypedCharacter(96);
+    frame();
+    EXPECT_EQ(garage.count("update"), 2);
+    EXPECT_EQ(garage.count("render"), 3);  // the frame is still drawn
+    EXPECT_TRUE(platform.resetRequested());
+    platform.clearRequests();
+
+    game->resetFlag = true;
+    frame();
+    EXPECT_EQ(garage.count("update"), 2);
+    EXPECT_TRUE(platform.resetRequested());
+    EXPECT_FALSE(game->resetFlag);
+    frame();
+    EXPECT_EQ(garage.count("update"), 3);
+
+    game->reset();
+    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(screens[MODE_MAINMENU]->count("show"), 1);
+    EXPECT_EQ(garage.count("cleanUp"), 0);  // setMode never cleans up for the caller
+}
+
+TEST_F(GameTest, FramesAndPointerEventsGoToTheCurrentScreenOnly) {
+    start();
+    useRecordingScreens();
+    game->setMode(MODE_SHOP);
+    frame();
+    ScreenControlValues control;
+    control.name = "FreePoints";
+    control.touchRight = control.drawRight = 100;
+    control.touchBottom = control.drawBottom = 100;
+    control.interactive = true;
+    platform.addScreenControl(control);
+    platform.pointerDown(0, 50, 50);
+    platform.pointerMove(0, 500, 500);
+    platform.pointerUp(0, 500, 500);
+    EXPECT_EQ(screens[MODE_SHOP]->calls,
+              (std::vector<std::string>{"show", "update", "render", "down FreePoints",
+                                        "move FreePoints", "up FreePoints"}));
+    for (int mode : {MODE_GARAGE, MODE_RACESELECTION, MODE_RACE, MODE_MAINMENU, MODE_SERVICE})
+        EXPECT_TRUE(screens[mode]->calls.empty()) << mode;
+}
+
+TEST_F(GameTest, MusicFollowsTheModeAndTheSettings) {
+    start();
+    useRecordingScreens();
+    EXPECT_TRUE(platform.music().playing);
+    EXPECT_EQ(platform.music().name, "sound/MenuMusic.ogg");
+    EXPECT_TRUE(platform.music().loop);
+    EXPECT_EQ(game->MUSIC, 1);
+
+    struct Step {
+        const char* what;
+        int argument;
+        bool playing;
+        int starts;  // "music start" lines this step adds
+    };
+    const Step steps[] = {
+        {"mode", MODE_SHOP, true, 0},   // already playing: not restarted
+        {"mode", MODE_RACE, false, 0},  //
+        {"music", 1, false, 0},         // on in the pull: stays off
+        {"mode", MODE_RACESELECTION, true, 1},
+        {"music", 0, false, 0},          // setting off
+        {"mode", MODE_SHOP, false, 0},   // startMusic does nothing
+        {"music", 1, true, 1},           // on in a menu: starts once
+        {"sound", 0, false, 0},          // sound off stops the music
+        {"mode", MODE_GARAGE, true, 1},  // the music setting is still on
+        {"sound", 1, true, 1},           // restarts the stream once
+        {"mode", MODE_RACE, false, 0},
+        {"sound", 1, false, 0},  // not in the pull
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.what) + " " + std::to_string(s.argument));
+        int before = countEvents("music start");
+        if (std::string(s.what) == "mode") game->setMode(s.argument);
+        if (std::string(s.what) == "music") game->musicEnabled(s.argument != 0);
+        if (std::string(s.what) == "sound") game->soundEnabled(s.argument != 0);
+        EXPECT_EQ(platform.music().playing, s.playing);
+        EXPECT_EQ(game->MUSIC, s.playing ? 1 : 0);
+        EXPECT_EQ(countEvents("music start") - before, s.starts);
+    }
+}
+
+TEST_F(GameTest, SetModeSwitchesScreenThenShowsIt) {
+    start();
+    useRecordingScreens();
+    platform.clearEvents();
+    for (int mode :
+         {MODE_GARAGE, MODE_RACESELECTION, MODE_RACE, MODE_SERVICE, MODE_SHOP, MODE_MAINMENU}) {
+        game->setMode(mode);
+        EXPECT_EQ(game->mode, mode);
+        EXPECT_EQ(game->currentModule, screens[mode]);
+        EXPECT_EQ(screens[mode]->calls, std::vector<std::string>{"show"});
+    }
+    EXPECT_EQ(platform.events(),
+              (std::vector<std::string>{"mode 0", "mode 1", "music stop", "mode 2", "music start",
+                                        "mode 4", "mode 5", "mode 3"}));
+    game->setMode(42);  // no such mode: logged, nothing changes
+    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(platform.logLines().size(), 1u);
+}
+
+TEST_F(GameTest, AwardAddsSavesAcknowledgesAndShowsTheBox) {
+    start();
+    platform.clearEvents();
+    game->callback("awardPoints 250");
+    EXPECT_EQ(game->record.money(), 850);
+    EXPECT_EQ(platform.events(), (std::vector<std::string>{"save", "host vpointsAdded 250",
+                                                           "box Coins Awarded|Added 250 coins."}));
+    auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->record.get("Money").asNumber(), 850);
+
+    // The amount text goes back exactly as it came, extra fields ignored.
+    platform.clearEvents();
+    game->callback("awardPoints 12.50 from-the-wall");
+    EXPECT_EQ(game->record.money(), 862.5);
+    EXPECT_EQ(platform.events(),
+              (std::vector<std::string>{"save", "host vpointsAdded 12.50",
+                                        "box Coins Awarded|Added 12.50 coins."}));
+}
+
+TEST_F(GameTest, BadAwardAmountsChangeNothing) {
+    start();
+    const char* const messages[] = {
+        "awardPoints",       "awardPoints ",       "awardPoints  250", "awardPoints abc",
+        "awardPoints 12abc", "awardPoints inf",    "awardPoints -inf", "awardPoints nan",
+        "awardPoints 1e999", "awardPoints -1e999",
+    };
+    for (const char* message : messages) {
+        SCOPED_TRACE(message);
+        platform.clearEvents();
+        std::size_t logs = platform.logLines().size();
+        game->callback(message);
+        EXPECT_EQ(game->record.money(), 600);
+        EXPECT_TRUE(std::isfinite(game->record.money()));
+        ASSERT_EQ(platform.logLines().size(), logs + 1);  // said why, and only that
+        EXPECT_EQ(platform.events().size(), 1u);
+    }
+    // A finite amount that would overflow the balance is refused too.
+    game->record.setMoney(1e308);
+    game->callback("awardPoints 1e308");
+    EXPECT_EQ(game->record.money(), 1e308);
+
+    platform.clearEvents();
+    game->callback("hello 250");  // not an award: ignored quietly
+    EXPECT_TRUE(platform.events().empty());
+}
+
+TEST_F(GameTest, FooterShowsBalanceAndSetsMenuCamera) {
+    struct Case {
+        int width, height;
+        double money;
+        const char* text;
+    };
+    start();
+    for (const Case& c : {Case{1280, 768, 600, "600"}, Case{2560, 1536, 612.5, "612.5"},
+                          Case{1024, 768, 0.1 + 0.2, "0.3"}}) {
+        SCOPED_TRACE(c.text);
+        platform.setViewport(c.width, c.height);
+        game->record.setMoney(c.money);
+        platform.beginFrame();
+        game->drawFooter();
+        double sx = c.width / 1280.0, sy = c.height / 768.0;
+        const auto* coins = platform.findQuad("ui/Coins.png");
+        ASSERT_NE(coins, nullptr);
+        EXPECT_DOUBLE_EQ(coins->cx, 1065 * sx);
+        EXPECT_DOUBLE_EQ(coins->cy, 85 * sy);
+        EXPECT_DOUBLE_EQ(coins->width, 49 * sx);
+        EXPECT_DOUBLE_EQ(coins->height, 59 * sy);
+        const auto* balance = platform.findText(c.text);
+        ASSERT_NE(balance, nullptr);
+        EXPECT_EQ(balance->fontTag, "menu2");
+        EXPECT_DOUBLE_EQ(balance->x, 1100 * sx);
+        EXPECT_DOUBLE_EQ(balance->y, 100 * sy);
+        EXPECT_FALSE(balance->centred);
+        EXPECT_TRUE(platform.camera().set);
+        EXPECT_EQ(platform.camera().position.y, -10);
+        EXPECT_EQ(platform.camera().position.z, 4);
+        EXPECT_EQ(platform.camera().angleDown, 75);
+        EXPECT_EQ(platform.camera().angleAround, 0);
+    }
+}
+
+TEST_F(GameTest, RandomGeneratorIsSeededFromWholeSecondsOfTheClock) {
+    platform.setClock(1000.9);
+    start();
+    Random expected(1000);
+    EXPECT_EQ(game->random.next(), expected.next());
+}
+
+}  // namespace
+}  // namespace tg
