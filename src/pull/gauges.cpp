@@ -1,11 +1,115 @@
 #include "pull/gauges.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "data/number_text.h"
+#include "pull/race.h"
+#include "shell/game.h"
+#include "ui/layout.h"
+
 namespace tg {
 
 std::string rpmGaugeFace(const std::string& tractorClass) {
     if (tractorClass == "Hot Farm") return "ui/controls/RPM_26Turbo.png";
     if (tractorClass == "Super Farm") return "ui/controls/RPM_30Turbo.png";
     return "ui/controls/RPM_Pro.png";
+}
+
+}  // namespace tg
+
+// --- the pull screen's gauges, flag and result board ----------------------------------
+
+namespace tg {
+
+namespace {
+
+inline constexpr const char* NEEDLE = "ui/controls/Needle2.png";
+inline constexpr const char* RESULT_FONT = "result";
+
+}  // namespace
+
+void Race::render() {
+    if (!showInitialized || !car) return;
+    renderNitrousIcon();
+    renderScene();
+    if (showTreeLight && !raceStarted) treeLight.render(game_);
+    if (!car->isFinished) renderGauges();
+    if (state == State::Postrace) renderResultBoard();
+}
+
+void Race::renderNitrousIcon() {
+    if (car->boostTime <= 0) return;
+    Platform& platform = game_.platform;
+    const double ui = uiScale(platform);
+    const Size size =
+        game_.textures.getTextureDimensions("ui/controls/Nitrous.png").value_or(Size{});
+    const double fullW = size.width * ui;
+    const double fullH = size.height * ui;
+    platform.drawQuad("ui/controls/Nitrous.png", platform.viewportWidth() - (fullW / 2 + 10 * ui),
+                      fullH / 2 + 650 * ui, fullW * 0.75, fullH * 0.75, 0);
+}
+
+void Race::renderGauges() {
+    Platform& platform = game_.platform;
+    const bool flipped = game_.flippedGauges;
+    const double ui = uiScale(platform);
+    auto gauge = [&](const std::string& face, double layoutX, double layoutY, double size,
+                     double angle) {
+        const Point centre = fromLayout(platform, gaugeX(layoutX, flipped), layoutY);
+        platform.drawQuad(face, centre.x, centre.y, size * ui, size * ui, 0);
+        platform.drawQuad(NEEDLE, centre.x, centre.y, size * ui, size * ui, angle);
+    };
+    gauge(rpmGaugeFace(car->carClass), 960, 145, 280, rpmNeedleAngle(car->rpm));
+    gauge("ui/controls/BoostGauge.png", 750, 70, 140, boostNeedleAngle(car->boost));
+    gauge("ui/controls/EGTgauge.png", 1055, 355, 140,
+          egtNeedleAngle(shownEgt(car->egt, state == State::Counting, treeLightTimer)));
+    platform.drawText(RESULT_FONT, "result", gaugeX(1170, flipped), 740, false);
+}
+
+void Race::renderResultBoard() {
+    Platform& platform = game_.platform;
+    const double w = platform.viewportWidth();
+    const double h = platform.viewportHeight();
+    const double ui = uiScale(platform);
+
+    const Size left = game_.textures.getTextureDimensions("race/Scoreboard.jpg").value_or(Size{512, 448});
+    const double boxW = left.width * ui;
+    const double boxH = left.height * ui;
+    const double leftX = w / 4;
+    const double boxY = h / 2;
+    platform.drawQuad("race/Scoreboard.jpg", leftX, boxY, boxW, boxH, 0);
+    char clock[64];
+    std::snprintf(clock, sizeof clock, "%0.3f", raceClock.value_or(0.0));
+    platform.drawText(RESULT_FONT, std::string("Time : ") + clock, leftX - boxW / 3,
+                      boxY - 2 * fromLayoutY(platform, 30), false);
+
+    const Size right = game_.textures.getTextureDimensions("race/Scoreboard2.jpg").value_or(left);
+    const double rightW = right.width * ui;
+    const double rightX = w * 3 / 4;
+    platform.drawQuad("race/Scoreboard2.jpg", rightX, boxY, rightW, right.height * ui, 0);
+
+    const std::string rows[5][2] = {
+        {"", ""},
+        {"Distance:", formatNumber(std::floor(car->maxDistance))},
+        {"", ""},
+        {"Award:", formatNumber(award)},
+        {"", ""},
+    };
+    const int shown = std::min(resultCount + 1, 5);
+    for (int k = 1; k <= shown; ++k) {
+        const double y = boxY + (k - 5) * fromLayoutY(platform, 45);
+        const std::string& label = rows[k - 1][0];
+        const std::string& value = rows[k - 1][1];
+        if (!label.empty()) platform.drawText(RESULT_FONT, label, rightX - rightW * 3 / 7, y, false);
+        if (!value.empty()) platform.drawText(RESULT_FONT, value, rightX + 0.15 * rightW, y, false);
+    }
+
+    if (resultCount >= RESULTS_COUNT) {
+        const Point prompt = fromLayout(platform, 440, 700);
+        platform.drawText(RESULT_FONT, "Touch Screen To Return", prompt.x, prompt.y, true);
+    }
 }
 
 }  // namespace tg

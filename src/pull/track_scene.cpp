@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "pull/race.h"
+#include "shell/game.h"
+
 namespace tg {
 
 CameraPlacement raceCamera(double distance, bool inReplay) {
@@ -22,6 +25,58 @@ CameraPlacement raceCamera(double distance, bool inReplay) {
 double weightBoxOffset(double distanceFeet) {
     const double t = std::min(distanceFeet / 140, 1.0);
     return -38 + 15 * t;
+}
+
+}  // namespace tg
+
+// --- the pull screen's scene ---------------------------------------------------------
+
+namespace tg {
+
+namespace {
+
+inline constexpr Color WHITE{1, 1, 1, 1};
+
+}  // namespace
+
+void Race::renderScene() {
+    Platform& platform = game_.platform;
+    const double distance = car->distance * trackDistanceScale;
+
+    const CameraPlacement camera = raceCamera(distance, isInReplay);
+    platform.setCamera(camera.position, camera.angleDown, camera.angleAround);
+    platform.setGlobalLight(Vec3{0, -1, 1}, WHITE, WHITE, WHITE);
+    const std::size_t track = static_cast<std::size_t>(trackModelIndex - 1);
+    platform.setProjection(2.0, trackModelCameraFar[track], 60);
+
+    const RenderItem trackItem =
+        platform.drawWholeModel(trackModels[track], "", Vec3{0, -90, 0}, 1, Vec3{});
+    platform.setItemFog(trackItem, false);
+    platform.setItemPointLights(trackItem, false);
+    platform.setItemNodeCulling(trackItem, true);
+
+    const RenderItem sky =
+        platform.drawWholeModel("race/Track/Skybox.bai", "", camera.position, 1, Vec3{});
+    platform.setItemFog(sky, false);
+    platform.setItemDirectionalLight(sky, false);
+
+    platform.drawWholeModel("Dirt Roller/Roller.obj", "Dirt Roller/RollerUV.jpg",
+                            Vec3{rollerX, 550, 6}, RACE_CAR_SCALE, Vec3{});
+
+    const double x = LANE_CENTRE_X + car->x;
+    car->render(platform, x, distance, 0);
+
+    const std::string sled = "Sled/Sled.obj";
+    const std::string sledTexture = "Sled/SledUVs.jpg";
+    platform.drawModel(sled, "Sled:SledBody", sledTexture, Vec3{x, distance - 33, 0.6},
+                       RACE_CAR_SCALE, Vec3{});
+    platform.drawModel(sled, "Wheel001", sledTexture, Vec3{x, distance - 40, 2.6}, RACE_CAR_SCALE,
+                       Vec3{sledWheelRotation, 0, 0});
+    platform.drawModel(sled, "Wheel002", sledTexture, Vec3{x, distance - 34, 2.6}, RACE_CAR_SCALE,
+                       Vec3{sledWheelRotation, 0, 0});
+    platform.drawWholeModel("Sled/Weight.obj", sledTexture,
+                            Vec3{x, distance + weightBoxOffset(car->distance), 6}, RACE_CAR_SCALE,
+                            Vec3{});
 }
 
 }  // namespace tg

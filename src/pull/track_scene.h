@@ -7,7 +7,6 @@
 
 namespace tg {
 
-inline constexpr double RACE_CAR_SCALE = 1.7;
 inline constexpr double LANE_CENTRE_X = 4;
 inline constexpr double ROLLER_START_X = 4;
 inline constexpr double ROLLER_SPEED = 10;  // world units per second across the track

@@ -1,0 +1,588 @@
+// The pull screen on the headless platform: set-up, states, judging and
+// payout, achievements, leaving, controls, gauges, scene and replay.
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pull/gauges.h"
+#include "race_fixture.h"
+
+namespace tg {
+namespace {
+
+double serviceCount(Game& game, const char* category) {
+    const Value* service = game.record.getActiveCarServiceItems();
+    if (service == nullptr) return -1;
+    const Value& map = service->get(category);
+    if (!map.isTable() || map.entries().empty()) return -1;
+    return map.entries().front().value.asNumber(-1);
+}
+
+// --- set-up and timeline ---------------------------------------------------------
+
+TEST_F(RaceTest, SetUpCountsThePullBuildsTheTractorAndCreatesTheControls) {
+    const double gas = serviceCount(*game, "Gas");
+    const double oil = serviceCount(*game, "Engine Oil");
+    startQuickPull();
+
+    EXPECT_EQ(game->record.root.get("races").asNumber(), 1);
+    EXPECT_EQ(serviceCount(*game, "Gas"), gas - 1);
+    EXPECT_EQ(serviceCount(*game, "Engine Oil"), oil - 1);
+    ASSERT_TRUE(race->hasTractor());
+    EXPECT_EQ(race->state, Race::State::Prerace);
+    EXPECT_TRUE(platform.globalLightEnabled());
+    EXPECT_FALSE(race->trackLights.empty());
+    for (const char* name : {"exit", "feet", "clutchw", "scrollBg", "scroller", "clutchBg",
+                             "clutch"}) {
+        EXPECT_NE(control(name), nullptr) << name;
+    }
+    EXPECT_EQ(control("boost"), nullptr);  // no nitrous part
+    EXPECT_EQ(control("feet")->label, "0");
+    EXPECT_EQ(control("clutchw")->label, "clutch");
+    EXPECT_FALSE(control("feet")->interactive);
+    EXPECT_TRUE(control("scroller")->interactive);
+}
+
+TEST_F(RaceTest, ASecondPullSetsUpAtOnceAndDeclaresNothingAgain) {
+    startQuickPull();
+    const int loads = platform.loadCount();
+    tapControl("exit");
+    ASSERT_EQ(game->mode, MODE_RACESELECTION);
+    game->setMode(MODE_RACE);
+    EXPECT_TRUE(race->showInitialized);  // no waiting frame the second time
+    EXPECT_EQ(platform.loadCount(), loads);
+    EXPECT_EQ(game->record.root.get("races").asNumber(), 2);
+}
+
+TEST_F(RaceTest, CountdownStartsOnTheFourthUpdateShiftsAt5Point4AndGoesGreenAfter5Point5) {
+    startQuickPull();  // update 1
+    frame();
+    frame();
+    EXPECT_EQ(race->state, Race::State::Prerace);
+    frame();  // the fourth update
+    EXPECT_EQ(race->state, Race::State::Counting);
+    EXPECT_EQ(race->treeLightTimer, 0);
+
+    double counted = 0;
+    while (race->state == Race::State::Counting && counted < 10) {
+        frame();
+        counted += FRAME;
+        if (race->state == Race::State::Counting) {
+            EXPECT_EQ(race->tractor().gear, race->treeLightTimer > 5.4 ? 1 : 0) << counted;
+        }
+    }
+    EXPECT_EQ(race->state, Race::State::Racing);
+    EXPECT_TRUE(race->raceStarted);
+    EXPECT_GT(counted, 5.5);
+    EXPECT_LE(counted, 5.5 + FRAME + 1e-9);
+    EXPECT_EQ(race->tractor().raceMode, CAR_RACE_MODE_RACE);
+    EXPECT_EQ(race->treeLightTimer, 0);
+}
+
+// --- judging and payout --------------------------------------------------------------
+
+struct PayCase {
+    const char* what;
+    std::optional<double> goal;
+    std::optional<double> payout;
+    double feet;
+    int result;
+    double award;
+    const char* logLine;  // nullptr: no payout line
+};
+
+TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
+    const PayCase cases[] = {
+        {"quick at 50.0", {}, {}, 50.0, RACE_RESULT_LOSE, 0, nullptr},
+        {"quick at 50.1", {}, {}, 50.1, RACE_RESULT_WIN, 25, "Quick pull earned 25"},
+        {"quick at 150.5", {}, {}, 150.5, RACE_RESULT_WIN, 35, "Quick pull earned 35"},
+        {"event at the goal", 200.0, 90.0, 200.0, RACE_RESULT_WIN, 90, "Fixed payout of 90"},
+        {"event short", 200.0, 90.0, 199.9, RACE_RESULT_LOSE, LosingAmount, nullptr},
+        // Big Yeller: 450 hp at the top of its curve, horsepower class 6.
+        {"event without payout", 200.0, {}, 220, RACE_RESULT_WIN, WinningAmounts[6 - 1],
+         "WinningAmounts payout of 45"},
+    };
+    for (const PayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        results.calls.clear();
+        platform.clearEvents();
+        const double money = game->record.money();
+        if (c.goal) {
+            startEventPull(*c.goal, c.payout);
+        } else {
+            startQuickPull();
+        }
+        finishAt(c.feet);
+        EXPECT_EQ(race->result, c.result);
+        EXPECT_DOUBLE_EQ(race->award, c.award);
+        EXPECT_DOUBLE_EQ(game->record.money(), money + c.award);
+        ASSERT_EQ(results.calls.size(), 1u);
+        EXPECT_EQ(results.calls[0].first, c.result);
+        EXPECT_DOUBLE_EQ(results.calls[0].second, c.feet);
+        EXPECT_TRUE(logged("Race Finished"));
+        if (c.logLine != nullptr) {
+            EXPECT_TRUE(logged(c.logLine));
+        }
+        EXPECT_EQ(countEvent("save"), 1);
+        EXPECT_TRUE(platform.bannerVisible());
+        // Judged once: more updates neither pay nor report again.
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_EQ(results.calls.size(), 1u);
+        EXPECT_DOUBLE_EQ(game->record.money(), money + c.award);
+        race->cleanUp();
+        game->setMode(MODE_RACESELECTION);
+    }
+}
+
+TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
+    startEventPull(100, 80.0);
+    runUntil(Race::State::Counting);
+    // Creep past the line just before the green light.
+    while (race->treeLightTimer + FRAME <= 5.5) frame();
+    race->tractor().distance = BAD_START_DISTANCE;
+    race->tractor().speed = 0;
+    runUntil(Race::State::Racing);
+    EXPECT_EQ(race->result, RACE_RESULT_BAD_START);
+    const double money = game->record.money();
+    Car& car = race->tractor();
+    car.setAccelerating(0);
+    car.isFinished = true;
+    frame();
+    EXPECT_EQ(race->result, RACE_RESULT_BAD_START);
+    EXPECT_EQ(race->award, 0);
+    EXPECT_DOUBLE_EQ(game->record.money(), money);
+    ASSERT_EQ(results.calls.size(), 1u);
+    EXPECT_EQ(results.calls[0].first, RACE_RESULT_BAD_START);
+}
+
+// --- achievements and the leaderboard ------------------------------------------------
+
+TEST_F(RaceTest, AFirst300FootPullWithJaneDeereUnlocksItsAchievementsThenSubmits) {
+    own("Jane Deere");
+    startQuickPull();
+    finishAt(300);
+    onResultBoardFor(0.5);
+    EXPECT_EQ(countHost("submitDistance 0 300"), 0);  // not before one second
+    onResultBoardFor(0);
+    for (int i = 0; i < 40; ++i) frame();
+    const std::vector<std::string> expected = {
+        "unlockAchievement 200feet", "unlockAchievement 250feet", "unlockAchievement 300feet",
+        "unlockAchievement 300jane", "submitDistance 0 300"};
+    std::vector<std::string> sent;
+    for (const std::string& h : hostCommands()) {
+        if (h.rfind("unlockAchievement", 0) == 0 || h.rfind("submitDistance", 0) == 0) {
+            sent.push_back(h);
+        }
+    }
+    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(game->record.flag("achievement300jane"));
+    EXPECT_FALSE(game->record.flag("achievement300sand"));
+    EXPECT_NE(control("exitPostRace"), nullptr);
+    EXPECT_NE(control("facebook"), nullptr);
+
+    // A second such pull sends only the distance, written in full.
+    tapControl("exitPostRace");
+    tapControl("exitPostRace");
+    platform.clearEvents();
+    const std::size_t before = hostCommands().size();
+    game->setMode(MODE_RACE);
+    finishAt(301.25);
+    onResultBoardFor(1.1);
+    std::vector<std::string> later(hostCommands().begin() + before, hostCommands().end());
+    EXPECT_EQ(later, std::vector<std::string>{"submitDistance 0 301.25"});
+}
+
+TEST_F(RaceTest, BackKeyBeforeOneSecondOfTheResultBoardSendsNoDistance) {
+    startQuickPull();
+    finishAt(120);
+    onResultBoardFor(0.5);
+    platform.setSpecialKey(SPECIAL_KEY_BACK);
+    frame();
+    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    for (const std::string& h : hostCommands()) {
+        EXPECT_NE(h.rfind("submitDistance", 0), 0u) << h;
+        EXPECT_NE(h.rfind("unlockAchievement", 0), 0u) << h;
+    }
+    EXPECT_EQ(countHost("showFullScreenAd"), 1);  // the back key leaves as the exit button
+    EXPECT_FALSE(platform.bannerVisible());
+}
+
+// --- leaving ----------------------------------------------------------------------------
+
+TEST_F(RaceTest, EverySeventhPullLeftThroughTheResultBoardShowsAnAdvert) {
+    for (int races : {5, 6}) {  // the pull about to begin is the sixth, then the seventh
+        SCOPED_TRACE(races + 1);
+        game->record.root.set("races", races);
+        platform.clearEvents();
+        const std::size_t before = hostCommands().size();
+        startQuickPull();
+        finishAt(80);
+        onResultBoardFor(3);  // every row counted
+        tapControl("exitPostRace");
+        EXPECT_EQ(game->mode, MODE_RACESELECTION);
+        std::vector<std::string> sent(hostCommands().begin() + before, hostCommands().end());
+        const bool advert =
+            std::find(sent.begin(), sent.end(), "showFullScreenAd") != sent.end();
+        EXPECT_EQ(advert, races + 1 == 7);
+    }
+}
+
+TEST_F(RaceTest, LeavingByTheExitButtonMidPullShowsAnAdvertAndJudgesNothing) {
+    const double money = game->record.money();
+    startQuickPull();
+    const double gasAfterBuild = serviceCount(*game, "Gas");
+    runUntil(Race::State::Counting);
+    tapControl("exit");
+    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    EXPECT_EQ(countHost("showFullScreenAd"), 1);
+    EXPECT_TRUE(results.calls.empty());
+    EXPECT_DOUBLE_EQ(game->record.money(), money);
+    EXPECT_EQ(serviceCount(*game, "Gas"), gasAfterBuild);  // the fuel stays spent
+    EXPECT_EQ(race->state, Race::State::None);
+    EXPECT_FALSE(race->showInitialized);
+    EXPECT_TRUE(platform.screenControls().controls().empty());
+    EXPECT_FALSE(race->raceClock.has_value());
+    for (const auto& [id, light] : platform.pointLights()) EXPECT_TRUE(light.removed);
+}
+
+TEST_F(RaceTest, AFirstTapOnTheResultBoardShowsEveryRowTheNextLeaves) {
+    startQuickPull();
+    finishAt(60);
+    onResultBoardFor(1.2);
+    EXPECT_EQ(race->resultCount, 2);  // rows at once and at 0.7 s
+    frame();
+    EXPECT_EQ(platform.findText("Touch Screen To Return"), nullptr);
+    tapControl("exitPostRace");
+    EXPECT_EQ(race->resultCount, RESULTS_COUNT);
+    EXPECT_EQ(game->mode, MODE_RACE);
+    frame();
+    EXPECT_NE(platform.findText("Touch Screen To Return"), nullptr);
+    EXPECT_NE(platform.findText("Award:"), nullptr);
+    tapControl("exitPostRace");
+    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+}
+
+TEST_F(RaceTest, ResultRowsCountInWithTheShiftSoundExceptTheSecond) {
+    startQuickPull();
+    finishAt(60);
+    tapControl("skip");
+    runUntil(Race::State::Postrace);
+    platform.clearEvents();
+    std::vector<std::pair<int, double>> rowTimes;  // row count, seconds into the board
+    double t = 0;
+    int shiftSounds = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int before = race->resultCount;
+        const int soundsBefore = countEvent("sound sound/shift_sound.ogg");
+        frame();
+        t += FRAME;
+        if (race->resultCount != before) {
+            rowTimes.emplace_back(race->resultCount, t - FRAME);
+            const bool sounded = countEvent("sound sound/shift_sound.ogg") > soundsBefore;
+            EXPECT_EQ(sounded, race->resultCount != 2) << race->resultCount;
+            shiftSounds += sounded;
+        }
+    }
+    ASSERT_EQ(rowTimes.size(), 4u);
+    const double expected[] = {0, 0.7, 1.4, 2.1};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(rowTimes[i].second, expected[i], FRAME + 1e-9);
+    EXPECT_EQ(shiftSounds, 3);
+}
+
+TEST_F(RaceTest, PostToFacebookSendsTheShareTextOnEveryTap) {
+    startQuickPull();
+    finishAt(152.456);
+    onResultBoardFor(1.1);
+    tapControl("facebook");
+    frame();
+    tapControl("facebook");
+    EXPECT_EQ(countHost("facebookPost I just pulled 152.46 feet in Tillgrove using Big Yeller"),
+              2);
+    EXPECT_EQ(game->mode, MODE_RACE);
+}
+
+// --- sliders, clutch and nitrous --------------------------------------------------------
+
+TEST_F(RaceTest, ThrottleFollowsTheFingerAndDropsToZeroWhenLifted) {
+    startQuickPull();
+    const ScreenControlValues* bar = control("scrollBg");
+    ASSERT_NE(bar, nullptr);
+    const double x = centreX(*bar);
+    struct Case {
+        double y, throttle;
+    } cases[] = {{130, 1}, {140, 1}, {404, 0.5}, {600, 68.0 / 528}, {700, 0}};
+    platform.pointerDown(0, x, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        platform.pointerMove(0, x, c.y);
+        EXPECT_DOUBLE_EQ(race->tractor().acceleratorRatio, c.throttle);
+        const double knobY = c.y < 140 ? 140 : (c.y > 668 ? 668 : c.y);
+        EXPECT_DOUBLE_EQ(centreY(*control("scroller")), knobY);
+        EXPECT_DOUBLE_EQ(centreX(*control("scroller")), 100);
+    }
+    platform.pointerMove(0, x, 200);
+    platform.pointerUp(0, x, 200);
+    EXPECT_DOUBLE_EQ(race->tractor().acceleratorRatio, 0);
+    EXPECT_FALSE(race->tractor().isAccelerating);
+    EXPECT_DOUBLE_EQ(centreY(*control("scroller")), 668);
+}
+
+TEST_F(RaceTest, SlidersReadLayoutUnitsOnAnyViewport) {
+    platform.setViewport(2560, 1536);
+    startQuickPull();
+    const ScreenControlValues* bar = control("scrollBg");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(centreX(*bar), 200);
+    platform.pointerDown(0, centreX(*bar), 808);  // layout y 404
+    EXPECT_DOUBLE_EQ(race->tractor().acceleratorRatio, 0.5);
+    platform.pointerUp(0, centreX(*bar), 808);
+}
+
+TEST_F(RaceTest, ClutchHoldsOrLaunchesOnlyInTheFirstQuarter) {
+    startQuickPull();
+    const ScreenControlValues* bar = control("clutchBg");
+    ASSERT_NE(bar, nullptr);
+    const double x = centreX(*bar);
+    Car& car = race->tractor();
+    platform.pointerDown(1, x, 200);  // value above 0.6
+    EXPECT_TRUE(car.braking);
+    EXPECT_FALSE(car.halfClutch);
+    platform.pointerMove(1, x, 500);  // eased below 0.6
+    EXPECT_FALSE(car.braking);
+    EXPECT_TRUE(car.halfClutch);
+    platform.pointerUp(1, x, 500);  // released: the wheelie flag stays
+    EXPECT_FALSE(car.braking);
+    EXPECT_TRUE(car.halfClutch);
+
+    car.distance = 80;  // past a quarter of 300 ft
+    platform.pointerDown(1, x, 200);
+    EXPECT_FALSE(car.braking);
+    EXPECT_FALSE(car.halfClutch);
+    platform.pointerUp(1, x, 200);
+}
+
+TEST_F(RaceTest, ThrottleAndClutchAreHeldTogether) {
+    startQuickPull();
+    const double throttleX = centreX(*control("scrollBg"));
+    const double clutchX = centreX(*control("clutchBg"));
+    platform.pointerDown(0, throttleX, 140);
+    platform.pointerDown(1, clutchX, 140);
+    EXPECT_DOUBLE_EQ(race->tractor().acceleratorRatio, 1);
+    EXPECT_TRUE(race->tractor().braking);
+    platform.pointerUp(1, clutchX, 140);
+    EXPECT_DOUBLE_EQ(race->tractor().acceleratorRatio, 1);
+}
+
+class NitrousRaceTest : public RaceTest {
+protected:
+    void SetUp() override {
+        RaceTest::SetUp();
+        Value& tractor = own("Big Yeller");
+        tractor.set("Nitrous", "Nitrous Kit");
+        tractor["serviceItems"].set("Nitrous", 100);
+    }
+    double tank() { return game->record.getActiveCarServiceItems()->get("Nitrous").asNumber(); }
+};
+
+TEST_F(NitrousRaceTest, FiresOnceAtTenMilesAnHourAndBurnsOut) {
+    startQuickPull();
+    ASSERT_NE(control("boost"), nullptr);
+    Car& car = race->tractor();
+    const double hp = car.boostHP;
+    const double shot = car.boostConsumptionAmount;
+
+    car.speed = 9.9;
+    tapControl("boost", 2);
+    EXPECT_FALSE(race->boosting);
+    EXPECT_EQ(car.boostAmount, 0);
+    EXPECT_EQ(tank(), 100);
+    for (int i = 0; i < 20; ++i) frame();  // the pressed look wears off
+
+    car.speed = 10;
+    platform.clearEvents();
+    tapControl("boost", 2);
+    EXPECT_TRUE(race->boosting);
+    EXPECT_DOUBLE_EQ(car.boostAmount, hp);
+    EXPECT_DOUBLE_EQ(tank(), 100 - shot);
+    EXPECT_EQ(countEvent("sound sound/Nitrous.ogg"), 1);
+
+    for (int i = 0; i < 20; ++i) frame();
+    tapControl("boost", 2);  // while firing
+    EXPECT_DOUBLE_EQ(tank(), 100 - shot);
+
+    const double left = car.boostTime;
+    for (double t = 0; t < left + 0.1; t += FRAME) frame();
+    EXPECT_FALSE(race->boosting);
+    EXPECT_EQ(car.boostAmount, 0);
+    EXPECT_EQ(car.boostTime, 0);
+    car.speed = 20;
+    tapControl("boost", 2);  // burnt out
+    EXPECT_FALSE(race->boosting);
+    EXPECT_DOUBLE_EQ(tank(), 100 - shot);
+    EXPECT_EQ(countEvent("sound sound/Nitrous.ogg"), 1);
+}
+
+TEST_F(NitrousRaceTest, OneShotInTheTankShowsTheIconButNoButton) {
+    const double shot = catalogue().findPart("Nitrous", "Nitrous Kit")->consumptionAmount.value();
+    game->record.getActiveCarServiceItems()->set("Nitrous", shot);
+    startQuickPull();
+    EXPECT_EQ(control("boost"), nullptr);
+    EXPECT_NE(platform.findQuad("ui/controls/Nitrous.png"), nullptr);
+}
+
+// --- layout, gauges, scene --------------------------------------------------------------
+
+TEST_F(RaceTest, SwappedControlsMirrorSlidersExitAndTheEngineGauge) {
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        game->flippedGauges = swapped;
+        startQuickPull();
+        frame();
+        EXPECT_DOUBLE_EQ(centreX(*control("scrollBg")), swapped ? 1180 : 100);
+        EXPECT_DOUBLE_EQ(centreX(*control("scroller")), swapped ? 1180 : 100);
+        EXPECT_DOUBLE_EQ(centreX(*control("clutchBg")), swapped ? 110 : 1170);
+        EXPECT_DOUBLE_EQ(centreX(*control("exit")), swapped ? 1220 : 60);
+        EXPECT_DOUBLE_EQ(centreY(*control("exit")), 50);
+        const HeadlessPlatform::DrawnQuad* rpm = platform.findQuad("ui/controls/RPM_26Turbo.png");
+        ASSERT_NE(rpm, nullptr);
+        EXPECT_DOUBLE_EQ(rpm->cx, swapped ? 320 : 960);
+        EXPECT_DOUBLE_EQ(rpm->cy, 145);
+        EXPECT_DOUBLE_EQ(rpm->width, 280);
+        // The result board and its buttons stay where they are.
+        finishAt(70);
+        EXPECT_DOUBLE_EQ(centreX(*control("skip")), 1000);
+        onResultBoardFor(1.1);
+        EXPECT_DOUBLE_EQ(centreX(*control("facebook")), 1000);
+        const HeadlessPlatform::DrawnQuad* board = platform.findQuad("race/Scoreboard.jpg");
+        ASSERT_NE(board, nullptr);
+        EXPECT_DOUBLE_EQ(board->cx, 320);
+        race->cleanUp();
+        game->setMode(MODE_RACESELECTION);
+    }
+}
+
+TEST_F(RaceTest, EngineNeedleFollowsTheRpmAndGaugesGoWhenTheTractorIsFinished) {
+    startQuickPull();
+    auto needle = [this]() -> const HeadlessPlatform::DrawnQuad* {
+        for (const auto& q : platform.quads()) {
+            if (q.texture == "ui/controls/Needle2.png" && q.width == 280) return &q;
+        }
+        return nullptr;
+    };
+    for (double rpm : {0.0, 6000.0}) {
+        race->tractor().rpm = rpm;
+        platform.beginFrame();
+        game->render();
+        ASSERT_NE(needle(), nullptr);
+        EXPECT_DOUBLE_EQ(needle()->rotationRadians, rpm / 1412 - 0.17 * PULL_PI);
+    }
+    EXPECT_NEAR(needle()->rotationRadians, 3.715, 0.001);
+    race->tractor().isFinished = true;
+    platform.beginFrame();
+    game->render();
+    EXPECT_EQ(needle(), nullptr);
+    EXPECT_EQ(platform.findQuad("ui/controls/BoostGauge.png"), nullptr);
+}
+
+TEST_F(RaceTest, StartFlagWavesUntilTheGreenLight) {
+    startQuickPull();
+    auto flagDrawn = [this] {
+        for (const auto& q : platform.quads()) {
+            if (q.texture.rfind("race/FlagFrame", 0) == 0) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(flagDrawn());
+    runUntil(Race::State::Racing);
+    frame();
+    EXPECT_FALSE(flagDrawn());
+}
+
+TEST_F(RaceTest, CameraClosesInAndTheWeightBoxSlidesUpTheSled) {
+    startQuickPull();
+    runUntil(Race::State::Racing);
+    Car& car = race->tractor();
+    auto weightY = [this]() {
+        for (const auto& m : platform.models()) {
+            if (m.model == "Sled/Weight.obj") return m.position.y;
+        }
+        return -1e9;
+    };
+    struct Case {
+        double feet, cameraY, cameraZ, weight;
+    } cases[] = {{0, -100, 70, -38}, {70, -16, 56, -30.5}, {75, -10, 55, -30}, {140, 55, 55, -23},
+                 {200, 115, 55, -23}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feet);
+        car.distance = c.feet;
+        platform.beginFrame();
+        game->render();
+        EXPECT_DOUBLE_EQ(platform.camera().position.x, 5);
+        EXPECT_NEAR(platform.camera().position.y, c.cameraY, 1e-9);
+        EXPECT_NEAR(platform.camera().position.z, c.cameraZ, 1e-9);
+        EXPECT_NEAR(weightY(), c.feet + c.weight, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(platform.projection().nearPlane, 2.0);
+    EXPECT_DOUBLE_EQ(platform.projection().farPlane, 20000);
+    EXPECT_DOUBLE_EQ(platform.projection().fovDegrees, 60);
+}
+
+// --- replay -------------------------------------------------------------------------------
+
+TEST_F(RaceTest, ReplayPlaysTheRecordingFromTheSideThenShowsTheResultBoard) {
+    startQuickPull();
+    runUntil(Race::State::Racing);
+    const std::size_t recordedAtStart = race->replay.samples().size();
+    EXPECT_EQ(recordedAtStart, 0u);
+    for (int i = 0; i < 120; ++i) frame();
+    const std::size_t recorded = race->replay.samples().size();
+    EXPECT_EQ(recorded, 120u);
+    const double reached = race->tractor().distance;
+    race->tractor().setAccelerating(0);
+    race->tractor().isFinished = true;
+    frame();
+    ASSERT_EQ(race->state, Race::State::Replay);
+    EXPECT_TRUE(race->isInReplay);
+    EXPECT_NE(control("skip"), nullptr);
+    EXPECT_EQ(control("scrollBg"), nullptr);
+    EXPECT_EQ(control("exit"), nullptr);
+
+    int updates = 0;
+    double lastShown = -1;
+    while (race->state == Race::State::Replay && updates < 1000) {
+        frame();
+        ++updates;
+        if (race->state == Race::State::Replay) {
+            EXPECT_GE(race->tractor().distance, lastShown);
+            lastShown = race->tractor().distance;
+            EXPECT_DOUBLE_EQ(platform.camera().position.x, -40);
+            EXPECT_DOUBLE_EQ(platform.camera().angleAround, 270);
+        }
+    }
+    EXPECT_EQ(race->state, Race::State::Postrace);
+    EXPECT_NEAR(updates, static_cast<int>(recorded), 3);
+    EXPECT_NEAR(lastShown, reached, 1.0);
+    EXPECT_EQ(race->replay.samples().size(), recorded);  // nothing more recorded
+    EXPECT_FALSE(race->raceStarted);
+    EXPECT_EQ(control("skip"), nullptr);
+}
+
+TEST_F(RaceTest, SkipOnTheFirstReplayUpdateGoesStraightToTheResultBoard) {
+    startQuickPull();
+    finishAt(90);
+    tapControl("skip");
+    frame();
+    EXPECT_EQ(race->state, Race::State::Postrace);
+    EXPECT_FALSE(race->isInReplay);
+    EXPECT_FALSE(race->raceStarted);
+    EXPECT_TRUE(platform.screenControls().controls().empty());
+    frame();
+    EXPECT_NE(platform.findQuad("race/Scoreboard2.jpg"), nullptr);
+    EXPECT_NE(platform.findText("Distance:"), nullptr);
+    EXPECT_NE(platform.findText("90"), nullptr);
+}
+
+}  // namespace
+}  // namespace tg

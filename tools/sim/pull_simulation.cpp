@@ -1,0 +1,312 @@
+#include "pull_simulation.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/catalogue.h"
+#include "data/number_text.h"
+#include "headless/headless_platform.h"
+#include "pull/gauges.h"
+#include "pull/pull_controls.h"
+#include "pull/race.h"
+#include "shell/boot.h"
+#include "shell/game.h"
+
+namespace tg {
+
+namespace {
+
+// Pointers the simulated fingers use: throttle, clutch and the nitrous button
+// are held independently, as on a touch screen.
+inline constexpr int THROTTLE_POINTER = 0;
+inline constexpr int CLUTCH_POINTER = 1;
+inline constexpr int NITROUS_POINTER = 2;
+
+std::optional<double> parseDouble(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A storage directory of its own for each pull, removed afterwards: the pull
+// saves the game when it is judged.
+class TemporaryStorage {
+public:
+    TemporaryStorage() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tillgrove-sim-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TemporaryStorage() {
+        if (path_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryStorage(const TemporaryStorage&) = delete;
+    TemporaryStorage& operator=(const TemporaryStorage&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// One finger on a slider: a change of value is one pointer event.
+class SliderFinger {
+public:
+    SliderFinger(HeadlessPlatform& platform, int pointer, double layoutX)
+        : platform_(platform), pointer_(pointer), layoutX_(layoutX) {}
+
+    void set(double value) {
+        if (value == value_) return;
+        const double w = platform_.viewportWidth();
+        const double h = platform_.viewportHeight();
+        const double x = layoutX_ * w / 1280;
+        const double y = (BOTTOM_NUB_Y - value * SLIDER_TRAVEL) * h / 768;
+        if (value <= 0) {
+            platform_.pointerUp(pointer_, x, y);
+        } else if (value_ <= 0) {
+            platform_.pointerDown(pointer_, x, y);
+        } else {
+            platform_.pointerMove(pointer_, x, y);
+        }
+        value_ = value;
+    }
+
+private:
+    HeadlessPlatform& platform_;
+    int pointer_;
+    double layoutX_;
+    double value_ = 0;
+};
+
+bool setUpRecord(PlayerRecord& record, const PullSimulationOptions& options, std::string& error) {
+    const Catalogue& items = catalogue();
+    if (items.tractor(options.tractor) == nullptr) {
+        error = "no tractor named \"" + options.tractor + "\" in the catalogue";
+        return false;
+    }
+    record.resetToDefaults();
+    record.cars().set(options.tractor, defaultVehicleSave());
+    record.addCarPartsBin(options.tractor);
+    record.setSelectedCar(options.tractor);
+    record.setFlag("flippedGauges", options.swappedControls);
+
+    Value& tractor = *record.carRecord(options.tractor);
+    for (const auto& [category, part] : options.parts) {
+        if (items.findPart(category, part) == nullptr) {
+            error = "no part \"" + part + "\" in the category \"" + category + "\"";
+            return false;
+        }
+        tractor.set(category, part);
+    }
+    Value& service = tractor["serviceItems"];
+    auto setLevel = [&](const char* category, const std::optional<ServiceLevelOption>& level) {
+        if (!level) return true;
+        if (items.findService(category, level->item) == nullptr) {
+            error = "no service item \"" + level->item + "\" in the category \"" + category + "\"";
+            return false;
+        }
+        Value entry = Value::table();
+        entry.set(level->item, level->level);
+        service.set(category, entry);
+        return true;
+    };
+    if (!setLevel("Gas", options.gas) || !setLevel("Engine Oil", options.engineOil) ||
+        !setLevel("Gear Oil", options.gearOil)) {
+        return false;
+    }
+    if (options.nitrous) service.set("Nitrous", *options.nitrous);
+    if (options.gears) {
+        Value gears = Value::table();
+        for (double ratio : *options.gears) gears.append(ratio);
+        tractor.set("CustomGears", gears);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseSchedule(const std::string& text, Schedule& out, std::string& error) {
+    Schedule schedule;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string piece =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        ScheduleStep step;
+        const std::size_t at = piece.find('@');
+        const std::optional<double> value = parseDouble(piece.substr(0, at));
+        std::optional<double> from = 0.0;
+        if (at != std::string::npos) from = parseDouble(piece.substr(at + 1));
+        if (!value || !from || *value < 0 || *value > 1 || *from < 0) {
+            error = "\"" + piece + "\" is not V or V@T with V from 0 to 1 and T seconds";
+            return false;
+        }
+        step.value = *value;
+        step.fromSeconds = *from;
+        schedule.push_back(step);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::stable_sort(schedule.begin(), schedule.end(),
+                     [](const ScheduleStep& a, const ScheduleStep& b) {
+                         return a.fromSeconds < b.fromSeconds;
+                     });
+    out = schedule;
+    return true;
+}
+
+double scheduleValueAt(const Schedule& schedule, double seconds) {
+    double value = 0;
+    for (const ScheduleStep& step : schedule) {
+        if (step.fromSeconds <= seconds) value = step.value;
+    }
+    return value;
+}
+
+PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
+    PullSimulationResult out;
+    if (options.frameSeconds.empty()) {
+        out.error = "no frame time";
+        return out;
+    }
+    for (double seconds : options.frameSeconds) {
+        if (!(seconds > 0) || !std::isfinite(seconds)) {
+            out.error = "frame times must be positive";
+            return out;
+        }
+    }
+    TemporaryStorage storage;
+    if (storage.path().empty()) {
+        out.error = "cannot make a temporary storage directory";
+        return out;
+    }
+    HeadlessPlatform platform(storage.path());
+    platform.setClock(0);
+    std::unique_ptr<Game> game = bootGame(platform);
+    game->init();
+    if (!setUpRecord(game->record, options, out.error)) return out;
+    game->flippedGauges = options.swappedControls;
+    if (options.seed) game->random.seed(*options.seed);
+
+    // The pull screen itself, whatever the controller was given at start.
+    Race* race = dynamic_cast<Race*>(game->raceModule.get());
+    if (race == nullptr) {
+        game->raceModule = std::make_unique<Race>(*game);
+        race = static_cast<Race*>(game->raceModule.get());
+    }
+    game->raceQuick = !options.goal.has_value();
+    game->raceGoalDistance = options.goal;
+    game->raceFixedPayout = options.payout;
+    game->setMode(MODE_RACE);
+
+    const bool flipped = game->flippedGauges;
+    SliderFinger throttle(platform, THROTTLE_POINTER, gaugeX(100, flipped));
+    SliderFinger clutch(platform, CLUTCH_POINTER, gaugeX(1170, flipped));
+    bool nitrousPressed = false;
+
+    const bool fixedStep = options.frameSeconds.size() == 1;
+    const std::size_t cycle = options.frameSeconds.size();
+    double elapsed = 0;  // seconds since the set-up frame
+    for (int k = 0;; ++k) {
+        const double delta = options.frameSeconds[static_cast<std::size_t>(k) % cycle];
+        if (k >= 1) {
+            elapsed = fixedStep ? k * delta : elapsed + delta;
+            if (elapsed > options.maxSeconds) break;
+            throttle.set(scheduleValueAt(options.throttle, elapsed));
+            clutch.set(scheduleValueAt(options.clutch, elapsed));
+            if (options.nitrousAt && !nitrousPressed && elapsed >= *options.nitrousAt) {
+                nitrousPressed = true;
+                const double x = gaugeX(1205, flipped) * platform.viewportWidth() / 1280;
+                const double y = 435.0 * platform.viewportHeight() / 768;
+                platform.pointerDown(NITROUS_POINTER, x, y);
+                platform.pointerUp(NITROUS_POINTER, x, y);
+            }
+        }
+        platform.beginFrame();
+        game->update(delta);
+        game->render();
+        platform.endFrame();
+        out.frames = k + 1;
+
+        if (k == 0 && options.randomness && race->hasTractor()) {
+            race->tractor().trackRandomness = *options.randomness;
+        }
+        if (!race->hasTractor()) break;
+        const Car& car = race->tractor();
+        if (!out.distanceAtGreen && race->raceStarted) out.distanceAtGreen = car.distance;
+        if (race->state == Race::State::Replay || race->state == Race::State::Postrace) break;
+    }
+
+    if (race->hasTractor()) {
+        const Car& car = race->tractor();
+        out.maxDistance = car.maxDistance;
+        out.slipDistance = car.slipDistance;
+    }
+    out.clock = race->raceClock.value_or(0.0);
+    out.result = race->result;
+    out.award = race->award;
+    out.ok = true;
+    return out;
+}
+
+namespace {
+
+std::string jsonNumber(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+std::string jsonOptional(const std::optional<double>& value) {
+    return value ? jsonNumber(*value) : std::string("null");
+}
+
+const char* resultName(int result) {
+    switch (result) {
+        case RACE_RESULT_WIN: return "win";
+        case RACE_RESULT_LOSE: return "lose";
+        case RACE_RESULT_BAD_START: return "bad start";
+        default: return "not finished";
+    }
+}
+
+}  // namespace
+
+std::string pullResultJson(const PullSimulationResult& r) {
+    return "{\"maxDistance\": " + jsonNumber(r.maxDistance) +
+           ", \"distanceAtGreen\": " + jsonOptional(r.distanceAtGreen) +
+           ", \"slipDistance\": " + jsonOptional(r.slipDistance) +
+           ", \"clock\": " + jsonNumber(r.clock) + ", \"result\": " + std::to_string(r.result) +
+           ", \"award\": " + jsonNumber(r.award) + ", \"frames\": " + std::to_string(r.frames) +
+           "}\n";
+}
+
+std::string pullResultText(const PullSimulationOptions& options, const PullSimulationResult& r) {
+    auto feet = [](const std::optional<double>& value) {
+        return value ? formatNumber("%.3f", *value) + " ft" : std::string("never");
+    };
+    std::string text;
+    text += "tractor          " + options.tractor + "\n";
+    text += std::string("pull             ") +
+            (options.goal ? "event, goal " + formatNumber(*options.goal) + " ft" : "quick") + "\n";
+    text += "greatest distance " + formatNumber("%.3f", r.maxDistance) + " ft\n";
+    text += "at the green     " + feet(r.distanceAtGreen) + "\n";
+    text += "wheels slipped   " + feet(r.slipDistance) + "\n";
+    text += "pull clock       " + formatNumber("%.3f", r.clock) + " s\n";
+    text += std::string("result           ") + resultName(r.result) + "\n";
+    text += "award            " + formatNumber(r.award) + " points\n";
+    text += "frames           " + std::to_string(r.frames) + "\n";
+    return text;
+}
+
+}  // namespace tg
