@@ -1,0 +1,134 @@
+#include "screens/browser_support.h"
+
+#include <map>
+
+#include "shell/game.h"
+#include "sim/car.h"
+#include "ui/layout.h"
+#include "ui/util.h"
+
+namespace tg {
+
+namespace {
+
+inline constexpr const char* IDLE_TEX = "ui/RaceSelection/RaceSelectionIdle.png";
+inline constexpr const char* PRESSED_TEX = "ui/RaceSelection/RaceSelectionPressed.png";
+inline constexpr const char* KNOB_TEX = "ui/shop/gear_adjust_slider.png";
+
+// Where the showroom tractor stands and the window it is drawn in.
+inline constexpr Vec3 SHOWROOM_POSITION{1.09, 20.28, -1.14};
+inline constexpr double SHOWROOM_SCALE = 5.5;  // ignored by the drawing, kept as asked
+inline constexpr double MODEL_VIEW_LEFT = 440;  // layout units
+inline constexpr double MODEL_VIEW_TOP = 150;
+inline constexpr double MODEL_VIEW_WIDTH = 400;  // height-scaled
+inline constexpr double MODEL_VIEW_HEIGHT = 350;
+
+void push(Game& game, ScreenControl& c) {
+    c.modified = true;
+    updateScreenControl(game, c);
+}
+
+}  // namespace
+
+ScreenControl makeCategoryControl(Game& game, const std::string& name, double x, double y) {
+    return makeScreenControl(game, name, name, {x, y}, IDLE_TEX, true, false, false, 0.8, 0.4,
+                             PRESSED_TEX);
+}
+
+ScreenControl makeArrowControl(Game& game, const std::string& name, double x, bool mirrored) {
+    return makeAspectCorrectScreenControl(game, name, "", {x, ARROW_Y}, ARROW_DISABLED_TEX, false,
+                                          mirrored, false, ARROW_SCALE, ARROW_SCALE,
+                                          ARROW_PRESSED_TEX);
+}
+
+ScreenControl makeActionControl(Game& game, const std::string& label) {
+    return makeScreenControl(game, ACTION_NAME, label, {ACTION_X, ACTION_Y}, IDLE_TEX, true, false,
+                             false, 1.0, 0.4, PRESSED_TEX);
+}
+
+ScreenControl makeKnobControl(Game& game, const std::string& name, double x, double y) {
+    return makeAspectCorrectScreenControl(game, name, "", {x, y}, KNOB_TEX, true, false, false,
+                                          0.8, 0.8, KNOB_TEX);
+}
+
+double controlX(const ScreenControl& c) { return c.position.x; }
+
+void moveControlTo(Game& game, ScreenControl& c, double x) {
+    if (c.position.x == x) return;
+    c.position.x = x;
+    push(game, c);
+}
+
+void moveControlToY(Game& game, ScreenControl& c, double y) {
+    if (c.position.y == y) return;
+    c.position.y = y;
+    push(game, c);
+}
+
+void setControlAsset(Game& game, ScreenControl& c, const std::string& texture) {
+    if (c.asset == texture) return;
+    c.asset = texture;
+    push(game, c);
+}
+
+bool controlAvailable(const ScreenControl& c) { return c.isInteractive; }
+
+void setCategoryAvailable(Game& game, ScreenControl& c, bool available) {
+    c.isInteractive = available;
+    c.asset = available ? IDLE_TEX : PRESSED_TEX;
+    push(game, c);
+}
+
+void setArrowAvailable(Game& game, ScreenControl& c, bool available) {
+    c.isInteractive = available;
+    c.asset = available ? ARROW_TEX : ARROW_DISABLED_TEX;
+    push(game, c);
+}
+
+void setActionControl(Game& game, ScreenControl& c, const ActionButtonState& state) {
+    if (c.label == state.label && c.isInteractive == state.available) return;
+    c.label = state.label;
+    c.isInteractive = state.available;
+    push(game, c);
+}
+
+void pressControl(Game& game, ScreenControl& c) { c.press(game); }
+
+void tickControl(Game& game, ScreenControl& c, double delta) { c.update(game, delta); }
+
+double layoutToPixelsX(const Platform& p, double x) { return fromLayoutX(p, x); }
+double layoutToPixelsY(const Platform& p, double y) { return fromLayoutY(p, y); }
+
+std::optional<Size> textureSize(Game& game, const std::string& texture) {
+    return game.textures.getTextureDimensions(texture);
+}
+
+Size fitIntoSquare(double width, double height, double box) {
+    return resizePreserveAspectRatio(width, height, box, box);
+}
+
+void drawShowroomTractor(Game& game, const TractorItem& tractor, double yawDegrees) {
+    Platform& p = game.platform;
+    CarRenderItems items = Car::renderModels(
+        p, tractor.model, tractor.mesh, tractor.texture, SHOWROOM_POSITION.x, SHOWROOM_POSITION.y,
+        SHOWROOM_POSITION.z, 0, 0, yawDegrees, SHOWROOM_SCALE, tractor.frontWheelOffset,
+        tractor.rearWheelOffset, nullptr);
+    const Size view = scaleForUI(p, MODEL_VIEW_WIDTH, MODEL_VIEW_HEIGHT);
+    const double left = fromLayoutX(p, MODEL_VIEW_LEFT);
+    const double top = fromLayoutY(p, MODEL_VIEW_TOP);
+    for (RenderItem item : {items.body, items.rearWheels, items.frontWheels}) {
+        if (item >= 0) p.confineToViewport(item, left, top, view.width, view.height);
+    }
+}
+
+std::vector<std::string> sortedByPrice(const std::string& category,
+                                       std::vector<std::string> names) {
+    std::map<std::string, double> prices;
+    for (const std::string& n : names) {
+        const Item* item = catalogue().find(category, n);
+        prices[n] = item != nullptr ? item->price : 0;
+    }
+    return orderedKeysByPrice(prices);
+}
+
+}  // namespace tg

@@ -1,0 +1,144 @@
+#include "screens/garage.h"
+
+#include "screens/browser_support.h"
+#include "shell/game.h"
+#include "ui/touch_control.h"
+
+
+namespace tg {
+
+Garage::Garage(Game& game) : ItemBrowser(game, /*withPoints=*/false, "") {}
+
+void Garage::show() {
+    displayType_ = DISPLAY_SELECTED_TRACTOR;
+    ItemBrowser::show();
+}
+
+const Item* Garage::getCurrentItem() const {
+    if (!carousel_.index() || categorySelection_ == TRACTORS_CATEGORY) {
+        return game_.record.getActiveCar();
+    }
+    if (!categorySelection_ || !catalogue().hasCategory(*categorySelection_)) return nullptr;
+    const std::string* name = carousel_.currentName();
+    if (name == nullptr) return nullptr;
+    return catalogue().find(*categorySelection_, *name);
+}
+
+std::optional<std::string> Garage::getCurrentItemName() const {
+    if (!carousel_.index() || categorySelection_ == TRACTORS_CATEGORY) {
+        return game_.record.selectedCar();
+    }
+    const std::string* name = carousel_.currentName();
+    if (name == nullptr) return std::nullopt;
+    return *name;
+}
+
+void Garage::buildList(const std::string& category) {
+    PlayerRecord& record = game_.record;
+    if (isTractorClass(category)) {
+        std::vector<std::string> owned;
+        for (const TableEntry& e : record.cars().entries()) {
+            if (e.key.isNumber) continue;
+            const TractorItem* t = catalogue().tractor(e.key.text);
+            if (t != nullptr && t->carClass == category) owned.push_back(e.key.text);
+        }
+        carousel_.setItemsAtFirst(sortedByPrice(TRACTORS_CATEGORY, std::move(owned)));
+        displayType_ = DISPLAY_OWNED_CARS;
+        return;
+    }
+    const std::string car = record.selectedCar();
+    Value* bin = record.partsBin(car);
+    Value* map = bin != nullptr ? bin->find(category) : nullptr;
+    if (map == nullptr || !map->isTable()) {
+        // No set for the category: the carousel falls back to the tractor.
+        carousel_.clear();
+        return;
+    }
+    // The installed part is listed with the owned ones, so the player can
+    // see it there and swap back to it later.
+    const std::string installed = record.installedPart(car, category);
+    if (!installed.empty()) map->set(installed, installed);
+    std::vector<std::string> names;
+    for (const TableEntry& e : map->entries()) {
+        if (!e.key.isNumber) names.push_back(e.key.text);
+    }
+    carousel_.setItemsAtFirst(sortedByPrice(category, std::move(names)));
+    displayType_ = DISPLAY_OWNED_PARTS;
+}
+
+void Garage::updateActionButton() {
+    const std::optional<std::string> name = getCurrentItemName();
+    if (name && *name == game_.record.selectedCar()) {
+        setAction({"Selected Tractor", false, false});
+        return;
+    }
+    const Item* item = getCurrentItem();
+    if (item == nullptr || !name) {
+        setAction({"", false, false});
+        return;
+    }
+    if (displayType_ == DISPLAY_OWNED_PARTS && categorySelection_) {
+        const std::string installed =
+            game_.record.installedPart(game_.record.selectedCar(), *categorySelection_);
+        if (installed == *name) {
+            setAction({"Installed", false, false});
+        } else {
+            setAction({"Install", true, false});
+        }
+        return;
+    }
+    if (displayType_ == DISPLAY_OWNED_CARS) {
+        setAction({"Select", true, false});
+        return;
+    }
+    setAction({"", false, false});
+}
+
+void Garage::handleActionPress() {
+    const std::optional<std::string> name = getCurrentItemName();
+    if (!name) return;
+    if (action_.label == "Select") {
+        game_.record.setSelectedCar(*name);
+        enableLineup();
+        displayType_ = DISPLAY_SELECTED_TRACTOR;
+        // As if "back" were pressed: the top level returns with the newly
+        // selected tractor on show.
+        screenControlPointerUp(BACK_CATEGORY, 0, 0);
+    } else if (action_.label == "Install") {
+        installCurrentItem();
+    }
+    addBuiltins();
+    updateActionButton();
+    game_.saveGame();
+}
+
+void Garage::onTractors() { categorySelection_ = TRACTORS_CATEGORY; }
+
+void Garage::onBack() {
+    carousel_.clear();
+    displayType_ = DISPLAY_SELECTED_TRACTOR;
+    updateActionButton();
+}
+
+void Garage::makeNavigationButtons() {
+    navigationButtons_.push_back(game_.setUpServiceButton(1, *this));
+    navigationButtons_.push_back(game_.setUpShopButton(2, *this));
+}
+
+void Garage::drawCurrentItem(const Item& item) {
+    if (item.kind == ItemKind::Tractor) {
+        drawTractor(item);
+    } else {
+        drawIncomingPicture(item);
+    }
+    std::optional<std::string> name;
+    if (!categorySelection_ || categorySelection_ == TRACTORS_CATEGORY) {
+        name = game_.record.selectedCar();
+    } else {
+        name = getCurrentItemName();
+    }
+    if (name) drawName(*name);
+    drawHorsePower(item);
+}
+
+}  // namespace tg

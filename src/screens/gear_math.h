@@ -1,0 +1,51 @@
+#pragma once
+
+// Gear ratio ranges of the adjustable transmission and the mapping between a
+// slider knob's place on its bar and the ratio it sets. Positions are
+// reference-layout units.
+
+#include <array>
+
+namespace tg {
+
+struct GearRange {
+    double upper = 0;
+    double lower = 0;
+};
+
+// Per gear, gear 1 first: what a slider can set.
+inline constexpr std::array<GearRange, 6> GEAR_RANGES{{
+    {3.467, 2.80},
+    {2.430, 1.70},
+    {1.817, 1.10},
+    {1.447, 0.80},
+    {1.251, 0.60},
+    {1.001, 0.40},
+}};
+
+inline constexpr double GEAR_KNOB_MIN_X = 390;  // left end of the travel: the lower bound
+inline constexpr double GEAR_KNOB_MAX_X = 810;  // right end: the upper bound
+inline constexpr double GEAR_BAR_X = 600;       // bar centre
+inline constexpr double GEAR_BAR_FIRST_Y = 175;
+inline constexpr double GEAR_BAR_STEP_Y = 65;
+inline constexpr double GEAR_BAR_WIDTH = 420;
+inline constexpr double GEAR_BAR_HEIGHT = 10;
+
+// Knob x for a ratio of gear `gear` (counted from 0).
+inline double knobXForRatio(int gear, double ratio) {
+    const GearRange& r = GEAR_RANGES[static_cast<std::size_t>(gear)];
+    return GEAR_KNOB_MIN_X + (ratio - r.lower) / (r.upper - r.lower) * GEAR_BAR_WIDTH;
+}
+
+// The knob's x limited to its travel.
+inline double clampKnobX(double x) {
+    return x < GEAR_KNOB_MIN_X ? GEAR_KNOB_MIN_X : (x > GEAR_KNOB_MAX_X ? GEAR_KNOB_MAX_X : x);
+}
+
+// Ratio set by a knob at x (already within its travel) on gear `gear`'s bar.
+inline double ratioForKnobX(int gear, double knobX) {
+    const GearRange& r = GEAR_RANGES[static_cast<std::size_t>(gear)];
+    return r.lower + (knobX - GEAR_KNOB_MIN_X) / GEAR_BAR_WIDTH * (r.upper - r.lower);
+}
+
+}  // namespace tg

@@ -1,0 +1,85 @@
+#include "screens/gear_panel.h"
+
+#include "data/catalogue.h"
+#include "data/number_text.h"
+#include "screens/browser_support.h"
+#include "shell/game.h"
+
+namespace tg {
+
+namespace {
+
+int gearCount(const Game& game) {
+    const TractorItem* tractor = game.record.getActiveCar();
+    // A tractor has 5 or 6 gears; anything else is read as the 6 the ranges cover.
+    return tractor != nullptr && tractor->gears == 5 ? 5 : 6;
+}
+
+}  // namespace
+
+void resetCustomGears(Game& game) {
+    Value* upgrades = game.record.getActiveCarUpgrades();
+    if (upgrades != nullptr) upgrades->set("CustomGears", defaultGearsFor(gearCount(game)));
+}
+
+void GearPanel::create(Game& game) {
+    remove(game);
+    Value* upgrades = game.record.getActiveCarUpgrades();
+    if (upgrades == nullptr) return;
+    const int count = gearCount(game);
+    const Value* gears = upgrades->find("CustomGears");
+    if (gears == nullptr || !gears->isTable()) {
+        resetCustomGears(game);
+        gears = upgrades->find("CustomGears");
+    }
+    for (int n = 0; n < count; ++n) {
+        const GearRange& range = GEAR_RANGES[static_cast<std::size_t>(n)];
+        GearSlider s;
+        // A list cut short by a hand-edited save falls back to the default ratio.
+        const Value& stored = gears->get(n + 1);
+        s.value = stored.isNumber() ? stored.asNumber() : defaultGearsFor(count).get(n + 1).asNumber();
+        s.minVal = range.lower;
+        s.maxVal = range.upper;
+        s.y = GEAR_BAR_FIRST_Y + GEAR_BAR_STEP_Y * n;
+        s.screenControl = makeKnobControl(game, GEAR_KNOB_PREFIX + std::to_string(n),
+                                          knobXForRatio(n, s.value), s.y);
+        sliders_.push_back(std::move(s));
+    }
+}
+
+void GearPanel::remove(Game& game) {
+    sliders_.clear();
+    for (int n = 0; n < 6; ++n) {
+        game.platform.removeScreenControl(GEAR_KNOB_PREFIX + std::to_string(n));
+    }
+}
+
+bool GearPanel::drag(Game& game, const std::string& name, double xPixels) {
+    for (std::size_t n = 0; n < sliders_.size(); ++n) {
+        GearSlider& s = sliders_[n];
+        if (s.screenControl.name != name) continue;
+        const double knobX =
+            clampKnobX(xPixels * 1280.0 / static_cast<double>(game.platform.viewportWidth()));
+        moveControlTo(game, s.screenControl, knobX);
+        s.value = ratioForKnobX(static_cast<int>(n), knobX);
+        Value* upgrades = game.record.getActiveCarUpgrades();
+        if (upgrades != nullptr) upgrades->operator[]("CustomGears").set(static_cast<int>(n) + 1, s.value);
+        return true;
+    }
+    return false;
+}
+
+void GearPanel::render(Game& game) const {
+    Platform& p = game.platform;
+    for (std::size_t i = 0; i < sliders_.size(); ++i) {
+        const GearSlider& s = sliders_[i];
+        p.drawQuad(GEAR_BAR_TEX, layoutToPixelsX(p, s.x), layoutToPixelsY(p, s.y),
+                   layoutToPixelsX(p, s.width), layoutToPixelsY(p, s.height), 0);
+        p.drawText("ui", std::to_string(i + 1), layoutToPixelsX(p, s.x - s.width / 2 - 45),
+                   layoutToPixelsY(p, s.y), false);
+        p.drawText("ui", formatNumber("%0.3f", s.value), layoutToPixelsX(p, s.x + s.width / 2 + 5),
+                   layoutToPixelsY(p, s.y), false);
+    }
+}
+
+}  // namespace tg

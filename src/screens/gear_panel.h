@@ -1,0 +1,61 @@
+#pragma once
+
+// The gear panel of the adjustable transmission: one slider per gear with
+// which the player sets the selected tractor's custom gear ratios. Ratios are
+// stored in the tractor record's `CustomGears` as the knob moves; the screen
+// that shows the panel saves at its own moments.
+
+#include <string>
+#include <vector>
+
+#include "screens/gear_math.h"
+#include "ui/screen_control.h"
+
+namespace tg {
+
+class Game;
+
+inline constexpr const char* GEAR_KNOB_TEX = "ui/shop/gear_adjust_slider.png";
+inline constexpr const char* GEAR_BAR_TEX = "ui/shop/slider_bar.png";
+inline constexpr const char* GEAR_KNOB_PREFIX = "gearslider";
+inline constexpr double GEAR_KNOB_SCALE = 0.8;
+
+struct GearSlider {
+    double value = 0;   // the ratio as last set
+    double minVal = 0;  // lower and upper bound of the gear's range
+    double maxVal = 0;
+    double minX = GEAR_KNOB_MIN_X;  // the knob's travel, reference units
+    double maxX = GEAR_KNOB_MAX_X;
+    double x = GEAR_BAR_X;  // the bar's centre, reference units
+    double y = GEAR_BAR_FIRST_Y;
+    double width = GEAR_BAR_WIDTH;
+    double height = GEAR_BAR_HEIGHT;
+    ScreenControl screenControl;  // the knob
+};
+
+class GearPanel {
+public:
+    // `createGearSliders`: one slider per gear of the selected tractor, from
+    // its `CustomGears` (given the default ratios of its gear count first when
+    // it has none). A panel already shown is made afresh.
+    void create(Game& game);
+    // `deleteGearSliders`: the sliders go and every knob control is removed.
+    void remove(Game& game);
+    // A knob dragged to x pixels: the knob follows within its travel and the
+    // ratio is stored at once. False when `name` is no knob of the panel.
+    bool drag(Game& game, const std::string& name, double xPixels);
+    // The bars, gear numbers and ratios ("%0.3f").
+    void render(Game& game) const;
+
+    bool shown() const { return !sliders_.empty(); }
+    const std::vector<GearSlider>& sliders() const { return sliders_; }
+
+private:
+    std::vector<GearSlider> sliders_;
+};
+
+// The selected tractor's `CustomGears` set to the default ratios of its gear
+// count (5 or 6); installing the adjustable transmission starts from these.
+void resetCustomGears(Game& game);
+
+}  // namespace tg

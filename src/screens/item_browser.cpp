@@ -1,0 +1,434 @@
+#include "screens/item_browser.h"
+
+#include <cmath>
+
+#include "data/number_text.h"
+#include "screens/browser_support.h"
+#include "shell/game.h"
+#include "ui/touch_control.h"
+
+
+namespace tg {
+
+std::vector<CategoryGroup> browserCategoryTree(bool withPoints) {
+    std::vector<CategoryGroup> tree = {
+        {"Tractors", {"Hot Farm", "Super Farm", "Super Stock"}},
+        {"Engine", {"Manifold", "Piping Kit", "Pistons", "Rods", "Heads", "Cam"}},
+        {"Turbo", {"Single", "Twins", "Triple", "Intercooler", "EGRDelete"}},
+        {"Fuel", {"Injectors", "Pump", "Water"}},
+        {"Drivetrain", {"Axles", "Rear End", "Traction Bars", "Weight Box", "Solid Suspension"}},
+        // The adjustable transmission has a lineup entry of its own, so its
+        // gear panel can be reached.
+        {"Transmission",
+         {"Converter", "Billet Shafts", "Valve Body", "Drop Box", " Transmission ", ADJ_TRANS}},
+    };
+    if (withPoints) tree.push_back({POINTS_CATEGORY, {FREE_POINTS_CATEGORY}});
+    return tree;
+}
+
+double backButtonY(std::size_t children) {
+    // Six entries reach down to 595, where "back" at 620 would overlap the
+    // last one: such a lineup gets "back" one step further down.
+    double belowLast = CHILD_FIRST_Y + CHILD_STEP_Y * static_cast<double>(children);
+    return belowLast > BACK_Y ? belowLast : BACK_Y;
+}
+
+ItemBrowser::ItemBrowser(Game& game, bool withPoints, std::string firstActionLabel)
+    : game_(game),
+      platform_(game.platform),
+      withPoints_(withPoints),
+      firstActionLabel_(std::move(firstActionLabel)) {}
+
+ItemBrowser::~ItemBrowser() = default;
+
+// --- building the screen ----------------------------------------------------------
+
+void ItemBrowser::show() {
+    categorySelection_.reset();
+    carousel_.clear();
+    buttons_.clear();
+    refCategoryButtons_.clear();
+    categoryButtons_.clear();
+    backCat_.clear();
+    previous_.reset();
+    next_.reset();
+    actionControl_.reset();
+    shown_ = true;
+
+    buttons_.push_back({makeCategoryControl(game_, BACK_CATEGORY, LINEUP_HIDDEN_X, BACK_Y), {}});
+    const std::vector<CategoryGroup> tree = browserCategoryTree(withPoints_);
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        CategoryButton parent{
+            makeCategoryControl(game_, tree[i].parent, LINEUP_X,
+                                PARENT_FIRST_Y + PARENT_STEP_Y * static_cast<double>(i + 1)),
+            {}};
+        for (std::size_t k = 0; k < tree[i].children.size(); ++k) {
+            parent.children.push_back(buttons_.size());
+            buttons_.push_back({makeCategoryControl(
+                                    game_, tree[i].children[k], LINEUP_HIDDEN_X,
+                                    CHILD_FIRST_Y + CHILD_STEP_Y * static_cast<double>(k)),
+                                {}});
+        }
+        parent.children.push_back(0);  // the shared "back"
+        refCategoryButtons_.push_back(buttons_.size());
+        buttons_.push_back(std::move(parent));
+    }
+    categoryButtons_ = refCategoryButtons_;
+
+    checkButtonActivity();
+    createPrevNextControls();
+    addBuiltins();
+
+    actionControl_ = makeActionControl(game_, firstActionLabel_);
+    action_ = {firstActionLabel_, true, false};
+    updateActionButton();
+
+    carousel_.rest();
+
+    navigationButtons_.clear();
+    navigationButtons_.push_back(game_.setUpBackButton(0, *this));
+    makeNavigationButtons();
+}
+
+void ItemBrowser::cleanUp() {
+    game_.saveGame();
+    platform_.removeAllScreenControls();
+    gearPanel_.remove(game_);
+    shown_ = false;
+    buttons_.clear();
+    refCategoryButtons_.clear();
+    categoryButtons_.clear();
+    backCat_.clear();
+    previous_.reset();
+    next_.reset();
+    actionControl_.reset();
+    carousel_.clear();
+    categorySelection_.reset();
+}
+
+void ItemBrowser::addBuiltins() { game_.record.addBuiltins(); }
+
+// --- lineups ------------------------------------------------------------------------
+
+std::vector<const CategoryButton*> ItemBrowser::lineupOnDisplay() const {
+    std::vector<const CategoryButton*> out;
+    for (std::size_t i : categoryButtons_) out.push_back(&buttons_[i]);
+    return out;
+}
+
+const CategoryButton* ItemBrowser::categoryButton(const std::string& name) const {
+    for (const CategoryButton& b : buttons_) {
+        if (b.control.name == name) return &b;
+    }
+    return nullptr;
+}
+
+const ScreenControl* ItemBrowser::namedControl(const std::string& name) const {
+    for (const std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
+        if (c->has_value() && (*c)->name == name) return &**c;
+    }
+    return nullptr;
+}
+
+CategoryButton* ItemBrowser::findInLineup(const std::string& name) {
+    for (std::size_t i : categoryButtons_) {
+        if (buttons_[i].control.name == name) return &buttons_[i];
+    }
+    return nullptr;
+}
+
+void ItemBrowser::hideLineup(const std::vector<std::size_t>& lineup) {
+    for (std::size_t i : lineup) moveControlTo(game_, buttons_[i].control, LINEUP_HIDDEN_X);
+}
+
+void ItemBrowser::checkButtonActivity() {
+    const bool selected = game_.tractorSelected();
+    for (std::size_t i : categoryButtons_) {
+        ScreenControl& c = buttons_[i].control;
+        if (c.name == TRACTORS_CATEGORY) continue;
+        if (selected) {
+            if (!controlAvailable(c)) setCategoryAvailable(game_, c, true);
+        } else if (c.name != POINTS_CATEGORY && controlAvailable(c)) {
+            setCategoryAvailable(game_, c, false);
+        }
+    }
+}
+
+void ItemBrowser::enableLineup() {
+    for (std::size_t i : categoryButtons_) {
+        ScreenControl& c = buttons_[i].control;
+        if (c.name != TRACTORS_CATEGORY && !controlAvailable(c)) {
+            setCategoryAvailable(game_, c, true);
+        }
+    }
+}
+
+// --- the carousel ---------------------------------------------------------------------
+
+void ItemBrowser::createPrevNextControls() {
+    if (previous_) {
+        setArrowAvailable(game_, *previous_, false);
+    } else {
+        previous_ = makeArrowControl(game_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
+    }
+    if (next_) {
+        setArrowAvailable(game_, *next_, false);
+    } else {
+        next_ = makeArrowControl(game_, NEXT_NAME, NEXT_ARROW_X, false);
+    }
+}
+
+void ItemBrowser::deletePrevNextControls() {
+    platform_.removeScreenControl(PREVIOUS_NAME);
+    platform_.removeScreenControl(NEXT_NAME);
+    previous_.reset();
+    next_.reset();
+}
+
+bool ItemBrowser::hasNextItem() const {
+    return carousel_.hasNext(categorySelection_ == TRACTORS_CATEGORY);
+}
+
+bool ItemBrowser::hasPreviousItem() const {
+    return carousel_.hasPrevious(categorySelection_ == TRACTORS_CATEGORY);
+}
+
+namespace {
+
+// What leaves the carousel: a tractor's model or a part's picture.
+std::pair<std::string, bool> outgoingOf(const Item* item) {
+    if (item == nullptr) return {"", false};
+    if (item->kind == ItemKind::Tractor) {
+        return {static_cast<const TractorItem*>(item)->model, true};
+    }
+    return {item->textureName, false};
+}
+
+}  // namespace
+
+void ItemBrowser::nextItem() {
+    if (!hasNextItem()) return;
+    auto [outgoing, isModel] = outgoingOf(getCurrentItem());
+    carousel_.next(outgoing, isModel);
+    updateActionButton();
+}
+
+void ItemBrowser::previousItem() {
+    if (!hasPreviousItem()) return;
+    auto [outgoing, isModel] = outgoingOf(getCurrentItem());
+    carousel_.previous(outgoing, isModel);
+    updateActionButton();
+}
+
+void ItemBrowser::setAction(ActionButtonState state) {
+    action_ = std::move(state);
+    if (actionControl_) setActionControl(game_, *actionControl_, action_);
+}
+
+// --- releases -----------------------------------------------------------------------
+
+void ItemBrowser::screenControlPointerUp(const std::string& name, double /*x*/, double /*y*/) {
+    if (!shown_) return;
+    for (std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
+        if (c->has_value() && (*c)->name == name) pressControl(game_, **c);
+    }
+
+    if (CategoryButton* pressed = findInLineup(name)) {
+        pressControl(game_, pressed->control);
+        if (!pressed->isParent() && name != BACK_CATEGORY) pressed->selectWhenPressEnds = true;
+        for (std::size_t i : categoryButtons_) {
+            CategoryButton& other = buttons_[i];
+            if (&other == pressed) continue;
+            other.selectWhenPressEnds = false;
+            if (other.control.asset == BROWSER_SELECTED_TEX) {
+                setControlAsset(game_, other.control, BROWSER_IDLE_TEX);
+            }
+        }
+        if (pressed->isParent()) {
+            std::vector<std::size_t> children = pressed->children;
+            hideLineup(categoryButtons_);
+            backCat_ = categoryButtons_;
+            categoryButtons_ = children;
+            // The shared "back" sits below whichever lineup slides in.
+            moveControlToY(game_, buttons_[0].control, backButtonY(children.size() - 1));
+        }
+    }
+
+    if (name == FREE_POINTS_CATEGORY && withPoints_) {
+        onFreePoints();
+    } else if (name == TRACTORS_CATEGORY) {
+        onTractors();
+    } else if (name == PREVIOUS_NAME) {
+        previousItem();
+    } else if (name == NEXT_NAME) {
+        nextItem();
+    } else if (name == ACTION_NAME) {
+        if (action_.available) handleActionPress();
+    } else if (name == BACK_CATEGORY) {
+        pressBack();
+    } else if (name != categorySelection_) {
+        chooseCategory(name);
+    }
+}
+
+void ItemBrowser::pressBack() {
+    hideLineup(categoryButtons_);
+    categoryButtons_ = backCat_.empty() ? refCategoryButtons_ : backCat_;
+    checkButtonActivity();
+    onBack();
+}
+
+void ItemBrowser::chooseCategory(const std::string& name) {
+    // A knob released on the gear panel is no choice.
+    if (categorySelection_ == ADJ_TRANS && name.rfind(GEAR_KNOB_PREFIX, 0) == 0) return;
+    if (name == ADJ_TRANS) {
+        deletePrevNextControls();
+        const Value* upgrades = game_.record.getActiveCarUpgrades();
+        if (upgrades != nullptr && upgrades->get(ADJ_TRANS).asString() == ADJ_TRANS) {
+            gearPanel_.create(game_);
+        }
+    } else {
+        createPrevNextControls();
+        gearPanel_.remove(game_);
+    }
+    categorySelection_ = name;
+    if (catalogue().hasCategory(name)) {
+        buildList(name);
+    } else {
+        carousel_.clear();
+    }
+    updateActionButton();
+}
+
+void ItemBrowser::screenControlPointerMove(const std::string& name, double x, double /*y*/) {
+    if (shown_) gearPanel_.drag(game_, name, x);
+}
+
+// --- installing ---------------------------------------------------------------------
+
+void ItemBrowser::installCurrentItem() {
+    const std::optional<std::string> part = getCurrentItemName();
+    Value* upgrades = game_.record.getActiveCarUpgrades();
+    if (!part || !categorySelection_ || upgrades == nullptr) return;
+    const std::string& category = *categorySelection_;
+
+    platform_.playSound("sound/install_" + std::to_string(game_.random.nextInt(1, 3)) + ".ogg");
+
+    Value& bin = game_.record.root["Parts"][game_.record.selectedCar()][category];
+    if (!bin.isTable()) bin = Value::table();
+    const std::string installed = upgrades->get(category).asString();
+    if (!installed.empty()) bin.set(installed, installed);
+    upgrades->set(category, *part);
+    bin.erase(*part);
+
+    if (*part == ADJ_TRANS) {
+        resetCustomGears(game_);
+        gearPanel_.create(game_);
+    }
+}
+
+// --- one frame ------------------------------------------------------------------------
+
+void ItemBrowser::setArrow(std::optional<ScreenControl>& arrow, bool available) {
+    // A removed arrow is skipped; a pressed one keeps its look until the press ends.
+    if (!arrow || arrow->ispressed) return;
+    if (controlAvailable(*arrow) != available) setArrowAvailable(game_, *arrow, available);
+}
+
+void ItemBrowser::updateControls(double delta) {
+    for (std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
+        if (c->has_value()) tickControl(game_, **c, delta);
+    }
+    for (std::size_t i : categoryButtons_) {
+        CategoryButton& b = buttons_[i];
+        tickControl(game_, b.control, delta);
+        if (b.selectWhenPressEnds && !b.control.ispressed) {
+            b.selectWhenPressEnds = false;
+            setControlAsset(game_, b.control, BROWSER_SELECTED_TEX);
+        }
+    }
+}
+
+void ItemBrowser::update(double delta) {
+    const int key = platform_.lastSpecialKey();
+    for (std::size_t i = 0; i < navigationButtons_.size() && shown_; ++i) {
+        navigationButtons_[i]->update(delta);
+    }
+    if (key == SPECIAL_KEY_BACK && shown_) {
+        cleanUp();
+        game_.setMode(MODE_MAINMENU);
+        return;
+    }
+    if (!shown_) return;
+
+    updateControls(delta);
+    setArrow(next_, hasNextItem());
+    setArrow(previous_, hasPreviousItem());
+    for (std::size_t i : categoryButtons_) {
+        ScreenControl& c = buttons_[i].control;
+        if (controlX(c) < LINEUP_X) {
+            double x = controlX(c) + LINEUP_SLIDE_SPEED * delta;
+            moveControlTo(game_, c, x > LINEUP_X ? LINEUP_X : x);
+        }
+    }
+    carousel_.update(delta);
+}
+
+// --- drawing ----------------------------------------------------------------------------
+
+void ItemBrowser::render() {
+    platform_.setProjection(2.0, 500.0, 60);
+    platform_.setCamera({0, -10, 4}, 75, 0);
+    platform_.setGlobalLight({0, -0.77, 0.5}, {1.0, 1.0, 1.0, 1}, {0.8, 0.8, 0.8, 1},
+                             {1.0, 1.0, 1.0, 1});
+    for (const std::unique_ptr<UIButton>& b : navigationButtons_) b->render();
+
+    const double w = platform_.viewportWidth();
+    const double h = platform_.viewportHeight();
+    platform_.drawBackgroundQuad(MENU_BACKGROUND_TEX, w / 2, h / 2, w, h * 0.95);
+
+    if (const Item* item = getCurrentItem()) drawCurrentItem(*item);
+    game_.drawFooter();
+    gearPanel_.render(game_);
+}
+
+void ItemBrowser::drawTractor(const Item& item) {
+    if (item.kind != ItemKind::Tractor) return;
+    drawShowroomTractor(game_, static_cast<const TractorItem&>(item), carousel_.itemSpin);
+}
+
+void ItemBrowser::drawPicture(const std::string& texture, double boxSide, double centreX,
+                              double centreY, double opacity) {
+    std::optional<Size> declared = textureSize(game_, texture);
+    if (!declared) return;
+    const double box = boxSide * platform_.viewportHeight() / 768.0;  // pixels
+    Size fitted = fitIntoSquare(declared->width, declared->height, box);
+    platform_.drawQuad(texture, layoutToPixelsX(platform_, centreX),
+                       layoutToPixelsY(platform_, centreY + 70), fitted.width * 0.8,
+                       fitted.height * 0.8, 0, opacity);
+}
+
+void ItemBrowser::drawIncomingPicture(const Item& item) {
+    if (std::optional<Size> backdrop = textureSize(game_, BROWSER_IDLE_TEX)) {
+        const double k = platform_.viewportHeight() / 768.0;
+        platform_.drawBackgroundQuad(BROWSER_IDLE_TEX, layoutToPixelsX(platform_, CAROUSEL_REST_X),
+                                     layoutToPixelsY(platform_, CAROUSEL_REST_Y + 70),
+                                     backdrop->width * k, backdrop->height * k * 2);
+    }
+    drawPicture(item.textureName, 225 + 75 * carousel_.itemT, carousel_.itemPos.x,
+                carousel_.itemPos.y, carousel_.itemT);
+}
+
+void ItemBrowser::drawHorsePower(const Item& item) {
+    if (item.kind != ItemKind::Tractor) return;
+    const auto& tractor = static_cast<const TractorItem&>(item);
+    platform_.drawText("info", "Horse Power: " + formatNumber(tractor.baseHP),
+                       layoutToPixelsX(platform_, 900), layoutToPixelsY(platform_, 485), false);
+}
+
+void ItemBrowser::drawName(const std::string& name) {
+    platform_.drawText("ui", name, layoutToPixelsX(platform_, 640),
+                       layoutToPixelsY(platform_, 170), true);
+}
+
+}  // namespace tg

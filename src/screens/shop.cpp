@@ -1,0 +1,180 @@
+#include "screens/shop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/number_text.h"
+#include "screens/browser_support.h"
+#include "shell/game.h"
+#include "ui/touch_control.h"
+
+
+namespace tg {
+
+Shop::Shop(Game& game) : ItemBrowser(game, /*withPoints=*/true, "Buy") {}
+
+const Item* Shop::getCurrentItem() const {
+    if (!categorySelection_ || !carousel_.index()) return nullptr;
+    const std::string* name = carousel_.currentName();
+    if (name == nullptr) return nullptr;
+    return catalogue().find(*categorySelection_, *name);
+}
+
+std::optional<std::string> Shop::getCurrentItemName() const {
+    const std::string* name = carousel_.currentName();
+    if (name == nullptr) return std::nullopt;
+    return *name;
+}
+
+void Shop::buildList(const std::string& category) {
+    const PlayerRecord& record = game_.record;
+    std::vector<std::string> names;
+    if (isTractorClass(category)) {
+        for (const std::string& name : catalogue().itemNames(category)) {
+            if (!record.ownsCar(name)) names.push_back(name);
+        }
+    } else if (game_.tractorSelected()) {
+        const std::string car = record.selectedCar();
+        const std::string installed = record.installedPart(car, category);
+        for (const std::string& name : catalogue().itemNames(category)) {
+            if (name != installed && !record.inBin(car, category, name)) names.push_back(name);
+        }
+    }
+    carousel_.setItems(sortedByPrice(category, std::move(names)));
+}
+
+void Shop::updateActionButton() {
+    const Item* item = getCurrentItem();
+    if (item == nullptr) {
+        setAction({"", false, false});
+        return;
+    }
+    const PlayerRecord& record = game_.record;
+    const std::string car = record.selectedCar();
+    if (item->kind == ItemKind::Tractor) {
+        if (record.ownsCar(item->name)) {
+            if (car == item->name) {
+                setAction({"Selected", false, false});
+            } else {
+                setAction({"Select", true, false});
+            }
+            return;
+        }
+    } else {
+        const bool installed = record.installedPart(car, *categorySelection_) == item->name;
+        if (installed) {
+            setAction({"Installed", false, false});
+            return;
+        }
+        if (record.inBin(car, *categorySelection_, item->name)) {
+            setAction({"Install!", true, false});
+            return;
+        }
+    }
+    setAction(buyOrShortfall(record.money(), item->price));
+}
+
+void Shop::handleActionPress() {
+    const Item* item = getCurrentItem();
+    if (item == nullptr || !categorySelection_) return;
+    PlayerRecord& record = game_.record;
+    if (action_.isBuy) {
+        platform_.playSound(CASH_REGISTER_SOUND);
+        record.addMoney(-item->price);
+        if (item->kind == ItemKind::Tractor) {
+            record.cars().set(item->name, defaultVehicleSave());
+            if (!game_.tractorSelected()) record.setSelectedCar(item->name);
+            record.addCarPartsBin(item->name);
+        } else {
+            // The part belongs to the tractor selected now.
+            Value& bin = record.root["Parts"][record.selectedCar()][*categorySelection_];
+            if (!bin.isTable()) bin = Value::table();
+            bin.set(item->name, item->name);
+        }
+    } else {
+        if (item->kind == ItemKind::Tractor) {
+            record.setSelectedCar(item->name);
+            enableLineup();
+        } else {
+            installCurrentItem();
+        }
+        addBuiltins();
+    }
+    updateActionButton();
+    game_.saveGame();
+}
+
+void Shop::makeNavigationButtons() {
+    navigationButtons_.push_back(game_.setUpServiceButton(1, *this));
+    navigationButtons_.push_back(game_.setUpGarageButton(2, *this));
+}
+
+void Shop::onFreePoints() { platform_.sendHostCommand("showOfferWall"); }
+
+PowerBars Shop::powerBars(const PartItem& part) const {
+    PowerCurve own = part.powerCurve.value_or(PowerCurve{0, 0, 0});
+    const std::string installed =
+        game_.record.installedPart(game_.record.selectedCar(), part.category);
+    const PartItem* reference =
+        installed.empty() ? nullptr : catalogue().findPart(part.category, installed);
+    if (reference == nullptr) return {own.low, own.mid, own.high};
+    PowerCurve ref = reference->powerCurve.value_or(PowerCurve{0, 0, 0});
+    return {own.low - ref.low, own.mid - ref.mid, own.high - ref.high};
+}
+
+void Shop::drawCurrentItem(const Item& item) {
+    if (!item.textureName.empty()) {
+        drawIncomingPicture(item);
+    } else if (item.kind == ItemKind::Tractor) {
+        drawTractor(item);
+    }
+    // The outgoing picture shrinks and fades as the next one comes in.
+    if (!carousel_.oldItem.empty() && !carousel_.oldItemIsModel && carousel_.itemT < 1) {
+        drawPicture(carousel_.oldItem, 300 - 75 * carousel_.itemT, carousel_.oldItemPos.x,
+                    carousel_.oldItemPos.y, 1 - carousel_.itemT);
+    }
+
+    const PlayerRecord& record = game_.record;
+    const std::string car = record.selectedCar();
+    bool showCost = item.kind == ItemKind::Tractor;
+    if (!showCost && categorySelection_) {
+        showCost = record.installedPart(car, *categorySelection_) != item.name &&
+                   !record.inBin(car, *categorySelection_, item.name);
+    }
+    if (showCost) {
+        platform_.drawText("ui", "Cost: " + formatNumber(item.price),
+                           layoutToPixelsX(platform_, 640), layoutToPixelsY(platform_, 570), true);
+    }
+    drawName(item.name);
+    if (item.kind == ItemKind::Tractor) {
+        drawHorsePower(item);
+    } else if (item.kind == ItemKind::Part) {
+        drawPowerChart(static_cast<const PartItem&>(item));
+    }
+}
+
+void Shop::drawPowerChart(const PartItem& part) {
+    const PowerBars bars = powerBars(part);
+    const double k = platform_.viewportHeight() / 768.0;  // height scale
+    const double cx = layoutToPixelsX(platform_, 640 + 450);
+    const double cy = layoutToPixelsY(platform_, 384 + 50);
+    if (std::optional<Size> chart = textureSize(game_, HP_CHART_TEX)) {
+        platform_.drawBackgroundQuad(HP_CHART_TEX, cx, cy, chart->width * k,
+                                     chart->height * k * 1.2);
+    }
+    const double barTexWidth = textureSize(game_, HP_INCREASE_TEX).value_or(Size{8, 8}).width;
+    const double width = 7 * barTexWidth * k;
+    const double gap = layoutToPixelsY(platform_, 5);
+    const double values[3] = {bars.low, bars.mid, bars.high};
+    for (int i = 0; i < 3; ++i) {
+        const double x = cx + layoutToPixelsX(platform_, -89 + 85 * i);
+        const double height = 8 * std::fabs(values[i]) * k;
+        if (values[i] > 0) {
+            platform_.drawQuad(HP_INCREASE_TEX, x, cy - gap - height / 2, width, height, 0);
+        } else {
+            platform_.drawQuad(HP_DECREASE_TEX, x, cy + gap + height / 2, width, height, 0);
+        }
+    }
+}
+
+}  // namespace tg
