@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "data/player_record.h"
+
+namespace tg {
+namespace {
+
+// The small record of the worked example, built in the example's entry order.
+Value workedExampleRecord() {
+    Value r = Value::table();
+    r["Money"] = 575;
+    r["SelectedCar"] = "Red Eye";
+    Value& car = r["Cars"]["Red Eye"];
+    car["serviceItems"]["Gas"]["Diesel"] = 9;
+    car["Single"] = "BatMoWheel";
+    r["Parts"]["Red Eye"]["Single"] = Value::table();
+    r["soundEnabled"] = true;
+    Value& hot = r["RaceCompleted"]["Hot Farm"];
+    Value& first = hot[Key(1)];
+    first["status"] = "complete";
+    first["besttime"] = 152.25;
+    first["bestvehicle"] = "Red Eye";
+    hot[Key(2)] = Value::table();
+    return r;
+}
+
+const char* const WORKED_EXAMPLE_LINE =
+    "carinventory={['Money']=575,['SelectedCar']=\"Red Eye\",['Cars']={['Red Eye']={"
+    "['serviceItems']={['Gas']={['Diesel']=9}},['Single']=\"BatMoWheel\"}},['Parts']={"
+    "['Red Eye']={['Single']={}}},['soundEnabled']=true,['RaceCompleted']={['Hot Farm']={"
+    "[1]={['status']=\"complete\",['besttime']=152.25,['bestvehicle']=\"Red Eye\"},[2]={}}}}";
+
+const char* const TRAILER_LINES =
+    "\nfunction addCarPartsBin(carname)\n\tif not carinventory.Parts[carname] then\n"
+    "\t\tcarinventory.Parts[carname] = {}\n\tend\nend\n\naddCarPartsBin(carinventory.SelectedCar)";
+
+TEST(SaveText, WorkedExampleIsWrittenExactly) {
+    SerializedRecord s = serializeRecord(workedExampleRecord());
+    EXPECT_EQ(s.text, WORKED_EXAMPLE_LINE);
+    EXPECT_TRUE(s.problems.empty());
+    EXPECT_EQ(std::string(SAVE_TRAILER), TRAILER_LINES);
+}
+
+TEST(SaveText, WorkedExampleWithTrailerReadsBackEqual) {
+    auto parsed = parseSaveText(std::string(WORKED_EXAMPLE_LINE) + TRAILER_LINES);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_TRUE(parsed->trailer);
+    EXPECT_EQ(parsed->record, workedExampleRecord());
+    // The order of the file is kept, so writing again gives the same line.
+    EXPECT_EQ(serializeRecord(parsed->record).text, WORKED_EXAMPLE_LINE);
+    // Number keys are list positions.
+    EXPECT_EQ(parsed->record.get("RaceCompleted").get("Hot Farm").length(), 2u);
+}
+
+TEST(SaveText, EveryKindOfValueRoundTrips) {
+    Value r = Value::table();
+    r["whole"] = 600;
+    r["negative"] = -3;
+    r["fraction"] = 3.266;
+    r["epoch"] = 1700000000;
+    r["huge"] = 1e20;
+    r["tiny"] = 1e-05;
+    r["no"] = false;
+    r["name"] = " Transmission ";
+    r["empty"] = "";
+    r["emptyTable"] = Value::table();
+    Value gears = Value::table();
+    for (double g : {3.266, 2.13, 1.517}) gears.append(g);
+    r["CustomGears"] = gears;
+    r["deep"]["a"]["b"]["c"] = "d";
+    r["spaced key"][Key(-1)] = 5;
+
+    const std::string text = serializeRecord(r).text;
+    auto parsed = parseSaveText(text);
+    ASSERT_TRUE(parsed.has_value()) << text;
+    EXPECT_FALSE(parsed->trailer);
+    EXPECT_EQ(parsed->record, r);
+    EXPECT_NE(text.find("['huge']=1e+20"), std::string::npos);
+    EXPECT_NE(text.find("['tiny']=1e-05"), std::string::npos);
+    EXPECT_NE(text.find("['emptyTable']={}"), std::string::npos);
+}
+
+TEST(SaveText, NumbersKeepFourteenSignificantDigits) {
+    Value r = Value::table();
+    r["ratio"] = 2.8345678901234567;
+    const std::string text = serializeRecord(r).text;
+    EXPECT_EQ(text, "carinventory={['ratio']=2.8345678901235}");
+    auto parsed = parseSaveText(text);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->record.get("ratio").asNumber(), 2.8345678901235);
+}
+
+TEST(SaveText, BlanksBetweenTokensAreAccepted) {
+    auto parsed = parseSaveText(
+        "  carinventory = {\n\t['Money'] = 575 ,\r\n ['Cars']={ } , [ 1 ] = true }\n");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->record.get("Money").asNumber(), 575);
+    EXPECT_TRUE(parsed->record.get("Cars").isTable());
+    EXPECT_TRUE(parsed->record.get(Key(1)).asBool());
+}
+
+TEST(SaveText, NonFiniteNumbersAreNeverWritten) {
+    Value r = Value::table();
+    r["Money"] = std::numeric_limits<double>::infinity();
+    r["Cars"]["x"] = std::numeric_limits<double>::quiet_NaN();
+    SerializedRecord s = serializeRecord(r);
+    EXPECT_EQ(s.text, "carinventory={['Money']=0,['Cars']={['x']=0}}");
+    EXPECT_EQ(s.problems.size(), 2u);
+    EXPECT_TRUE(parseSaveText(s.text).has_value());
+}
+
+TEST(SaveText, TextsThatCannotBeReadBackAreLeftOut) {
+    Value r = Value::table();
+    r["ok"] = 1;
+    r["quote"] = "say \"hi\"";
+    r["bad']key"] = 2;
+    SerializedRecord s = serializeRecord(r);
+    EXPECT_EQ(s.text, "carinventory={['ok']=1}");
+    EXPECT_EQ(s.problems.size(), 2u);
+}
+
+TEST(SaveText, MalformedTextsAreUnreadable) {
+    const std::string good = "carinventory={['Money']=1}";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"blanks only", " \n\t "},
+        {"truncated table", "carinventory={['Money']=1"},
+        {"truncated string", "carinventory={['SelectedCar']=\"Red"},
+        {"truncated key", "carinventory={['Mon"},
+        {"wrong name", "savedgame={['Money']=1}"},
+        {"no name", "={['Money']=1}"},
+        {"not a table", "carinventory=5"},
+        {"trailing text", good + " x"},
+        {"second record", good + good},
+        {"partial trailer", good + "\nfunction addCarPartsBin(carname)\n"},
+        {"boolean key", "carinventory={[true]=1}"},
+        {"bare key", "carinventory={Money=1}"},
+        {"double comma", "carinventory={['a']=1,,['b']=2}"},
+        {"trailing comma", "carinventory={['a']=1,}"},
+        {"infinite number", "carinventory={['Money']=1e400}"},
+        {"nan word", "carinventory={['Money']=nan}"},
+        {"inf word", "carinventory={['Money']=inf}"},
+        {"hex number", "carinventory={['Money']=0x10}"},
+        {"bare dot number", "carinventory={['Money']=.5}"},
+        {"expression", "carinventory={['Money']=1+1}"},
+        {"function call", "carinventory={['Money']=os.exit()}"},
+        {"nul byte", std::string("carinventory={['a']=\"x\0y\"}", 26)},
+        {"nul after record", good + std::string(1, '\0')},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(parseSaveText(c.text).has_value()) << c.what;
+    ASSERT_TRUE(parseSaveText(good).has_value());
+}
+
+TEST(SaveText, NestingAndSizeAreLimited) {
+    auto nested = [](int depth) {
+        std::string text = "carinventory=";
+        for (int i = 0; i < depth; ++i) text += i + 1 < depth ? "{['a']=" : "{";
+        for (int i = 0; i < depth; ++i) text += "}";
+        return text;
+    };
+    EXPECT_TRUE(parseSaveText(nested(MAX_SAVE_DEPTH)).has_value());
+    EXPECT_FALSE(parseSaveText(nested(MAX_SAVE_DEPTH + 1)).has_value());
+    // Far deeper than any stack could take if the reader recursed without a limit.
+    std::string endless = "carinventory=";
+    for (int i = 0; i < 200000; ++i) endless += "{['a']=";
+    EXPECT_FALSE(parseSaveText(endless).has_value());
+
+    std::string big = "carinventory={['pad']=\"" + std::string(MAX_SAVE_BYTES, 'x') + "\"}";
+    EXPECT_FALSE(parseSaveText(big).has_value());
+}
+
+TEST(SaveText, TrailerMayBeAbsentButNothingElse) {
+    const std::string line = "carinventory={['SelectedCar']=\"Red Eye\"}";
+    auto without = parseSaveText(line);
+    ASSERT_TRUE(without.has_value());
+    EXPECT_FALSE(without->trailer);
+    auto with = parseSaveText(line + TRAILER_LINES + "\n");
+    ASSERT_TRUE(with.has_value());
+    EXPECT_TRUE(with->trailer);
+    std::string altered = line + TRAILER_LINES;
+    altered.replace(altered.find("carname] = {}"), 13, "carname] = 1");
+    EXPECT_FALSE(parseSaveText(altered).has_value());
+}
+
+}  // namespace
+}  // namespace tg
