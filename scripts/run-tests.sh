@@ -1,6 +1,62 @@
 #!/usr/bin/env bash
-# Runs every test of a built tree; exits non-zero on any failure.
-set -euo pipefail
+# Everything `make test` runs, in order: the test suite of the main build, the
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and short
+# fuzzing runs. Exits non-zero on any failure.
+set -uo pipefail
 build=${1:-build}
-cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+passed=0
+failed=0
+status=0
+
+# Runs ctest in a build tree and adds its figures to the totals.
+run_ctest() {
+  local dir=$1 label=$2 log
+  log=$(mktemp)
+  echo "== $label"
+  ( cd "$dir" && ctest --output-on-failure -j "$jobs" ) 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local line
+  line=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$log" | tail -n 1)
+  if [ -n "$line" ]; then
+    local total fails
+    total=$(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')
+    fails=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
+    passed=$((passed + total - fails))
+    failed=$((failed + fails))
+  fi
+  rm -f "$log"
+  [ "$rc" -eq 0 ] || status=1
+}
+
+run_ctest "$build" "test suite"
+
+# The sanitizer build: the whole suite again, without the desktop window and
+# the asset pack (both covered by the main build).
+asan="$root/build-asan"
+echo "== building the sanitizer build"
+if cmake -S "$root" -B "$asan" -DTG_SANITIZE=ON -DTG_DESKTOP=OFF -DTG_ASSETS=OFF -DTG_BENCH=OFF \
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$asan.configure.log" 2>&1 \
+   && cmake --build "$asan" -j "$jobs" > "$asan.build.log" 2>&1; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_ctest "$asan" "test suite under sanitizers"
+else
+  tail -n 40 "$asan.configure.log" "$asan.build.log"
+  echo "sanitizer build failed"
+  status=1
+  failed=$((failed + 1))
+fi
+
+# Short fuzzing runs: a crash fails the suite and keeps its input.
+if [ "${TG_SKIP_FUZZ:-0}" != "1" ]; then
+  if "$root/scripts/fuzz.sh" "${TG_FUZZ_SECONDS:-30}"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    status=1
+  fi
+fi
+
+echo "tests: $passed passed, $failed failed"
+exit $status
