@@ -116,12 +116,10 @@ void Car::applyAccelerator(Random& random) {
         rpm = std::max(rpm - RPM_FALL_PER_SECOND * dt, targetRPM);
     }
 
-    if (braking) {
-        // Clutch in: the wheels are not driven and roll with the ground, but
-        // the sled still drags the tractor down (a held clutch must not coast
-        // it to the hard stop).
-        wheelSpeed = speed;
-    } else {
+    // Clutch in: the wheels are not driven and roll with the ground, but the
+    // sled still drags the tractor down, so a held clutch cannot coast it to
+    // the hard stop.
+    if (!braking) {
         updateWheelie();
         wheelSpeed = gear == 0 ? 0 : (rpm - IDLE_RPM) / (ratio * WHEEL_SPEED_DIVISOR);
         const double scaledLoad = (mass / 100) * (sledLoad / 15000);
@@ -151,6 +149,7 @@ void Car::applyAccelerator(Random& random) {
         }
         speed = std::max(0.0, speed - slowdown);
     }
+    if (braking) wheelSpeed = speed;
     maxSpeed = std::max(maxSpeed, speed);
 }
 
