@@ -194,12 +194,4 @@ void Game::soundEnabled(bool enabled) {
     }
 }
 
-void Game::drawFooter() {
-    const double sx = platform.viewportWidth() / 1280.0;
-    const double sy = platform.viewportHeight() / 768.0;
-    platform.drawQuad("ui/Coins.png", 1065 * sx, 85 * sy, 49 * sx, 59 * sy, 0);
-    platform.drawText("menu2", formatNumber(record.money()), 1100 * sx, 100 * sy, false);
-    platform.setCamera(Vec3{0, -10, 4}, 75, 0);
-}
-
 }  // namespace tg

@@ -1,0 +1,89 @@
+// The bottom navigation row of the menu screens and the point footer.
+
+#include "data/number_text.h"
+#include "shell/game.h"
+#include "ui/layout.h"
+#include "ui/touch_control.h"
+
+namespace tg {
+
+namespace {
+
+inline constexpr double NAV_BUTTON_SCALE = 0.65;
+// The navigation art's size, used should the registry know nothing of it.
+inline constexpr Size NAV_TEXTURE_SIZE{189, 62};  // pixels at the reference resolution
+inline constexpr double NAV_LEFT = 30;            // layout units
+inline constexpr double NAV_GAP = 10;
+// The row is placed in a frame 800 units high, so its lower edge lies at 770,
+// just below the 768-unit screen; the art is drawn that way on purpose.
+inline constexpr double NAV_FRAME_HEIGHT = 800;
+inline constexpr double NAV_BOTTOM_MARGIN = 30;
+
+inline constexpr const char* NO_VEHICLE_TEXT =
+    "You must purchase and select a vehicle from the shop first!";
+
+std::unique_ptr<UIButton> navButton(Game& game, int slot, const std::string& normal,
+                                    const std::string& pressed, UIButton::Action onClickUp) {
+    Size art = game.textures.getTextureDimensions(normal).value_or(NAV_TEXTURE_SIZE);
+    double width = art.width * NAV_BUTTON_SCALE;
+    double height = art.height * NAV_BUTTON_SCALE;
+    double left = NAV_LEFT + slot * (width + NAV_GAP);
+    double top = NAV_FRAME_HEIGHT - height - NAV_BOTTOM_MARGIN;
+    auto button = makeButton(game, left, top, width, height, "", normal, pressed);
+    button->onClickUp = std::move(onClickUp);
+    return button;
+}
+
+// Service and Garage need a selected tractor; without one the player is told
+// and stays on the screen.
+UIButton::Action toModeWithTractor(Game& game, Screen& screen, int mode) {
+    return [&game, &screen, mode](UIButton&) {
+        if (!game.tractorSelected()) {
+            game.platform.messageBox("Notice", NO_VEHICLE_TEXT);
+            return;
+        }
+        screen.cleanUp();
+        game.setMode(mode);
+    };
+}
+
+UIButton::Action toMode(Game& game, Screen& screen, int mode) {
+    return [&game, &screen, mode](UIButton&) {
+        screen.cleanUp();
+        game.setMode(mode);
+    };
+}
+
+}  // namespace
+
+std::unique_ptr<UIButton> Game::setUpServiceButton(int slot, Screen& screen) {
+    return navButton(*this, slot, "ui/ServiceButton.png", "ui/ServiceButtonPressed.png",
+                     toModeWithTractor(*this, screen, MODE_SERVICE));
+}
+
+std::unique_ptr<UIButton> Game::setUpShopButton(int slot, Screen& screen) {
+    return navButton(*this, slot, "ui/ShopButton.png", "ui/ShopButtonPressed.png",
+                     toMode(*this, screen, MODE_SHOP));
+}
+
+std::unique_ptr<UIButton> Game::setUpGarageButton(int slot, Screen& screen) {
+    return navButton(*this, slot, "ui/GarageButton.png", "ui/GarageButtonPressed.png",
+                     toModeWithTractor(*this, screen, MODE_GARAGE));
+}
+
+std::unique_ptr<UIButton> Game::setUpBackButton(int slot, Screen& screen) {
+    return navButton(*this, slot, "ui/BackButton.png", "ui/BackButtonPressed.png",
+                     toMode(*this, screen, MODE_MAINMENU));
+}
+
+void Game::drawFooter() {
+    Point coins = fromLayout(platform, 1065, 85);
+    Point coinsSize = fromLayout(platform, 49, 59);
+    platform.drawQuad("ui/Coins.png", coins.x, coins.y, coinsSize.x, coinsSize.y, 0);
+    Point balance = fromLayout(platform, 1100, 100);
+    platform.drawText("menu2", formatNumber(record.money()), balance.x, balance.y, false);
+    // The menu camera, the same the garage and shop use for their 3D views.
+    platform.setCamera(Vec3{0, -10, 4}, 75, 0);
+}
+
+}  // namespace tg

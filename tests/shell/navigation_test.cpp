@@ -1,0 +1,116 @@
+#include "game_fixture.h"
+#include "ui/touch_control.h"
+
+namespace tg {
+namespace {
+
+const char* const NO_VEHICLE_BOX =
+    "box Notice|You must purchase and select a vehicle from the shop first!";
+
+enum class Nav { Service, Shop, Garage, Back };
+
+std::unique_ptr<UIButton> make(Game& game, Nav nav, int slot, Screen& screen) {
+    switch (nav) {
+        case Nav::Service:
+            return game.setUpServiceButton(slot, screen);
+        case Nav::Shop:
+            return game.setUpShopButton(slot, screen);
+        case Nav::Garage:
+            return game.setUpGarageButton(slot, screen);
+        case Nav::Back:
+            return game.setUpBackButton(slot, screen);
+    }
+    return nullptr;
+}
+
+class NavigationTest : public GameTest {
+protected:
+    void SetUp() override {
+        start();
+        useRecordingScreens();
+    }
+    // A touch that begins and ends on the button's centre (viewport pixels
+    // equal layout units at 1280x768).
+    void click(UIButton& button) {
+        double cx = button.x + button.width / 2, cy = button.y + button.height / 2;
+        platform.setPointer(0, PointerState{true, cx, cy});
+        button.update(1.0 / 60);
+        platform.setPointer(0, PointerState{false, cx, cy});
+        button.update(1.0 / 60);
+    }
+};
+
+TEST_F(NavigationTest, RowGeometryFromTheDeclaredArt) {
+    struct Case {
+        Nav nav;
+        const char* normal;
+        const char* pressed;
+    };
+    const Case cases[] = {
+        {Nav::Back, "ui/BackButton.png", "ui/BackButtonPressed.png"},
+        {Nav::Service, "ui/ServiceButton.png", "ui/ServiceButtonPressed.png"},
+        {Nav::Shop, "ui/ShopButton.png", "ui/ShopButtonPressed.png"},
+        {Nav::Garage, "ui/GarageButton.png", "ui/GarageButtonPressed.png"},
+    };
+    RecordingScreen& screen = *screens[MODE_RACESELECTION];
+    for (int slot = 0; slot < 4; ++slot) {
+        const Case& c = cases[slot];
+        SCOPED_TRACE(c.normal);
+        auto button = make(*game, c.nav, slot, screen);
+        EXPECT_NEAR(button->width, 122.85, 1e-9);
+        EXPECT_NEAR(button->height, 40.3, 1e-9);
+        EXPECT_NEAR(button->x, 30 + slot * 132.85, 1e-9);
+        EXPECT_NEAR(button->y, 729.7, 1e-9);  // lower edge at 770, below the screen
+        EXPECT_EQ(button->normalAsset, c.normal);
+        EXPECT_EQ(button->pressedAsset, c.pressed);
+        EXPECT_EQ(button->label, "");
+    }
+}
+
+TEST_F(NavigationTest, ClickUpNavigatesOrRefusesWithoutATractor) {
+    struct Case {
+        Nav nav;
+        bool selected;
+        int expectedMode;  // MODE_GARAGE's screen made the button; staying means no switch
+        bool refused;
+    };
+    const Case cases[] = {
+        {Nav::Service, false, MODE_RACESELECTION, true},
+        {Nav::Garage, false, MODE_RACESELECTION, true},
+        {Nav::Shop, false, MODE_SHOP, false},
+        {Nav::Back, false, MODE_MAINMENU, false},
+        {Nav::Service, true, MODE_SERVICE, false},
+        {Nav::Garage, true, MODE_GARAGE, false},
+        {Nav::Shop, true, MODE_SHOP, false},
+        {Nav::Back, true, MODE_MAINMENU, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.nav) * 10 + c.selected);
+        game->record.setSelectedCar(c.selected ? "Big Yeller" : "");
+        game->setMode(MODE_RACESELECTION);
+        RecordingScreen& from = *screens[MODE_RACESELECTION];
+        from.calls.clear();
+        platform.clearEvents();
+        auto button = make(*game, c.nav, 1, from);
+        click(*button);
+        EXPECT_EQ(game->mode, c.expectedMode);
+        EXPECT_EQ(from.count("cleanUp"), c.refused ? 0 : 1);
+        EXPECT_EQ(countEvents(NO_VEHICLE_BOX), c.refused ? 1 : 0);
+        if (!c.refused) {
+            EXPECT_EQ(screens[c.expectedMode]->calls.back(), "show");
+        }
+    }
+}
+
+TEST_F(NavigationTest, NothingHappensBeforeTheRelease) {
+    auto button = game->setUpShopButton(0, *screens[MODE_MAINMENU]);
+    double cx = button->x + 5, cy = button->y + 5;
+    platform.setPointer(0, PointerState{true, cx, cy});
+    button->update(1.0 / 60);
+    button->update(1.0 / 60);
+    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_TRUE(button->isPressed);
+}
+
+}  // namespace
+}  // namespace tg
