@@ -1,17 +1,21 @@
 #include "shell/screen_factory.h"
 
+#include "pull/race.h"
 #include "shell/game.h"
+#include "screens/main_menu.h"
+#include "screens/race_selection.h"
+#include "screens/service.h"
 #include "shell/placeholder_screens.h"
 
 namespace tg {
 
 void createScreens(Game& game) {
-    game.mainMenuModule = makePlaceholderScreen(game, MODE_MAINMENU);
+    game.mainMenuModule = std::make_unique<MainMenu>(game);
     game.garageModule = makePlaceholderScreen(game, MODE_GARAGE);
-    game.raceModule = makePlaceholderScreen(game, MODE_RACE);
-    game.raceSelectionModule = makePlaceholderScreen(game, MODE_RACESELECTION);
+    game.raceModule = std::make_unique<Race>(game);
+    game.raceSelectionModule = std::make_unique<RaceSelection>(game);
     game.shopModule = makePlaceholderScreen(game, MODE_SHOP);
-    game.serviceModule = makePlaceholderScreen(game, MODE_SERVICE);
+    game.serviceModule = std::make_unique<Service>(game);
     game.raceResults = dynamic_cast<RaceResultListener*>(game.raceSelectionModule.get());
 }
 
