@@ -98,6 +98,7 @@ TEST_F(GameTest, ResetFillsMissingSettingsWithoutSaving) {
     writeSave([](PlayerRecord& r) { r.root.set("lastGiftTime", START_CLOCK); });
     boot();
     game->init();
+    useRecordingScreens();
     platform.clearEvents();
     game->reset();
     EXPECT_EQ(game->record.root.get("soundEnabled"), Value(true));
