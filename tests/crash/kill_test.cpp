@@ -1,0 +1,105 @@
+// Kills a saving process with SIGKILL at random moments, many times over, and
+// checks after every kill that the save file reads back as a whole record:
+// the one before the interrupted save or the one after, never anything else,
+// and never older than what was already on disk.
+//
+//   kill_test SAVE_LOOP_PROGRAM [KILLS]
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "data/player_record.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The version a save file holds, or -1 when it is not a consistent record.
+long versionOf(const std::string& text) {
+    std::optional<tg::ParsedSave> parsed = tg::parseSaveText(text);
+    if (!parsed) return -1;
+    const tg::Value& r = parsed->record;
+    double money = r.get("Money").asNumber(-1);
+    if (money < 600) return -1;
+    long k = static_cast<long>(money) - 600;
+    if (k == 0) return 0;
+    bool sound = r.get("soundEnabled").asBool(false);
+    std::size_t parts = r.get("Parts").get("").get("Rods").size();
+    if (sound != (k % 2 == 0) || parts != static_cast<std::size_t>(k)) return -1;
+    return k;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kill_test SAVE_LOOP_PROGRAM [KILLS]\n");
+        return 2;
+    }
+    const std::string program = argv[1];
+    const int kills = argc > 2 ? std::atoi(argv[2]) : 1000;
+    fs::path dir = fs::temp_directory_path() / ("tillgrove-kill-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path save = dir / "savegame.data";
+
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> delayMicros(200, 20000);
+    long lastVersion = 0;
+    int bad = 0, lost = 0, strayFiles = 0;
+    for (int i = 0; i < kills; ++i) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::execl(program.c_str(), program.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+            std::fprintf(stderr, "kill_test: cannot run %s\n", program.c_str());
+            return 2;
+        }
+        if (!fs::exists(save)) continue;  // killed before its first save
+        long version = versionOf(readFile(save));
+        if (version < 0) {
+            ++bad;
+            fs::copy_file(save, dir / ("bad-" + std::to_string(i)));
+        } else if (version < lastVersion) {
+            ++lost;
+        } else {
+            lastVersion = version;
+        }
+        // The only other file a save may leave is its own scratch copy,
+        // which no start ever reads as a save.
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::string name = e.path().filename().string();
+            if (name != "savegame.data" && name != "savegame.data.tmp" && name.rfind("bad-", 0) != 0)
+                ++strayFiles;
+        }
+    }
+    std::printf("%d kills, %d unreadable or lost saves (%d unreadable, %d older than before, %d stray files); "
+                "last version %ld\n",
+                kills, bad + lost, bad, lost, strayFiles, lastVersion);
+    if (bad + lost + strayFiles == 0) fs::remove_all(dir);
+    return bad + lost + strayFiles == 0 && lastVersion > 0 ? 0 : 1;
+}
