@@ -35,7 +35,6 @@ protected:
 TEST_F(ReferencePull, SixtyUpdatesASecondFullThrottle) {
     const double dt = 1.0 / 60;
     double rpmBeforeShift = 0;
-    std::optional<double> slipSeenAfterUpdate;
     pull.setUp(referenceTractor(platform), dt);
     pull.run(dt, [&](PullFixture& p) {
         p.car.setAccelerating(1);
