@@ -121,7 +121,7 @@ protected:
         platform.pointerUp(pointer, x, y);
     }
 
-    std::vector<std::string> hostCommands() const { return platform.hostCommands(); }
+    const std::vector<std::string>& hostCommands() const { return platform.hostCommands(); }
     int countHost(const std::string& command) const {
         const auto& h = platform.hostCommands();
         return static_cast<int>(std::count(h.begin(), h.end(), command));

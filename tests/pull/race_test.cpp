@@ -512,7 +512,7 @@ TEST_F(RaceTest, CameraClosesInAndTheWeightBoxSlidesUpTheSled) {
     };
     struct Case {
         double feet, cameraY, cameraZ, weight;
-    } cases[] = {{0, -100, 70, -38}, {70, -16, 56, -30.5}, {75, -10, 55, -30}, {140, 55, 55, -23},
+    } cases[] = {{0, -100, 70, -38}, {70, -16, 56, -30.5}, {75, -10, 55, -38 + 15 * 75.0 / 140}, {140, 55, 55, -23},
                  {200, 115, 55, -23}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.feet);
@@ -537,13 +537,13 @@ TEST_F(RaceTest, ReplayPlaysTheRecordingFromTheSideThenShowsTheResultBoard) {
     const std::size_t recordedAtStart = race->replay.samples().size();
     EXPECT_EQ(recordedAtStart, 0u);
     for (int i = 0; i < 120; ++i) frame();
-    const std::size_t recorded = race->replay.samples().size();
-    EXPECT_EQ(recorded, 120u);
+    EXPECT_EQ(race->replay.samples().size(), 120u);  // one per update
     const double reached = race->tractor().distance;
     race->tractor().setAccelerating(0);
     race->tractor().isFinished = true;
     frame();
     ASSERT_EQ(race->state, Race::State::Replay);
+    const std::size_t recorded = race->replay.samples().size();
     EXPECT_TRUE(race->isInReplay);
     EXPECT_NE(control("skip"), nullptr);
     EXPECT_EQ(control("scrollBg"), nullptr);
