@@ -1,0 +1,262 @@
+#include "screens/main_menu.h"
+
+#include <algorithm>
+
+#include "shell/game.h"
+#include "ui/touch_control.h"
+#include "ui/layout.h"
+#include "ui/options.h"
+
+
+namespace tg {
+
+namespace {
+
+inline constexpr const char* BACKGROUND_TEX = "ui/MenuBackground.jpg";
+inline constexpr const char* LOGO_TEX = "ui/BrenwickLOGO.png";
+inline constexpr const char* FACEBOOK_TEX = "ui/Facebook.png";
+inline constexpr const char* ZANDERPOP_TEX = "ui/Zanderpop.png";
+inline constexpr double BUTTON_SCALE_Y = 0.88;  // of the declared texture height
+inline constexpr double PROMO_SCALE_Y = 0.8;
+
+inline constexpr const char* NO_TRACTOR_FOR_RACE =
+    "You must purchase and select a vehicle in the garage first!";
+inline constexpr const char* NO_TRACTOR_FROM_SHOP =
+    "You must purchase and select a vehicle from the shop first!";
+
+}  // namespace
+
+MainMenu::MainMenu(Game& game) : game_(game) {}
+
+MainMenu::~MainMenu() = default;
+
+MenuButton MainMenu::makeMenuButton(const std::string& eventName, const std::string& normal,
+                                    const std::string& pressed, double finalX, double y,
+                                    double startX) {
+    Size declared = game_.textures.getTextureDimensions(normal).value_or(Size{});
+    MenuButton b;
+    b.eventName = eventName;
+    b.midX = startX;
+    b.midY = y;
+    b.finalX = finalX;
+    b.button = makeButtonCentered(game_, startX, y, declared.width,
+                                  declared.height * BUTTON_SCALE_Y, "", normal, pressed);
+    b.button->onClickUp = [this, eventName](UIButton&) { pendingClick_ = eventName; };
+    return b;
+}
+
+void MainMenu::show() {
+    leftButtons_.clear();
+    rightButtons_.clear();
+    pendingClick_.reset();
+    // Final centres: Race's corner at (50, 175), Garage 11 below it, Service
+    // 11 below Race and right of Garage, Options 17 below Service; Shop's top
+    // at 175 and 30 from the right border, Leaderboard level with Service.
+    const double left = buttonsHiddenX;
+    const double right = buttonsHiddenXRight;
+    leftButtons_.push_back(makeMenuButton("Race", "ui/MainMenu/RaceIdle.png",
+                                          "ui/MainMenu/RacePressed.png", 317, 282.36, left));
+    leftButtons_.push_back(makeMenuButton("Garage", "ui/MainMenu/GarageIdle.png",
+                                          "ui/MainMenu/GaragePressed.png", 172, 551.64, left));
+    leftButtons_.push_back(makeMenuButton("Service", "ui/MainMenu/ServiceIdle.png",
+                                          "ui/MainMenu/ServicePressed.png", 445, 471.12, left));
+    leftButtons_.push_back(makeMenuButton("Options", "ui/MainMenu/OptionsIdle.png",
+                                          "ui/MainMenu/OptionsIdle.png", 445, 628.92, left));
+    rightButtons_.push_back(makeMenuButton("OpenFeint", "ui/MainMenu/LeaderBoardIdle.png",
+                                           "ui/MainMenu/LeaderBoardPressed.png", 983, 471.12,
+                                           right));
+    rightButtons_.push_back(makeMenuButton("Shop", "ui/MainMenu/ShopIdle.png",
+                                           "ui/MainMenu/ShopPressed.png", 983, 282.36, right));
+
+    makePromoButton();
+
+    if (game_.pointGiftAvailable) {
+        game_.pointGiftAvailable = false;
+        game_.record.addMoney(GIFT_POINTS);
+        game_.record.root.set("lastGiftTime", game_.nowSeconds());
+        game_.platform.messageBox("Gift",
+                                  "5 points have been added to your account.  Thanks for playing!");
+        game_.saveGame();
+    }
+}
+
+void MainMenu::makePromoButton() {
+    const bool liked = game_.record.flag("likedOnFacebook");
+    const bool downloaded = game_.record.flag("zanderpopDownloaded");
+    std::optional<std::string> chosen;
+    if (!liked && !downloaded && game_.platform.sendHostCommand("isAndroid") == "1") {
+        chosen = game_.random.next() < 0.5 ? FACEBOOK_PROMO : ZANDERPOP_PROMO;
+    } else if (liked && downloaded) {
+        chosen.reset();
+    } else if (!liked) {
+        chosen = FACEBOOK_PROMO;
+    } else {
+        chosen = ZANDERPOP_PROMO;
+    }
+    if (chosen) makePromoControl(*chosen);
+}
+
+void MainMenu::makePromoControl(const std::string& name) {
+    // At most one promotion at a time.
+    removePromoControls();
+    const std::string texture = name == FACEBOOK_PROMO ? FACEBOOK_TEX : ZANDERPOP_TEX;
+    promo_ = makeScreenControl(game_, name, "", ScreenPoint{PROMO_X, PROMO_Y}, texture, true,
+                               false, false, 1.0, PROMO_SCALE_Y, texture, false);
+}
+
+void MainMenu::removePromoControls() {
+    game_.platform.removeScreenControl(FACEBOOK_PROMO);
+    game_.platform.removeScreenControl(ZANDERPOP_PROMO);
+    promo_.reset();
+}
+
+std::optional<std::string> MainMenu::promotion() const {
+    if (!promo_) return std::nullopt;
+    return promo_->name;
+}
+
+const MenuButton* MainMenu::button(const std::string& eventName) const {
+    for (const auto* list : {&leftButtons_, &rightButtons_}) {
+        for (const MenuButton& b : *list) {
+            if (b.eventName == eventName) return &b;
+        }
+    }
+    return nullptr;
+}
+
+void MainMenu::update(double delta) {
+    retiredOptions_.reset();
+    if (optionsMenu_) {
+        optionsMenu_->update(delta);
+        return;
+    }
+    if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+        cleanUp();
+        game_.platform.requestQuit();
+        return;
+    }
+    for (MenuButton& b : leftButtons_) {
+        b.button->update(delta);
+        if (b.midX < b.finalX) {
+            b.midX = std::min(b.finalX, b.midX + MAIN_MENU_SLIDE_SPEED * delta);
+            moveButtonByCenter(*b.button, b.midX, b.midY);
+        }
+    }
+    for (MenuButton& b : rightButtons_) {
+        b.button->update(delta);
+        if (b.midX > b.finalX) {
+            b.midX = std::max(b.finalX, b.midX - MAIN_MENU_SLIDE_SPEED * delta);
+            moveButtonByCenter(*b.button, b.midX, b.midY);
+        }
+    }
+    runPending();
+}
+
+void MainMenu::runPending() {
+    if (!pendingClick_) return;
+    std::string name = *pendingClick_;
+    pendingClick_.reset();
+    const MenuButton* b = button(name);
+    screenControlPointerUp(name, b != nullptr ? b->midX : 0, b != nullptr ? b->midY : 0);
+}
+
+void MainMenu::render() {
+    for (const MenuButton& b : leftButtons_) b.button->render();
+    for (const MenuButton& b : rightButtons_) b.button->render();
+
+    Platform& p = game_.platform;
+    const double w = p.viewportWidth();
+    const double h = p.viewportHeight();
+    p.drawBackgroundQuad(BACKGROUND_TEX, w / 2, h / 2, w, h * 0.95);
+
+    Size logo = game_.textures.getTextureDimensions(LOGO_TEX).value_or(Size{});
+    Size logoPixels = scaleForUI(p, logo.width, logo.height);
+    logoPixels.width *= 0.5;
+    logoPixels.height *= 0.5;
+    ScreenPoint corner = fromLayout(p, 20, 20);
+    p.drawQuad(LOGO_TEX, corner.x + logoPixels.width / 2, corner.y + logoPixels.height / 2,
+               logoPixels.width, logoPixels.height, 0);
+
+    game_.drawFooter();
+    if (optionsMenu_) optionsMenu_->render();
+}
+
+void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, double /*y*/) {
+    if (optionsMenu_) return;
+    const bool selected = game_.tractorSelected();
+    if (name == "Race") {
+        if (selected) {
+            cleanUp();
+            game_.setMode(MODE_RACESELECTION);
+        } else {
+            game_.platform.messageBox("Notice", NO_TRACTOR_FOR_RACE);
+        }
+    } else if (name == "Garage" || name == "Service") {
+        if (selected) {
+            cleanUp();
+            game_.setMode(name == "Garage" ? MODE_GARAGE : MODE_SERVICE);
+        } else {
+            game_.platform.messageBox("Notice", NO_TRACTOR_FROM_SHOP);
+        }
+    } else if (name == "Shop") {
+        cleanUp();
+        game_.setMode(MODE_SHOP);
+    } else if (name == "OpenFeint") {
+        game_.platform.sendHostCommand("showLeaderboards");
+    } else if (name == "Options") {
+        openOptions();
+    } else if (name == FACEBOOK_PROMO) {
+        facebookReleased();
+    } else if (name == ZANDERPOP_PROMO) {
+        zanderpopReleased();
+    }
+}
+
+void MainMenu::facebookReleased() {
+    game_.platform.sendHostCommand("openURL " + game_.promotions.promotedPageAddress);
+    removePromoControls();
+    game_.record.addMoney(FACEBOOK_POINTS);
+    game_.record.setFlag("likedOnFacebook", true);
+    game_.saveGame();
+    game_.platform.messageBox("Thanks!", "100 points have been added to your account.");
+}
+
+void MainMenu::zanderpopReleased() {
+    game_.platform.sendHostCommand("openApp " + game_.promotions.promotedAppId);
+    removePromoControls();
+    game_.record.setFlag("zanderpopDownloaded", true);
+    game_.saveGame();
+}
+
+void MainMenu::openOptions() {
+    if (optionsMenu_) return;
+    optionsMenu_ = std::make_unique<Options>(game_, *this);
+    const Value& root = game_.record.root;
+    if (root.get("soundEnabled").isBool()) optionsMenu_->soundEnabled = root.get("soundEnabled").asBool();
+    if (root.get("musicEnabled").isBool()) optionsMenu_->musicEnabled = root.get("musicEnabled").asBool();
+    if (root.get("showFPS").isBool()) optionsMenu_->showFPS = root.get("showFPS").asBool();
+    removePromoControls();
+    optionsMenu_->show();
+}
+
+void MainMenu::optionsMenuCallback(const std::string& info) {
+    if (info == "quit") {
+        if (!optionsMenu_) return;
+        game_.record.setFlag("soundEnabled", optionsMenu_->soundEnabled);
+        game_.record.setFlag("musicEnabled", optionsMenu_->musicEnabled);
+        game_.record.setFlag("showFPS", optionsMenu_->showFPS);
+        game_.saveGame();
+        retiredOptions_ = std::move(optionsMenu_);
+        makePromoButton();
+    } else if (info == "logout") {
+        game_.platform.sendHostCommand("facebookLogout");
+    }
+}
+
+void MainMenu::cleanUp() {
+    game_.saveGame();
+    game_.platform.removeAllScreenControls();
+    promo_.reset();
+}
+
+}  // namespace tg

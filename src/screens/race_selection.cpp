@@ -1,0 +1,350 @@
+#include "screens/race_selection.h"
+
+#include <algorithm>
+
+#include "data/catalogue.h"
+#include "data/player_record.h"
+#include "pull/scoring.h"
+#include "shell/game.h"
+#include "ui/touch_control.h"
+#include "ui/dialogs.h"
+
+
+namespace tg {
+
+namespace {
+
+inline constexpr const char* BACKGROUND_TEX = "ui/MenuBackground.jpg";
+inline constexpr const char* QUICK_IDLE_TEX = "ui/RaceSelection/QuickRacesIdle.png";
+inline constexpr const char* QUICK_PRESSED_TEX = "ui/RaceSelection/QuickRacesPressed.png";
+inline constexpr const char* EVENT_IDLE_TEX = "ui/RaceSelection/RaceSelectionIdle.png";
+inline constexpr const char* EVENT_PRESSED_TEX = "ui/RaceSelection/RaceSelectionPressed.png";
+inline constexpr const char* TROPHY_TEX = "ui/RaceSelection/Trophy.png";
+
+}  // namespace
+
+const std::array<const char*, 4>& RaceSelection::classButtonOrder() {
+    static const std::array<const char*, 4> ORDER = {"Super Stock", "Super Farm", "Hot Farm",
+                                                     QUICK_PULL};
+    return ORDER;
+}
+
+RaceSelection::RaceSelection(Game& game)
+    : game_(game), classCopies_(raceInfo().classes()) {}
+
+RaceSelection::~RaceSelection() = default;
+
+const RaceClassRecord* RaceSelection::classCopy(const std::string& raceClass) const {
+    for (const RaceClassRecord& c : classCopies_) {
+        if (c.raceClass == raceClass) return &c;
+    }
+    return nullptr;
+}
+
+const RaceLevel* RaceSelection::levelOf(const std::string& raceClass, int number) const {
+    const RaceClassRecord* c = classCopy(raceClass);
+    if (c == nullptr || number < 1 || number > static_cast<int>(c->raceLevels.size()))
+        return nullptr;
+    return &c->raceLevels[static_cast<std::size_t>(number - 1)];
+}
+
+void RaceSelection::makeButtons() {
+    raceClassButtons_.clear();
+    raceButtons_.clear();
+
+    // The class column, top to bottom.
+    const Size classSize = game_.textures.getTextureDimensions(QUICK_IDLE_TEX).value_or(Size{});
+    const double columnHeight = 4 * classSize.height + 3 * CLASS_BUTTON_GAP;
+    const double classLeft = CLASS_BUTTON_CENTRE_X - classSize.width / 2;
+    double top = RACE_SELECTION_MIDDLE_Y - columnHeight / 2;
+    for (const char* name : classButtonOrder()) {
+        const std::string raceClass = name;
+        const RaceClassRecord* record = classCopy(raceClass);
+        const std::string idle = record != nullptr ? record->textures.idle : QUICK_IDLE_TEX;
+        const std::string pressed = record != nullptr ? record->textures.pressed : QUICK_PRESSED_TEX;
+        SlidingButton b;
+        b.onScreenX = classLeft;
+        b.hiddenX = classLeft - RACE_SELECTION_HIDE_OFFSET;
+        b.finalX = b.onScreenX;
+        b.button = makeButton(game_, classLeft, top, classSize.width, classSize.height, "", idle,
+                              pressed);
+        if (record != nullptr) {
+            b.button->onClickUp = [this, raceClass](UIButton&) {
+                pending_ = [this, raceClass] { selectRaceClass(raceClass); };
+            };
+        } else {
+            b.button->onClickUp = [this](UIButton&) {
+                pending_ = [this] { quickPull(); };
+            };
+        }
+        raceClassButtons_.push_back(std::move(b));
+        top += classSize.height + CLASS_BUTTON_GAP;
+    }
+
+    // The events: three rows of three, numbered row by row, waiting off
+    // screen to the right.
+    const Size eventSize = game_.textures.getTextureDimensions(EVENT_IDLE_TEX).value_or(Size{});
+    const double gridWidth = 3 * eventSize.width + 2 * EVENT_BUTTON_GAP_X;
+    const double gridHeight = 3 * eventSize.height + 2 * EVENT_BUTTON_GAP_Y;
+    const double gridLeft = EVENT_BUTTON_CENTRE_X - gridWidth / 2;
+    const double gridTop = RACE_SELECTION_MIDDLE_Y - gridHeight / 2;
+    for (int n = 0; n < 9; ++n) {
+        const double left = gridLeft + (n % 3) * (eventSize.width + EVENT_BUTTON_GAP_X);
+        const double y = gridTop + (n / 3) * (eventSize.height + EVENT_BUTTON_GAP_Y);
+        SlidingButton b;
+        b.onScreenX = left;
+        b.hiddenX = left + RACE_SELECTION_HIDE_OFFSET;
+        b.finalX = b.hiddenX;
+        b.button = makeButton(game_, b.hiddenX, y, eventSize.width, eventSize.height, "",
+                              EVENT_IDLE_TEX, EVENT_PRESSED_TEX);
+        b.button->badgeAsset = TROPHY_TEX;
+        b.button->badge = false;
+        raceButtons_.push_back(std::move(b));
+    }
+}
+
+void RaceSelection::show() {
+    retiredMessages_.clear();
+    retiredRaceDialogs_.clear();
+    pending_ = nullptr;
+
+    navigationButtons_.clear();
+    navigationButtons_.push_back(game_.setUpBackButton(0, *this));
+    navigationButtons_.push_back(game_.setUpServiceButton(1, *this));
+    navigationButtons_.push_back(game_.setUpShopButton(2, *this));
+    navigationButtons_.push_back(game_.setUpGarageButton(3, *this));
+    // Back here is one level back, not straight to the main menu.
+    navigationButtons_[0]->onClickUp = [this](UIButton&) {
+        pending_ = [this] { backStep(); };
+    };
+
+    makeButtons();
+    screen = 0;
+}
+
+void RaceSelection::selectRaceClass(const std::string& raceClass) {
+    const RaceClassRecord* record = classCopy(raceClass);
+    if (record == nullptr) return;
+    for (int n = 1; n <= 9 && n <= static_cast<int>(raceButtons_.size()); ++n) {
+        UIButton& b = *raceButtons_[static_cast<std::size_t>(n - 1)].button;
+        b.label = record->raceLevels[static_cast<std::size_t>(n - 1)].title;
+        b.onClickUp = [this, raceClass, n](UIButton&) {
+            pending_ = [this, raceClass, n] { raceButtonReleased(raceClass, n); };
+        };
+        const Value* result = game_.record.resultRecord(raceClass, n);
+        b.badge = result != nullptr &&
+                  result->get("status").asString() == RACE_STATUS_COMPLELTE;
+    }
+    currentRaceClass = raceClass;
+    for (SlidingButton& b : raceClassButtons_) b.finalX = b.hiddenX;
+    for (SlidingButton& b : raceButtons_) b.finalX = b.onScreenX;
+    screen = 1;
+}
+
+double RaceSelection::fuelLevel() const {
+    const Value* services = game_.record.getActiveCarServiceItems();
+    if (services == nullptr) return 0;
+    const Value* gas = services->find("Gas");
+    if (gas == nullptr) return 0;
+    auto entry = fetchServiceItemKeysAndVals(*gas);
+    return entry ? entry->second : 0;
+}
+
+void RaceSelection::quickPull() {
+    if (fuelLevel() < 1) {
+        game_.platform.messageBox("No Fuel", "Buy More Diesel To Continue from the service center");
+        return;
+    }
+    game_.raceQuick = true;
+    game_.raceFixedPayout.reset();
+    game_.raceGoalDistance.reset();
+    cleanUp();
+    game_.setMode(MODE_RACE);
+}
+
+void RaceSelection::raceButtonReleased(const std::string& raceClass, int number) {
+    const RaceLevel* level = levelOf(raceClass, number);
+    if (level == nullptr) return;
+    RaceEntryCheck check = checkRaceEntry(*level, raceClass, game_.record, catalogue());
+    if (!check.passed) {
+        displayRaceSelectionError(raceClass, number, check.message);
+        return;
+    }
+    startRace(raceClass, number);
+}
+
+void RaceSelection::displayRaceSelectionError(const std::string& raceClass, int number,
+                                              const std::string& message) {
+    // Title and note come from the event catalogue itself.
+    const RaceLevel* level = raceInfo().level(raceClass, number);
+    if (level == nullptr) return;
+    raceInfoDialog_ = std::make_unique<Message>(game_, *this, level->title, message, level->notes);
+}
+
+void RaceSelection::startRace(const std::string& raceClass, int number) {
+    selectedRace(raceClass, number);
+}
+
+void RaceSelection::selectedRace(const std::string& raceClass, int number) {
+    const RaceLevel* level = levelOf(raceClass, number);
+    if (level == nullptr) return;
+    // Points equal to the cost are enough.
+    if (level->Cost > game_.record.money()) {
+        raceInfoDialog_ = std::make_unique<Message>(game_, *this, level->title, NOT_ENOUGH_POINTS, "");
+        return;
+    }
+    if (fuelLevel() <= 0) {
+        raceInfoDialog_ = std::make_unique<Message>(game_, *this, level->title, NOT_GAS_TO_PULL, "");
+        return;
+    }
+    std::optional<double> besttime;
+    std::optional<std::string> bestvehicle;
+    if (const Value* result = game_.record.resultRecord(raceClass, number)) {
+        const Value& best = result->get("besttime");
+        if (best.isNumber()) {
+            besttime = best.asNumber();
+            const Value& vehicle = result->get("bestvehicle");
+            if (vehicle.isString()) bestvehicle = vehicle.asString();
+        }
+    }
+    currentRaceLevel = number;
+    raceSelectionDialog_ = std::make_unique<RaceDialog>(game_, *this, level->title, level->Cost,
+                                                        level->Payout, besttime, bestvehicle);
+}
+
+void RaceSelection::closeDialogs() {
+    if (raceInfoDialog_) retiredMessages_.push_back(std::move(raceInfoDialog_));
+    if (raceSelectionDialog_) retiredRaceDialogs_.push_back(std::move(raceSelectionDialog_));
+}
+
+void RaceSelection::MessageMenuCallback(const std::string& message) {
+    if (message == "quit") {
+        closeDialogs();
+    } else if (message == "pull") {
+        closeDialogs();
+        startEventPull();
+    }
+}
+
+void RaceSelection::startEventPull() {
+    // Without a chosen event there is nothing to start.
+    if (!currentRaceClass || !currentRaceLevel) return;
+    const std::string raceClass = *currentRaceClass;
+    const int number = *currentRaceLevel;
+    const RaceLevel* level = levelOf(raceClass, number);
+    if (level == nullptr) return;
+
+    game_.record.addMoney(-level->Cost);
+    game_.raceQuick = false;
+    game_.raceFixedPayout = level->Payout;
+    game_.raceGoalDistance = level->goal;
+    game_.record.root.set("currentRaceClass", raceClass);
+    game_.record.root.set("currentRaceLevel", number);
+    cleanUp();
+    game_.setMode(MODE_RACE);
+    game_.saveGame();
+}
+
+void RaceSelection::postRaceUpdate(int result, double distanceFeet) {
+    if (game_.raceQuick) return;
+    const Value& raceClass = game_.record.root.get("currentRaceClass");
+    const Value& number = game_.record.root.get("currentRaceLevel");
+    if (!raceClass.isString() || !number.isNumber()) return;
+    const int n = static_cast<int>(number.asNumber());
+    if (n < 1 || n > 9) return;
+
+    Value* record = game_.record.resultRecord(raceClass.asString(), n);
+    if (record == nullptr) {
+        Value& slot = game_.record.root["RaceCompleted"][raceClass.asString()][n];
+        if (!slot.isTable()) slot = Value::table();
+        record = &slot;
+    }
+    if (result == RACE_RESULT_WIN) {
+        // The best pull is the furthest winning one, and the tractor that made it.
+        const Value& best = record->get("besttime");
+        if (!best.isNumber() || distanceFeet > best.asNumber()) {
+            record->set("besttime", distanceFeet);
+            record->set("bestvehicle", game_.record.selectedCar());
+        }
+        record->set("status", RACE_STATUS_COMPLELTE);
+    } else {
+        record->set("status", RACE_STATUS_INCOMPLELTE);
+    }
+    game_.saveGame();
+}
+
+void RaceSelection::backStep() {
+    if (screen == 1) {
+        for (SlidingButton& b : raceClassButtons_) b.finalX = b.onScreenX;
+        for (SlidingButton& b : raceButtons_) b.finalX = b.hiddenX;
+        screen = 0;
+        return;
+    }
+    cleanUp();
+    game_.setMode(MODE_MAINMENU);
+}
+
+void RaceSelection::slide(SlidingButton& b, double delta) {
+    UIButton& button = *b.button;
+    const double step = RACE_SELECTION_SLIDE_SPEED * delta;
+    if (button.x < b.finalX) {
+        button.x = std::min(b.finalX, button.x + step);
+    } else if (button.x > b.finalX) {
+        button.x = std::max(b.finalX, button.x - step);
+    }
+}
+
+void RaceSelection::update(double delta) {
+    retiredMessages_.clear();
+    retiredRaceDialogs_.clear();
+    pending_ = nullptr;
+
+    if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+        backStep();
+        return;
+    }
+    if (raceInfoDialog_) {
+        raceInfoDialog_->update(delta);
+    } else if (raceSelectionDialog_) {
+        raceSelectionDialog_->update(delta);
+    } else {
+        for (SlidingButton& b : raceClassButtons_) {
+            slide(b, delta);
+            b.button->update(delta);
+        }
+        for (SlidingButton& b : raceButtons_) {
+            slide(b, delta);
+            b.button->update(delta);
+        }
+    }
+    for (std::size_t i = 0; i < navigationButtons_.size(); ++i) navigationButtons_[i]->update(delta);
+
+    if (pending_) {
+        std::function<void()> action = std::move(pending_);
+        pending_ = nullptr;
+        action();
+    }
+}
+
+void RaceSelection::render() {
+    Platform& p = game_.platform;
+    const double w = p.viewportWidth();
+    const double h = p.viewportHeight();
+    p.drawBackgroundQuad(BACKGROUND_TEX, w / 2, h / 2, w, h);
+    for (const SlidingButton& b : raceClassButtons_) b.button->render();
+    for (const SlidingButton& b : raceButtons_) b.button->render();
+    for (const auto& b : navigationButtons_) b->render();
+    if (raceInfoDialog_) raceInfoDialog_->render();
+    if (raceSelectionDialog_) raceSelectionDialog_->render();
+    game_.drawFooter();
+}
+
+void RaceSelection::cleanUp() {
+    currentRaceClass.reset();
+    currentRaceLevel.reset();
+    raceClassButtons_.clear();
+    screen = 0;
+    closeDialogs();
+}
+
+}  // namespace tg

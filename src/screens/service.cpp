@@ -1,0 +1,303 @@
+#include "screens/service.h"
+
+#include <algorithm>
+
+#include "data/catalogue.h"
+#include "data/number_text.h"
+#include "data/player_record.h"
+#include "screens/browser_support.h"
+#include "shell/game.h"
+#include "ui/touch_control.h"
+
+
+namespace tg {
+
+namespace {
+
+inline constexpr const char* BACKGROUND_TEX = "ui/MenuBackground.jpg";
+inline constexpr const char* IDLE_TEX = "ui/RaceSelection/RaceSelectionIdle.png";
+inline constexpr const char* CASH_REGISTER = "sound/cash_register.ogg";
+
+bool isServiceCategory(const std::string& name) {
+    for (const ServiceCategory& c : SERVICE_CATEGORIES) {
+        if (name == c.name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* oilLightTexture(const ServiceItem* oil, double level) {
+    if (oil == nullptr || level <= 0) return LIGHT_RED_TEX;
+    const std::string colour = oilColour(*oil, level);
+    if (colour == "green") return LIGHT_GREEN_TEX;
+    if (colour == "yellow") return LIGHT_YELLOW_TEX;
+    return LIGHT_RED_TEX;
+}
+
+Service::Service(Game& game) : game_(game) {}
+
+Service::~Service() = default;
+
+void Service::show() {
+    categorySelection_.reset();
+    carousel_.clear();
+    carousel_.rest();
+    categories_.clear();
+
+    // The category buttons stand in their places from the start.
+    double y = SERVICE_FIRST_Y;
+    for (const ServiceCategory& c : SERVICE_CATEGORIES) {
+        CategoryButton b{makeCategoryControl(game_, c.name, SERVICE_COLUMN_X, y), false};
+        b.control.label = c.caption;
+        b.control.modified = true;
+        updateScreenControl(game_, b.control);
+        categories_.push_back(std::move(b));
+        y += SERVICE_STEP_Y;
+    }
+    exit_ = makeCategoryControl(game_, SERVICE_EXIT, SERVICE_COLUMN_X, SERVICE_EXIT_Y);
+
+    previous_ = makeArrowControl(game_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
+    next_ = makeArrowControl(game_, NEXT_NAME, NEXT_ARROW_X, false);
+    actionControl_ = makeActionControl(game_, "");
+    updateActionButton();
+
+    navigationButtons_.clear();
+    navigationButtons_.push_back(game_.setUpBackButton(0, *this));
+    navigationButtons_.push_back(game_.setUpGarageButton(1, *this));
+    navigationButtons_.push_back(game_.setUpShopButton(2, *this));
+    shown_ = true;
+}
+
+const ScreenControl* Service::control(const std::string& name) const {
+    for (const CategoryButton& b : categories_) {
+        if (b.control.name == name) return &b.control;
+    }
+    for (const std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
+        if (c->has_value() && (*c)->name == name) return &**c;
+    }
+    return nullptr;
+}
+
+const ServiceItem* Service::currentItem() const {
+    if (!categorySelection_) return nullptr;
+    const std::string* name = carousel_.currentName();
+    if (name == nullptr) return nullptr;
+    return catalogue().findService(*categorySelection_, *name);
+}
+
+void Service::updateActionButton() {
+    const ServiceItem* item = currentItem();
+    action_ = item == nullptr ? ActionButtonState{} : buyOrShortfall(game_.record.money(), item->price);
+    if (actionControl_) setActionControl(game_, *actionControl_, action_);
+}
+
+void Service::chooseCategory(const std::string& name) {
+    categorySelection_ = name;
+    if (catalogue().hasCategory(name)) {
+        // Every fuel or oil of the category, cheapest first: nothing is
+        // filtered by what the tractor already has.
+        carousel_.setItems(sortedByPrice(name, catalogue().itemNames(name)));
+    } else {
+        carousel_.clear();
+    }
+    updateActionButton();
+}
+
+void Service::screenControlPointerUp(const std::string& name, double /*x*/, double /*y*/) {
+    if (!shown_) return;
+    bool isCategory = false;
+    for (CategoryButton& b : categories_) {
+        if (b.control.name != name) continue;
+        isCategory = true;
+        pressControl(game_, b.control);
+        b.goldWhenPressEnds = true;
+    }
+    if (isCategory) {
+        // The chosen category is the gold one.
+        for (CategoryButton& b : categories_) {
+            if (b.control.name != name && b.control.asset == BUTTON_GOLD_TEX) {
+                b.goldWhenPressEnds = false;
+                setControlAsset(game_, b.control, IDLE_TEX);
+            }
+        }
+    }
+    for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
+        if (c->has_value() && (*c)->name == name) pressControl(game_, **c);
+    }
+
+    if (name == SERVICE_EXIT) {
+        exitProgram();
+    } else if (name == PREVIOUS_NAME || name == NEXT_NAME) {
+        const ServiceItem* leaving = currentItem();
+        const std::string outgoing = leaving != nullptr ? leaving->textureName : "";
+        const bool moved = name == NEXT_NAME ? carousel_.next(outgoing, false)
+                                             : carousel_.previous(outgoing, false);
+        if (moved) updateActionButton();
+    } else if (name == ACTION_NAME) {
+        if (action_.isBuy) buy();
+    } else if (isServiceCategory(name) && name != categorySelection_) {
+        chooseCategory(name);
+    }
+}
+
+void Service::buy() {
+    const ServiceItem* item = currentItem();
+    if (item == nullptr) return;
+    game_.platform.playSound(CASH_REGISTER);
+    if (Value* services = game_.record.getActiveCarServiceItems()) {
+        // A purchase fills up to the item's amount and switches the tractor
+        // to it, whatever was left.
+        Value fill = Value::table();
+        fill.set(item->name, item->amount);
+        services->set(item->category, std::move(fill));
+        game_.record.addMoney(-item->price);
+    }
+    game_.saveGame();
+    updateActionButton();
+}
+
+void Service::exitProgram() {
+    cleanUp();
+    game_.platform.requestQuit();
+}
+
+void Service::setArrow(std::optional<ScreenControl>& arrow, bool available) {
+    // A pressed arrow keeps its look until its press ends.
+    if (!arrow || arrow->ispressed) return;
+    if (controlAvailable(*arrow) != available) setArrowAvailable(game_, *arrow, available);
+}
+
+void Service::update(double delta) {
+    for (std::size_t i = 0; i < navigationButtons_.size() && shown_; ++i) {
+        navigationButtons_[i]->update(delta);
+    }
+    if (!shown_) return;
+    if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+        exitProgram();
+        return;
+    }
+    for (CategoryButton& b : categories_) {
+        tickControl(game_, b.control, delta);
+        if (b.goldWhenPressEnds && !b.control.ispressed) {
+            b.goldWhenPressEnds = false;
+            setControlAsset(game_, b.control, BUTTON_GOLD_TEX);
+        }
+    }
+    for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
+        if (c->has_value()) tickControl(game_, **c, delta);
+    }
+    setArrow(next_, carousel_.hasNext());
+    setArrow(previous_, carousel_.hasPrevious());
+    carousel_.update(delta);
+}
+
+void Service::drawPicture(const std::string& texture, double boxSide, double centreX,
+                          double centreY, double opacity) {
+    Platform& p = game_.platform;
+    std::optional<Size> declared = textureSize(game_, texture);
+    if (!declared) return;
+    const double box = boxSide * p.viewportHeight() / 768.0;  // pixels
+    Size fitted = fitIntoSquare(declared->width, declared->height, box);
+    p.drawQuad(texture, layoutToPixelsX(p, centreX), layoutToPixelsY(p, centreY + 70),
+               fitted.width * 0.8, fitted.height * 0.8, 0, opacity);
+}
+
+void Service::drawCurrentItem(const ServiceItem& item) {
+    Platform& p = game_.platform;
+    if (std::optional<Size> backdrop = textureSize(game_, IDLE_TEX)) {
+        const double k = p.viewportHeight() / 768.0;
+        p.drawBackgroundQuad(IDLE_TEX, layoutToPixelsX(p, CAROUSEL_REST_X),
+                             layoutToPixelsY(p, CAROUSEL_REST_Y + 70), backdrop->width * k,
+                             backdrop->height * k * 2);
+    }
+    drawPicture(item.textureName, 225 + 75 * carousel_.itemT, carousel_.itemPos.x,
+                carousel_.itemPos.y, carousel_.itemT);
+    if (!carousel_.oldItem.empty() && !carousel_.oldItemIsModel && carousel_.itemT < 1) {
+        drawPicture(carousel_.oldItem, 300 - 75 * carousel_.itemT, carousel_.oldItemPos.x,
+                    carousel_.oldItemPos.y, 1 - carousel_.itemT);
+    }
+    p.drawText("ui", item.name, layoutToPixelsX(p, 640), layoutToPixelsY(p, 170), true);
+    p.drawText("ui", "Cost: " + formatNumber(item.price), layoutToPixelsX(p, 640),
+               layoutToPixelsY(p, 570), true);
+}
+
+void Service::drawMeters() {
+    Platform& p = game_.platform;
+    const Value* services = game_.record.getActiveCarServiceItems();
+    auto entry = [&](const char* category) -> std::optional<std::pair<std::string, double>> {
+        if (services == nullptr) return std::nullopt;
+        const Value* map = services->find(category);
+        if (map == nullptr) return std::nullopt;
+        return fetchServiceItemKeysAndVals(*map);
+    };
+    const double k = p.viewportHeight() / 768.0;  // height-scaled sizes
+
+    // Fuel: the bar grows from the frame's left edge in proportion to the
+    // level over a full fill (not clamped).
+    const Size frame = textureSize(game_, METER_TEX).value_or(Size{256, 64});
+    const double frameW = frame.width * k;
+    const double frameH = frame.height * k;
+    const double fuelX = layoutToPixelsX(p, METER_X);
+    const double fuelY = layoutToPixelsY(p, FUEL_METER_Y);
+    p.drawQuad(METER_TEX, fuelX, fuelY, frameW, frameH, 0);
+    p.drawText("info", "FUEL:", fuelX - frameW / 2 - layoutToPixelsX(p, 60), fuelY, true);
+    if (auto fuel = entry("Gas")) {
+        const ServiceItem* item = catalogue().findService("Gas", fuel->first);
+        if (fuel->second > 0 && item != nullptr && item->amount != 0) {
+            const double inner = frameW * METER_INNER_WIDTH;
+            const double width = inner * fuel->second / item->amount;
+            const double left = fuelX - inner / 2;
+            p.drawQuad(METER_LEVEL_TEX, left + width / 2, fuelY, width, frameH * METER_BAR_HEIGHT,
+                       0);
+        }
+    }
+    p.drawQuad(METER_TEX, fuelX, layoutToPixelsY(p, SPARE_METER_Y), frameW, frameH, 0);
+
+    // The oil lights tell the player what the next pull gets from the oil.
+    const Size light = textureSize(game_, LIGHT_GREEN_TEX).value_or(Size{64, 64});
+    const double lightX = layoutToPixelsX(p, LIGHT_X);
+    struct Light {
+        const char* category;
+        const char* label;
+        double y;
+    };
+    for (const Light& l : {Light{"Gear Oil", "Gear Oil:", GEAR_OIL_LIGHT_Y},
+                           Light{"Engine Oil", "Engine Oil:", ENGINE_OIL_LIGHT_Y}}) {
+        const ServiceItem* oil = nullptr;
+        double level = 0;
+        if (auto e = entry(l.category)) {
+            oil = catalogue().findService(l.category, e->first);
+            level = e->second;
+        }
+        const double y = layoutToPixelsY(p, l.y);
+        p.drawQuad(oilLightTexture(oil, level), lightX, y, light.width * k, light.height * k, 0);
+        p.drawText("info", l.label, lightX - layoutToPixelsX(p, 130), y, true);
+    }
+}
+
+void Service::render() {
+    Platform& p = game_.platform;
+    const double w = p.viewportWidth();
+    const double h = p.viewportHeight();
+    p.drawBackgroundQuad(BACKGROUND_TEX, w / 2, h / 2, w, h * 0.95);
+    if (game_.tractorSelected()) drawMeters();
+    for (const auto& b : navigationButtons_) b->render();
+    if (const ServiceItem* item = currentItem()) drawCurrentItem(*item);
+    game_.drawFooter();
+}
+
+void Service::cleanUp() {
+    game_.saveGame();
+    game_.platform.removeAllScreenControls();
+    categories_.clear();
+    exit_.reset();
+    previous_.reset();
+    next_.reset();
+    actionControl_.reset();
+    categorySelection_.reset();
+    carousel_.clear();
+    shown_ = false;
+}
+
+}  // namespace tg
