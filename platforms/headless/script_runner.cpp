@@ -168,14 +168,18 @@ public:
         game_.render();
         platform_.endFrame();
         platform_.advanceClock(dt);
+        return settle();
+    }
+
+    // Answers the game's requests between frames: a reset request resets the
+    // game before the next frame; false once it has asked to quit.
+    bool settle() {
         if (platform_.quitRequested()) return false;
         if (platform_.resetRequested()) {
-            // This host answers a reset request by resetting the game
-            // before the next frame.
             platform_.clearRequests();
             game_.reset();
         }
-        return true;
+        return !platform_.quitRequested();
     }
 
     // Returns 0 to go on, 1 when the game quit, 2 on a bad line.
@@ -214,15 +218,15 @@ public:
             if (verb == "down") platform_.pointerDown(*pointer, *x, *y);
             if (verb == "move") platform_.pointerMove(*pointer, *x, *y);
             if (verb == "up") platform_.pointerUp(*pointer, *x, *y);
-            return platform_.quitRequested() ? 1 : 0;
+            return settle() ? 0 : 1;
         }
         if (verb == "tap") {
             std::optional<double> x = number_at(1), y = number_at(2);
             if (!x || !y || words.size() != 3) return bad("tap wants X Y");
             platform_.pointerDown(0, *x, *y);
-            if (platform_.quitRequested() || !frame(DEFAULT_FRAME_SECONDS)) return 1;
+            if (!settle() || !frame(DEFAULT_FRAME_SECONDS)) return 1;
             platform_.pointerUp(0, *x, *y);
-            if (platform_.quitRequested() || !frame(DEFAULT_FRAME_SECONDS)) return 1;
+            if (!settle() || !frame(DEFAULT_FRAME_SECONDS)) return 1;
             return 0;
         }
         if (verb == "key") {
@@ -244,7 +248,7 @@ public:
         }
         if (verb == "host") {
             game_.callback(restAfter(text, 1));
-            return platform_.quitRequested() ? 1 : 0;
+            return settle() ? 0 : 1;
         }
         if (verb == "reply") {
             if (words.size() < 2) return bad("reply wants COMMAND TEXT");
