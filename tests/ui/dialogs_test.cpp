@@ -1,0 +1,268 @@
+#include "ui/dialogs.h"
+
+#include "data/player_record.h"
+#include "ui_fixture.h"
+
+namespace tg {
+namespace {
+
+class DialogTest : public UiTest {
+protected:
+    // A full tap at a layout point (1280x768: layout units are pixels).
+    template <typename Dialog>
+    void tap(Dialog& d, double x, double y) {
+        pointer(false, x, y);
+        d.update(0);
+        pointer(true, x, y);
+        d.update(0);
+        pointer(false, x, y);
+        d.update(0);
+    }
+
+    std::vector<const HeadlessPlatform::DrawnText*> textsIn(const std::string& font) const {
+        std::vector<const HeadlessPlatform::DrawnText*> out;
+        for (const auto& t : platform.texts())
+            if (t.fontTag == font) out.push_back(&t);
+        return out;
+    }
+
+    // The record as the next start would read it from the save file.
+    PlayerRecord savedRecord() {
+        HeadlessPlatform reader(storage.path());
+        PlayerRecord r;
+        r.load(reader);
+        return r;
+    }
+
+    RecordingOwner owner;
+};
+
+TEST_F(DialogTest, MessageLayoutAndEmptyNote) {
+    const std::string longText =
+        "You need a tractor of this class and enough fuel in its tank before you can enter "
+        "this pull, so visit the shop and the service bay first.";
+    Message m(game, owner, "Notice", longText, "");
+    platform.beginFrame();
+    m.render();
+    const auto* panel = platform.findQuad("ui/settings_menu_bg_tex.png");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_DOUBLE_EQ(panel->width, 700);
+    EXPECT_DOUBLE_EQ(panel->height, 400);
+    const auto* title = platform.findText("Notice");
+    ASSERT_NE(title, nullptr);
+    EXPECT_DOUBLE_EQ(title->y, 384 - 200 + 60);
+    EXPECT_TRUE(title->centred);
+
+    const auto lines = textsIn("info2");
+    ASSERT_GE(lines.size(), 3u);  // 139 characters of 12 pixels, 630 to a line
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_DOUBLE_EQ(lines[i]->y, 384 - 130 + 30.0 * static_cast<double>(i + 1));
+        EXPECT_DOUBLE_EQ(lines[i]->x, 640);
+        joined += lines[i]->text;
+    }
+    EXPECT_EQ(joined, longText);
+    // The Back button's label and nothing in the note's rows.
+    EXPECT_NE(platform.findText("Back"), nullptr);
+    for (const auto& t : platform.texts()) EXPECT_FALSE(t.y > 384 && t.y < 500) << t.text;
+}
+
+TEST_F(DialogTest, MessageNoteAndBack) {
+    Message m(game, owner, "Locked", "Win the previous pull first.", "Goal: 200 feet");
+    platform.beginFrame();
+    m.render();
+    const auto* note = platform.findText("Goal: 200 feet");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->fontTag, "info2");
+    EXPECT_DOUBLE_EQ(note->y, 384 + 30);
+
+    tap(m, 100, 100);  // outside the button
+    EXPECT_TRUE(owner.messages.empty());
+    tap(m, 640, 550);
+    EXPECT_EQ(owner.messages, std::vector<std::string>{"quit"});
+}
+
+TEST_F(DialogTest, RaceDialogLines) {
+    struct Case {
+        std::optional<double> best;
+        std::optional<std::string> vehicle;
+        const char* pull;
+        const char* veh;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "Best Pull: ", "Best Vehicle: "},
+        {212.5, std::string("Big Yeller"), "Best Pull: 212.500", "Best Vehicle: Big Yeller"},
+        {7.0 / 3, std::string("Jane Deere"), "Best Pull: 2.333", "Best Vehicle: Jane Deere"},
+    };
+    for (const Case& c : cases) {
+        RaceDialog d(game, owner, "County Fair", 150, 2.5, c.best, c.vehicle);
+        platform.beginFrame();
+        d.render();
+        struct Line {
+            std::string text;
+            double y;
+        };
+        const Line lines[] = {
+            {"Cost: 150", 384 - 50}, {"Payout: 2.5", 384}, {c.pull, 384 + 50}, {c.veh, 384 + 100}};
+        for (const Line& l : lines) {
+            const auto* t = platform.findText(l.text);
+            ASSERT_NE(t, nullptr) << l.text;
+            EXPECT_DOUBLE_EQ(t->y, l.y) << l.text;
+            EXPECT_EQ(t->fontTag, "ui");
+        }
+        EXPECT_NE(platform.findText("County Fair"), nullptr);
+    }
+}
+
+TEST_F(DialogTest, RaceDialogButtons) {
+    RaceDialog d(game, owner, "Pull", 10, 20, std::nullopt, std::nullopt);
+    tap(d, 500, 550);
+    tap(d, 780, 550);
+    EXPECT_EQ(owner.messages, (std::vector<std::string>{"quit", "pull"}));
+}
+
+TEST_F(DialogTest, OwnerMayDropTheDialogInItsCallback) {
+    struct Dropper : DialogOwner {
+        std::unique_ptr<RaceDialog> dialog;
+        std::string heard;
+        void MessageMenuCallback(const std::string& m) override {
+            heard = m;
+            dialog.reset();
+        }
+    } dropper;
+    dropper.dialog = std::make_unique<RaceDialog>(game, dropper, "T", 1, 2, std::nullopt,
+                                                  std::nullopt);
+    pointer(false, 780, 550);
+    dropper.dialog->update(0);
+    pointer(true, 780, 550);
+    dropper.dialog->update(0);
+    pointer(false, 780, 550);
+    dropper.dialog->update(0);
+    EXPECT_EQ(dropper.heard, "pull");
+    EXPECT_EQ(dropper.dialog, nullptr);
+}
+
+class OptionsTest : public DialogTest {
+protected:
+    static constexpr double entryY(int row) { return 190 + 88 * row; }
+
+    std::string label(int row) const { return options.buttons[row]->label; }
+
+    Options options{game, owner};
+};
+
+TEST_F(OptionsTest, ShowBuildsEntriesAndOpensOverlay) {
+    options.showFPS = true;
+    game.flippedGauges = true;
+    options.show();
+    EXPECT_TRUE(game.modalUp);
+    ASSERT_EQ(options.buttons.size(), 6u);
+    const char* want[] = {"Sound: On", "Music: On", "FPS: On", "Swap Controls: On",
+                          "Logout Facebook", "Back"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(label(i), want[i]);
+        EXPECT_TRUE(options.buttons[i]->isModal);
+        EXPECT_DOUBLE_EQ(options.buttons[i]->x, 640 - 275);
+        EXPECT_DOUBLE_EQ(options.buttons[i]->y, entryY(i) - 42);
+    }
+    platform.beginFrame();
+    options.render();
+    const auto* panel = platform.findQuad("ui/panel1_tex.png");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_DOUBLE_EQ(panel->cy, 384 + 30);
+    EXPECT_DOUBLE_EQ(panel->height, 800);
+    const auto* heading = platform.findText("Options");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_DOUBLE_EQ(heading->y, 384 - 290);
+    EXPECT_NE(platform.findText("Swap Controls: On"), nullptr);
+}
+
+TEST_F(OptionsTest, EachToggleTakesEffectAndIsSavedAtOnce) {
+    options.show();
+    struct Toggle {
+        int row;
+        const char* key;
+        const char* offLabel;
+        std::function<bool()> effect;  // the setting as the game now uses it
+    };
+    const Toggle toggles[] = {
+        {0, "soundEnabled", "Sound: Off", [this] { return platform.soundEffectsEnabled(); }},
+        {1, "musicEnabled", "Music: Off", [this] { return game.musicSettingEnabled; }},
+        {2, "showFPS", "FPS: On", [this] { return platform.frameRateDisplay(); }},
+        {3, "flippedGauges", "Swap Controls: On", [this] { return game.flippedGauges; }},
+    };
+    for (const Toggle& t : toggles) {
+        SCOPED_TRACE(t.key);
+        const bool before = t.effect();
+        const int saves = countEvents("save");
+        tap(options, 640, entryY(t.row));
+        EXPECT_EQ(t.effect(), !before);
+        EXPECT_EQ(label(t.row), t.offLabel);
+        EXPECT_EQ(countEvents("save"), saves + 1);
+        EXPECT_EQ(savedRecord().flag(t.key, before), !before);
+        tap(options, 640, entryY(t.row));
+        EXPECT_EQ(t.effect(), before);
+        EXPECT_EQ(savedRecord().flag(t.key, !before), before);
+    }
+    EXPECT_TRUE(owner.options.empty());
+    EXPECT_TRUE(game.modalUp);
+}
+
+TEST_F(OptionsTest, SoundOffStopsMusicAndOnRestartsIt) {
+    game.mode = MODE_MAINMENU;
+    game.startMusic();
+    ASSERT_TRUE(platform.music().playing);
+    options.show();
+    tap(options, 640, entryY(0));
+    EXPECT_FALSE(platform.music().playing);
+    tap(options, 640, entryY(0));
+    EXPECT_TRUE(platform.music().playing);
+}
+
+TEST_F(OptionsTest, BackLogoutAndBackKey) {
+    options.show();
+    tap(options, 640, entryY(4));
+    EXPECT_EQ(owner.options, std::vector<std::string>{"logout"});
+    EXPECT_FALSE(game.modalUp);
+
+    options.show();
+    const int saves = countEvents("save");
+    tap(options, 640, entryY(5));
+    EXPECT_EQ(owner.options.back(), "quit");
+    EXPECT_FALSE(game.modalUp);
+    EXPECT_EQ(countEvents("save"), saves + 1);
+
+    options.show();
+    platform.setSpecialKey(SPECIAL_KEY_BACK);
+    options.update(0);
+    platform.endFrame();
+    EXPECT_EQ(owner.options.size(), 3u);
+    EXPECT_EQ(owner.options.back(), "quit");
+    EXPECT_FALSE(game.modalUp);
+}
+
+TEST_F(OptionsTest, ScreenButtonsWorkAgainAfterClosing) {
+    auto menuButton = makeButtonCentered(game, 300, 300, 100, 100, "Race");
+    int clicks = 0;
+    menuButton->onClickUp = [&](UIButton&) { ++clicks; };
+    options.show();
+    auto both = [&](bool down, double x, double y) {
+        pointer(down, x, y);
+        options.update(0);
+        menuButton->update(0);
+    };
+    both(true, 300, 300);
+    both(false, 300, 300);
+    EXPECT_EQ(clicks, 0);
+    platform.setSpecialKey(SPECIAL_KEY_BACK);
+    options.update(0);
+    platform.endFrame();
+    pointer(true, 300, 300);
+    menuButton->update(0);
+    pointer(false, 300, 300);
+    menuButton->update(0);
+    EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace tg
