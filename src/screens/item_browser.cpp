@@ -339,8 +339,9 @@ void ItemBrowser::updateControls(double delta) {
     for (std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
         if (c->has_value()) tickControl(game_, **c, delta);
     }
-    for (std::size_t i : categoryButtons_) {
-        CategoryButton& b = buttons_[i];
+    // Every button's press runs out, also one whose lineup was just hidden,
+    // so a parent never comes back still pressed and deaf to touches.
+    for (CategoryButton& b : buttons_) {
         tickControl(game_, b.control, delta);
         if (b.selectWhenPressEnds && !b.control.ispressed) {
             b.selectWhenPressEnds = false;
