@@ -1,6 +1,7 @@
 #include "data/player_record.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "data/catalogue.h"
@@ -22,67 +23,81 @@ const std::string_view SAVE_TRAILER =
 
 namespace {
 
-std::string keyDescription(const std::string& path, const Key& key) {
-    return path + "[" + (key.isNumber ? formatNumber(key.number) : "'" + key.text + "'") + "]";
+void appendNumber(std::string& out, double n) {
+    // Whole numbers below 1e14 print the same with %.14g and as integers;
+    // the integer path is much cheaper (-0 keeps its sign through printf).
+    if (n == std::floor(n) && std::fabs(n) < 1e14 && !(n == 0 && std::signbit(n))) {
+        out += std::to_string(static_cast<long long>(n));
+        return;
+    }
+    char buffer[32];
+    const int len = std::snprintf(buffer, sizeof buffer, "%.14g", n);
+    if (len > 0) out.append(buffer, static_cast<std::size_t>(len));
 }
 
+// Appends straight into one string; the path of an entry is only spelled
+// out when something has to be reported about it.
 class Writer {
 public:
-    explicit Writer(SerializedRecord& out) : out_(out) {}
+    explicit Writer(SerializedRecord& out) : out_(out), text_(out.text) {}
 
-    // The value under `name` with its trailing comma; false when nothing was
-    // written (a nil entry).
-    bool write(const std::string& name, const Value& v, const std::string& path) {
-        std::string& text = out_.text;
+    // The value with its trailing comma, after its name has been written;
+    // false (and the name taken back) when nothing can be written.
+    bool value(const Value& v, std::size_t nameStart) {
         switch (v.type()) {
-            case Value::Type::Nil: return false;
+            case Value::Type::Nil: text_.resize(nameStart); return false;
             case Value::Type::Number: {
                 double n = v.asNumber();
                 if (!std::isfinite(n)) {
                     // inf or nan would make the file unreadable next time.
-                    out_.problems.push_back("Save: " + path + " is not a finite number (" +
-                                            formatNumber(n) + "); writing 0");
+                    problem("is not a finite number (" + formatNumber(n) + "); writing 0");
                     n = 0;
                 }
-                text += name + "=" + formatNumber(n) + ",";
+                text_ += '=';
+                appendNumber(text_, n);
+                text_ += ',';
                 return true;
             }
             case Value::Type::Bool:
-                text += name + (v.asBool() ? "=true," : "=false,");
+                text_ += v.asBool() ? "=true," : "=false,";
                 return true;
             case Value::Type::String:
                 if (v.asString().find('"') != std::string::npos) {
-                    out_.problems.push_back("Save: " + path +
-                                            " holds a double quote and cannot be written; left out");
+                    problem("holds a double quote and cannot be written; left out");
+                    text_.resize(nameStart);
                     return false;
                 }
-                text += name + "=\"" + v.asString() + "\",";
+                text_ += "=\"";
+                text_ += v.asString();
+                text_ += "\",";
                 return true;
             case Value::Type::Table: {
-                text += name + "={";
-                const std::size_t open = text.size();
+                text_ += "={";
+                const std::size_t open = text_.size();
                 for (const TableEntry& e : v.entries()) {
-                    std::string entryPath = keyDescription(path, e.key);
-                    std::string keyText;
+                    path_.push_back(&e.key);
+                    const std::size_t entryStart = text_.size();
                     if (e.key.isNumber) {
-                        if (!std::isfinite(e.key.number)) {
-                            out_.problems.push_back("Save: " + entryPath +
-                                                    " has a key that is not a finite number; left out");
-                            continue;
+                        if (std::isfinite(e.key.number)) {
+                            text_ += '[';
+                            appendNumber(text_, e.key.number);
+                            text_ += ']';
+                            value(e.value, entryStart);
+                        } else {
+                            problem("has a key that is not a finite number; left out");
                         }
-                        keyText = "[" + formatNumber(e.key.number) + "]";
+                    } else if (e.key.text.find("']") == std::string::npos) {
+                        text_ += "['";
+                        text_ += e.key.text;
+                        text_ += "']";
+                        value(e.value, entryStart);
                     } else {
-                        if (e.key.text.find("']") != std::string::npos) {
-                            out_.problems.push_back("Save: " + entryPath +
-                                                    " has a key that cannot be written; left out");
-                            continue;
-                        }
-                        keyText = "['" + e.key.text + "']";
+                        problem("has a key that cannot be written; left out");
                     }
-                    write(keyText, e.value, entryPath);
+                    path_.pop_back();
                 }
-                if (text.size() > open) text.pop_back();  // the last entry's comma
-                text += "},";
+                if (text_.size() > open) text_.pop_back();  // the last entry's comma
+                text_ += "},";
                 return true;
             }
         }
@@ -90,15 +105,28 @@ public:
     }
 
 private:
+    void problem(const std::string& what) {
+        std::string where = "carinventory";
+        for (const Key* k : path_)
+            where += "[" + (k->isNumber ? formatNumber(k->number) : "'" + k->text + "'") + "]";
+        out_.problems.push_back("Save: " + where + " " + what);
+    }
+
     SerializedRecord& out_;
+    std::string& text_;
+    std::vector<const Key*> path_;
 };
 
 }  // namespace
 
 SerializedRecord serializeRecord(const Value& record) {
     SerializedRecord out;
-    out.text.reserve(4096);
-    Writer(out).write("carinventory", record.isTable() ? record : Value::table(), "carinventory");
+    out.text.reserve(64 * 1024);
+    out.text.append("carinventory");
+    if (record.isTable())
+        Writer(out).value(record, 0);
+    else
+        Writer(out).value(Value::table(), 0);
     out.text.pop_back();  // the record's own comma
     return out;
 }
@@ -157,7 +185,10 @@ private:
             skipBlanks();
             Value v;
             if (!value(v, depth)) return false;
-            out.set(key, std::move(v));  // a repeated key: the last one wins
+            if (Value* repeated = out.find(key))
+                *repeated = std::move(v);  // a repeated key: the last one wins
+            else
+                out.entries().push_back(TableEntry{std::move(key), std::move(v)});
             skipBlanks();
             if (take("}")) return true;
             if (!take(",")) return false;

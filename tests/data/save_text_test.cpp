@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "data/number_text.h"
 #include "data/player_record.h"
 
 namespace tg {
@@ -91,6 +92,19 @@ TEST(SaveText, NumbersKeepFourteenSignificantDigits) {
     auto parsed = parseSaveText(text);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->record.get("ratio").asNumber(), 2.8345678901235);
+}
+
+TEST(SaveText, NumbersAreWrittenByTheOneNumberRule) {
+    const double cases[] = {0,    -0.0,  600,   -3,     3.266,  152.25, 1700000000,
+                            99999999999999, 1e14, -1e14, 123456789012345678.0, 1e20,
+                            1e-05, 0.1,   2.5,   -2.8345678901234567};
+    for (double n : cases) {
+        Value r = Value::table();
+        r["n"] = n;
+        EXPECT_EQ(serializeRecord(r).text, "carinventory={['n']=" + formatNumber(n) + "}") << n;
+    }
+    EXPECT_EQ(formatNumber(1e14), "1e+14");
+    EXPECT_EQ(formatNumber(-0.0), "-0");
 }
 
 TEST(SaveText, BlanksBetweenTokensAreAccepted) {
