@@ -115,6 +115,18 @@ TEST_F(Assembly, OilColourAtTheThresholds) {
     }
 }
 
+TEST_F(Assembly, OilWithoutABonusIsKeptFuelIsAlwaysBurnt) {
+    service().set("Engine Oil", Value::table());
+    service()["Engine Oil"].set("Mystery Oil", 3);  // no catalogue bonus to apply
+    service().set("Gas", Value::table());
+    service()["Gas"].set("Mystery Fuel", 4);
+    const Car car = build();
+    EXPECT_EQ(serviceCount("Engine Oil", "Mystery Oil"), 3);
+    EXPECT_EQ(serviceCount("Gas", "Mystery Fuel"), 3);
+    const ServiceItem& gearOil = *catalogue().findService("Gear Oil", "Regular Gear Oil");
+    EXPECT_NEAR(car.powerCurve.mid, (60 + oilHPgainAt(gearOil, 15)) * 4.5, HP_SUM);
+}
+
 TEST_F(Assembly, NitrousTankMustHoldMoreThanOneShot) {
     const PartItem& kit = *catalogue().findPart("Nitrous", "Nitrous Kit");
     const double shot = *kit.consumptionAmount;
