@@ -270,5 +270,66 @@ TEST_F(ShopTest, CostLineOnlyForWhatCanBeBought) {
     EXPECT_NE(platform.findText("Single Pump"), nullptr);
 }
 
+TEST_F(ShopTest, CarouselSlideAndArrowsAtTheEndsOfAList) {
+    record().setMoney(100000);
+    open(MODE_SHOP);
+    buyTractor("Hot Farm", "Red Eye");
+    openCategory("Engine", "Rods");  // Forged Rods, Billet Rods: both Rods.png, 300 x 218
+    ASSERT_EQ(shop().carousel().items().size(), 2u);
+    EXPECT_FALSE(responds("previous"));
+    EXPECT_TRUE(responds("next"));
+    auto picture = [&]() -> const HeadlessPlatform::DrawnQuad* {
+        for (const auto& q : platform.quads()) {
+            if (q.texture == "Menu System/Parts/Rods.png" && !q.background && q.opacity > 0.5) {
+                return &q;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(picture(), nullptr);
+    EXPECT_DOUBLE_EQ(picture()->width, 240);  // fits the 300 box: 0.8 of its own size
+    EXPECT_DOUBLE_EQ(picture()->cy, 290 + 70);
+
+    const ScreenControlValues* next = platform.screenControl("next");
+    const double x = (next->drawLeft + next->drawRight) / 2;
+    const double y = (next->drawTop + next->drawBottom) / 2;
+    platform.pointerDown(0, x, y);
+    platform.pointerUp(0, x, y);
+    frame();
+    // One frame into the slide: the new picture comes in small and faint
+    // from just inside the next arrow; the old one shrinks and fades.
+    const double t = 4.0 / 60;
+    const HeadlessPlatform::DrawnQuad* incoming = nullptr;
+    const HeadlessPlatform::DrawnQuad* outgoing = nullptr;
+    for (const auto& q : platform.quads()) {
+        if (q.texture != "Menu System/Parts/Rods.png") continue;
+        (q.opacity < 0.5 ? incoming : outgoing) = &q;
+    }
+    ASSERT_NE(incoming, nullptr);
+    ASSERT_NE(outgoing, nullptr);
+    EXPECT_NEAR(incoming->opacity, t, 1e-9);
+    EXPECT_NEAR(incoming->width, (225 + 75 * t) * 0.8, 1e-9);
+    EXPECT_NEAR(incoming->cx, 800 + (640 - 800) * t, 1e-9);
+    EXPECT_NEAR(outgoing->opacity, 1 - t, 1e-9);
+    EXPECT_NEAR(outgoing->cx, 640 + (480 - 640) * t, 1e-9);
+
+    // At the last item the next arrow keeps its pressed look until the press
+    // ends, then turns unavailable.
+    EXPECT_EQ(currentName(), "Billet Rods");
+    EXPECT_EQ(platform.screenControl("next")->texture, ARROW_PRESSED_TEX);
+    frames(5);
+    EXPECT_EQ(platform.screenControl("next")->texture, ARROW_PRESSED_TEX);
+    frames(15);
+    EXPECT_EQ(platform.screenControl("next")->texture, ARROW_DISABLED_TEX);
+    EXPECT_FALSE(responds("next"));
+    EXPECT_TRUE(responds("previous"));
+    ASSERT_NE(picture(), nullptr);
+    EXPECT_DOUBLE_EQ(picture()->cx, 640);
+
+    // Choosing the same category again keeps the place in the list.
+    ASSERT_TRUE(tap("Rods"));
+    EXPECT_EQ(currentName(), "Billet Rods");
+}
+
 }  // namespace
 }  // namespace tg
