@@ -159,13 +159,24 @@ std::string restAfter(const std::string& line, int count) {
 
 class Runner {
 public:
-    Runner(HeadlessPlatform& platform, Game& game) : platform_(platform), game_(game) {}
+    explicit Runner(HeadlessPlatform& platform) : platform_(platform) {}
+    void attach(Game& game) { game_ = &game; }
+
+    // Lines that only set up the host (and blanks and comments): those at the
+    // top of a script run before the game boots, so that a reply or a clock
+    // is in place for the first showing of the main menu.
+    static bool setsUpHostOnly(const std::string& text) {
+        std::vector<std::string> words = splitWords(text);
+        if (words.empty() || words[0][0] == '#') return true;
+        return words[0] == "reply" || words[0] == "clock" || words[0] == "viewport" ||
+               words[0] == "tilt";
+    }
 
     // Runs one frame; false once the game has asked to quit.
     bool frame(double dt) {
         platform_.beginFrame();
-        game_.update(dt);
-        game_.render();
+        game_->update(dt);
+        game_->render();
         platform_.endFrame();
         platform_.advanceClock(dt);
         return settle();
@@ -177,7 +188,7 @@ public:
         if (platform_.quitRequested()) return false;
         if (platform_.resetRequested()) {
             platform_.clearRequests();
-            game_.reset();
+            game_->reset();
         }
         return !platform_.quitRequested();
     }
@@ -247,7 +258,7 @@ public:
             return 0;
         }
         if (verb == "host") {
-            game_.callback(restAfter(text, 1));
+            game_->callback(restAfter(text, 1));
             return settle() ? 0 : 1;
         }
         if (verb == "reply") {
@@ -272,19 +283,19 @@ public:
         if (verb == "print" && words.size() == 2) {
             const std::string& what = words[1];
             if (what == "money") {
-                emit("money " + formatNumber(game_.record.money()));
+                emit("money " + formatNumber(game_->record.money()));
                 return 0;
             }
             if (what == "selected") {
-                emit("selected " + game_.record.selectedCar());
+                emit("selected " + game_->record.selectedCar());
                 return 0;
             }
             if (what == "mode") {
-                emit("mode " + formatNumber(game_.mode));
+                emit("mode " + formatNumber(game_->mode));
                 return 0;
             }
             if (what == "record") {
-                emit(game_.record.saveText());
+                emit(game_->record.saveText());
                 return 0;
             }
         }
@@ -293,7 +304,7 @@ public:
 
 private:
     HeadlessPlatform& platform_;
-    Game& game_;
+    Game* game_ = nullptr;  // attached once booted
 };
 
 int printCatalogue() {
@@ -334,17 +345,27 @@ int runHeadless(int argc, char** argv) {
     if (options.clock) platform.setClock(*options.clock);
     platform.setEventSink(emit);
 
-    std::unique_ptr<Game> game = bootGame(platform);
-    game->modeObserver = [&platform](int mode) { platform.note("mode " + formatNumber(mode)); };
-    game->init();
-    if (options.seed) game->random.seed(*options.seed);
-    game->reset();
+    std::unique_ptr<Game> game;
+    auto start = [&] {
+        game = bootGame(platform);
+        game->modeObserver = [&platform](int mode) { platform.note("mode " + formatNumber(mode)); };
+        game->init();
+        if (options.seed) game->random.seed(*options.seed);
+        game->reset();
+    };
 
-    Runner runner(platform, *game);
+    Runner runner(platform);
     std::string text;
     int number = 0;
     int status = 0;
-    while (status == 0 && std::getline(*script, text)) status = runner.line(text, ++number);
+    while (status == 0 && std::getline(*script, text)) {
+        if (!game && !Runner::setsUpHostOnly(text)) {
+            start();
+            runner.attach(*game);
+        }
+        status = runner.line(text, ++number);
+    }
+    if (!game && status == 0) start();
     std::fflush(stdout);
     return status == 2 ? 2 : 0;
 }

@@ -60,6 +60,16 @@ TEST(Runner, FirstStartOnEmptyStorageSavesThenGreetsTheHost) {
     EXPECT_EQ(parsed->record, expected);
 }
 
+TEST(Runner, HostSetUpLinesAtTheTopComeBeforeTheBoot) {
+    TempDir scratch, storage;
+    RunResult run = runTillgrove(scratch, "# first\n\nreply isAndroid 1\nclock 1234567\nframes 1\n",
+                                 "--storage " + storage.path() + " --clock 1700000000");
+    ASSERT_EQ(run.status, 0);
+    auto parsed = parseSaveText(*readWholeFile(storage.file("savegame.data")));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->record.get("lastGiftTime").asNumber(), 1234567);
+}
+
 TEST(Runner, QuitEndsTheRun) {
     TempDir scratch, storage;
     RunResult run = runTillgrove(scratch, "frames 1\nkey back\nframes 5\nprint money\n",
