@@ -168,5 +168,26 @@ TEST_F(GarageTest, BackKeyLeavesForTheMainMenuAfterSaving) {
     EXPECT_NEAR(garage().carousel().itemSpin, spin + 15.0 / 60, 1e-9);
 }
 
+TEST_F(GarageTest, LayoutFollowsTheViewport) {
+    platform.setViewport(2560, 1536);
+    open(MODE_GARAGE);
+    const ScreenControlValues* engine = platform.screenControl("Engine");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_DOUBLE_EQ((engine->drawLeft + engine->drawRight) / 2, 145 * 2);
+    EXPECT_DOUBLE_EQ((engine->drawTop + engine->drawBottom) / 2, (75 + 80 * 2) * 2);
+    bool confined = false;
+    for (const auto& m : platform.models()) {
+        if (m.model != "Tractors/RedEye.bai") continue;
+        ASSERT_TRUE(m.confinedTo.has_value());
+        EXPECT_EQ(*m.confinedTo, (std::array<double, 4>{880, 300, 800, 700}));
+        confined = true;
+    }
+    EXPECT_TRUE(confined);
+    const HeadlessPlatform::DrawnQuad* back = platform.findQuad(MENU_BACKGROUND_TEX);
+    ASSERT_NE(back, nullptr);
+    EXPECT_DOUBLE_EQ(back->width, 2560);
+    EXPECT_DOUBLE_EQ(back->height, 1536 * 0.95);
+}
+
 }  // namespace
 }  // namespace tg
