@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench fuzz clean
+.PHONY: all deps configure build play test bench fuzz soak clean
 
 all: build
 
@@ -24,6 +24,9 @@ test: build
 
 bench: build
 	./scripts/run-benchmarks.sh $(BUILD)
+
+soak: build
+	./$(BUILD)/tillgrove-soak $(or $(SOAK_SESSIONS),10000)
 
 fuzz: deps
 	./scripts/fuzz.sh $(or $(FUZZ_SECONDS),300)

@@ -1,0 +1,183 @@
+// The soak test: many sessions of random but legal input through the real
+// game on the recording platform. Input goes only where a player could put
+// it: the centres of the controls and pictures on screen, the throttle and
+// clutch held for a while, the back key. After every session the points are
+// a finite number, no part ever owned is lost, and the save file reads back.
+//
+//   tillgrove-soak SESSIONS [SEED]
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "data/player_record.h"
+#include "headless/headless_platform.h"
+#include "shell/boot.h"
+#include "shell/game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Owned = std::tuple<std::string, std::string, std::string>;  // tractor, category, part
+
+// Every (tractor, category, part) the record holds, installed or in a bin.
+std::set<Owned> ownedParts(const tg::Value& record) {
+    std::set<Owned> owned;
+    for (const tg::TableEntry& car : record.get("Cars").entries()) {
+        for (const tg::TableEntry& slot : car.value.entries())
+            if (slot.value.isString()) owned.insert({car.key.text, slot.key.text, slot.value.asString()});
+        for (const tg::TableEntry& bin : record.get("Parts").get(car.key.text).entries())
+            for (const tg::TableEntry& part : bin.value.entries())
+                owned.insert({car.key.text, bin.key.text, part.key.text});
+    }
+    return owned;
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Soak {
+public:
+    Soak(const fs::path& dir, unsigned seed) : dir_(dir), random_(seed) {}
+
+    // One session: start the game from the storage directory, play at random,
+    // close it. False when an invariant broke (it says which).
+    bool session(int number, int& pulls) {
+        tg::HeadlessPlatform platform(dir_.string());
+        platform.setClock(1700000000 + number * 4000.0);
+        std::unique_ptr<tg::Game> game = tg::bootGame(platform);
+        game->init();
+        game->random.seed(random_());
+        game->reset();
+
+        std::set<Owned> before = ownedParts(game->record.root);
+        for (const Owned& o : everOwned_)
+            if (!before.count(o)) return fail(number, "a part owned before the restart is gone", o);
+
+        int steps = 40 + static_cast<int>(random_() % 80);
+        for (int step = 0; step < steps && !platform.quitRequested(); ++step) {
+            bool wasRace = game->mode == tg::MODE_RACE;
+            act(platform, *game);
+            if (!wasRace && game->mode == tg::MODE_RACE) ++pulls;
+            if (!std::isfinite(game->record.money())) return fail(number, "points are not finite", {});
+            std::set<Owned> now = ownedParts(game->record.root);
+            for (const Owned& o : everOwned_)
+                if (!now.count(o)) return fail(number, "a part was lost", o);
+            everOwned_.insert(now.begin(), now.end());
+        }
+        game->saveGame();
+        std::string text = readAll(dir_ / "savegame.data");
+        if (!tg::parseSaveText(text)) return fail(number, "the save file does not read back", {});
+        return true;
+    }
+
+private:
+    void frames(tg::HeadlessPlatform& platform, tg::Game& game, int n) {
+        for (int i = 0; i < n && !platform.quitRequested(); ++i) {
+            platform.beginFrame();
+            game.update(1.0 / 60);
+            game.render();
+            platform.endFrame();
+            platform.advanceClock(1.0 / 60);
+            if (platform.resetRequested()) {
+                platform.clearRequests();
+                game.reset();
+            }
+        }
+    }
+
+    void tap(tg::HeadlessPlatform& platform, tg::Game& game, double x, double y) {
+        platform.pointerDown(0, x, y);
+        frames(platform, game, 1);
+        platform.pointerUp(0, x, y);
+        frames(platform, game, 1);
+    }
+
+    void act(tg::HeadlessPlatform& platform, tg::Game& game) {
+        frames(platform, game, 1);
+        unsigned roll = random_() % 100;
+        if (game.mode == tg::MODE_RACE && roll < 60) {
+            // Drive: throttle (and sometimes the clutch) held for a while.
+            const tg::ScreenControlValues* throttle = platform.screenControl("scrollBg");
+            const tg::ScreenControlValues* clutch = platform.screenControl("clutchBg");
+            if (throttle) {
+                double x = (throttle->drawLeft + throttle->drawRight) / 2;
+                double y = throttle->drawTop + (throttle->drawBottom - throttle->drawTop) * (random_() % 100) / 100.0;
+                platform.pointerDown(0, x, y);
+                if (clutch && random_() % 4 == 0)
+                    platform.pointerDown(1, (clutch->drawLeft + clutch->drawRight) / 2, clutch->drawTop + 10);
+                frames(platform, game, 30 + static_cast<int>(random_() % 400));
+                platform.pointerUp(0, x, y);
+                if (clutch) platform.pointerUp(1, (clutch->drawLeft + clutch->drawRight) / 2, clutch->drawBottom);
+            } else {
+                frames(platform, game, 60 + static_cast<int>(random_() % 300));
+                tap(platform, game, 640, 300);  // the result board takes a tap anywhere
+            }
+            return;
+        }
+        if (roll < 3) {
+            platform.setSpecialKey(tg::SPECIAL_KEY_BACK);
+            frames(platform, game, 1);
+            return;
+        }
+        // Tap something on screen: an interactive control, or a drawn picture
+        // (the game's own buttons are pictures the game hit-tests itself).
+        std::vector<std::pair<double, double>> targets;
+        for (const tg::ScreenControlValues& c : platform.screenControls().controls())
+            if (c.interactive) targets.push_back({(c.drawLeft + c.drawRight) / 2, (c.drawTop + c.drawBottom) / 2});
+        for (const auto& q : platform.quads())
+            if (!q.background && q.width > 20 && q.height > 20) targets.push_back({q.cx, q.cy});
+        if (targets.empty()) {
+            frames(platform, game, 10);
+            return;
+        }
+        auto [x, y] = targets[random_() % targets.size()];
+        tap(platform, game, x, y);
+        frames(platform, game, static_cast<int>(random_() % 30));
+    }
+
+    bool fail(int number, const char* what, const Owned& o) {
+        std::fprintf(stderr, "soak: session %d: %s (%s / %s / %s)\n", number, what,
+                     std::get<0>(o).c_str(), std::get<1>(o).c_str(), std::get<2>(o).c_str());
+        return false;
+    }
+
+    fs::path dir_;
+    std::mt19937 random_;
+    std::set<Owned> everOwned_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int sessions = argc > 1 ? std::atoi(argv[1]) : 10000;
+    unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 2026;
+    fs::path dir = fs::temp_directory_path() / ("tillgrove-soak-" + std::to_string(seed));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Soak soak(dir, seed);
+    int pulls = 0;
+    for (int i = 1; i <= sessions; ++i) {
+        if (!soak.session(i, pulls)) {
+            std::printf("soak: failed in session %d (storage kept in %s)\n", i, dir.c_str());
+            return 1;
+        }
+    }
+    std::printf("soak: %d sessions, %d pulls, every invariant held\n", sessions, pulls);
+    fs::remove_all(dir);
+    return 0;
+}
