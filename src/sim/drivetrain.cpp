@@ -121,7 +121,7 @@ void Car::applyAccelerator(Random& random) {
     // the hard stop.
     if (!braking) {
         updateWheelie();
-        wheelSpeed = gear == 0 ? 0 : (rpm - IDLE_RPM) / (ratio * WHEEL_SPEED_DIVISOR);
+        wheelSpeed = gear == 0 || ratio == 0 ? 0 : (rpm - IDLE_RPM) / (ratio * WHEEL_SPEED_DIVISOR);
         const double scaledLoad = (mass / 100) * (sledLoad / 15000);
         const double slipSpeed =
             scaledLoad > 0 ? (1 / scaledLoad) * (torque / 100) * friction * (hp / 200) : 0;
