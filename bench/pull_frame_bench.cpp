@@ -37,12 +37,11 @@ void startPull(tg::HeadlessPlatform& platform, tg::Game& game, tg::Race& race) {
         platform.pointerUp(0, 100, 140);
         race.cleanUp();
     }
-    game.record.getActiveCarServiceItems()->set(
-        "Gas", [] {
-            tg::Value gas = tg::Value::table();
-            gas.set("Diesel", 10);
-            return gas;
-        }());
+    game.record.getActiveCarServiceItems()->set("Gas", [] {
+        tg::Value gas = tg::Value::table();
+        gas.set("Diesel", 10);
+        return gas;
+    }());
     game.setMode(tg::MODE_RACE);
     frame(platform, game);
     platform.pointerDown(0, 100, 140);  // full throttle

@@ -74,7 +74,8 @@ void Race::renderResultBoard() {
     const double h = platform.viewportHeight();
     const double ui = uiScale(platform);
 
-    const Size left = game_.textures.getTextureDimensions("race/Scoreboard.jpg").value_or(Size{512, 448});
+    const Size left =
+        game_.textures.getTextureDimensions("race/Scoreboard.jpg").value_or(Size{512, 448});
     const double boxW = left.width * ui;
     const double boxH = left.height * ui;
     const double leftX = w / 4;
@@ -91,10 +92,8 @@ void Race::renderResultBoard() {
     platform.drawQuad("race/Scoreboard2.jpg", rightX, boxY, rightW, right.height * ui, 0);
 
     const std::string rows[5][2] = {
-        {"", ""},
-        {"Distance:", formatNumber(std::floor(car->maxDistance))},
-        {"", ""},
-        {"Award:", formatNumber(award)},
+        {"", ""}, {"Distance:", formatNumber(std::floor(car->maxDistance))},
+        {"", ""}, {"Award:", formatNumber(awards.race)},
         {"", ""},
     };
     const int shown = std::min(resultCount + 1, 5);
@@ -102,7 +101,8 @@ void Race::renderResultBoard() {
         const double y = boxY + (k - 5) * fromLayoutY(platform, 45);
         const std::string& label = rows[k - 1][0];
         const std::string& value = rows[k - 1][1];
-        if (!label.empty()) platform.drawText(RESULT_FONT, label, rightX - rightW * 3 / 7, y, false);
+        if (!label.empty())
+            platform.drawText(RESULT_FONT, label, rightX - rightW * 3 / 7, y, false);
         if (!value.empty()) platform.drawText(RESULT_FONT, value, rightX + 0.15 * rightW, y, false);
     }
 

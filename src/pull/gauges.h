@@ -14,7 +14,9 @@ inline double gaugeX(double layoutX, bool flippedGauges) {
     return flippedGauges ? 1280 - layoutX : layoutX;
 }
 
-inline double rpmNeedleAngle(double rpm) { return rpm / 1412 - 0.17 * PULL_PI; }
+inline double rpmNeedleAngle(double rpm) {
+    return rpm / 1412 - 0.17 * PULL_PI;
+}
 inline double boostNeedleAngle(double boost) {
     return (boost - 65) * 0.012 * PULL_PI + 0.5 * PULL_PI;
 }

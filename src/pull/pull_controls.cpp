@@ -1,12 +1,13 @@
 // What the player touches on the pull screen: the throttle and clutch sliders,
 // the nitrous button, the exit button, the skip button and the result board.
 
+#include "pull/pull_controls.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "data/number_text.h"
 #include "pull/gauges.h"
-#include "pull/pull_controls.h"
 #include "pull/race.h"
 #include "shell/game.h"
 #include "ui/layout.h"
@@ -15,8 +16,12 @@ namespace tg {
 
 namespace {
 
-bool isThrottle(const std::string& name) { return name == "scrollBg" || name == "scroller"; }
-bool isClutch(const std::string& name) { return name == "clutchBg" || name == "clutch"; }
+bool isThrottle(const std::string& name) {
+    return name == "scrollBg" || name == "scroller";
+}
+bool isClutch(const std::string& name) {
+    return name == "clutchBg" || name == "clutch";
+}
 
 }  // namespace
 
@@ -53,10 +58,10 @@ void Race::createControls() {
 
 void Race::createNitrousButton() {
     screenControls.insert_or_assign(
-        "boost", makeAspectCorrectScreenControl(
-                     game_, "boost", "", {gaugeX(1205, game_.flippedGauges), 435},
-                     "ui/controls/NitrousButton.png", true, false, false, 0.45, 0.45,
-                     "ui/controls/NitrousButtonPressed.png"));
+        "boost",
+        makeAspectCorrectScreenControl(game_, "boost", "", {gaugeX(1205, game_.flippedGauges), 435},
+                                       "ui/controls/NitrousButton.png", true, false, false, 0.45,
+                                       0.45, "ui/controls/NitrousButtonPressed.png"));
 }
 
 void Race::createPostRaceControls() {

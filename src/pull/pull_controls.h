@@ -13,7 +13,9 @@ inline double clampNubY(double layoutY) {
     return layoutY < TOP_NUB_Y ? TOP_NUB_Y : (layoutY > BOTTOM_NUB_Y ? BOTTOM_NUB_Y : layoutY);
 }
 // 0 with the knob at the bottom, 1 at the top.
-inline double sliderValue(double layoutY) { return (BOTTOM_NUB_Y - clampNubY(layoutY)) / SLIDER_TRAVEL; }
+inline double sliderValue(double layoutY) {
+    return (BOTTOM_NUB_Y - clampNubY(layoutY)) / SLIDER_TRAVEL;
+}
 
 // Mph the tractor must reach before nitrous may fire.
 inline constexpr double NITROUS_MIN_SPEED = 10;

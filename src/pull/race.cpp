@@ -51,7 +51,7 @@ void Race::showAfterLoaded() {
     rollerX = 4;
     boosting = false;
     result = RACE_RESULT_NONE;
-    award = 0;
+    awards.race = 0;
     firstShift = true;
     throttleValue = 0;
     clutchValue = 0;
@@ -171,12 +171,23 @@ void Race::updateReplayRecording(double delta) {
 
 void Race::updateState(double delta) {
     switch (state) {
-        case State::Prerace: updatePrerace(); break;
-        case State::Counting: updateCounting(delta); break;
-        case State::Racing: updateRacing(delta); break;
-        case State::Replay: updateReplayState(); break;
-        case State::Postrace: updatePostrace(delta); break;
-        case State::None: break;
+        case State::Prerace:
+            updatePrerace();
+            break;
+        case State::Counting:
+            updateCounting(delta);
+            break;
+        case State::Racing:
+            updateRacing(delta);
+            break;
+        case State::Replay:
+            updateReplayState();
+            break;
+        case State::Postrace:
+            updatePostrace(delta);
+            break;
+        case State::None:
+            break;
     }
 }
 
@@ -252,23 +263,29 @@ void Race::raceFinished() {
     enterReplay();
 
     const double maxDistance = car->maxDistance;
-    const double biggest = std::max({car->powerCurve.low, car->powerCurve.mid, car->powerCurve.high});
+    const double biggest =
+        std::max({car->powerCurve.low, car->powerCurve.mid, car->powerCurve.high});
     const double classWinning = WinningAmounts[getCarClass(biggest) - 1];
     const PullJudgement judgement = judgePull(result, maxDistance, game_.raceGoalDistance,
                                               game_.raceFixedPayout, classWinning, LosingAmount);
     result = judgement.result;
-    award = judgement.award;
+    awards.race = judgement.award;
     switch (judgement.kind) {
-        case PayoutKind::Quick: platform.log("Quick pull earned " + formatNumber(award)); break;
-        case PayoutKind::Fixed: platform.log("Fixed payout of " + formatNumber(award)); break;
+        case PayoutKind::Quick:
+            platform.log("Quick pull earned " + formatNumber(awards.race));
+            break;
+        case PayoutKind::Fixed:
+            platform.log("Fixed payout of " + formatNumber(awards.race));
+            break;
         case PayoutKind::ClassTable:
-            platform.log("WinningAmounts payout of " + formatNumber(award));
+            platform.log("WinningAmounts payout of " + formatNumber(awards.race));
             break;
         case PayoutKind::None:
-        case PayoutKind::Losing: break;
+        case PayoutKind::Losing:
+            break;
     }
 
-    game_.record.addMoney(award);
+    game_.record.addMoney(awards.race);
     if (game_.raceResults != nullptr) game_.raceResults->postRaceUpdate(result, maxDistance);
     game_.saveGame();
     platform.setBannerAdVisible(true);
@@ -282,10 +299,10 @@ void Race::enterReplay() {
     car->setAccelerating(0);
     showTreeLight = false;
     removeAllControls();
-    screenControls.emplace("skip", makeScreenControl(game_, "skip", "Skip", {1000, 668},
-                                                     "Menu System/Button.png", true, false, false,
-                                                     std::nullopt, std::nullopt,
-                                                     "Menu System/ButtonPressed.png"));
+    screenControls.emplace(
+        "skip",
+        makeScreenControl(game_, "skip", "Skip", {1000, 668}, "Menu System/Button.png", true, false,
+                          false, std::nullopt, std::nullopt, "Menu System/ButtonPressed.png"));
 }
 
 void Race::checkAchievements() {
@@ -300,8 +317,8 @@ void Race::checkAchievements() {
         game_.platform.sendHostCommand(std::string("unlockAchievement ") + a.id);
     }
     game_.platform.sendHostCommand("submitDistance " +
-                                   std::to_string(leaderboardNumber(selectedTractorClass())) +
-                                   " " + formatNumber(maxDistance));
+                                   std::to_string(leaderboardNumber(selectedTractorClass())) + " " +
+                                   formatNumber(maxDistance));
 }
 
 // --- leaving -------------------------------------------------------------------------
@@ -336,7 +353,9 @@ void Race::cleanUp() {
     showInitialized = false;
 }
 
-std::string Race::selectedTractorName() const { return game_.record.selectedCar(); }
+std::string Race::selectedTractorName() const {
+    return game_.record.selectedCar();
+}
 
 std::string Race::selectedTractorClass() const {
     const TractorItem* tractor = game_.record.getActiveCar();

@@ -72,7 +72,9 @@ public:
     double trackDistance = 300;       // feet, the same for every pull
     double trackDistanceScale = 1.0;  // world units per foot
     int result = RACE_RESULT_NONE;
-    double award = 0;  // points paid for this pull (`awards.race`)
+    struct Awards {
+        double race = 0;  // points paid for this pull
+    } awards;
     double treeLightTimer = 0;  // countdown clock, seconds
     bool firstShift = true;
     bool raceStarted = false;
@@ -94,11 +96,11 @@ public:
     std::vector<std::string> trackModels{"race/Track/Track.bai"};
     std::vector<double> trackModelCameraFar{20000};
     int trackModelIndex = 1;
-    double rollerX = 4;  // world units
+    double rollerX = 4;            // world units
     double sledWheelRotation = 0;  // degrees; kept between pulls
     std::vector<PointLightId> trackLights;
 
-    AnimControl treeLight;  // the waving start flag
+    AnimControl treeLight;     // the waving start flag
     double throttleValue = 0;  // last value of the throttle slider
     double clutchValue = 0;    // last value of the clutch slider
 

@@ -36,7 +36,7 @@ public:
     void clear();
 
     bool done() const { return done_; }
-    double timeStamp() const { return timeStamp_; }  // seconds
+    double timeStamp() const { return timeStamp_; }     // seconds
     std::size_t keyIndex() const { return keyIndex_; }  // counts from 1
     const std::vector<double>& times() const { return times_; }
     const std::vector<ReplaySample>& samples() const { return samples_; }

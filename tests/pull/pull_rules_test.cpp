@@ -29,25 +29,34 @@ TEST(JudgePull, QuickAndEventPullsPayByTheirRules) {
     const JudgeCase cases[] = {
         {"quick at exactly 50 ft loses", RACE_RESULT_NONE, 50.0, {}, {}, RACE_RESULT_LOSE, 0},
         {"quick just past 50 ft", RACE_RESULT_NONE, 50.1, {}, {}, RACE_RESULT_WIN, 25},
-        {"quick at exactly 100 ft keeps the first row", RACE_RESULT_NONE, 100, {}, {},
-         RACE_RESULT_WIN, 25},
+        {"quick at exactly 100 ft keeps the first row",
+         RACE_RESULT_NONE,
+         100,
+         {},
+         {},
+         RACE_RESULT_WIN,
+         25},
         {"quick past 100 ft", RACE_RESULT_NONE, 100.5, {}, {}, RACE_RESULT_WIN, 30},
         {"quick past 150 ft", RACE_RESULT_NONE, 150.5, {}, {}, RACE_RESULT_WIN, 35},
         {"quick at 0 ft", RACE_RESULT_NONE, 0, {}, {}, RACE_RESULT_LOSE, 0},
         {"event at the goal wins", RACE_RESULT_NONE, 200.0, 200.0, 120.0, RACE_RESULT_WIN, 120},
         {"event short of the goal", RACE_RESULT_NONE, 199.9, 200.0, 120.0, RACE_RESULT_LOSE,
          LOSING},
-        {"event without payout uses the class table", RACE_RESULT_NONE, 250, 200.0, {},
-         RACE_RESULT_WIN, CLASS_WIN},
-        {"bad start in a quick pull", RACE_RESULT_BAD_START, 250, {}, {}, RACE_RESULT_BAD_START,
-         0},
+        {"event without payout uses the class table",
+         RACE_RESULT_NONE,
+         250,
+         200.0,
+         {},
+         RACE_RESULT_WIN,
+         CLASS_WIN},
+        {"bad start in a quick pull", RACE_RESULT_BAD_START, 250, {}, {}, RACE_RESULT_BAD_START, 0},
         {"bad start in an event", RACE_RESULT_BAD_START, 250, 200.0, 120.0, RACE_RESULT_BAD_START,
          0},
     };
     for (const JudgeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const PullJudgement j = judgePull(c.resultSoFar, c.maxDistance, c.goal, c.payout,
-                                          CLASS_WIN, LOSING);
+        const PullJudgement j =
+            judgePull(c.resultSoFar, c.maxDistance, c.goal, c.payout, CLASS_WIN, LOSING);
         EXPECT_EQ(j.result, c.result);
         EXPECT_DOUBLE_EQ(j.award, c.award);
     }

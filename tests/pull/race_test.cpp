@@ -34,8 +34,8 @@ TEST_F(RaceTest, SetUpCountsThePullBuildsTheTractorAndCreatesTheControls) {
     EXPECT_EQ(race->state, Race::State::Prerace);
     EXPECT_TRUE(platform.globalLightEnabled());
     EXPECT_FALSE(race->trackLights.empty());
-    for (const char* name : {"exit", "feet", "clutchw", "scrollBg", "scroller", "clutchBg",
-                             "clutch"}) {
+    for (const char* name :
+         {"exit", "feet", "clutchw", "scrollBg", "scroller", "clutchBg", "clutch"}) {
         EXPECT_NE(control(name), nullptr) << name;
     }
     EXPECT_EQ(control("boost"), nullptr);  // no nitrous part
@@ -101,7 +101,12 @@ TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
         {"event at the goal", 200.0, 90.0, 200.0, RACE_RESULT_WIN, 90, "Fixed payout of 90"},
         {"event short", 200.0, 90.0, 199.9, RACE_RESULT_LOSE, LosingAmount, nullptr},
         // Big Yeller: 450 hp at the top of its curve, horsepower class 6.
-        {"event without payout", 200.0, {}, 220, RACE_RESULT_WIN, WinningAmounts[6 - 1],
+        {"event without payout",
+         200.0,
+         {},
+         220,
+         RACE_RESULT_WIN,
+         WinningAmounts[6 - 1],
          "WinningAmounts payout of 45"},
     };
     for (const PayCase& c : cases) {
@@ -116,7 +121,7 @@ TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
         }
         finishAt(c.feet);
         EXPECT_EQ(race->result, c.result);
-        EXPECT_DOUBLE_EQ(race->award, c.award);
+        EXPECT_DOUBLE_EQ(race->awards.race, c.award);
         EXPECT_DOUBLE_EQ(game->record.money(), money + c.award);
         ASSERT_EQ(results.calls.size(), 1u);
         EXPECT_EQ(results.calls[0].first, c.result);
@@ -151,7 +156,7 @@ TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
     car.isFinished = true;
     frame();
     EXPECT_EQ(race->result, RACE_RESULT_BAD_START);
-    EXPECT_EQ(race->award, 0);
+    EXPECT_EQ(race->awards.race, 0);
     EXPECT_DOUBLE_EQ(game->record.money(), money);
     ASSERT_EQ(results.calls.size(), 1u);
     EXPECT_EQ(results.calls[0].first, RACE_RESULT_BAD_START);
@@ -223,8 +228,7 @@ TEST_F(RaceTest, EverySeventhPullLeftThroughTheResultBoardShowsAnAdvert) {
         tapControl("exitPostRace");
         EXPECT_EQ(game->mode, MODE_RACESELECTION);
         std::vector<std::string> sent(hostCommands().begin() + before, hostCommands().end());
-        const bool advert =
-            std::find(sent.begin(), sent.end(), "showFullScreenAd") != sent.end();
+        const bool advert = std::find(sent.begin(), sent.end(), "showFullScreenAd") != sent.end();
         EXPECT_EQ(advert, races + 1 == 7);
     }
 }
@@ -298,8 +302,7 @@ TEST_F(RaceTest, PostToFacebookSendsTheShareTextOnEveryTap) {
     tapControl("facebook");
     frame();
     tapControl("facebook");
-    EXPECT_EQ(countHost("facebookPost I just pulled 152.46 feet in Tillgrove using Big Yeller"),
-              2);
+    EXPECT_EQ(countHost("facebookPost I just pulled 152.46 feet in Tillgrove using Big Yeller"), 2);
     EXPECT_EQ(game->mode, MODE_RACE);
 }
 
@@ -512,7 +515,10 @@ TEST_F(RaceTest, CameraClosesInAndTheWeightBoxSlidesUpTheSled) {
     };
     struct Case {
         double feet, cameraY, cameraZ, weight;
-    } cases[] = {{0, -100, 70, -38}, {70, -16, 56, -30.5}, {75, -10, 55, -38 + 15 * 75.0 / 140}, {140, 55, 55, -23},
+    } cases[] = {{0, -100, 70, -38},
+                 {70, -16, 56, -30.5},
+                 {75, -10, 55, -38 + 15 * 75.0 / 140},
+                 {140, 55, 55, -23},
                  {200, 115, 55, -23}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.feet);

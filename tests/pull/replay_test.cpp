@@ -1,8 +1,8 @@
+#include "pull/replay.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "pull/replay.h"
 
 namespace tg {
 namespace {

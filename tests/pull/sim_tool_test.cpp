@@ -151,8 +151,8 @@ TEST(SimCommandLine, JsonForProgramsAndErrorsForBadInput) {
     const std::string slow =
         run("--tractor \"Big Yeller\" --randomness 1 --dt 0.0333333333333333 --json", &status);
     EXPECT_NEAR(jsonField(slow, "maxDistance"), 132.418, 0.0005);
-    const std::string fraction = run("--tractor \"Big Yeller\" --randomness 1 --dt 1/30 --json",
-                                     &status);
+    const std::string fraction =
+        run("--tractor \"Big Yeller\" --randomness 1 --dt 1/30 --json", &status);
     EXPECT_NEAR(jsonField(fraction, "maxDistance"), 132.418, 0.0005);
 
     const std::string text = run("--tractor \"Big Yeller\" --randomness 1", &status);

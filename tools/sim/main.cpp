@@ -25,7 +25,8 @@ void usage(std::FILE* out) {
         "  --clutch SCHEDULE           after the set-up frame (throttle default 1, clutch 0)\n"
         "  --nitrous-at T              press the nitrous button at T seconds\n"
         "  --randomness R              fix the track randomness factor\n"
-        "  --seed N                    seed the random generator (default: the clock)\n"
+        "  --seed N                    seed the random generator (default 0: the clock\n"
+        "                              the simulated game starts at)\n"
         "  --goal FEET --payout N      an event pull (default: a quick pull)\n"
         "  --swap-controls             the mirrored layout\n"
         "  --max-seconds S             give up after S seconds of pull (default 600)\n"
@@ -116,8 +117,9 @@ int main(int argc, char** argv) {
             std::optional<double> n;
             if (!splitPair(value, name, level) || !(n = parseNumber(level))) return fail(bad);
             tg::ServiceLevelOption service{name, *n};
-            (arg == "--gas" ? options.gas : arg == "--engine-oil" ? options.engineOil
-                                                                   : options.gearOil) = service;
+            (arg == "--gas"          ? options.gas
+             : arg == "--engine-oil" ? options.engineOil
+                                     : options.gearOil) = service;
         } else if (arg == "--nitrous") {
             if (!(options.nitrous = parseNumber(value))) return fail(bad);
         } else if (arg == "--gears") {

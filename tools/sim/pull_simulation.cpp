@@ -157,10 +157,9 @@ bool parseSchedule(const std::string& text, Schedule& out, std::string& error) {
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    std::stable_sort(schedule.begin(), schedule.end(),
-                     [](const ScheduleStep& a, const ScheduleStep& b) {
-                         return a.fromSeconds < b.fromSeconds;
-                     });
+    std::stable_sort(
+        schedule.begin(), schedule.end(),
+        [](const ScheduleStep& a, const ScheduleStep& b) { return a.fromSeconds < b.fromSeconds; });
     out = schedule;
     return true;
 }
@@ -254,7 +253,7 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
     }
     out.clock = race->raceClock.value_or(0.0);
     out.result = race->result;
-    out.award = race->award;
+    out.award = race->awards.race;
     out.ok = true;
     return out;
 }
@@ -273,10 +272,14 @@ std::string jsonOptional(const std::optional<double>& value) {
 
 const char* resultName(int result) {
     switch (result) {
-        case RACE_RESULT_WIN: return "win";
-        case RACE_RESULT_LOSE: return "lose";
-        case RACE_RESULT_BAD_START: return "bad start";
-        default: return "not finished";
+        case RACE_RESULT_WIN:
+            return "win";
+        case RACE_RESULT_LOSE:
+            return "lose";
+        case RACE_RESULT_BAD_START:
+            return "bad start";
+        default:
+            return "not finished";
     }
 }
 

@@ -25,11 +25,11 @@ struct ServiceLevelOption {
 };
 
 struct PullSimulationOptions {
-    std::string tractor;                                      // catalogue tractor, required
+    std::string tractor;                                     // catalogue tractor, required
     std::vector<std::pair<std::string, std::string>> parts;  // category, part installed
     std::optional<ServiceLevelOption> gas, engineOil, gearOil;
-    std::optional<double> nitrous;              // tank level
-    std::optional<std::vector<double>> gears;   // custom forward ratios
+    std::optional<double> nitrous;               // tank level
+    std::optional<std::vector<double>> gears;    // custom forward ratios
     std::vector<double> frameSeconds{1.0 / 60};  // fixed, or cycled in order
     Schedule throttle{{1, 0}};                   // full throttle from the start
     Schedule clutch;                             // never touched
@@ -44,7 +44,7 @@ struct PullSimulationOptions {
 
 struct PullSimulationResult {
     bool ok = false;
-    std::string error;  // why the pull could not be run
+    std::string error;                      // why the pull could not be run
     double maxDistance = 0;                 // feet
     std::optional<double> distanceAtGreen;  // feet
     std::optional<double> slipDistance;     // feet; none while the wheels held
