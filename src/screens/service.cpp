@@ -114,12 +114,13 @@ void Service::screenControlPointerUp(const std::string& name, double /*x*/, doub
         b.goldWhenPressEnds = true;
     }
     if (isCategory) {
-        // The chosen category is the gold one.
+        // The chosen category is the gold one; a button still showing its
+        // press must not turn gold afterwards either.
         for (CategoryButton& b : categories_) {
-            if (b.control.name != name && b.control.asset == BUTTON_GOLD_TEX) {
-                b.goldWhenPressEnds = false;
-                setControlAsset(game_, b.control, IDLE_TEX);
-            }
+            if (b.control.name == name) continue;
+            b.goldWhenPressEnds = false;
+            if (b.control.pressedAsset == BUTTON_GOLD_TEX) b.control.pressedAsset = IDLE_TEX;
+            if (b.control.asset == BUTTON_GOLD_TEX) setControlAsset(game_, b.control, IDLE_TEX);
         }
     }
     for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
