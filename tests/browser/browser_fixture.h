@@ -23,15 +23,13 @@ class BrowserTest : public ::testing::Test {
 protected:
     BrowserTest() : platform(storage.path()) {
         platform.setClock(1700000000);
+        start();
+    }
+
+    // Boots a run of the game over the storage directory, as the host does.
+    void start() {
         game = bootGame(platform);
         game->init();
-        // The controller makes these screens; until it does, put them in.
-        if (dynamic_cast<Garage*>(game->garageModule.get()) == nullptr) {
-            game->garageModule = std::make_unique<Garage>(*game);
-        }
-        if (dynamic_cast<Shop*>(game->shopModule.get()) == nullptr) {
-            game->shopModule = std::make_unique<Shop>(*game);
-        }
         game->reset();
     }
 

@@ -10,15 +10,7 @@ protected:
         game->currentModule->cleanUp();
         game.reset();
         platform.clearEvents();
-        game = bootGame(platform);
-        game->init();
-        if (dynamic_cast<Garage*>(game->garageModule.get()) == nullptr) {
-            game->garageModule = std::make_unique<Garage>(*game);
-        }
-        if (dynamic_cast<Shop*>(game->shopModule.get()) == nullptr) {
-            game->shopModule = std::make_unique<Shop>(*game);
-        }
-        game->reset();
+        start();
     }
 };
 
