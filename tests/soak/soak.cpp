@@ -136,18 +136,31 @@ private:
         }
         // Tap something on screen: an interactive control, or a drawn picture
         // (the game's own buttons are pictures the game hit-tests itself).
-        std::vector<std::pair<double, double>> targets;
-        for (const tg::ScreenControlValues& c : platform.screenControls().controls())
-            if (c.interactive) targets.push_back({(c.drawLeft + c.drawRight) / 2, (c.drawTop + c.drawBottom) / 2});
+        // Controls are favoured: that is where most of a player's taps go.
+        std::vector<std::pair<double, double>> controls, pictures;
+        auto onScreen = [&](double x, double y) {
+            return x >= 0 && y >= 0 && x < platform.viewportWidth() && y < platform.viewportHeight();
+        };
+        for (const tg::ScreenControlValues& c : platform.screenControls().controls()) {
+            double x = (c.drawLeft + c.drawRight) / 2, y = (c.drawTop + c.drawBottom) / 2;
+            if (c.interactive && onScreen(x, y)) controls.push_back({x, y});
+        }
         for (const auto& q : platform.quads())
-            if (!q.background && q.width > 20 && q.height > 20) targets.push_back({q.cx, q.cy});
-        if (targets.empty()) {
+            if (!q.background && q.width > 20 && q.height > 20 && q.width < 700 && onScreen(q.cx, q.cy))
+                pictures.push_back({q.cx, q.cy});
+        // Labels drawn by the game mark its text-only buttons (dialogs, options).
+        for (const auto& t : platform.texts())
+            if (onScreen(t.x, t.y)) pictures.push_back({t.x, t.y});
+        const auto& pool = (!controls.empty() && (pictures.empty() || random_() % 10 < 7)) ? controls : pictures;
+        if (pool.empty()) {
             frames(platform, game, 10);
             return;
         }
-        auto [x, y] = targets[random_() % targets.size()];
+        auto [x, y] = pool[random_() % pool.size()];
+        if (trace_) std::fprintf(stderr, "mode %d: tap %.0f %.0f of %zu controls, %zu pictures\n", game.mode, x, y, controls.size(), pictures.size());
         tap(platform, game, x, y);
-        frames(platform, game, static_cast<int>(random_() % 30));
+        // Give sliding buttons and carousels time to settle, as a player would.
+        frames(platform, game, 15 + static_cast<int>(random_() % 30));
     }
 
     bool fail(int number, const char* what, const Owned& o) {
@@ -159,6 +172,7 @@ private:
     fs::path dir_;
     std::mt19937 random_;
     std::set<Owned> everOwned_;
+    bool trace_ = std::getenv("SOAK_TRACE") != nullptr;  // prints every tap, for a failing seed
 };
 
 }  // namespace
@@ -177,7 +191,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("soak: %d sessions, %d pulls, every invariant held\n", sessions, pulls);
+    std::optional<tg::ParsedSave> last = tg::parseSaveText(readAll(dir / "savegame.data"));
+    std::printf("soak: %d sessions, %d pulls, every invariant held; %zu tractors and %zu parts owned, %g points\n",
+                sessions, pulls, last ? last->record.get("Cars").size() : 0,
+                last ? ownedParts(last->record).size() : 0, last ? last->record.get("Money").asNumber() : 0.0);
     fs::remove_all(dir);
     return 0;
 }
