@@ -1,0 +1,69 @@
+#pragma once
+
+// Sound effects and streamed music on OpenAL Soft. Effects are decoded once
+// from their Ogg files and kept; music streams from its file a quarter second
+// at a time. With no sound device everything here is silent (logged once) and
+// the game runs on.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tg {
+
+class SoundSystem {
+public:
+    using LogFn = std::function<void(const std::string&)>;
+    SoundSystem(std::string assetsDirectory, LogFn log);
+    ~SoundSystem();
+    SoundSystem(const SoundSystem&) = delete;
+    SoundSystem& operator=(const SoundSystem&) = delete;
+
+    // Opens the default device; false (logged) when there is none.
+    bool open();
+    bool available() const { return context_ != nullptr; }
+
+    void declare(const std::string& name);
+    void preload();  // decodes what was declared
+    SoundHandle play(const std::string& name, bool loop, double volume, double rate);
+    void setRate(SoundHandle sound, double rate);
+    void stop(SoundHandle sound);
+    void stopNamed(const std::string& name);
+    void playMusic(const std::string& name, bool loop, double volume, double rate);
+    void stopMusic();
+    void setEffectsEnabled(bool enabled);
+    bool effectsEnabled() const { return effectsEnabled_; }
+    // Once a frame: refills the music stream and frees finished effects.
+    void update();
+
+    int playingCount() const { return static_cast<int>(playing_.size()); }
+
+private:
+    struct Playing {
+        unsigned source = 0;
+        std::string name;
+    };
+    struct Music;
+    unsigned buffer(const std::string& name);
+    bool fillMusicBuffer(unsigned buffer);
+    void logOnce(const std::string& key, const std::string& line);
+
+    std::string assets_;
+    LogFn log_;
+    std::set<std::string> logged_;
+    void* device_ = nullptr;
+    void* context_ = nullptr;
+    std::map<std::string, unsigned> buffers_;  // 0: could not be decoded
+    std::set<std::string> declared_;
+    std::map<SoundHandle, Playing> playing_;
+    SoundHandle next_ = 0;
+    bool effectsEnabled_ = true;
+    std::unique_ptr<Music> music_;
+};
+
+}  // namespace tg

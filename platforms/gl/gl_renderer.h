@@ -1,0 +1,202 @@
+#pragma once
+
+// The OpenGL ES 2 renderer shared by the desktop and browser hosts (it uses
+// nothing beyond WebGL 1). A frame is collected while the game renders and
+// drawn at endFrame() in a fixed order: background quads, the 3D items (each
+// in its confined viewport when it has one), particles, then the 2D quads and
+// text in the order they were asked for.
+//
+// Textures, fonts and models load once, on first use or at preload(), and
+// stay cached. A missing or damaged file is logged once and drawn as a plain
+// labelled placeholder; nothing here ends the program.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gl/font_atlas.h"
+#include "gl/gl_math.h"
+#include "gl/obj_model.h"
+#include "gl/particles.h"
+#include "platform/platform.h"
+
+namespace tg {
+
+// The platform's own "ui" font.
+inline constexpr const char* UI_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+inline constexpr double UI_FONT_PIXELS = 24;  // at a 768-pixel-high viewport
+// Declared sizes are for a 768-pixel-high screen; text grows with the window.
+inline constexpr double REFERENCE_HEIGHT = 768;  // pixels
+
+class GlRenderer {
+public:
+    using LogFn = std::function<void(const std::string&)>;
+    GlRenderer(std::string assetsDirectory, LogFn log);
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Needs a current GL ES 2 context. False (logged) when the shaders fail.
+    bool init();
+
+    void beginFrame(int widthPixels, int heightPixels);
+    void endFrame();
+    // The finished frame's pixels, RGBA, top row first.
+    std::vector<std::uint8_t> readPixels() const;
+
+    // --- 2D -------------------------------------------------------------------
+    void drawQuad(const std::string& texture, double cx, double cy, double width, double height,
+                  double rotationRadians, double opacity, double uvLeft, double uvTop,
+                  double uvRight, double uvBottom);
+    void drawBackgroundQuad(const std::string& texture, double cx, double cy, double width,
+                            double height);
+    // A flat rectangle (overlays, message boxes), colour 0..1.
+    void drawRect(double left, double top, double width, double height, Color colour);
+    void drawText(const std::string& fontTag, const std::string& text, double x, double y,
+                  bool centred);
+    // Text in a font with its colour replaced (overlays).
+    void drawTextColoured(const std::string& fontTag, const std::string& text, double x,
+                          double y, bool centred, Color colour);
+    Size measureText(const std::string& fontTag, const std::string& text, double scale);
+
+    // --- assets ---------------------------------------------------------------
+    void setDefaultFilterBilinear() { bilinear_ = true; }
+    void declareTexture(const std::string& name, bool onDemand);
+    void buildMipmaps(const std::string& name);
+    void declareFont(const std::string& tag, const std::string& file, double pixelSize,
+                     double innerStroke, double outerStroke, double r, double g, double b,
+                     double a);
+    void declareModel(const std::string& name) { pendingModels_.insert(name); }
+    // Loads what was declared and not yet loaded (not the on-demand textures).
+    void preload();
+    std::optional<Size> textureSize(const std::string& name);
+
+    // --- 3D -------------------------------------------------------------------
+    RenderItem drawModel(const std::string& model, const std::string& subModel,
+                         const std::string& texture, Vec3 position, double scale,
+                         Vec3 rotationDegrees, bool whole);
+    void confine(RenderItem item, double left, double top, double width, double height);
+    void setItemFog(RenderItem item, bool enabled);
+    void setItemPointLights(RenderItem item, bool enabled);
+    void setItemDirectionalLight(RenderItem item, bool enabled);
+    void setItemNodeCulling(RenderItem item, bool enabled);
+    void setCamera(Vec3 position, double angleDown, double angleAround);
+    void setProjection(double nearPlane, double farPlane, double fovDegrees);
+    void setGlobalLightEnabled(bool enabled) { globalLightEnabled_ = enabled; }
+    void setGlobalLight(Vec3 direction, Color ambient, Color diffuse, Color specular);
+    std::vector<PointLightId> createPointLightsAtNodes(const std::string& model,
+                                                       const std::string& nodeName);
+    void setPointLight(PointLightId light, Color ambient, Color diffuse, double constant,
+                       double linear, double quadratic);
+    void removePointLight(PointLightId light) { pointLights_.erase(light); }
+
+    ParticleSystem& particles() { return particles_; }
+
+    int frameWidth() const { return width_; }
+    int frameHeight() const { return height_; }
+
+private:
+    struct Texture {
+        unsigned id = 0;
+        int width = 0, height = 0;  // of the file, pixels
+        bool placeholder = false;
+    };
+    struct Model {
+        ObjModel cpu;
+        unsigned vbo = 0;
+        bool placeholder = false;
+    };
+    struct FontDecl {
+        std::string file;
+        double pixelSize = UI_FONT_PIXELS;
+        double outerStroke = 1;
+        Color colour;
+    };
+    struct Atlas {
+        std::unique_ptr<FontAtlas> font;
+        unsigned texture = 0;
+    };
+    struct Item {
+        std::string model, subModel, texture;
+        bool whole = false;
+        Mat4 transform;
+        float scale = 1;
+        bool fog = true, pointLights = true, directionalLight = true, nodeCulling = false;
+        std::optional<std::array<double, 4>> confinedTo;  // left, top, width, height
+    };
+    struct PointLight {
+        std::string model;
+        V3f local;  // model units
+        Color diffuse{0.8, 0.8, 0, 1};
+        Color ambient{0, 0, 0, 0};
+        double constant = 1, linear = 0, quadratic = 0;
+    };
+    struct Vertex2D {
+        float x, y, u, v;
+        std::uint8_t r, g, b, a;
+    };
+    struct Batch {
+        unsigned texture;
+        int first, count;
+    };
+
+    Texture& texture(const std::string& name);
+    unsigned uploadTexture(const unsigned char* rgba, int w, int h, bool mipmap);
+    Texture makePlaceholderTexture(const std::string& label);
+    Model& model(const std::string& name);
+    Atlas* atlas(const std::string& tag);
+    const std::vector<unsigned char>* fontFile(const std::string& file);
+    void logOnce(const std::string& key, const std::string& line);
+    void addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& batches, unsigned tex,
+                 const std::array<float, 8>& corners, const std::array<float, 4>& uv,
+                 Color colour);
+    void textQuads(Atlas& a, const std::string& text, double x, double y, bool centred,
+                   Color colour, double outline);
+    void drawBatches(const std::vector<Vertex2D>& vertices, const std::vector<Batch>& batches);
+    void drawItems();
+    void drawParticles(const Mat4& viewProjection, const CameraBasis& basis);
+    Item* findItem(RenderItem item);
+
+    std::string assets_;
+    LogFn log_;
+    std::set<std::string> logged_;
+    int width_ = 1280, height_ = 768;
+    bool ready_ = false;
+
+    // GL objects
+    unsigned program2d_ = 0, program3d_ = 0, buffer2d_ = 0, bufferParticles_ = 0;
+    unsigned whiteTexture_ = 0;
+    bool npotMipmaps_ = false;
+
+    bool bilinear_ = false;
+    std::map<std::string, Texture> textures_;
+    std::set<std::string> declaredTextures_, onDemand_, mipmapped_;
+    std::map<std::string, Model> models_;
+    std::set<std::string> pendingModels_;
+    std::map<std::string, FontDecl> fonts_;
+    std::map<std::string, std::vector<unsigned char>> fontFiles_;
+    std::map<std::pair<std::string, int>, Atlas> atlases_;
+
+    std::vector<Vertex2D> background_, overlay_;
+    std::vector<Batch> backgroundBatches_, overlayBatches_;
+    std::vector<Item> items_;
+
+    Vec3 cameraPosition_{0, -10, 4};
+    double angleDown_ = 75, angleAround_ = 0;
+    double near_ = 2, far_ = 500, fov_ = 60;
+    bool globalLightEnabled_ = true;
+    Vec3 lightDirection_{0, -0.77, 0.5};
+    Color ambient_{1, 1, 1, 1}, diffuse_{0.8, 0.8, 0.8, 1};
+    std::map<PointLightId, PointLight> pointLights_;
+    PointLightId nextLight_ = 0;
+
+    ParticleSystem particles_;
+};
+
+}  // namespace tg

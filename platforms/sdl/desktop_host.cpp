@@ -1,0 +1,269 @@
+#include "sdl/desktop_host.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "al/sound_system.h"
+#include "common/file_store.h"
+#include "gl/gl_renderer.h"
+#include "sdl/desktop_options.h"
+#include "sdl/desktop_platform.h"
+#include "sdl/desktop_script.h"
+#include "sdl/frame_step.h"
+#include "shell/boot.h"
+#include "shell/game.h"
+#include "stb_image_write.h"
+
+namespace tg {
+
+namespace {
+
+void logLine(const std::string& line) { std::fprintf(stderr, "tillgrove: %s\n", line.c_str()); }
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The user's data directory for the game, made when missing.
+std::string defaultStorage() {
+    char* pref = SDL_GetPrefPath("Brenwick", "Tillgrove");
+    if (pref != nullptr) {
+        std::string path = withoutTrailingSlash(pref);
+        SDL_free(pref);
+        return path;
+    }
+    // SDL could not make it; say where it should be and let the saves fail
+    // with their own message.
+    const char* home = std::getenv("HOME");
+    std::string path = std::string(home != nullptr ? home : ".") + "/.local/share/Brenwick/Tillgrove";
+    logLine("Cannot make the storage directory " + path + " (" + SDL_GetError() +
+            "); the game will not be saved");
+    return path;
+}
+
+// Where earlier releases kept the save.
+std::string defaultOldStorage() {
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/.tillgrove";
+}
+
+std::string defaultAssets() {
+    char* base = SDL_GetBasePath();
+    std::string path = base != nullptr ? std::string(base) + "assets" : "assets";
+    SDL_free(base);
+    return path;
+}
+
+bool writeScreenshot(const GlRenderer& renderer, const std::string& file) {
+    const std::vector<std::uint8_t> pixels = renderer.readPixels();
+    const int w = renderer.frameWidth(), h = renderer.frameHeight();
+    return stbi_write_png(file.c_str(), w, h, 4, pixels.data(), w * 4) != 0;
+}
+
+struct SdlSession {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    ~SdlSession() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+// An ES 2 context through EGL, which Mesa gives under Xvfb too.
+bool openWindow(SdlSession& session, const DesktopOptions& options) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    // Fingers are pointers of their own, not a second mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        logLine(std::string("Cannot start the video system: ") + SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    for (int depth : {24, 16}) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+        session.window = SDL_CreateWindow("Tillgrove", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, options.width, options.height,
+                                          flags);
+        if (session.window == nullptr) continue;
+        session.context = SDL_GL_CreateContext(session.window);
+        if (session.context != nullptr) break;
+        SDL_DestroyWindow(session.window);
+        session.window = nullptr;
+    }
+    if (session.context == nullptr) {
+        logLine(std::string("Cannot open an OpenGL ES 2 window: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point& last) {
+    const auto now = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(now - last).count();
+    last = now;
+    return s;
+}
+
+}  // namespace
+
+int runDesktop(int argc, char** argv) {
+    DesktopOptions options;
+    if (!parseDesktopOptions(argc, argv, options)) {
+        printDesktopUsage();
+        return 2;
+    }
+    ScriptPlayer script;
+    const bool scripted = !options.script.empty();
+    if (scripted) {
+        std::ifstream file;
+        std::istream* in = &std::cin;
+        if (options.script != "-") {
+            file.open(options.script);
+            if (!file) {
+                logLine("cannot read script " + options.script);
+                return 2;
+            }
+            in = &file;
+        }
+        std::string error;
+        if (!script.load(*in, &error)) {
+            logLine(error);
+            return 2;
+        }
+    }
+
+    SdlSession session;
+    if (!openWindow(session, options)) return 1;
+    // Scripts and benchmarks run as fast as they can; play waits for the screen.
+    if (scripted || options.benchFrames || SDL_GL_SetSwapInterval(1) != 0)
+        SDL_GL_SetSwapInterval(0);
+
+    DesktopPaths paths;
+    paths.storage = options.storage.empty() ? defaultStorage() : withoutTrailingSlash(options.storage);
+    paths.oldStorage =
+        options.oldStorage.empty() ? defaultOldStorage() : withoutTrailingSlash(options.oldStorage);
+    if (!makeDirectories(paths.storage))
+        logLine("Cannot make the storage directory " + paths.storage +
+                "; the game will not be saved");
+    const std::string assets = options.assets.empty() ? defaultAssets() : options.assets;
+    if (!pathExists(assets))
+        logLine("No asset pack at " + assets + "; every picture, model and sound is a placeholder");
+
+    auto renderer = std::make_unique<GlRenderer>(assets, logLine);
+    if (!renderer->init()) return 1;
+    auto sound = std::make_unique<SoundSystem>(assets, logLine);
+    sound->open();
+    auto platform = std::make_unique<DesktopPlatform>(session.window, *renderer, *sound, paths,
+                                                      options.promotions);
+
+    std::unique_ptr<Game> game = bootGame(*platform, options.promotions);
+    platform->setGame(game.get());
+    game->init();
+    if (options.seed) game->random.seed(*options.seed);
+    game->reset();
+
+    FrameStep step;
+    int frame = 0;
+    int benchLeft = options.benchFrames.value_or(0);
+    double benchSeconds = 0;
+    bool failed = false;
+    auto last = std::chrono::steady_clock::now();
+    bool running = true;
+    bool scriptOver = !scripted;
+
+    while (running) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) running = false;
+            else platform->handleEvent(event);
+        }
+        if (!running) break;
+        const double real = secondsSince(last);
+
+        // How many updates, of what delta, this frame runs.
+        int updates = 0;
+        double dt = UPDATE_STEP_SECONDS;
+        if (!scriptOver) {
+            std::optional<double> d = script.nextFrame(*platform);
+            if (d) {
+                updates = 1;
+                dt = *d;
+            } else {
+                scriptOver = true;
+                if (!options.keepOpen && benchLeft == 0) break;
+            }
+        }
+        const bool benchFrame = scriptOver && benchLeft > 0;
+        if (scriptOver) updates = benchFrame ? 1 : step.advance(real);
+        if (platform->quitRequested()) break;
+
+        const auto frameStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < updates && running; ++i) {
+            game->update(dt);
+            platform->afterUpdate(dt);
+            if (platform->quitRequested()) running = false;
+            // A reset is answered before the next update.
+            if (platform->takeResetRequest()) game->reset();
+        }
+        if (!running) break;
+
+        platform->beginFrame();
+        game->render();
+        platform->drawHostLayer(real);
+        renderer->endFrame();
+        ++frame;
+        for (const Screenshot& shot : options.screenshots) {
+            if (shot.frame != frame) continue;
+            if (!writeScreenshot(*renderer, shot.file)) {
+                logLine("Could not write the screenshot " + shot.file);
+                failed = true;
+            }
+        }
+        SDL_GL_SwapWindow(session.window);
+
+        if (benchFrame) {
+            benchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                          frameStart)
+                                .count();
+            if (--benchLeft == 0) {
+                const double mean = benchSeconds / *options.benchFrames;
+                std::printf("bench frames %d mean frame time %.3f ms fps %.1f\n",
+                            *options.benchFrames, mean * 1000, mean > 0 ? 1 / mean : 0.0);
+                std::fflush(stdout);
+                break;
+            }
+        }
+    }
+
+    // Closing the window loses nothing: the record is written first.
+    game->saveGame();
+    for (const Screenshot& shot : options.screenshots)
+        if (shot.frame > frame) {
+            logLine("The screenshot " + shot.file + " was not taken: the run ended at frame " +
+                    std::to_string(frame));
+            failed = true;
+        }
+    game.reset();
+    platform.reset();
+    sound.reset();
+    renderer.reset();
+    return failed ? 1 : 0;
+}
+
+}  // namespace tg

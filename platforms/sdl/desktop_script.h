@@ -1,0 +1,58 @@
+#pragma once
+
+// Replays the scripted runner's script lines into the real window: pointer,
+// key, tilt and host lines act at once, `frames` and `tap` hand out frames to
+// the host's loop one at a time, so the window shows every scripted frame.
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tg {
+
+// What a script line can do to the running game.
+class ScriptTarget {
+public:
+    virtual ~ScriptTarget() = default;
+    virtual void scriptPointer(const std::string& verb, int pointer, double x, double y) = 0;
+    virtual void scriptSpecialKey(int key) = 0;
+    virtual void scriptCharacter(int code) = 0;
+    virtual void scriptTilt(Vec3 reading) = 0;
+    virtual void scriptHostMessage(const std::string& text) = 0;
+    virtual void scriptReply(const std::string& command, const std::string& text) = 0;
+    virtual void scriptClock(double seconds) = 0;
+    virtual void scriptViewport(int width, int height) = 0;
+    virtual void scriptPrint(const std::string& what) = 0;  // money, selected, mode, record
+};
+
+class ScriptPlayer {
+public:
+    // Reads the whole script; false (with *error) on a line it cannot read,
+    // before anything has run.
+    bool load(std::istream& in, std::string* error);
+
+    // Runs lines until the next frame is due and returns its delta in
+    // seconds; none once the script is over.
+    std::optional<double> nextFrame(ScriptTarget& target);
+    bool finished() const { return finished_; }
+
+private:
+    struct Line {
+        std::vector<std::string> words;
+        std::string rest1, rest2;  // the text after the first one and two words
+        int number = 0;
+    };
+    std::vector<Line> lines_;
+    std::size_t next_ = 0;
+    int framesLeft_ = 0;
+    double frameDelta_ = 1.0 / 60.0;
+    // A tap releases its pointer after its first frame.
+    std::optional<std::pair<double, double>> tapUp_;
+    bool tapSecondFrame_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace tg

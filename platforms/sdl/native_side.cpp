@@ -1,0 +1,115 @@
+#include "sdl/native_side.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "common/file_store.h"
+#include "data/number_text.h"
+
+namespace tg {
+
+NativeSide::NativeSide(NativeEffects& effects, PromotionSettings promotions,
+                       std::string recordPath)
+    : effects_(effects), promotions_(std::move(promotions)), path_(std::move(recordPath)) {}
+
+void NativeSide::load() {
+    std::optional<std::string> text = readWholeFile(path_);
+    if (!text) return;
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key, a, b;
+        words >> key >> a >> b;
+        if (key == "best") {
+            char* end = nullptr;
+            long board = std::strtol(a.c_str(), &end, 10);
+            if (end == a.c_str() || *end != '\0') continue;
+            double feet = std::strtod(b.c_str(), &end);
+            if (end == b.c_str() || *end != '\0' || !std::isfinite(feet)) continue;
+            best_[static_cast<int>(board)] = feet;
+        } else if (key == "achievement" && !a.empty()) {
+            achievements_.insert(a);
+        }
+    }
+}
+
+std::string NativeSide::recordText() const {
+    std::string out;
+    for (const auto& [board, feet] : best_)
+        out += "best " + std::to_string(board) + " " + formatNumber(feet) + "\n";
+    for (const std::string& id : achievements_) out += "achievement " + id + "\n";
+    return out;
+}
+
+void NativeSide::save() {
+    std::string error;
+    if (!writeWholeFileAtomically(path_, recordText(), &error))
+        effects_.log("Could not keep the leaderboards: " + error);
+}
+
+std::string NativeSide::appPageUrl() const {
+    return "https://play.google.com/store/apps/details?id=" + promotions_.promotedAppId;
+}
+
+std::string NativeSide::handle(const std::string& command) {
+    const std::size_t space = command.find(' ');
+    const std::string word = command.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
+    auto reply = replies_.find(command);
+    if (reply == replies_.end()) reply = replies_.find(word);
+    const bool fixed = reply != replies_.end();
+
+    if (word == "isAndroid") {
+        return fixed ? reply->second : "0";
+    } else if (word == "submitDistance") {
+        std::istringstream in(rest);
+        std::string boardText, feetText;
+        in >> boardText >> feetText;
+        char* end = nullptr;
+        long board = std::strtol(boardText.c_str(), &end, 10);
+        const bool boardOk = end != boardText.c_str() && *end == '\0';
+        double feet = std::strtod(feetText.c_str(), &end);
+        if (!boardOk || end == feetText.c_str() || *end != '\0' || !std::isfinite(feet)) {
+            effects_.log("Ignored a distance that is not a number: " + command);
+        } else {
+            auto it = best_.find(static_cast<int>(board));
+            if (it == best_.end() || feet > it->second) {
+                best_[static_cast<int>(board)] = feet;
+                save();
+            }
+        }
+    } else if (word == "unlockAchievement") {
+        if (!rest.empty()) {
+            if (achievements_.insert(rest).second) save();
+            effects_.toast("Achievement unlocked: " + rest);
+        }
+    } else if (word == "showLeaderboards") {
+        std::vector<std::string> lines;
+        for (int board = 0; board < 3; ++board) {
+            auto it = best_.find(board);
+            char feet[64];
+            if (it != best_.end()) std::snprintf(feet, sizeof feet, "%.2f ft", it->second);
+            lines.push_back(std::string(BOARD_NAMES[board]) + ": " +
+                            (it != best_.end() ? feet : "no pull yet"));
+        }
+        lines.push_back(std::to_string(achievements_.size()) + " of 6 achievements");
+        effects_.showPanel("Leaderboards", lines);
+    } else if (word == "facebookPost") {
+        effects_.copyToClipboard(rest);
+        effects_.toast("Copied to the clipboard: " + rest);
+    } else if (word == "openURL") {
+        if (!rest.empty()) effects_.openUrl(rest);
+    } else if (word == "openApp") {
+        effects_.openUrl(appPageUrl());
+    } else if (word == "showOfferWall") {
+        effects_.showPanel("Free Points", {"No offers are available on this device."});
+    } else {
+        // Adverts, sign-out and the rest have no desktop counterpart.
+        effects_.log("host command: " + command);
+    }
+    return fixed ? reply->second : "";
+}
+
+}  // namespace tg

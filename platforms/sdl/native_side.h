@@ -1,0 +1,66 @@
+#pragma once
+
+// What the app's native side does on a desktop. There is no social network,
+// store or advert here, so each command does the nearest useful thing: the
+// leaderboards and achievements are kept by the host in a file of their own
+// beside the save and shown in the window; a post is put on the clipboard;
+// pages open in the browser. Plain C++ with its effects behind an interface,
+// so it is tested without a window.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/game.h"
+
+namespace tg {
+
+class NativeEffects {
+public:
+    virtual ~NativeEffects() = default;
+    virtual void copyToClipboard(const std::string& text) = 0;
+    virtual void openUrl(const std::string& url) = 0;
+    virtual void toast(const std::string& text) = 0;
+    // A box in the window: title, then lines of text.
+    virtual void showPanel(const std::string& title, const std::vector<std::string>& lines) = 0;
+    virtual void log(const std::string& line) = 0;
+};
+
+// The three leaderboards, by the number the game sends.
+inline constexpr const char* BOARD_NAMES[] = {"Hot Farm", "Super Farm", "Super Stock"};
+inline constexpr const char* NATIVE_RECORD_FILE = "leaderboards.data";
+
+class NativeSide {
+public:
+    // `recordPath` is the host's own file (best distances, achievements).
+    NativeSide(NativeEffects& effects, PromotionSettings promotions, std::string recordPath);
+
+    // Reads the host's file; a missing or unreadable one starts empty.
+    void load();
+    // Carries out one command and gives its reply ("" unless it answers).
+    std::string handle(const std::string& command);
+    // A fixed reply for a command word, as a script asks (wins over handling).
+    void setReply(const std::string& command, const std::string& reply) {
+        replies_[command] = reply;
+    }
+
+    const std::map<int, double>& bestDistances() const { return best_; }  // feet
+    const std::set<std::string>& achievements() const { return achievements_; }
+    // The web page the promotion of the other game opens.
+    std::string appPageUrl() const;
+    // The file's text: "best BOARD FEET" and "achievement ID" lines.
+    std::string recordText() const;
+
+private:
+    void save();
+
+    NativeEffects& effects_;
+    PromotionSettings promotions_;
+    std::string path_;
+    std::map<int, double> best_;
+    std::set<std::string> achievements_;
+    std::map<std::string, std::string> replies_;
+};
+
+}  // namespace tg
