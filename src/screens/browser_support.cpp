@@ -17,7 +17,7 @@ inline constexpr const char* KNOB_TEX = "ui/shop/gear_adjust_slider.png";
 
 // Where the showroom tractor stands and the window it is drawn in.
 inline constexpr Vec3 SHOWROOM_POSITION{1.09, 20.28, -1.14};
-inline constexpr double SHOWROOM_SCALE = 5.5;  // ignored by the drawing, kept as asked
+inline constexpr double SHOWROOM_SCALE = 5.5;   // ignored by the drawing, kept as asked
 inline constexpr double MODEL_VIEW_LEFT = 440;  // layout units
 inline constexpr double MODEL_VIEW_TOP = 150;
 inline constexpr double MODEL_VIEW_WIDTH = 400;  // height-scaled
@@ -47,11 +47,13 @@ ScreenControl makeActionControl(Game& game, const std::string& label) {
 }
 
 ScreenControl makeKnobControl(Game& game, const std::string& name, double x, double y) {
-    return makeAspectCorrectScreenControl(game, name, "", {x, y}, KNOB_TEX, true, false, false,
-                                          0.8, 0.8, KNOB_TEX);
+    return makeAspectCorrectScreenControl(game, name, "", {x, y}, KNOB_TEX, true, false, false, 0.8,
+                                          0.8, KNOB_TEX);
 }
 
-double controlX(const ScreenControl& c) { return c.position.x; }
+double controlX(const ScreenControl& c) {
+    return c.position.x;
+}
 
 void moveControlTo(Game& game, ScreenControl& c, double x) {
     if (c.position.x == x) return;
@@ -71,7 +73,9 @@ void setControlAsset(Game& game, ScreenControl& c, const std::string& texture) {
     push(game, c);
 }
 
-bool controlAvailable(const ScreenControl& c) { return c.isInteractive; }
+bool controlAvailable(const ScreenControl& c) {
+    return c.isInteractive;
+}
 
 void setCategoryAvailable(Game& game, ScreenControl& c, bool available) {
     c.isInteractive = available;
@@ -92,12 +96,20 @@ void setActionControl(Game& game, ScreenControl& c, const ActionButtonState& sta
     push(game, c);
 }
 
-void pressControl(Game& game, ScreenControl& c) { c.press(game); }
+void pressControl(Game& game, ScreenControl& c) {
+    c.press(game);
+}
 
-void tickControl(Game& game, ScreenControl& c, double delta) { c.update(game, delta); }
+void tickControl(Game& game, ScreenControl& c, double delta) {
+    c.update(game, delta);
+}
 
-double layoutToPixelsX(const Platform& p, double x) { return fromLayoutX(p, x); }
-double layoutToPixelsY(const Platform& p, double y) { return fromLayoutY(p, y); }
+double layoutToPixelsX(const Platform& p, double x) {
+    return fromLayoutX(p, x);
+}
+double layoutToPixelsY(const Platform& p, double y) {
+    return fromLayoutY(p, y);
+}
 
 std::optional<Size> textureSize(Game& game, const std::string& texture) {
     return game.textures.getTextureDimensions(texture);

@@ -52,7 +52,6 @@ void drawShowroomTractor(Game& game, const TractorItem& tractor, double yawDegre
 
 // --- lists ----------------------------------------------------------------------
 // Names of `category` sorted by price, cheapest first.
-std::vector<std::string> sortedByPrice(const std::string& category,
-                                       std::vector<std::string> names);
+std::vector<std::string> sortedByPrice(const std::string& category, std::vector<std::string> names);
 
 }  // namespace tg

@@ -4,7 +4,6 @@
 #include "shell/game.h"
 #include "ui/touch_control.h"
 
-
 namespace tg {
 
 Garage::Garage(Game& game) : ItemBrowser(game, /*withPoints=*/false, "") {}
@@ -112,7 +111,9 @@ void Garage::handleActionPress() {
     game_.saveGame();
 }
 
-void Garage::onTractors() { categorySelection_ = TRACTORS_CATEGORY; }
+void Garage::onTractors() {
+    categorySelection_ = TRACTORS_CATEGORY;
+}
 
 void Garage::onBack() {
     carousel_.clear();

@@ -37,7 +37,8 @@ void GearPanel::create(Game& game) {
         GearSlider s;
         // A list cut short by a hand-edited save falls back to the default ratio.
         const Value& stored = gears->get(n + 1);
-        s.value = stored.isNumber() ? stored.asNumber() : defaultGearsFor(count).get(n + 1).asNumber();
+        s.value =
+            stored.isNumber() ? stored.asNumber() : defaultGearsFor(count).get(n + 1).asNumber();
         s.minVal = range.lower;
         s.maxVal = range.upper;
         s.y = GEAR_BAR_FIRST_Y + GEAR_BAR_STEP_Y * n;
@@ -63,7 +64,8 @@ bool GearPanel::drag(Game& game, const std::string& name, double xPixels) {
         moveControlTo(game, s.screenControl, knobX);
         s.value = ratioForKnobX(static_cast<int>(n), knobX);
         Value* upgrades = game.record.getActiveCarUpgrades();
-        if (upgrades != nullptr) upgrades->operator[]("CustomGears").set(static_cast<int>(n) + 1, s.value);
+        if (upgrades != nullptr)
+            upgrades->operator[]("CustomGears").set(static_cast<int>(n) + 1, s.value);
         return true;
     }
     return false;

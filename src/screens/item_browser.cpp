@@ -7,7 +7,6 @@
 #include "shell/game.h"
 #include "ui/touch_control.h"
 
-
 namespace tg {
 
 std::vector<CategoryGroup> browserCategoryTree(bool withPoints) {
@@ -64,10 +63,10 @@ void ItemBrowser::show() {
             {}};
         for (std::size_t k = 0; k < tree[i].children.size(); ++k) {
             parent.children.push_back(buttons_.size());
-            buttons_.push_back({makeCategoryControl(
-                                    game_, tree[i].children[k], LINEUP_HIDDEN_X,
-                                    CHILD_FIRST_Y + CHILD_STEP_Y * static_cast<double>(k)),
-                                {}});
+            buttons_.push_back(
+                {makeCategoryControl(game_, tree[i].children[k], LINEUP_HIDDEN_X,
+                                     CHILD_FIRST_Y + CHILD_STEP_Y * static_cast<double>(k)),
+                 {}});
         }
         parent.children.push_back(0);  // the shared "back"
         refCategoryButtons_.push_back(buttons_.size());
@@ -106,7 +105,9 @@ void ItemBrowser::cleanUp() {
     categorySelection_.reset();
 }
 
-void ItemBrowser::addBuiltins() { game_.record.addBuiltins(); }
+void ItemBrowser::addBuiltins() {
+    game_.record.addBuiltins();
+}
 
 // --- lineups ------------------------------------------------------------------------
 
@@ -428,8 +429,8 @@ void ItemBrowser::drawHorsePower(const Item& item) {
 }
 
 void ItemBrowser::drawName(const std::string& name) {
-    platform_.drawText("ui", name, layoutToPixelsX(platform_, 640),
-                       layoutToPixelsY(platform_, 170), true);
+    platform_.drawText("ui", name, layoutToPixelsX(platform_, 640), layoutToPixelsY(platform_, 170),
+                       true);
 }
 
 }  // namespace tg

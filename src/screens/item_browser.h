@@ -35,10 +35,10 @@ inline constexpr const char* POINTS_CATEGORY = "Points";
 inline constexpr const char* FREE_POINTS_CATEGORY = "Free Points";
 inline constexpr const char* ADJ_TRANS = "Adj. Trans";  // both the category and its item
 
-inline constexpr double LINEUP_X = 145;          // a lineup on display
-inline constexpr double LINEUP_HIDDEN_X = -335;  // a lineup off screen
+inline constexpr double LINEUP_X = 145;             // a lineup on display
+inline constexpr double LINEUP_HIDDEN_X = -335;     // a lineup off screen
 inline constexpr double LINEUP_SLIDE_SPEED = 3000;  // units per second
-inline constexpr double PARENT_FIRST_Y = 75;  // parent i (from 1) at 75 + 80 i
+inline constexpr double PARENT_FIRST_Y = 75;        // parent i (from 1) at 75 + 80 i
 inline constexpr double PARENT_STEP_Y = 80;
 inline constexpr double CHILD_FIRST_Y = 170;  // child k (from 0) at 170 + 85 k
 inline constexpr double CHILD_STEP_Y = 85;

@@ -8,7 +8,6 @@
 #include "shell/game.h"
 #include "ui/touch_control.h"
 
-
 namespace tg {
 
 Shop::Shop(Game& game) : ItemBrowser(game, /*withPoints=*/true, "Buy") {}
@@ -109,7 +108,9 @@ void Shop::makeNavigationButtons() {
     navigationButtons_.push_back(game_.setUpGarageButton(2, *this));
 }
 
-void Shop::onFreePoints() { platform_.sendHostCommand("showOfferWall"); }
+void Shop::onFreePoints() {
+    platform_.sendHostCommand("showOfferWall");
+}
 
 PowerBars Shop::powerBars(const PartItem& part) const {
     PowerCurve own = part.powerCurve.value_or(PowerCurve{0, 0, 0});

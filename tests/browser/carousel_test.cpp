@@ -10,10 +10,8 @@ TEST(Carousel, ActionCaptionForAPurchase) {
         double balance, price;
         ActionButtonState expected;
     } cases[] = {
-        {100, 250, {"-150", false, false}},
-        {30, 40, {"-10", false, false}},
-        {40, 40, {"Buy", true, true}},
-        {1000, 250, {"Buy", true, true}},
+        {100, 250, {"-150", false, false}}, {30, 40, {"-10", false, false}},
+        {40, 40, {"Buy", true, true}},      {1000, 250, {"Buy", true, true}},
         {0.5, 1, {"-0.5", false, false}},
     };
     for (const Case& c : cases) {

@@ -94,7 +94,7 @@ TEST_F(GarageTest, InstallingSwapsWithTheInstalledPart) {
 TEST_F(GarageTest, CategoriesWithOnlyTheInstalledPartWithoutASetOrEmpty) {
     Value& bin = record().root["Parts"]["Red Eye"];
     bin["Rods"] = Value::table();  // only the installed rods left
-    bin.erase("Cam");             // no set at all
+    bin.erase("Cam");              // no set at all
     record().carRecord("Red Eye")->erase("Pistons");
     open(MODE_GARAGE);
 

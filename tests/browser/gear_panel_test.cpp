@@ -43,7 +43,8 @@ protected:
     std::vector<double> customGears() {
         std::vector<double> out;
         const Value& gears = record().getActiveCarUpgrades()->get("CustomGears");
-        for (std::size_t i = 1; i <= gears.length(); ++i) out.push_back(gears.get(static_cast<int>(i)).asNumber());
+        for (std::size_t i = 1; i <= gears.length(); ++i)
+            out.push_back(gears.get(static_cast<int>(i)).asNumber());
         return out;
     }
 
@@ -75,8 +76,9 @@ TEST_F(GearPanelTest, InstallingGivesTheDefaultRatiosAndOnePanelKnobPerGear) {
         ASSERT_NE(platform.screenControl(knob), nullptr);
         EXPECT_NEAR(knobCentreX(knob), knobXForRatio(n, customGears()[static_cast<std::size_t>(n)]),
                     1e-9);
-        EXPECT_DOUBLE_EQ((platform.screenControl(knob)->drawTop + platform.screenControl(knob)->drawBottom) / 2,
-                         175 + 65 * n);
+        EXPECT_DOUBLE_EQ(
+            (platform.screenControl(knob)->drawTop + platform.screenControl(knob)->drawBottom) / 2,
+            175 + 65 * n);
     }
     frame();
     EXPECT_NE(platform.findText("2.130"), nullptr);
@@ -92,9 +94,9 @@ TEST_F(GearPanelTest, KnobEndsAndMiddleSetTheRatio) {
         double knobX;
         const char* shown;
     } cases[] = {
-        {0, 10, 2.80, 390, "2.800"},      // past the left end
-        {0, 1200, 3.467, 810, "3.467"},   // past the right end
-        {1, 600, 2.065, 600, "2.065"},    // the middle of gear 2
+        {0, 10, 2.80, 390, "2.800"},     // past the left end
+        {0, 1200, 3.467, 810, "3.467"},  // past the right end
+        {1, 600, 2.065, 600, "2.065"},   // the middle of gear 2
         {5, 390, 0.40, 390, "0.400"},
     };
     for (const Case& c : cases) {

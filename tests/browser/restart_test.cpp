@@ -44,8 +44,7 @@ TEST_F(RestartTest, PurchasesInstallsAndGearsAreThereAfterARestart) {
     EXPECT_EQ(record().selectedCar(), "Red Eye");
     EXPECT_EQ(record().installedPart("Red Eye", " Transmission "), "Heavy Duty Transmission");
     EXPECT_EQ(record().installedPart("Red Eye", "Adj. Trans"), "Adj. Trans");
-    EXPECT_NEAR(record().carRecord("Red Eye")->get("CustomGears").get(2).asNumber(), 2.065,
-                1e-12);
+    EXPECT_NEAR(record().carRecord("Red Eye")->get("CustomGears").get(2).asNumber(), 2.065, 1e-12);
 
     open(MODE_GARAGE);
     openCategory("Transmission", " Transmission ");
