@@ -175,7 +175,8 @@ void Service::update(double delta) {
     }
     if (!shown_) return;
     if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
-        exitProgram();
+        // The back key is a release of "exit".
+        screenControlPointerUp(SERVICE_EXIT, 0, 0);
         return;
     }
     for (CategoryButton& b : categories_) {
