@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 
 #include "data/catalogue.h"
 #include "data/number_text.h"
@@ -72,9 +74,20 @@ public:
                 text_ += "\",";
                 return true;
             case Value::Type::Table: {
+                // The reader refuses deeper or longer tables: never write one.
+                if (path_.size() >= static_cast<std::size_t>(MAX_SAVE_DEPTH)) {
+                    problem("is nested too deeply to be read back; left out");
+                    text_.resize(nameStart);
+                    return false;
+                }
                 text_ += "={";
                 const std::size_t open = text_.size();
+                std::size_t written = 0;
                 for (const TableEntry& e : v.entries()) {
+                    if (written == MAX_SAVE_TABLE_ENTRIES) {
+                        problem("has too many entries to be read back; the rest left out");
+                        break;
+                    }
                     path_.push_back(&e.key);
                     const std::size_t entryStart = text_.size();
                     if (e.key.isNumber) {
@@ -82,7 +95,7 @@ public:
                             text_ += '[';
                             appendNumber(text_, e.key.number);
                             text_ += ']';
-                            value(e.value, entryStart);
+                            if (value(e.value, entryStart)) ++written;
                         } else {
                             problem("has a key that is not a finite number; left out");
                         }
@@ -90,7 +103,7 @@ public:
                         text_ += "['";
                         text_ += e.key.text;
                         text_ += "']";
-                        value(e.value, entryStart);
+                        if (value(e.value, entryStart)) ++written;
                     } else {
                         problem("has a key that cannot be written; left out");
                     }
@@ -175,6 +188,10 @@ private:
         if (depth > MAX_SAVE_DEPTH) return false;
         if (!take("{")) return false;
         out = Value::table();
+        std::vector<TableEntry>& entries = out.entries();
+        // Repeated keys are looked up through an index once a table is big,
+        // so a long table costs linear time, not quadratic.
+        std::unordered_map<std::string, std::size_t> index;
         skipBlanks();
         if (take("}")) return true;
         for (;;) {
@@ -185,15 +202,38 @@ private:
             skipBlanks();
             Value v;
             if (!value(v, depth)) return false;
-            if (Value* repeated = out.find(key))
+            Value* repeated = nullptr;
+            if (entries.size() < INDEX_FROM) {
+                repeated = out.find(key);
+            } else {
+                if (index.empty())
+                    for (std::size_t i = 0; i < entries.size(); ++i)
+                        index.emplace(keyId(entries[i].key), i);
+                auto [it, added] = index.emplace(keyId(key), entries.size());
+                if (!added) repeated = &entries[it->second].value;
+            }
+            if (repeated) {
                 *repeated = std::move(v);  // a repeated key: the last one wins
-            else
-                out.entries().push_back(TableEntry{std::move(key), std::move(v)});
+            } else {
+                if (entries.size() >= MAX_SAVE_TABLE_ENTRIES) return false;
+                entries.push_back(TableEntry{std::move(key), std::move(v)});
+            }
             skipBlanks();
             if (take("}")) return true;
             if (!take(",")) return false;
             skipBlanks();
         }
+    }
+
+    static constexpr std::size_t INDEX_FROM = 16;
+
+    // One text per distinct key: number keys by value (0 and -0 are one key).
+    static std::string keyId(const Key& key) {
+        if (!key.isNumber) return "s" + key.text;
+        double n = key.number == 0 ? 0.0 : key.number;
+        char bytes[sizeof n];
+        std::memcpy(bytes, &n, sizeof n);
+        return "n" + std::string(bytes, sizeof n);
     }
 
     bool readKey(Key& key) {
@@ -410,6 +450,12 @@ bool PlayerRecord::save(Platform& platform) {
     for (const std::string& problem : serialized.problems) platform.log(problem);
     serialized.text += SAVE_TRAILER;
     const std::string path = savePath(platform);
+    if (serialized.text.size() > MAX_SAVE_BYTES) {
+        platform.log("Not saving: the record has grown to " +
+                     std::to_string(serialized.text.size()) +
+                     " bytes, more than a save file may hold; " + path + " is left as it was");
+        return false;
+    }
     std::string error;
     if (!platform.writeFileAtomically(path, serialized.text, &error)) {
         platform.log("Could not save the game to " + path + ": " +

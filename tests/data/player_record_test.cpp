@@ -183,6 +183,18 @@ TEST_F(PlayerRecordTest, FailedSaveLogsAndKeepsFileAndRecord) {
     EXPECT_EQ(record.root, inMemory);
 }
 
+TEST_F(PlayerRecordTest, RecordTooBigToReadBackIsNotSaved) {
+    PlayerRecord record;
+    ASSERT_TRUE(record.save(*platform));
+    const std::string before = read(newPath());
+    record.root["huge"] = std::string(MAX_SAVE_BYTES, 'x');
+    platform->clearEvents();
+    EXPECT_FALSE(record.save(*platform));
+    EXPECT_EQ(read(newPath()), before);
+    ASSERT_EQ(platform->logLines().size(), 1u);
+    EXPECT_EQ(platform->logLines()[0].rfind("Not saving: the record has grown to ", 0), 0u);
+}
+
 TEST_F(PlayerRecordTest, OldLocationIsReadOnlyWhenTheNewOneIsMissing) {
     write(oldPath(), "carinventory={['Money']=42}");
     PlayerRecord record;
