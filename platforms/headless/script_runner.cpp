@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/script_line.h"
 #include "data/catalogue.h"
 #include "data/number_text.h"
 #include "headless/headless_platform.h"
@@ -20,8 +21,6 @@
 namespace tg {
 
 namespace {
-
-inline constexpr double DEFAULT_FRAME_SECONDS = 1.0 / 60.0;
 
 struct Options {
     std::string script;
@@ -136,41 +135,10 @@ void emit(const std::string& line) {
     std::fputc('\n', stdout);
 }
 
-std::vector<std::string> splitWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    std::string word;
-    while (in >> word) words.push_back(word);
-    return words;
-}
-
-// The text after the first `count` words of a line, leading blanks removed.
-std::string restAfter(const std::string& line, int count) {
-    std::size_t pos = 0;
-    for (int i = 0; i < count; ++i) {
-        pos = line.find_first_not_of(" \t", pos);
-        if (pos == std::string::npos) return "";
-        pos = line.find_first_of(" \t", pos);
-        if (pos == std::string::npos) return "";
-    }
-    pos = line.find_first_not_of(" \t", pos);
-    return pos == std::string::npos ? "" : line.substr(pos);
-}
-
 class Runner {
 public:
     explicit Runner(HeadlessPlatform& platform) : platform_(platform) {}
     void attach(Game& game) { game_ = &game; }
-
-    // Lines that only set up the host (and blanks and comments): those at the
-    // top of a script run before the game boots, so that a reply or a clock
-    // is in place for the first showing of the main menu.
-    static bool setsUpHostOnly(const std::string& text) {
-        std::vector<std::string> words = splitWords(text);
-        if (words.empty() || words[0][0] == '#') return true;
-        return words[0] == "reply" || words[0] == "clock" || words[0] == "viewport" ||
-               words[0] == "tilt";
-    }
 
     // Runs one frame; false once the game has asked to quit.
     bool frame(double dt) {
@@ -193,113 +161,61 @@ public:
         return !platform_.quitRequested();
     }
 
-    // Returns 0 to go on, 1 when the game quit, 2 on a bad line.
-    int line(const std::string& raw, int number) {
-        std::string text = raw;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        std::vector<std::string> words = splitWords(text);
-        if (words.empty() || words[0][0] == '#') return 0;
-        const std::string& verb = words[0];
-        auto bad = [&](const char* why) {
-            std::fprintf(stderr, "tillgrove: script line %d: %s: %s\n", number, why, text.c_str());
-            return 2;
-        };
-        auto number_at = [&](std::size_t i) -> std::optional<double> {
-            return i < words.size() ? parseNumber(words[i]) : std::nullopt;
-        };
-
-        if (verb == "frames") {
-            std::optional<int> count = words.size() > 1 ? parseInt(words[1]) : std::nullopt;
-            double dt = DEFAULT_FRAME_SECONDS;
-            if (words.size() > 2) {
-                std::optional<double> given = number_at(2);
-                if (!given || *given < 0) return bad("frames wants N [DT]");
-                dt = *given;
-            }
-            if (!count || *count < 0 || words.size() > 3) return bad("frames wants N [DT]");
-            for (int i = 0; i < *count; ++i) {
-                if (!frame(dt)) return 1;
-            }
-            return 0;
+    // Returns false once the game has asked to quit. Host set-up lines work
+    // before a game is attached.
+    bool run(const ScriptLine& line) {
+        using Kind = ScriptLine::Kind;
+        switch (line.kind) {
+            case Kind::Nothing:
+                return true;
+            case Kind::Frames:
+                for (int i = 0; i < line.count; ++i) {
+                    if (!frame(line.dt)) return false;
+                }
+                return true;
+            case Kind::Down:
+                platform_.pointerDown(line.pointer, line.x, line.y);
+                return settle();
+            case Kind::Move:
+                platform_.pointerMove(line.pointer, line.x, line.y);
+                return settle();
+            case Kind::Up:
+                platform_.pointerUp(line.pointer, line.x, line.y);
+                return settle();
+            case Kind::Tap:
+                platform_.pointerDown(0, line.x, line.y);
+                if (!settle() || !frame(SCRIPT_FRAME_SECONDS)) return false;
+                platform_.pointerUp(0, line.x, line.y);
+                return settle() && frame(SCRIPT_FRAME_SECONDS);
+            case Kind::KeyBack:
+                platform_.setSpecialKey(SPECIAL_KEY_BACK);
+                return true;
+            case Kind::Char:
+                platform_.setTypedCharacter(line.code);
+                return true;
+            case Kind::Tilt:
+                platform_.setAccelerometer(Vec3{line.x, line.y, line.z});
+                return true;
+            case Kind::Host:
+                game_->callback(line.text);
+                return settle();
+            case Kind::Reply:
+                platform_.setHostReply(line.command, line.text);
+                return true;
+            case Kind::Clock:
+                platform_.setClock(line.seconds);
+                return true;
+            case Kind::Viewport:
+                platform_.setViewport(line.width, line.height);
+                return true;
+            case Kind::Print:
+                if (line.text == "money") emit("money " + formatNumber(game_->record.money()));
+                if (line.text == "selected") emit("selected " + game_->record.selectedCar());
+                if (line.text == "mode") emit("mode " + formatNumber(game_->mode));
+                if (line.text == "record") emit(game_->record.saveText());
+                return true;
         }
-        if (verb == "down" || verb == "move" || verb == "up") {
-            std::optional<double> x = number_at(1), y = number_at(2);
-            std::optional<int> pointer = words.size() > 3 ? parseInt(words[3]) : 0;
-            if (!x || !y || !pointer || words.size() > 4) return bad("wants X Y [P]");
-            if (verb == "down") platform_.pointerDown(*pointer, *x, *y);
-            if (verb == "move") platform_.pointerMove(*pointer, *x, *y);
-            if (verb == "up") platform_.pointerUp(*pointer, *x, *y);
-            return settle() ? 0 : 1;
-        }
-        if (verb == "tap") {
-            std::optional<double> x = number_at(1), y = number_at(2);
-            if (!x || !y || words.size() != 3) return bad("tap wants X Y");
-            platform_.pointerDown(0, *x, *y);
-            if (!settle() || !frame(DEFAULT_FRAME_SECONDS)) return 1;
-            platform_.pointerUp(0, *x, *y);
-            if (!settle() || !frame(DEFAULT_FRAME_SECONDS)) return 1;
-            return 0;
-        }
-        if (verb == "key") {
-            if (words.size() != 2 || words[1] != "back") return bad("key wants back");
-            platform_.setSpecialKey(SPECIAL_KEY_BACK);
-            return 0;
-        }
-        if (verb == "char") {
-            std::optional<int> code = words.size() == 2 ? parseInt(words[1]) : std::nullopt;
-            if (!code || *code < 0) return bad("char wants a character code");
-            platform_.setTypedCharacter(*code);
-            return 0;
-        }
-        if (verb == "tilt") {
-            std::optional<double> ax = number_at(1), ay = number_at(2), az = number_at(3);
-            if (!ax || !ay || !az || words.size() != 4) return bad("tilt wants AX AY AZ");
-            platform_.setAccelerometer(Vec3{*ax, *ay, *az});
-            return 0;
-        }
-        if (verb == "host") {
-            game_->callback(restAfter(text, 1));
-            return settle() ? 0 : 1;
-        }
-        if (verb == "reply") {
-            if (words.size() < 2) return bad("reply wants COMMAND TEXT");
-            platform_.setHostReply(words[1], restAfter(text, 2));
-            return 0;
-        }
-        if (verb == "clock") {
-            std::optional<double> t = number_at(1);
-            if (!t || words.size() != 2) return bad("clock wants seconds");
-            platform_.setClock(*t);
-            return 0;
-        }
-        if (verb == "viewport") {
-            std::optional<int> w = words.size() > 1 ? parseInt(words[1]) : std::nullopt;
-            std::optional<int> h = words.size() > 2 ? parseInt(words[2]) : std::nullopt;
-            if (!w || !h || *w <= 0 || *h <= 0 || words.size() != 3)
-                return bad("viewport wants W H");
-            platform_.setViewport(*w, *h);
-            return 0;
-        }
-        if (verb == "print" && words.size() == 2) {
-            const std::string& what = words[1];
-            if (what == "money") {
-                emit("money " + formatNumber(game_->record.money()));
-                return 0;
-            }
-            if (what == "selected") {
-                emit("selected " + game_->record.selectedCar());
-                return 0;
-            }
-            if (what == "mode") {
-                emit("mode " + formatNumber(game_->mode));
-                return 0;
-            }
-            if (what == "record") {
-                emit(game_->record.saveText());
-                return 0;
-            }
-        }
-        return bad("unknown script line");
+        return true;
     }
 
 private:
@@ -359,11 +275,20 @@ int runHeadless(int argc, char** argv) {
     int number = 0;
     int status = 0;
     while (status == 0 && std::getline(*script, text)) {
-        if (!game && !Runner::setsUpHostOnly(text)) {
+        ++number;
+        std::string error;
+        std::optional<ScriptLine> line = parseScriptLine(text, &error);
+        if (!line) {
+            std::fprintf(stderr, "tillgrove: script line %d: %s: %s\n", number, error.c_str(),
+                         text.c_str());
+            status = 2;
+            break;
+        }
+        if (!game && !setsUpHostOnly(*line)) {
             start();
             runner.attach(*game);
         }
-        status = runner.line(text, ++number);
+        if (!runner.run(*line)) status = 1;
     }
     if (!game && status == 0) start();
     std::fflush(stdout);

@@ -1,0 +1,169 @@
+#include "common/script_line.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace tg {
+
+namespace {
+
+std::optional<double> parseNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseInt(const std::string& text) {
+    std::optional<double> value = parseNumber(text);
+    if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e9) return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+// The text after the first `count` words, leading blanks removed.
+std::string restAfter(const std::string& line, int count) {
+    std::size_t pos = 0;
+    for (int i = 0; i < count; ++i) {
+        pos = line.find_first_not_of(" \t", pos);
+        if (pos == std::string::npos) return "";
+        pos = line.find_first_of(" \t", pos);
+        if (pos == std::string::npos) return "";
+    }
+    pos = line.find_first_not_of(" \t", pos);
+    return pos == std::string::npos ? "" : line.substr(pos);
+}
+
+}  // namespace
+
+std::optional<ScriptLine> parseScriptLine(const std::string& raw, std::string* error) {
+    std::string text = raw;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::vector<std::string> words;
+    {
+        std::istringstream in(text);
+        std::string word;
+        while (in >> word) words.push_back(word);
+    }
+    ScriptLine line;
+    if (words.empty() || words[0][0] == '#') return line;
+
+    auto bad = [&](const char* why) -> std::optional<ScriptLine> {
+        if (error != nullptr) *error = why;
+        return std::nullopt;
+    };
+    auto number = [&](std::size_t i) -> std::optional<double> {
+        return i < words.size() ? parseNumber(words[i]) : std::nullopt;
+    };
+    auto whole = [&](std::size_t i) -> std::optional<int> {
+        return i < words.size() ? parseInt(words[i]) : std::nullopt;
+    };
+    const std::string& verb = words[0];
+
+    if (verb == "frames") {
+        std::optional<int> count = whole(1);
+        if (!count || *count < 0 || words.size() > 3) return bad("frames wants N [DT]");
+        line.kind = ScriptLine::Kind::Frames;
+        line.count = *count;
+        if (words.size() == 3) {
+            std::optional<double> dt = number(2);
+            if (!dt || *dt < 0) return bad("frames wants N [DT]");
+            line.dt = *dt;
+        }
+        return line;
+    }
+    if (verb == "down" || verb == "move" || verb == "up") {
+        std::optional<double> x = number(1), y = number(2);
+        std::optional<int> pointer = words.size() > 3 ? whole(3) : 0;
+        if (!x || !y || !pointer || *pointer < 0 || words.size() > 4) return bad("wants X Y [P]");
+        line.kind = verb == "down"   ? ScriptLine::Kind::Down
+                    : verb == "move" ? ScriptLine::Kind::Move
+                                     : ScriptLine::Kind::Up;
+        line.x = *x;
+        line.y = *y;
+        line.pointer = *pointer;
+        return line;
+    }
+    if (verb == "tap") {
+        std::optional<double> x = number(1), y = number(2);
+        if (!x || !y || words.size() != 3) return bad("tap wants X Y");
+        line.kind = ScriptLine::Kind::Tap;
+        line.x = *x;
+        line.y = *y;
+        return line;
+    }
+    if (verb == "key") {
+        if (words.size() != 2 || words[1] != "back") return bad("key wants back");
+        line.kind = ScriptLine::Kind::KeyBack;
+        return line;
+    }
+    if (verb == "char") {
+        std::optional<int> code = whole(1);
+        if (!code || *code < 0 || words.size() != 2) return bad("char wants a character code");
+        line.kind = ScriptLine::Kind::Char;
+        line.code = *code;
+        return line;
+    }
+    if (verb == "tilt") {
+        std::optional<double> ax = number(1), ay = number(2), az = number(3);
+        if (!ax || !ay || !az || words.size() != 4) return bad("tilt wants AX AY AZ");
+        line.kind = ScriptLine::Kind::Tilt;
+        line.x = *ax;
+        line.y = *ay;
+        line.z = *az;
+        return line;
+    }
+    if (verb == "host") {
+        line.kind = ScriptLine::Kind::Host;
+        line.text = restAfter(text, 1);
+        return line;
+    }
+    if (verb == "reply") {
+        if (words.size() < 2) return bad("reply wants COMMAND TEXT");
+        line.kind = ScriptLine::Kind::Reply;
+        line.command = words[1];
+        line.text = restAfter(text, 2);
+        return line;
+    }
+    if (verb == "clock") {
+        std::optional<double> t = number(1);
+        if (!t || words.size() != 2) return bad("clock wants seconds");
+        line.kind = ScriptLine::Kind::Clock;
+        line.seconds = *t;
+        return line;
+    }
+    if (verb == "viewport") {
+        std::optional<int> w = whole(1), h = whole(2);
+        if (!w || !h || *w <= 0 || *h <= 0 || words.size() != 3) return bad("viewport wants W H");
+        line.kind = ScriptLine::Kind::Viewport;
+        line.width = *w;
+        line.height = *h;
+        return line;
+    }
+    if (verb == "print") {
+        if (words.size() != 2 || (words[1] != "money" && words[1] != "selected" &&
+                                  words[1] != "mode" && words[1] != "record"))
+            return bad("print wants money, selected, mode or record");
+        line.kind = ScriptLine::Kind::Print;
+        line.text = words[1];
+        return line;
+    }
+    return bad("unknown script line");
+}
+
+bool setsUpHostOnly(const ScriptLine& line) {
+    switch (line.kind) {
+        case ScriptLine::Kind::Nothing:
+        case ScriptLine::Kind::Reply:
+        case ScriptLine::Kind::Clock:
+        case ScriptLine::Kind::Viewport:
+        case ScriptLine::Kind::Tilt:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace tg

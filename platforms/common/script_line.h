@@ -1,0 +1,51 @@
+#pragma once
+
+// One line of a game script (the scripted runner's input format), parsed.
+// Every host that replays scripts reads them through this, so a script means
+// the same on the headless runner and in a real window.
+
+#include <optional>
+#include <string>
+
+namespace tg {
+
+inline constexpr double SCRIPT_FRAME_SECONDS = 1.0 / 60.0;
+
+struct ScriptLine {
+    enum class Kind {
+        Nothing,  // blank or comment
+        Frames,   // frames N [DT]
+        Down,     // down X Y [P]
+        Move,
+        Up,
+        Tap,       // tap X Y
+        KeyBack,   // key back
+        Char,      // char CODE
+        Tilt,      // tilt AX AY AZ
+        Host,      // host TEXT
+        Reply,     // reply COMMAND TEXT
+        Clock,     // clock T
+        Viewport,  // viewport W H
+        Print,     // print money|selected|mode|record
+    };
+    Kind kind = Kind::Nothing;
+    int count = 0;                     // frames
+    double dt = SCRIPT_FRAME_SECONDS;  // frames, seconds
+    double x = 0, y = 0, z = 0;        // pointer pixels; tilt readings
+    int pointer = 0;
+    int code = 0;               // char
+    int width = 0, height = 0;  // viewport pixels
+    double seconds = 0;         // clock
+    std::string command;        // reply
+    std::string text;           // host message, reply text, print target
+};
+
+// Parses one line (a trailing carriage return is ignored). None when the
+// line is malformed, with the reason in *error.
+std::optional<ScriptLine> parseScriptLine(const std::string& line, std::string* error);
+
+// Lines that only set up the host: run before the game boots when they stand
+// at the top of a script.
+bool setsUpHostOnly(const ScriptLine& line);
+
+}  // namespace tg

@@ -1,0 +1,92 @@
+#include "common/script_line.h"
+
+#include <gtest/gtest.h>
+
+namespace tg {
+namespace {
+
+using Kind = ScriptLine::Kind;
+
+TEST(ScriptLine, ParsesEveryLineKind) {
+    struct Case {
+        const char* text;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"", Kind::Nothing},
+        {"   ", Kind::Nothing},
+        {"# frames 3", Kind::Nothing},
+        {"frames 3", Kind::Frames},
+        {"down 1 2", Kind::Down},
+        {"move 1 2 1", Kind::Move},
+        {"up 1.5 2.5 3", Kind::Up},
+        {"tap 640 384", Kind::Tap},
+        {"key back", Kind::KeyBack},
+        {"char 96\r", Kind::Char},
+        {"tilt 0 -1 0.5", Kind::Tilt},
+        {"host awardPoints 250", Kind::Host},
+        {"reply isAndroid 1", Kind::Reply},
+        {"clock 1700000000", Kind::Clock},
+        {"viewport 1024 768", Kind::Viewport},
+        {"print record", Kind::Print},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto line = parseScriptLine(c.text, &error);
+        ASSERT_TRUE(line) << c.text << ": " << error;
+        EXPECT_EQ(line->kind, c.kind) << c.text;
+    }
+}
+
+TEST(ScriptLine, CarriesTheValues) {
+    auto frames = parseScriptLine("frames 10 0.5", nullptr);
+    EXPECT_EQ(frames->count, 10);
+    EXPECT_EQ(frames->dt, 0.5);
+    EXPECT_EQ(parseScriptLine("frames 2", nullptr)->dt, SCRIPT_FRAME_SECONDS);
+
+    auto up = parseScriptLine("up 12.5 30 2", nullptr);
+    EXPECT_EQ(up->x, 12.5);
+    EXPECT_EQ(up->y, 30);
+    EXPECT_EQ(up->pointer, 2);
+    EXPECT_EQ(parseScriptLine("down 1 2", nullptr)->pointer, 0);
+
+    // Message texts keep their inner spacing: an award's fields are split at
+    // single spaces by the game, not here.
+    EXPECT_EQ(parseScriptLine("host   awardPoints  250", nullptr)->text, "awardPoints  250");
+    auto reply = parseScriptLine("reply isAndroid  1 2", nullptr);
+    EXPECT_EQ(reply->command, "isAndroid");
+    EXPECT_EQ(reply->text, "1 2");
+    EXPECT_EQ(parseScriptLine("reply isAndroid", nullptr)->text, "");
+
+    auto viewport = parseScriptLine("viewport 2560 1536", nullptr);
+    EXPECT_EQ(viewport->width, 2560);
+    EXPECT_EQ(viewport->height, 1536);
+    EXPECT_EQ(parseScriptLine("char 96", nullptr)->code, 96);
+}
+
+TEST(ScriptLine, RefusesMalformedLines) {
+    const char* const lines[] = {
+        "jump",           "frames",         "frames -1",     "frames 1.5", "frames 2 -0.1",
+        "frames 2 0.1 3", "frames 1e999",   "down 1",        "down a b",   "down 1 2 -1",
+        "down 1 2 0 9",   "tap 1 2 3",      "key",           "key escape", "char",
+        "char -3",        "char x",         "tilt 1 2",      "reply",      "clock",
+        "clock nan",      "viewport 0 768", "viewport 1280", "print",      "print secrets",
+    };
+    for (const char* text : lines) {
+        std::string error;
+        EXPECT_FALSE(parseScriptLine(text, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(ScriptLine, OnlyHostSetUpLinesMayComeBeforeTheBoot) {
+    for (const char* text :
+         {"", "# note", "reply isAndroid 1", "clock 5", "viewport 800 600", "tilt 0 0 1"})
+        EXPECT_TRUE(setsUpHostOnly(*parseScriptLine(text, nullptr))) << text;
+    for (const char* text :
+         {"frames 1", "tap 1 1", "host hi", "print money", "key back", "char 96", "down 1 1"})
+        EXPECT_FALSE(setsUpHostOnly(*parseScriptLine(text, nullptr))) << text;
+}
+
+}  // namespace
+}  // namespace tg
