@@ -327,6 +327,7 @@ TEST_F(RaceTest, ThrottleFollowsTheFingerAndDropsToZeroWhenLifted) {
     }
     platform.pointerMove(0, x, 200);
     platform.pointerUp(0, x, 200);
+    EXPECT_EQ(countEvent("sound sound/click.ogg"), 0);  // controls are silent in a pull
     EXPECT_DOUBLE_EQ(race->tractor().acceleratorRatio, 0);
     EXPECT_FALSE(race->tractor().isAccelerating);
     EXPECT_DOUBLE_EQ(centreY(*control("scroller")), 668);
