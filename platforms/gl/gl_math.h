@@ -76,9 +76,11 @@ inline Mat4 rotationAbout(int axis, double degrees) {
     return r;
 }
 
-// Turned about x, then y, then z.
+// The game's model turns: about x, then y, then z. A turn about z is
+// clockwise seen from above, the opposite of the game's rotate2D, which is why
+// the game turns a body by -angle and its wheel offsets by +angle.
 inline Mat4 rotationXYZ(double xDegrees, double yDegrees, double zDegrees) {
-    return rotationAbout(2, zDegrees) * rotationAbout(1, yDegrees) * rotationAbout(0, xDegrees);
+    return rotationAbout(2, -zDegrees) * rotationAbout(1, yDegrees) * rotationAbout(0, xDegrees);
 }
 
 inline Mat4 perspective(double fovYDegrees, double aspect, double nearPlane, double farPlane) {
