@@ -1,13 +1,12 @@
 #include "shell/screen_factory.h"
 
 #include "pull/race.h"
-#include "shell/game.h"
 #include "screens/garage.h"
 #include "screens/main_menu.h"
 #include "screens/race_selection.h"
 #include "screens/service.h"
 #include "screens/shop.h"
-#include "shell/placeholder_screens.h"
+#include "shell/game.h"
 
 namespace tg {
 

@@ -2,6 +2,5 @@ list(APPEND TG_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/boot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game.cpp
   ${CMAKE_CURRENT_LIST_DIR}/navigation.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/placeholder_screens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_factory.cpp
 )
