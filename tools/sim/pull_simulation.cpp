@@ -299,16 +299,20 @@ std::string pullResultText(const PullSimulationOptions& options, const PullSimul
         return value ? formatNumber("%.3f", *value) + " ft" : std::string("never");
     };
     std::string text;
-    text += "tractor          " + options.tractor + "\n";
-    text += std::string("pull             ") +
-            (options.goal ? "event, goal " + formatNumber(*options.goal) + " ft" : "quick") + "\n";
-    text += "greatest distance " + formatNumber("%.3f", r.maxDistance) + " ft\n";
-    text += "at the green     " + feet(r.distanceAtGreen) + "\n";
-    text += "wheels slipped   " + feet(r.slipDistance) + "\n";
-    text += "pull clock       " + formatNumber("%.3f", r.clock) + " s\n";
-    text += std::string("result           ") + resultName(r.result) + "\n";
-    text += "award            " + formatNumber(r.award) + " points\n";
-    text += "frames           " + std::to_string(r.frames) + "\n";
+    auto line = [&text](const char* label, const std::string& value) {
+        char padded[32];
+        std::snprintf(padded, sizeof padded, "%-19s", label);
+        text += padded + value + "\n";
+    };
+    line("tractor", options.tractor);
+    line("pull", options.goal ? "event, goal " + formatNumber(*options.goal) + " ft" : "quick");
+    line("greatest distance", formatNumber("%.3f", r.maxDistance) + " ft");
+    line("at the green", feet(r.distanceAtGreen));
+    line("wheels slipped", feet(r.slipDistance));
+    line("pull clock", formatNumber("%.3f", r.clock) + " s");
+    line("result", resultName(r.result));
+    line("award", formatNumber(r.award) + " points");
+    line("frames", std::to_string(r.frames));
     return text;
 }
 
