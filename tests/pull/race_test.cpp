@@ -536,6 +536,54 @@ TEST_F(RaceTest, CameraClosesInAndTheWeightBoxSlidesUpTheSled) {
     EXPECT_DOUBLE_EQ(platform.projection().fovDegrees, 60);
 }
 
+TEST_F(RaceTest, RollerCrossesTheTrackAndTheSledFollowsTheTractor) {
+    startQuickPull();
+    for (const auto& [id, light] : platform.pointLights()) {
+        EXPECT_EQ(light.model, "race/Track/Track.bai");
+        EXPECT_EQ(light.nodeName, "Bulb");
+        EXPECT_DOUBLE_EQ(light.diffuse.r, 0.8);
+        EXPECT_DOUBLE_EQ(light.diffuse.b, 0);
+        EXPECT_DOUBLE_EQ(light.constant, 0.3);
+        EXPECT_DOUBLE_EQ(light.linear, 0.03);
+        EXPECT_DOUBLE_EQ(light.quadratic, 0.005);
+    }
+    const int frames = 59;  // one second with the set-up update
+    for (int i = 0; i < frames; ++i) frame();
+    EXPECT_NEAR(race->rollerX, 4 - 10.0 * (frames + 1) * FRAME, 1e-9);
+
+    Car& car = race->tractor();
+    car.distance = 50;
+    car.x = -2;
+    race->sledWheelRotation = 30;
+    platform.beginFrame();
+    game->render();
+    struct Piece {
+        const char* model;
+        const char* sub;
+        double y, z, rotX;
+    } pieces[] = {{"Sled/Sled.obj", "Sled:SledBody", 50 - 33, 0.6, 0},
+                  {"Sled/Sled.obj", "Wheel001", 50 - 40, 2.6, 30},
+                  {"Sled/Sled.obj", "Wheel002", 50 - 34, 2.6, 30},
+                  {"Dirt Roller/Roller.obj", "", 550, 6, 0}};
+    for (const Piece& p : pieces) {
+        SCOPED_TRACE(std::string(p.model) + " " + p.sub);
+        const HeadlessPlatform::DrawnModel* found = nullptr;
+        for (const auto& m : platform.models()) {
+            if (m.model == p.model && m.subModel == p.sub) found = &m;
+        }
+        ASSERT_NE(found, nullptr);
+        if (std::string(p.sub).empty()) {
+            EXPECT_DOUBLE_EQ(found->position.x, race->rollerX);
+        } else {
+            EXPECT_DOUBLE_EQ(found->position.x, 4 - 2);  // lane centre plus the drift
+        }
+        EXPECT_DOUBLE_EQ(found->position.y, p.y);
+        EXPECT_DOUBLE_EQ(found->position.z, p.z);
+        EXPECT_DOUBLE_EQ(found->rotationDegrees.x, p.rotX);
+        EXPECT_DOUBLE_EQ(found->scale, RACE_CAR_SCALE);
+    }
+}
+
 // --- replay -------------------------------------------------------------------------------
 
 TEST_F(RaceTest, ReplayPlaysTheRecordingFromTheSideThenShowsTheResultBoard) {
