@@ -1,6 +1,8 @@
 #include "shell/game.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "data/number_text.h"
