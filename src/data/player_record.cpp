@@ -74,7 +74,7 @@ public:
                 text_ += "\",";
                 return true;
             case Value::Type::Table: {
-                // The reader refuses deeper or longer tables: never write one.
+                // The reader refuses deeper tables: never write one.
                 if (path_.size() >= static_cast<std::size_t>(MAX_SAVE_DEPTH)) {
                     problem("is nested too deeply to be read back; left out");
                     text_.resize(nameStart);
@@ -82,12 +82,7 @@ public:
                 }
                 text_ += "={";
                 const std::size_t open = text_.size();
-                std::size_t written = 0;
                 for (const TableEntry& e : v.entries()) {
-                    if (written == MAX_SAVE_TABLE_ENTRIES) {
-                        problem("has too many entries to be read back; the rest left out");
-                        break;
-                    }
                     path_.push_back(&e.key);
                     const std::size_t entryStart = text_.size();
                     if (e.key.isNumber) {
@@ -95,7 +90,7 @@ public:
                             text_ += '[';
                             appendNumber(text_, e.key.number);
                             text_ += ']';
-                            if (value(e.value, entryStart)) ++written;
+                            value(e.value, entryStart);
                         } else {
                             problem("has a key that is not a finite number; left out");
                         }
@@ -103,7 +98,7 @@ public:
                         text_ += "['";
                         text_ += e.key.text;
                         text_ += "']";
-                        if (value(e.value, entryStart)) ++written;
+                        value(e.value, entryStart);
                     } else {
                         problem("has a key that cannot be written; left out");
                     }
@@ -215,7 +210,6 @@ private:
             if (repeated) {
                 *repeated = std::move(v);  // a repeated key: the last one wins
             } else {
-                if (entries.size() >= MAX_SAVE_TABLE_ENTRIES) return false;
                 entries.push_back(TableEntry{std::move(key), std::move(v)});
             }
             skipBlanks();

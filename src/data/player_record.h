@@ -24,11 +24,9 @@ inline constexpr const char* RACE_STATUS_COMPLELTE = "complete";
 inline constexpr const char* RACE_STATUS_INCOMPLELTE = "incomplete";
 
 // The reader refuses anything bigger or deeper: no file can hang or crash it.
-// A full record is about 40 KB and its biggest table holds a few dozen
-// entries; the limits leave ample room and keep every later lookup cheap.
-inline constexpr std::size_t MAX_SAVE_BYTES = 1024 * 1024;
+// A full record is about 40 KB; the limits leave ample room.
+inline constexpr std::size_t MAX_SAVE_BYTES = 4 * 1024 * 1024;
 inline constexpr int MAX_SAVE_DEPTH = 32;  // nested tables, the record itself included
-inline constexpr std::size_t MAX_SAVE_TABLE_ENTRIES = 4096;
 
 // The fixed text that follows the record line (its leading line break included).
 extern const std::string_view SAVE_TRAILER;

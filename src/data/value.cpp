@@ -67,8 +67,17 @@ bool Value::erase(const Key& key) {
 }
 
 std::size_t Value::length() const {
+    // One pass over the entries: a list read from a file may be long.
+    const std::size_t count = size();
+    std::vector<bool> present(count + 1, false);
+    for (const TableEntry& e : entries()) {
+        if (!e.key.isNumber || e.key.number < 1 || e.key.number > static_cast<double>(count))
+            continue;
+        const auto index = static_cast<std::size_t>(e.key.number);
+        if (static_cast<double>(index) == e.key.number) present[index] = true;
+    }
     std::size_t n = 0;
-    while (find(Key(static_cast<double>(n + 1)))) ++n;
+    while (n < count && present[n + 1]) ++n;
     return n;
 }
 

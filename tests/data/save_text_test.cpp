@@ -189,43 +189,45 @@ TEST(SaveText, NestingAndSizeAreLimited) {
     EXPECT_FALSE(parseSaveText(big).has_value());
 }
 
-TEST(SaveText, LongTablesReadInFullUpToTheLimit) {
-    auto listText = [](std::size_t n, bool repeatEach) {
-        std::string text = "carinventory={['list']={";
-        for (std::size_t i = 1; i <= n; ++i) {
-            const std::string k = std::to_string(i);
-            text += "['k" + k + "']=" + k + ",";
-            if (repeatEach) text += "['k" + k + "']=" + std::to_string(i * 2) + ",";
-        }
-        text.back() = '}';
-        return text + "}";
-    };
-    auto full = parseSaveText(listText(MAX_SAVE_TABLE_ENTRIES, true));
-    ASSERT_TRUE(full.has_value());
-    const Value& list = full->record.get("list");
-    EXPECT_EQ(list.size(), MAX_SAVE_TABLE_ENTRIES);
+TEST(SaveText, LongTablesReadInFull) {
+    // Long enough that repeated keys are found through the reader's index.
+    const std::size_t n = 20000;
+    std::string text = "carinventory={['list']={";
+    for (std::size_t i = 1; i <= n; ++i) {
+        const std::string k = std::to_string(i);
+        text += "['k" + k + "']=" + k + ",['k" + k + "']=" + std::to_string(i * 2) + ",";
+    }
+    text.back() = '}';
+    text += ",['gears']={";
+    for (std::size_t i = 1; i <= n; ++i) text += "[" + std::to_string(i) + "]=1,";
+    text.back() = '}';
+    auto parsed = parseSaveText(text + "}");
+    ASSERT_TRUE(parsed.has_value());
+    const Value& list = parsed->record.get("list");
+    EXPECT_EQ(list.size(), n);
     // Repeated keys keep their first place and take the last value.
     EXPECT_EQ(list.entries()[100].key.text, "k101");
     EXPECT_EQ(list.get("k4000").asNumber(), 8000);
-    EXPECT_FALSE(parseSaveText(listText(MAX_SAVE_TABLE_ENTRIES + 1, false)).has_value());
+    EXPECT_EQ(parsed->record.get("gears").length(), n);
     // 0 and -0 are one number key.
     auto zero = parseSaveText("carinventory={[0]=1,[-0]=2}");
     ASSERT_TRUE(zero.has_value());
     EXPECT_EQ(zero->record.size(), 1u);
+    EXPECT_EQ(zero->record.get(Key(0)).asNumber(), 2);
 }
 
-TEST(SaveText, WriterNeverWritesWhatTheReaderWouldRefuse) {
+TEST(SaveText, WriterNeverNestsDeeperThanTheReaderReads) {
     Value r = Value::table();
     Value* t = &r;
     for (int depth = 1; depth <= MAX_SAVE_DEPTH + 3; ++depth) t = &(*t)["d"];
     *t = 1;
-    for (std::size_t i = 0; i < MAX_SAVE_TABLE_ENTRIES + 10; ++i)
-        r["long"][Key(static_cast<double>(i + 1))] = true;
     SerializedRecord s = serializeRecord(r);
-    EXPECT_EQ(s.problems.size(), 2u);
+    EXPECT_EQ(s.problems.size(), 1u);
     auto parsed = parseSaveText(s.text);
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->record.get("long").length(), MAX_SAVE_TABLE_ENTRIES);
+    int depth = 1;
+    for (const Value* v = &parsed->record; v->get("d").isTable(); v = &v->get("d")) ++depth;
+    EXPECT_EQ(depth, MAX_SAVE_DEPTH);
 }
 
 TEST(SaveText, TrailerMayBeAbsentButNothingElse) {
