@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -248,8 +249,11 @@ int runHeadless(int argc, char** argv) {
         }
         script = &file;
     }
+    // A storage directory made for this run alone goes with it.
+    std::string temporaryStorage;
     if (options.storage.empty()) {
         options.storage = makeTemporaryStorage();
+        temporaryStorage = options.storage;
         if (options.storage.empty()) {
             std::fprintf(stderr, "tillgrove: cannot make a temporary storage directory\n");
             return 2;
@@ -292,6 +296,11 @@ int runHeadless(int argc, char** argv) {
     }
     if (!game && status == 0) start();
     std::fflush(stdout);
+    game = nullptr;  // the game goes before its storage
+    if (!temporaryStorage.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(temporaryStorage, ignored);
+    }
     return status == 2 ? 2 : 0;
 }
 
