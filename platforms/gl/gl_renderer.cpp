@@ -307,6 +307,7 @@ GlRenderer::Texture GlRenderer::makePlaceholderTexture(const std::string& label)
     Texture t;
     t.id = uploadTexture(rgba.data(), W, H, false);
     t.placeholder = true;
+    t.opaque = true;
     return t;
 }
 
@@ -330,6 +331,10 @@ GlRenderer::Texture& GlRenderer::texture(const std::string& name) {
         t.id = uploadTexture(pixels, w, h, mipmapped_.count(name) > 0);
         t.width = w;
         t.height = h;
+        // Software renderers pay dearly for blending full-screen art.
+        t.opaque = true;
+        const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        for (std::size_t i = 0; i < n && t.opaque; ++i) t.opaque = pixels[i * 4 + 3] == 255;
         stbi_image_free(pixels);
     } else {
         t = makePlaceholderTexture(name);
@@ -446,7 +451,7 @@ void GlRenderer::textQuads(Atlas& a, const std::string& text, double x, double y
     const double baseline = y - a.font->lineHeight() / 2 + a.font->ascent();
     auto emit = [&](double dx, double dy, Color c) {
         a.font->layout(text, left + dx, baseline + dy, [&](const GlyphQuad& q) {
-            addQuad(overlay_, overlayBatches_, a.texture,
+            addQuad(overlay_, overlayBatches_, a.texture, false,
                     {q.x0, q.y0, q.x1, q.y0, q.x1, q.y1, q.x0, q.y1}, {q.u0, q.v0, q.u1, q.v1},
                     c);
         });
@@ -490,10 +495,11 @@ void GlRenderer::beginFrame(int widthPixels, int heightPixels) {
 }
 
 void GlRenderer::addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& batches,
-                         unsigned tex, const std::array<float, 8>& c,
+                         unsigned tex, bool opaque, const std::array<float, 8>& c,
                          const std::array<float, 4>& uv, Color colour) {
-    if (batches.empty() || batches.back().texture != tex)
-        batches.push_back(Batch{tex, static_cast<int>(vertices.size()), 0});
+    const bool blend = !opaque || colour.a < 1;
+    if (batches.empty() || batches.back().texture != tex || batches.back().blend != blend)
+        batches.push_back(Batch{tex, blend, static_cast<int>(vertices.size()), 0});
     const std::uint8_t r = channel(colour.r), g = channel(colour.g), b = channel(colour.b),
                        a = channel(colour.a);
     const float us[4] = {uv[0], uv[2], uv[2], uv[0]};
@@ -509,7 +515,8 @@ void GlRenderer::addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& ba
 void GlRenderer::drawQuad(const std::string& textureName, double cx, double cy, double width,
                           double height, double rotationRadians, double opacity, double uvLeft,
                           double uvTop, double uvRight, double uvBottom) {
-    const unsigned tex = ready_ ? texture(textureName).id : 0;
+    const Texture* t = ready_ ? &texture(textureName) : nullptr;
+    const unsigned tex = t ? t->id : 0;
     const double c = std::cos(rotationRadians), s = std::sin(rotationRadians);
     const double hx[4] = {-width / 2, width / 2, width / 2, -width / 2};
     const double hy[4] = {-height / 2, -height / 2, height / 2, height / 2};
@@ -519,7 +526,7 @@ void GlRenderer::drawQuad(const std::string& textureName, double cx, double cy, 
         corners[static_cast<std::size_t>(i * 2)] = static_cast<float>(cx + hx[i] * c - hy[i] * s);
         corners[static_cast<std::size_t>(i * 2 + 1)] = static_cast<float>(cy + hx[i] * s + hy[i] * c);
     }
-    addQuad(overlay_, overlayBatches_, tex, corners,
+    addQuad(overlay_, overlayBatches_, tex, t && t->opaque, corners,
             {static_cast<float>(uvLeft), static_cast<float>(uvTop), static_cast<float>(uvRight),
              static_cast<float>(uvBottom)},
             Color{1, 1, 1, opacity});
@@ -527,18 +534,20 @@ void GlRenderer::drawQuad(const std::string& textureName, double cx, double cy, 
 
 void GlRenderer::drawBackgroundQuad(const std::string& textureName, double cx, double cy,
                                     double width, double height) {
-    const unsigned tex = ready_ ? texture(textureName).id : 0;
+    const Texture* tx = ready_ ? &texture(textureName) : nullptr;
+    const unsigned tex = tx ? tx->id : 0;
     const float l = static_cast<float>(cx - width / 2), r = static_cast<float>(cx + width / 2);
     const float t = static_cast<float>(cy - height / 2), b = static_cast<float>(cy + height / 2);
-    addQuad(background_, backgroundBatches_, tex, {l, t, r, t, r, b, l, b}, {0, 0, 1, 1},
+    addQuad(background_, backgroundBatches_, tex, tx && tx->opaque, {l, t, r, t, r, b, l, b},
+            {0, 0, 1, 1},
             Color{1, 1, 1, 1});
 }
 
 void GlRenderer::drawRect(double left, double top, double width, double height, Color colour) {
     const float l = static_cast<float>(left), r = static_cast<float>(left + width);
     const float t = static_cast<float>(top), b = static_cast<float>(top + height);
-    addQuad(overlay_, overlayBatches_, whiteTexture_, {l, t, r, t, r, b, l, b}, {0, 0, 1, 1},
-            colour);
+    addQuad(overlay_, overlayBatches_, whiteTexture_, true, {l, t, r, t, r, b, l, b},
+            {0, 0, 1, 1}, colour);
 }
 
 void GlRenderer::drawBatches(const std::vector<Vertex2D>& vertices,
@@ -561,10 +570,13 @@ void GlRenderer::drawBatches(const std::vector<Vertex2D>& vertices,
                           reinterpret_cast<const void*>(offsetof(Vertex2D, r)));
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& b : batches) {
+        if (b.blend) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture_);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
     }
     glDisableVertexAttribArray(2);
+    glEnable(GL_BLEND);
 }
 
 // --- 3D ------------------------------------------------------------------------

@@ -106,6 +106,7 @@ private:
         unsigned id = 0;
         int width = 0, height = 0;  // of the file, pixels
         bool placeholder = false;
+        bool opaque = false;  // every pixel's alpha is full: drawn without blending
     };
     struct Model {
         ObjModel cpu;
@@ -143,6 +144,7 @@ private:
     };
     struct Batch {
         unsigned texture;
+        bool blend;
         int first, count;
     };
 
@@ -154,7 +156,7 @@ private:
     const std::vector<unsigned char>* fontFile(const std::string& file);
     void logOnce(const std::string& key, const std::string& line);
     void addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& batches, unsigned tex,
-                 const std::array<float, 8>& corners, const std::array<float, 4>& uv,
+                 bool opaque, const std::array<float, 8>& corners, const std::array<float, 4>& uv,
                  Color colour);
     void textQuads(Atlas& a, const std::string& text, double x, double y, bool centred,
                    Color colour, double outline);
