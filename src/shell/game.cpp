@@ -45,6 +45,9 @@ double Game::nowSeconds() const {
 // --- host entry points ----------------------------------------------------------
 
 void Game::init() {
+    // Again here: a game made to replace another on the same platform loses
+    // the listener when the old one goes.
+    platform.setScreenControlListener(this);
     stopMusic();
     mode = MODE_MAINMENU;
     createScreens(*this);

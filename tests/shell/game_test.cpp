@@ -165,6 +165,21 @@ TEST_F(GameTest, FramesAndPointerEventsGoToTheCurrentScreenOnly) {
         EXPECT_TRUE(screens[mode]->calls.empty()) << mode;
 }
 
+TEST_F(GameTest, AGameThatReplacesAnotherGetsThePointerEvents) {
+    start();
+    game = bootGame(platform);  // the old game goes after the new one is made
+    game->init();
+    useRecordingScreens();
+    game->reset();
+    ScreenControlValues control;
+    control.name = "Facebook";
+    control.touchRight = control.touchBottom = 100;
+    control.interactive = true;
+    platform.addScreenControl(control);
+    platform.pointerDown(0, 10, 10);
+    EXPECT_EQ(screens[MODE_MAINMENU]->count("down Facebook"), 1);
+}
+
 TEST_F(GameTest, MusicFollowsTheModeAndTheSettings) {
     start();
     useRecordingScreens();
