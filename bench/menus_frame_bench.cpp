@@ -31,7 +31,8 @@ void selectionFrame(benchmark::State& state, bool eventView) {
         game->record.cars().set("Red Eye", tg::defaultVehicleSave());
         game->record.setSelectedCar("Red Eye");
         for (int n = 1; n <= 9; ++n) {
-            if (tg::Value* r = game->record.resultRecord("Hot Farm", n)) r->set("status", "complete");
+            if (tg::Value* r = game->record.resultRecord("Hot Farm", n))
+                r->set("status", "complete");
         }
         game->mainMenuModule->cleanUp();
         game->setMode(tg::MODE_RACESELECTION);
@@ -57,8 +58,12 @@ void selectionFrame(benchmark::State& state, bool eventView) {
     std::filesystem::remove_all(storage, ignored);
 }
 
-void classView(benchmark::State& state) { selectionFrame(state, false); }
-void eventView(benchmark::State& state) { selectionFrame(state, true); }
+void classView(benchmark::State& state) {
+    selectionFrame(state, false);
+}
+void eventView(benchmark::State& state) {
+    selectionFrame(state, true);
+}
 BENCHMARK(classView);
 BENCHMARK(eventView);
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "shell/game.h"
-#include "ui/touch_control.h"
 #include "ui/layout.h"
 #include "ui/options.h"
-
+#include "ui/touch_control.h"
 
 namespace tg {
 
@@ -100,8 +99,8 @@ void MainMenu::makePromoControl(const std::string& name) {
     // At most one promotion at a time.
     removePromoControls();
     const std::string texture = name == FACEBOOK_PROMO ? FACEBOOK_TEX : ZANDERPOP_TEX;
-    promo_ = makeScreenControl(game_, name, "", ScreenPoint{PROMO_X, PROMO_Y}, texture, true,
-                               false, false, 1.0, PROMO_SCALE_Y, texture, false);
+    promo_ = makeScreenControl(game_, name, "", ScreenPoint{PROMO_X, PROMO_Y}, texture, true, false,
+                               false, 1.0, PROMO_SCALE_Y, texture, false);
 }
 
 void MainMenu::removePromoControls() {
@@ -232,8 +231,10 @@ void MainMenu::openOptions() {
     if (optionsMenu_) return;
     optionsMenu_ = std::make_unique<Options>(game_, *this);
     const Value& root = game_.record.root;
-    if (root.get("soundEnabled").isBool()) optionsMenu_->soundEnabled = root.get("soundEnabled").asBool();
-    if (root.get("musicEnabled").isBool()) optionsMenu_->musicEnabled = root.get("musicEnabled").asBool();
+    if (root.get("soundEnabled").isBool())
+        optionsMenu_->soundEnabled = root.get("soundEnabled").asBool();
+    if (root.get("musicEnabled").isBool())
+        optionsMenu_->musicEnabled = root.get("musicEnabled").asBool();
     if (root.get("showFPS").isBool()) optionsMenu_->showFPS = root.get("showFPS").asBool();
     removePromoControls();
     optionsMenu_->show();

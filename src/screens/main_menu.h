@@ -65,13 +65,12 @@ public:
     // The promotion control on show: "Facebook", "Zanderpop" or none.
     std::optional<std::string> promotion() const;
 
-    double buttonsHiddenX = 0;         // centre x where the left buttons start
+    double buttonsHiddenX = 0;          // centre x where the left buttons start
     double buttonsHiddenXRight = 1400;  // and the right ones
 
 private:
     MenuButton makeMenuButton(const std::string& eventName, const std::string& normal,
-                              const std::string& pressed, double finalX, double y,
-                              double startX);
+                              const std::string& pressed, double finalX, double y, double startX);
     void makePromoControl(const std::string& name);
     void removePromoControls();
     void facebookReleased();

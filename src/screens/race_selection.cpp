@@ -6,9 +6,8 @@
 #include "data/player_record.h"
 #include "pull/scoring.h"
 #include "shell/game.h"
-#include "ui/touch_control.h"
 #include "ui/dialogs.h"
-
+#include "ui/touch_control.h"
 
 namespace tg {
 
@@ -29,8 +28,7 @@ const std::array<const char*, 4>& RaceSelection::classButtonOrder() {
     return ORDER;
 }
 
-RaceSelection::RaceSelection(Game& game)
-    : game_(game), classCopies_(raceInfo().classes()) {}
+RaceSelection::RaceSelection(Game& game) : game_(game), classCopies_(raceInfo().classes()) {}
 
 RaceSelection::~RaceSelection() = default;
 
@@ -61,21 +59,20 @@ void RaceSelection::makeButtons() {
         const std::string raceClass = name;
         const RaceClassRecord* record = classCopy(raceClass);
         const std::string idle = record != nullptr ? record->textures.idle : QUICK_IDLE_TEX;
-        const std::string pressed = record != nullptr ? record->textures.pressed : QUICK_PRESSED_TEX;
+        const std::string pressed =
+            record != nullptr ? record->textures.pressed : QUICK_PRESSED_TEX;
         SlidingButton b;
         b.onScreenX = classLeft;
         b.hiddenX = classLeft - RACE_SELECTION_HIDE_OFFSET;
         b.finalX = b.onScreenX;
-        b.button = makeButton(game_, classLeft, top, classSize.width, classSize.height, "", idle,
-                              pressed);
+        b.button =
+            makeButton(game_, classLeft, top, classSize.width, classSize.height, "", idle, pressed);
         if (record != nullptr) {
             b.button->onClickUp = [this, raceClass](UIButton&) {
                 pending_ = [this, raceClass] { selectRaceClass(raceClass); };
             };
         } else {
-            b.button->onClickUp = [this](UIButton&) {
-                pending_ = [this] { quickPull(); };
-            };
+            b.button->onClickUp = [this](UIButton&) { pending_ = [this] { quickPull(); }; };
         }
         raceClassButtons_.push_back(std::move(b));
         top += classSize.height + CLASS_BUTTON_GAP;
@@ -114,9 +111,7 @@ void RaceSelection::show() {
     navigationButtons_.push_back(game_.setUpShopButton(2, *this));
     navigationButtons_.push_back(game_.setUpGarageButton(3, *this));
     // Back here is one level back, not straight to the main menu.
-    navigationButtons_[0]->onClickUp = [this](UIButton&) {
-        pending_ = [this] { backStep(); };
-    };
+    navigationButtons_[0]->onClickUp = [this](UIButton&) { pending_ = [this] { backStep(); }; };
 
     makeButtons();
     screen = 0;
@@ -132,8 +127,7 @@ void RaceSelection::selectRaceClass(const std::string& raceClass) {
             pending_ = [this, raceClass, n] { raceButtonReleased(raceClass, n); };
         };
         const Value* result = game_.record.resultRecord(raceClass, n);
-        b.badge = result != nullptr &&
-                  result->get("status").asString() == RACE_STATUS_COMPLELTE;
+        b.badge = result != nullptr && result->get("status").asString() == RACE_STATUS_COMPLELTE;
     }
     currentRaceClass = raceClass;
     for (SlidingButton& b : raceClassButtons_) b.finalX = b.hiddenX;
@@ -190,11 +184,13 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
     if (level == nullptr) return;
     // Points equal to the cost are enough.
     if (level->Cost > game_.record.money()) {
-        raceInfoDialog_ = std::make_unique<Message>(game_, *this, level->title, NOT_ENOUGH_POINTS, "");
+        raceInfoDialog_ =
+            std::make_unique<Message>(game_, *this, level->title, NOT_ENOUGH_POINTS, "");
         return;
     }
     if (fuelLevel() <= 0) {
-        raceInfoDialog_ = std::make_unique<Message>(game_, *this, level->title, NOT_GAS_TO_PULL, "");
+        raceInfoDialog_ =
+            std::make_unique<Message>(game_, *this, level->title, NOT_GAS_TO_PULL, "");
         return;
     }
     std::optional<double> besttime;
@@ -317,7 +313,8 @@ void RaceSelection::update(double delta) {
             b.button->update(delta);
         }
     }
-    for (std::size_t i = 0; i < navigationButtons_.size(); ++i) navigationButtons_[i]->update(delta);
+    for (std::size_t i = 0; i < navigationButtons_.size(); ++i)
+        navigationButtons_[i]->update(delta);
 
     if (pending_) {
         std::function<void()> action = std::move(pending_);

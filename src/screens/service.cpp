@@ -9,7 +9,6 @@
 #include "shell/game.h"
 #include "ui/touch_control.h"
 
-
 namespace tg {
 
 namespace {
@@ -88,7 +87,8 @@ const ServiceItem* Service::currentItem() const {
 
 void Service::updateActionButton() {
     const ServiceItem* item = currentItem();
-    action_ = item == nullptr ? ActionButtonState{} : buyOrShortfall(game_.record.money(), item->price);
+    action_ =
+        item == nullptr ? ActionButtonState{} : buyOrShortfall(game_.record.money(), item->price);
     if (actionControl_) setActionControl(game_, *actionControl_, action_);
 }
 

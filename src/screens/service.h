@@ -38,10 +38,10 @@ inline constexpr double SERVICE_STEP_Y = 85;
 inline constexpr double SERVICE_EXIT_Y = 620;
 // The meters at the right: the fuel frame, the empty frame below it, then
 // the gear oil and engine oil lights.
-inline constexpr double METER_X = 1080;        // frame centre
+inline constexpr double METER_X = 1080;  // frame centre
 inline constexpr double FUEL_METER_Y = 250;
 inline constexpr double SPARE_METER_Y = 330;
-inline constexpr double LIGHT_X = 1140;        // light centre
+inline constexpr double LIGHT_X = 1140;  // light centre
 inline constexpr double GEAR_OIL_LIGHT_Y = 430;
 inline constexpr double ENGINE_OIL_LIGHT_Y = 520;
 inline constexpr double METER_INNER_WIDTH = 0.95;  // of the frame

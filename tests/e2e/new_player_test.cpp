@@ -103,7 +103,8 @@ double priceOf(const std::string& category, const std::string& name) {
 
 double cheapest(const std::string& category) {
     double best = 1e9;
-    for (const std::string& n : catalogue().itemNames(category)) best = std::min(best, priceOf(category, n));
+    for (const std::string& n : catalogue().itemNames(category))
+        best = std::min(best, priceOf(category, n));
     return best;
 }
 

@@ -1,5 +1,4 @@
 #include "menus_fixture.h"
-
 #include "ui/dialogs.h"
 
 namespace tg {
@@ -87,9 +86,10 @@ TEST_F(MainMenuTest, WithATractorEveryButtonOpensItsScreen) {
         r.cars().set(tractorOfClass("Hot Farm"), defaultVehicleSave());
         r.setSelectedCar(tractorOfClass("Hot Farm"));
     });
-    const std::pair<const char*, int> cases[] = {
-        {"Race", MODE_RACESELECTION}, {"Garage", MODE_GARAGE}, {"Service", MODE_SERVICE},
-        {"Shop", MODE_SHOP}};
+    const std::pair<const char*, int> cases[] = {{"Race", MODE_RACESELECTION},
+                                                 {"Garage", MODE_GARAGE},
+                                                 {"Service", MODE_SERVICE},
+                                                 {"Shop", MODE_SHOP}};
     for (const auto& [button, mode] : cases) {
         SCOPED_TRACE(button);
         startSettled();

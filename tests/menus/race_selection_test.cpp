@@ -1,7 +1,6 @@
-#include "menus_fixture.h"
-
 #include <optional>
 
+#include "menus_fixture.h"
 #include "pull/scoring.h"
 #include "ui/dialogs.h"
 
@@ -184,12 +183,8 @@ TEST_F(RaceSelectionTest, PointsEqualToTheCostAreEnoughAndFuelIsCheckedAfterThem
         const char* refusal;  // nullptr: the pre-pull dialog opens
     };
     const Case cases[] = {
-        {25, 10, nullptr},
-        {24, 10, NOT_ENOUGH_POINTS},
-        {24, 0, NOT_ENOUGH_POINTS},
-        {25, 0, NOT_GAS_TO_PULL},
-        {25, -2, NOT_GAS_TO_PULL},
-        {25, 1, nullptr},
+        {25, 10, nullptr},        {24, 10, NOT_ENOUGH_POINTS}, {24, 0, NOT_ENOUGH_POINTS},
+        {25, 0, NOT_GAS_TO_PULL}, {25, -2, NOT_GAS_TO_PULL},   {25, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.money) + " points, fuel " + std::to_string(c.fuel));
@@ -311,8 +306,8 @@ TEST_F(RaceSelectionTest, TheBestPullIsTheLongestWinAndALossClearsTheTrophy) {
         const char* tractor;
         int result;
         double feet;
-        double best;           // recorded afterwards
-        const char* vehicle;   // recorded afterwards
+        double best;          // recorded afterwards
+        const char* vehicle;  // recorded afterwards
         const char* status;
     };
     const Step steps[] = {

@@ -158,7 +158,8 @@ TEST_F(ServiceTest, BuyingAnotherOilSwitchesTheTractorToIt) {
     tapAndSettle(ACTION_NAME);
     const Value& oil = record().getActiveCarServiceItems()->get("Engine Oil");
     ASSERT_EQ(oil.size(), 1u);
-    EXPECT_DOUBLE_EQ(oil.get(other).asNumber(), catalogue().findService("Engine Oil", other)->amount);
+    EXPECT_DOUBLE_EQ(oil.get(other).asNumber(),
+                     catalogue().findService("Engine Oil", other)->amount);
     EXPECT_FALSE(oil.has("Regular Oil"));
     // The other categories are untouched.
     EXPECT_DOUBLE_EQ(serviceLevel("Gear Oil"), 15);
@@ -177,8 +178,12 @@ TEST_F(ServiceTest, OilLightsFollowTheThresholds) {
         const char* light;
     };
     const Case cases[] = {
-        {green + 1, LIGHT_GREEN_TEX}, {green, LIGHT_GREEN_TEX},   {green - 0.01, LIGHT_YELLOW_TEX},
-        {yellow, LIGHT_YELLOW_TEX},   {yellow - 0.01, LIGHT_RED_TEX}, {0, LIGHT_RED_TEX},
+        {green + 1, LIGHT_GREEN_TEX},
+        {green, LIGHT_GREEN_TEX},
+        {green - 0.01, LIGHT_YELLOW_TEX},
+        {yellow, LIGHT_YELLOW_TEX},
+        {yellow - 0.01, LIGHT_RED_TEX},
+        {0, LIGHT_RED_TEX},
         {-3, LIGHT_RED_TEX},
     };
     for (const Case& c : cases) {
