@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the browser game into build-web/: the asset pack first, by the
+# native build (the generator runs on this machine), then the page with
+# Debian's emscripten. Usage: scripts/build-web.sh [NATIVE_BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+native=${1:-$root/build}
+case "$native" in /*) ;; *) native="$root/$native" ;; esac
+web=${TG_WEB_BUILD:-$root/build-web}
+jobs=${JOBS:-$(nproc)}
+
+for tool in emcmake emcc; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "error: $tool not found; install Debian's emscripten (scripts/install-deps.sh)" >&2
+    exit 1
+  fi
+done
+# Debian's emscripten finds its JavaScript optimizer's modules here.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$native" -j "$jobs" --target assets
+if [ ! -d "$native/assets" ]; then
+  echo "error: no asset pack at $native/assets" >&2
+  exit 1
+fi
+
+emcmake cmake -S "$root/platforms/web" -B "$web" -DCMAKE_BUILD_TYPE=Release \
+  -DTG_ASSETS_DIR="$native/assets" >"$web.configure.log" 2>&1 \
+  || { cat "$web.configure.log"; exit 1; }
+cmake --build "$web" -j "$jobs"
+
+total=0
+for f in index.html tillgrove.js tillgrove.wasm tillgrove.data; do
+  size=$(stat -c %s "$web/$f")
+  total=$((total + size))
+  printf '  %-14s %9d bytes\n' "$f" "$size"
+done
+printf '  %-14s %9d bytes\n' "download" "$total"
