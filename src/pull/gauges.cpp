@@ -65,7 +65,8 @@ void Race::renderGauges() {
     gauge("ui/controls/BoostGauge.png", 750, 70, 140, boostNeedleAngle(car->boost));
     gauge("ui/controls/EGTgauge.png", 1055, 355, 140,
           egtNeedleAngle(shownEgt(car->egt, state == State::Counting, treeLightTimer)));
-    platform.drawText(RESULT_FONT, "result", gaugeX(1170, flipped), 740, false);
+    // Centred: left-aligned at 1170 pixels the word would run off a 1280-wide screen.
+    platform.drawText(RESULT_FONT, "result", gaugeX(1170, flipped), 740, true);
 }
 
 void Race::renderResultBoard() {

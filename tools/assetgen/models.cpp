@@ -104,14 +104,16 @@ Canvas tractorTexture(const Fonts& f, const TractorLook& t, int size) {
     }
     // Rim: a painted disc with bolts, mapped onto the wheel caps.
     Point rc{h / 2, h * 1.5};
-    c.rect(0, h, h, size, rgb(26, 26, 28));
-    c.circle(rc, h * 0.46, t.rim);
-    c.ring(rc, h * 0.34, h * 0.03, shade(t.rim, 0.7));
+    // A black sidewall with raised lettering rings, the painted rim inside.
+    c.rect(0, h, h, size, rgb(22, 22, 24));
+    c.ring(rc, h * 0.42, h * 0.04, rgb(40, 40, 42));
+    c.circle(rc, h * 0.3, shade(t.rim, 0.7));
+    c.circle(rc, h * 0.27, t.rim);
     for (int k = 0; k < 8; ++k) {
         double a = k * kPi / 4;
-        c.circle({rc.x + std::cos(a) * h * 0.22, rc.y + std::sin(a) * h * 0.22}, h * 0.03, steel);
+        c.circle({rc.x + std::cos(a) * h * 0.17, rc.y + std::sin(a) * h * 0.17}, h * 0.025, steel);
     }
-    c.circle(rc, h * 0.1, steelDark);
+    c.circle(rc, h * 0.08, steelDark);
     // Chrome, glass and chassis.
     c.verticalGradient(Rgba{0, 0, 0, 0}, Rgba{0, 0, 0, 0}, 0, 1);
     for (int y = static_cast<int>(h); y < static_cast<int>(h * 1.5); ++y)
@@ -209,10 +211,13 @@ ObjBuilder trackModel() {
     const double start = 90;
     o.object("Ground");
     o.material("race/Track/TrackTexture.jpg");
-    for (int i = -3; i < 12; ++i)
-        for (int side = -1; side <= 1; side += 2) {
-            double x0 = side < 0 ? -400 : 24, x1 = side < 0 ? -16 : 400;
-            o.groundQuad(x0, i * 80.0, x1, (i + 1) * 80.0, -0.05, kGrass);
+    // Grass out to the horizon on both sides and far past the barn.
+    // The grass is a region of a shared texture, so it is tiled with quads
+    // rather than repeated.
+    for (int i = -2; i < 16; ++i)
+        for (int k = 0; k < 15; ++k) {
+            o.groundQuad(-16 - (k + 1) * 200.0, i * 200.0, -16 - k * 200.0, (i + 1) * 200.0, -0.05, kGrass);
+            o.groundQuad(24 + k * 200.0, i * 200.0, 24 + (k + 1) * 200.0, (i + 1) * 200.0, -0.05, kGrass);
         }
     o.object("Lane");
     for (int i = -3; i < 12; ++i) o.groundQuad(-16, i * 80.0, 24, (i + 1) * 80.0, 0, kDirt);
@@ -237,8 +242,9 @@ ObjBuilder trackModel() {
     o.material("race/Track/Sponsors.jpg");
     for (int i = 0; i < 6; ++i) {
         double y0 = start + 20 + i * 90.0;
-        o.wallQuad(V3{-22, y0 + 60, 0}, V3{-22, y0, 0}, 8, UvRect{0, i / 6.0, 1, (i + 1) / 6.0}, true);
-        o.wallQuad(V3{30, y0, 0}, V3{30, y0 + 60, 0}, 8, UvRect{0, ((i + 3) % 6) / 6.0, 1, ((i + 3) % 6 + 1) / 6.0}, true);
+        // Each board reads left to right for a driver looking at it from the lane.
+        o.wallQuad(V3{-22, y0, 0}, V3{-22, y0 + 60, 0}, 8, UvRect{0, i / 6.0, 1, (i + 1) / 6.0}, true);
+        o.wallQuad(V3{30, y0 + 60, 0}, V3{30, y0, 0}, 8, UvRect{0, ((i + 3) % 6) / 6.0, 1, ((i + 3) % 6 + 1) / 6.0}, true);
     }
     o.object("Barn");
     o.material("race/Track/outUVBarn2.jpg");
@@ -313,6 +319,7 @@ Canvas barnTexture(const Fonts& f, int size) {
 ObjBuilder skyboxModel() {
     ObjBuilder o;
     o.object("Sky");
+    o.material("race/Track/Clouds.jpg");
     o.sphere(V3{0, 0, 0}, 9000, 12, 24, UvRect{0, 0, 1, 1}, true);
     return o;
 }

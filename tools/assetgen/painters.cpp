@@ -527,12 +527,11 @@ Canvas scoreboard(const Fonts& f, int w, int h, bool right) {
     Canvas c(w, h, rgb(16, 12, 18));
     c.roundedRectGradient(6, 6, w - 6, h - 6, 24, rgb(44, 32, 40), rgb(18, 14, 20));
     c.roundedRectOutline(6, 6, w - 6, h - 6, 24, 6, gold);
-    c.roundedRectGradient(30, 20, w - 30, 80, 14, shade(ember, 0.9), shade(ember, 0.5));
-    c.textCentred(f.caption, 40, w / 2.0, 50, right ? "RESULT" : "PULL CLOCK", cream, w - 80, 2, ink);
-    // Dim bulbs around the board, fairground style.
-    for (int i = 0; i < 16; ++i) {
-        c.circle(Point{20 + i * (w - 40) / 15.0, h - 18.0}, 5, rgb(255, 210, 120, 0.8));
-    }
+    // Fairground bulbs along the top; the board's name at the foot, clear of
+    // the rows the pull writes into the upper half.
+    for (int i = 0; i < 16; ++i) c.circle(Point{20 + i * (w - 40) / 15.0, 18.0}, 5, rgb(255, 210, 120, 0.8));
+    c.roundedRectGradient(40, h - 86, w - 40, h - 30, 14, shade(ember, 0.9), shade(ember, 0.5));
+    c.textCentred(f.caption, 36, w / 2.0, h - 58, right ? "RESULT" : "PULL CLOCK", cream, w - 100, 2, ink);
     return c;
 }
 
