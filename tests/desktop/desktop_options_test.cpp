@@ -1,0 +1,68 @@
+#include "sdl/desktop_options.h"
+
+#include <gtest/gtest.h>
+
+namespace tg {
+namespace {
+
+bool parse(std::vector<std::string> args, DesktopOptions& options) {
+    args.insert(args.begin(), "tillgrove");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return parseDesktopOptions(static_cast<int>(argv.size()), argv.data(), options);
+}
+
+TEST(DesktopOptions, DefaultsAndEveryOption) {
+    DesktopOptions d;
+    ASSERT_TRUE(parse({}, d));
+    EXPECT_EQ(d.width, 1280);
+    EXPECT_EQ(d.height, 768);
+    EXPECT_EQ(d.promotions.promotedAppId, PromotionSettings{}.promotedAppId);
+    EXPECT_FALSE(d.benchFrames);
+
+    DesktopOptions o;
+    ASSERT_TRUE(parse({"--assets", "pack", "--storage", "s", "--old-storage", "o", "--script",
+                       "tour.script", "--screenshot", "a.png", "--at-frame", "15", "--screenshot",
+                       "b.png", "--at-frame", "700", "--bench-frames", "300", "--seed", "7",
+                       "--window", "1024x600", "--fullscreen", "--keep-open", "--promoted-page",
+                       "https://example.com", "--promoted-app", "com.example.app"},
+                      o));
+    EXPECT_EQ(o.assets, "pack");
+    EXPECT_EQ(o.storage, "s");
+    EXPECT_EQ(o.oldStorage, "o");
+    EXPECT_EQ(o.script, "tour.script");
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_EQ(o.screenshots[0].file, "a.png");
+    EXPECT_EQ(o.screenshots[0].frame, 15);
+    EXPECT_EQ(o.screenshots[1].frame, 700);
+    EXPECT_EQ(o.benchFrames, 300);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.width, 1024);
+    EXPECT_EQ(o.height, 600);
+    EXPECT_TRUE(o.fullScreen);
+    EXPECT_TRUE(o.keepOpen);
+    EXPECT_EQ(o.promotions.promotedPageAddress, "https://example.com");
+    EXPECT_EQ(o.promotions.promotedAppId, "com.example.app");
+}
+
+TEST(DesktopOptions, BadCommandLinesAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--screenshot", "a.png"},                       // no frame
+        {"--at-frame", "3"},                             // no file before it
+        {"--screenshot", "a.png", "--at-frame", "0"},    // frames count from 1
+        {"--screenshot", "a.png", "--at-frame", "3", "--at-frame", "4"},
+        {"--bench-frames", "lots"},
+        {"--bench-frames"},
+        {"--window", "1280"},
+        {"--window", "10x10"},
+        {"--seed", "-4"},
+        {"--headless-ish"},
+    };
+    for (const auto& c : cases) {
+        DesktopOptions o;
+        EXPECT_FALSE(parse(c, o)) << c[0];
+    }
+}
+
+}  // namespace
+}  // namespace tg

@@ -1,0 +1,110 @@
+#include "sdl/desktop_script.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tg {
+namespace {
+
+// Records what the script does, and between which frames.
+struct Recorder : ScriptTarget {
+    std::vector<std::string> events;
+    void scriptPointer(const std::string& verb, int p, double x, double y) override {
+        std::ostringstream s;
+        s << verb << " " << x << " " << y << " " << p;
+        events.push_back(s.str());
+    }
+    void scriptSpecialKey(int key) override { events.push_back("key " + std::to_string(key)); }
+    void scriptCharacter(int code) override { events.push_back("char " + std::to_string(code)); }
+    void scriptTilt(Vec3 r) override {
+        std::ostringstream s;
+        s << "tilt " << r.x << " " << r.y << " " << r.z;
+        events.push_back(s.str());
+    }
+    void scriptHostMessage(const std::string& t) override { events.push_back("host " + t); }
+    void scriptReply(const std::string& c, const std::string& t) override {
+        events.push_back("reply " + c + "=" + t);
+    }
+    void scriptClock(double s) override {
+        std::ostringstream o;
+        o << "clock " << s;
+        events.push_back(o.str());
+    }
+    void scriptViewport(int w, int h) override {
+        events.push_back("viewport " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    void scriptPrint(const std::string& what) override { events.push_back("print " + what); }
+};
+
+std::vector<std::string> play(const std::string& text) {
+    ScriptPlayer player;
+    std::istringstream in(text);
+    std::string error;
+    EXPECT_TRUE(player.load(in, &error)) << error;
+    Recorder r;
+    while (std::optional<double> dt = player.nextFrame(r)) {
+        std::ostringstream s;
+        s << "frame " << *dt;
+        r.events.push_back(s.str());
+    }
+    EXPECT_TRUE(player.finished());
+    return r.events;
+}
+
+TEST(ScriptPlayer, LinesActBetweenTheFramesTheyAskFor) {
+    const std::vector<std::string> expected = {
+        "frame 0.0166667", "frame 0.0166667",
+        "down 100 140 0", "move 100 300 1",
+        "frame 0.0333333",
+        "down 640 601 0", "frame 0.0166667", "up 640 601 0", "frame 0.0166667",
+        "key 1", "char 96", "tilt 0.5 0.866 0",
+        "host awardPoints 25",
+        "reply isAndroid=1 and more",
+        "clock 3600", "viewport 1024x768", "print money",
+        "up 100 140 0",
+    };
+    EXPECT_EQ(play("# start\nframes 2\n\ndown 100 140\nmove 100 300 1\nframes 1 0.0333333\n"
+                   "tap 640 601\nkey back\nchar 96\ntilt 0.5 0.866 0\nhost awardPoints 25\n"
+                   "reply isAndroid 1 and more\nclock 3600\nviewport 1024 768\r\nprint money\n"
+                   "up 100 140\nframes 0\n"),
+              expected);
+}
+
+TEST(ScriptPlayer, ABadLineStopsTheScriptBeforeItRuns) {
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"frames 2\njump 1 2\n", "script line 2: unknown script line"},
+        {"frames -1\n", "frames wants N [DT]"},
+        {"frames 1.5\n", "frames wants N [DT]"},
+        {"frames 2 -0.1\n", "frames wants N [DT]"},
+        {"down 1\n", "wants X Y [P]"},
+        {"up 1 2 -1\n", "wants X Y [P]"},
+        {"tap 1 2 3\n", "tap wants X Y"},
+        {"key home\n", "key wants back"},
+        {"char x\n", "char wants a character code"},
+        {"tilt 1 2\n", "tilt wants AX AY AZ"},
+        {"reply\n", "reply wants COMMAND TEXT"},
+        {"clock soon\n", "clock wants seconds"},
+        {"viewport 0 768\n", "viewport wants W H"},
+        {"print weather\n", "unknown script line"},
+    };
+    for (const Case& c : cases) {
+        ScriptPlayer player;
+        std::istringstream in(c.script);
+        std::string error;
+        EXPECT_FALSE(player.load(in, &error)) << c.script;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.script << " -> " << error;
+    }
+}
+
+TEST(ScriptPlayer, AnEmptyScriptIsOverAtOnce) {
+    EXPECT_TRUE(play("").empty());
+    EXPECT_TRUE(play("# nothing\n\n").empty());
+}
+
+}  // namespace
+}  // namespace tg

@@ -1,0 +1,125 @@
+#include "sdl/native_side.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "common/file_store.h"
+
+namespace tg {
+namespace {
+
+struct Effects : NativeEffects {
+    std::vector<std::string> clipboard, urls, toasts, logs;
+    std::vector<std::pair<std::string, std::vector<std::string>>> panels;
+    void copyToClipboard(const std::string& text) override { clipboard.push_back(text); }
+    void openUrl(const std::string& url) override { urls.push_back(url); }
+    void toast(const std::string& text) override { toasts.push_back(text); }
+    void showPanel(const std::string& title, const std::vector<std::string>& lines) override {
+        panels.emplace_back(title, lines);
+    }
+    void log(const std::string& line) override { logs.push_back(line); }
+};
+
+class NativeSideTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tillgrove-native-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/" + NATIVE_RECORD_FILE;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    NativeSide make() {
+        PromotionSettings promo;
+        promo.promotedAppId = "com.example.other";
+        NativeSide side(effects_, promo, path_);
+        side.load();
+        return side;
+    }
+    Effects effects_;
+    std::string dir_, path_;
+};
+
+TEST_F(NativeSideTest, RepliesAndEffectsOfEachCommand) {
+    NativeSide side = make();
+    EXPECT_EQ(side.handle("isAndroid"), "0");
+    EXPECT_EQ(side.handle("facebookPost I just pulled 148.56 feet in Tillgrove using Big Yeller"),
+              "");
+    ASSERT_EQ(effects_.clipboard.size(), 1u);
+    EXPECT_EQ(effects_.clipboard[0], "I just pulled 148.56 feet in Tillgrove using Big Yeller");
+    EXPECT_EQ(effects_.toasts.size(), 1u);
+
+    side.handle("openURL https://example.com/page");
+    side.handle("openApp com.ignored");
+    ASSERT_EQ(effects_.urls.size(), 2u);
+    EXPECT_EQ(effects_.urls[0], "https://example.com/page");
+    // The app's page comes from the setting, not from the command.
+    EXPECT_NE(effects_.urls[1].find("com.example.other"), std::string::npos);
+
+    side.handle("showOfferWall");
+    ASSERT_EQ(effects_.panels.size(), 1u);
+    EXPECT_NE(effects_.panels[0].second[0].find("No offers"), std::string::npos);
+
+    for (const char* c : {"showFullScreenAd", "initBW", "facebookLogout", "vpointsAdded 5"})
+        EXPECT_EQ(side.handle(c), "") << c;
+    EXPECT_EQ(effects_.logs.size(), 4u);
+}
+
+TEST_F(NativeSideTest, BestDistancePerBoardIsKeptAndSurvivesARestart) {
+    {
+        NativeSide side = make();
+        side.handle("submitDistance 0 148.56");
+        side.handle("submitDistance 0 120");  // not a best
+        side.handle("submitDistance 2 301.25");
+        side.handle("submitDistance 1 abc");  // ignored, logged
+        side.handle("unlockAchievement 200feet");
+        side.handle("unlockAchievement 200feet");
+        EXPECT_EQ(effects_.toasts.size(), 2u);
+    }
+    NativeSide again = make();
+    ASSERT_EQ(again.bestDistances().size(), 2u);
+    EXPECT_DOUBLE_EQ(again.bestDistances().at(0), 148.56);
+    EXPECT_DOUBLE_EQ(again.bestDistances().at(2), 301.25);
+    EXPECT_EQ(again.achievements().size(), 1u);
+    EXPECT_EQ(effects_.logs.size(), 1u);
+
+    again.handle("showLeaderboards");
+    ASSERT_EQ(effects_.panels.size(), 1u);
+    const std::vector<std::string>& lines = effects_.panels[0].second;
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Hot Farm: 148.56 ft");
+    EXPECT_EQ(lines[1], "Super Farm: no pull yet");
+    EXPECT_EQ(lines[2], "Super Stock: 301.25 ft");
+}
+
+TEST_F(NativeSideTest, AnUnreadableFileStartsEmptyAndIsReplacedWhole) {
+    ASSERT_TRUE(writeWholeFileAtomically(path_, "best x y\nbest 0 nan\ngarbage\n\x01\x02", nullptr));
+    NativeSide side = make();
+    EXPECT_TRUE(side.bestDistances().empty());
+    side.handle("submitDistance 1 99.5");
+    EXPECT_EQ(*readWholeFile(path_), "best 1 99.5\n");
+}
+
+TEST_F(NativeSideTest, AFailedWriteIsLoggedAndTheGameGoesOn) {
+    PromotionSettings promo;
+    NativeSide side(effects_, promo, dir_ + "/missing/dir/" + NATIVE_RECORD_FILE);
+    side.handle("submitDistance 0 50");
+    EXPECT_DOUBLE_EQ(side.bestDistances().at(0), 50);
+    ASSERT_EQ(effects_.logs.size(), 1u);
+    EXPECT_NE(effects_.logs[0].find("Could not keep the leaderboards"), std::string::npos);
+}
+
+TEST_F(NativeSideTest, ScriptedRepliesWinOverTheBuiltInOnes) {
+    NativeSide side = make();
+    side.setReply("isAndroid", "1");
+    EXPECT_EQ(side.handle("isAndroid"), "1");
+    side.setReply("showOfferWall", "later");
+    EXPECT_EQ(side.handle("showOfferWall"), "later");
+    EXPECT_EQ(effects_.panels.size(), 1u);  // still carried out
+}
+
+}  // namespace
+}  // namespace tg

@@ -1,0 +1,92 @@
+#include "gl/particles.h"
+
+#include <gtest/gtest.h>
+
+namespace tg {
+namespace {
+
+EmitterSettings smoke() {
+    EmitterSettings s;
+    s.texture = "race/smoke.png";
+    s.rate = 60;
+    s.lifetimeMin = s.lifetimeMax = 10;
+    s.direction = {0, 0, 1};
+    s.speedMin = s.speedMax = 5;
+    return s;
+}
+
+TEST(Particles, RateSpawnsThatManyASecondOnlyOnceStarted) {
+    ParticleSystem system;
+    EmitterId id = system.add(smoke());
+    for (int i = 0; i < 60; ++i) system.advance(1.0 / 60);
+    EXPECT_TRUE(system.emitters().at(id).particles.empty());
+    system.start(id);
+    for (int i = 0; i < 60; ++i) system.advance(1.0 / 60);
+    EXPECT_NEAR(static_cast<double>(system.emitters().at(id).particles.size()), 60, 1);
+    system.setRate(id, 0);
+    for (int i = 0; i < 60; ++i) system.advance(1.0 / 60);
+    EXPECT_NEAR(static_cast<double>(system.emitters().at(id).particles.size()), 60, 1);
+    system.remove(id);
+    EXPECT_TRUE(system.emitters().empty());
+}
+
+TEST(Particles, GravitySpeedAndDirectionMoveThem) {
+    ParticleSystem system;
+    EmitterSettings dirt = smoke();
+    dirt.gravity = -200;
+    dirt.speedMin = dirt.speedMax = 50;
+    dirt.direction = {0, 0, 1};
+    dirt.position = {4, 100, 0.5};
+    EmitterId id = system.add(dirt);
+    system.start(id);
+    system.advance(1.0 / 60);  // one particle is born
+    system.setRate(id, 0);
+    for (int i = 0; i < 30; ++i) system.advance(1.0 / 60);
+    ASSERT_EQ(system.emitters().at(id).particles.size(), 1u);
+    const Particle& p = system.emitters().at(id).particles[0];
+    // Thrown up at 50, pulled down at 200 per second squared: falling by now.
+    EXPECT_LT(p.velocity.z, 0);
+    EXPECT_NEAR(p.position.x, 4, 1e-9);
+    EXPECT_NEAR(p.position.y, 100, 1e-9);
+}
+
+TEST(Particles, LifetimeAndFadingRetireThem) {
+    struct Case {
+        double lifetime, alphaChange;
+        int steps;  // of 1/60 s after the birth
+        bool alive;
+    };
+    const Case cases[] = {
+        {1.8, -0.5, 100, true},   // 1.67 s old, alpha 0.17
+        {1.8, -0.5, 110, false},  // past its lifetime
+        {10, -2.0, 29, true},     // alpha just above 0
+        {10, -2.0, 31, false},    // faded out
+    };
+    for (const Case& c : cases) {
+        ParticleSystem system;
+        EmitterSettings s = smoke();
+        s.lifetimeMin = s.lifetimeMax = c.lifetime;
+        s.alphaChangeMin = s.alphaChangeMax = c.alphaChange;
+        EmitterId id = system.add(s);
+        system.start(id);
+        system.advance(1.0 / 60);
+        system.setRate(id, 0);
+        for (int i = 0; i < c.steps; ++i) system.advance(1.0 / 60);
+        EXPECT_EQ(!system.emitters().at(id).particles.empty(), c.alive)
+            << c.lifetime << " " << c.alphaChange << " " << c.steps;
+    }
+}
+
+TEST(Particles, ChangesToAMissingEmitterAreIgnored) {
+    ParticleSystem system;
+    system.start(3);
+    system.setRate(3, 10);
+    system.setPosition(3, {1, 2, 3});
+    system.setDirection(3, {1, 0, 0});
+    system.remove(3);
+    system.advance(1);
+    EXPECT_TRUE(system.emitters().empty());
+}
+
+}  // namespace
+}  // namespace tg

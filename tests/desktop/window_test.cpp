@@ -1,0 +1,131 @@
+// The real desktop program in a real window under Xvfb: a scripted tour from
+// the main menu through the shop and a pull to the result board, with
+// screenshots along the way.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stb_image.h"
+
+namespace {
+
+struct Shot {
+    const char* what;
+    int frame;
+};
+// Frames of the tour script that show each place.
+const Shot SHOTS[] = {
+    {"menu", 15},
+    {"shop", 140},
+    {"pull", 700},
+    {"result", 1570},
+};
+constexpr int WIDTH = 1280, HEIGHT = 768;  // pixels
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+Picture load(const std::string& path) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
+    if (data != nullptr) {
+        p.rgb.assign(data, data + static_cast<std::size_t>(p.width * p.height * 3));
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+// How many distinct colours (to 4 bits a channel) a picture has: a blank or
+// single-colour frame has one or two.
+int colourCount(const Picture& p) {
+    std::vector<bool> seen(4096);
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+        const int key = (p.rgb[i] >> 4) << 8 | (p.rgb[i + 1] >> 4) << 4 | (p.rgb[i + 2] >> 4);
+        if (!seen[static_cast<std::size_t>(key)]) {
+            seen[static_cast<std::size_t>(key)] = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Share of pixels that differ noticeably between two pictures of one size.
+double differingShare(const Picture& a, const Picture& b) {
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(a.rgb[i + c] - b.rgb[i + c]);
+        if (d > 48) ++differ;
+    }
+    return static_cast<double>(differ) / static_cast<double>(a.rgb.size() / 3);
+}
+
+std::string temporaryDirectory() {
+    char pattern[] = "/tmp/tillgrove-window-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    return made != nullptr ? made : "";
+}
+
+bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+TEST(DesktopWindow, TourShowsEveryPlaceAndSavesOnClose) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
+    const std::string dir = temporaryDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string command = "ALSOFT_DRIVERS=null xvfb-run -a -s '-screen 0 1280x800x24' '" +
+                          std::string(TG_PROGRAM) + "' --assets '" + TG_ASSETS_DIR +
+                          "' --storage '" + dir + "/storage' --old-storage '" + dir +
+                          "/old' --script '" + TG_TOUR_SCRIPT + "'";
+    for (const Shot& s : SHOTS)
+        command += " --screenshot '" + dir + "/" + s.what + ".png' --at-frame " +
+                   std::to_string(s.frame);
+    command += " > '" + dir + "/out.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream outFile(dir + "/out.txt");
+    std::stringstream output;
+    output << outFile.rdbuf();
+    ASSERT_TRUE(WIFEXITED(status)) << output.str();
+    ASSERT_EQ(WEXITSTATUS(status), 0) << output.str();
+
+    std::vector<Picture> pictures;
+    for (const Shot& s : SHOTS) {
+        Picture p = load(dir + "/" + s.what + ".png");
+        EXPECT_EQ(p.width, WIDTH) << s.what;
+        EXPECT_EQ(p.height, HEIGHT) << s.what;
+        EXPECT_GT(colourCount(p), 64) << s.what << " looks blank";
+        pictures.push_back(std::move(p));
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+            if (pictures[i].rgb.size() != pictures[j].rgb.size()) continue;
+            EXPECT_GT(differingShare(pictures[i], pictures[j]), 0.05)
+                << SHOTS[i].what << " and " << SHOTS[j].what << " are the same picture";
+        }
+
+    // Closing the window wrote the record: the tractor bought in the shop
+    // and the points the pull earned are in it.
+    std::ifstream save(dir + "/storage/savegame.data");
+    ASSERT_TRUE(save.good()) << output.str();
+    std::stringstream text;
+    text << save.rdbuf();
+    EXPECT_NE(text.str().find("Big Yeller"), std::string::npos) << text.str();
+    // The pull's distance went to the host's own leaderboard file.
+    std::ifstream boards(dir + "/storage/leaderboards.data");
+    std::stringstream boardText;
+    boardText << boards.rdbuf();
+    EXPECT_NE(boardText.str().find("best 0 "), std::string::npos) << boardText.str();
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
