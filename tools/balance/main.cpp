@@ -1,0 +1,82 @@
+// tillgrove-balance: the balance report and its checks.
+//   tillgrove-balance [--report FILE.md] [--picture FILE.svg] [--check]
+// Prints the report; with --check exits 1 when a balance check fails.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "balance.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string report, picture;
+    bool checkOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--report" && i + 1 < argc) {
+            report = argv[++i];
+        } else if (arg == "--picture" && i + 1 < argc) {
+            picture = argv[++i];
+        } else if (arg == "--check") {
+            checkOnly = true;
+        } else {
+            std::fprintf(stderr,
+                         "usage: tillgrove-balance [--report FILE.md] [--picture FILE.svg] "
+                         "[--check]\n");
+            return 2;
+        }
+    }
+
+    // Each pull saves into a scratch directory of its own: keep those in
+    // memory where the system offers it, not on the disk.
+    struct stat shm {};
+    if (::getenv("TMPDIR") == nullptr && ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode))
+        ::setenv("TMPDIR", "/dev/shm", 0);
+
+    tg::Balance balance;
+    if (checkOnly && report.empty() && picture.empty()) {
+        bool ok = true;
+        for (const tg::Check& c : balance.checks()) {
+            std::printf("%s: %s (%s)\n", c.passed ? "pass" : "FAIL", c.name.c_str(),
+                        c.detail.c_str());
+            ok = ok && c.passed;
+        }
+        return ok ? 0 : 1;
+    }
+
+    const std::string markdown =
+        balance.reportMarkdown(picture.empty() ? "balance.svg" : baseName(picture));
+    std::fputs(markdown.c_str(), stdout);
+    if (!report.empty() && !writeFile(report, markdown)) {
+        std::fprintf(stderr, "cannot write %s\n", report.c_str());
+        return 1;
+    }
+    if (!picture.empty() && !writeFile(picture, balance.pictureSvg())) {
+        std::fprintf(stderr, "cannot write %s\n", picture.c_str());
+        return 1;
+    }
+    if (checkOnly) {
+        for (const tg::Check& c : balance.checks())
+            if (!c.passed) return 1;
+    }
+    return 0;
+}
