@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench fuzz soak clean
+.PHONY: all deps configure build play test bench fuzz soak clean screenshots
 
 all: build
 
@@ -30,6 +30,10 @@ soak: build
 
 fuzz: deps
 	./scripts/fuzz.sh $(or $(FUZZ_SECONDS),300)
+
+# Regenerates the README's pictures of the game (needs the desktop build).
+screenshots: build
+	./scripts/screenshots.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log
