@@ -485,6 +485,13 @@ void GlRenderer::drawTextColoured(const std::string& fontTag, const std::string&
 // --- 2D ------------------------------------------------------------------------
 
 void GlRenderer::beginFrame(int widthPixels, int heightPixels) {
+    // Text is baked for the window's height: a resize drops the old atlases
+    // rather than keeping one set per size the window passed through.
+    if (std::max(1, heightPixels) != height_) {
+        for (auto& [key, a] : atlases_)
+            if (a.texture) glDeleteTextures(1, &a.texture);
+        atlases_.clear();
+    }
     width_ = std::max(1, widthPixels);
     height_ = std::max(1, heightPixels);
     background_.clear();

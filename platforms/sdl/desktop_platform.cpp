@@ -70,6 +70,18 @@ DesktopPlatform::DesktopPlatform(SDL_Window* window, GlRenderer& renderer, Sound
       paths_(std::move(paths)),
       native_(*this, std::move(promotions), paths_.storage + "/" + NATIVE_RECORD_FILE) {
     native_.load();
+    // A tablet's accelerometer tilts the tractor; elsewhere the arrow keys do.
+    if (SDL_WasInit(SDL_INIT_SENSOR) != 0 || SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+        for (int i = 0; i < SDL_NumSensors(); ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+                sensor_ = SDL_SensorOpen(i);
+                if (sensor_ != nullptr) break;
+            }
+    }
+}
+
+DesktopPlatform::~DesktopPlatform() {
+    if (sensor_ != nullptr) SDL_SensorClose(static_cast<SDL_Sensor*>(sensor_));
 }
 
 // --- the host's loop -----------------------------------------------------------
@@ -391,6 +403,11 @@ bool DesktopPlatform::keySlotDown(int slot) const {
 
 Vec3 DesktopPlatform::accelerometer() const {
     if (scriptTilt_) return *scriptTilt_;
+    if (tiltKeys_ == 0 && sensor_ != nullptr) {
+        float data[3] = {};
+        if (SDL_SensorGetData(static_cast<SDL_Sensor*>(sensor_), data, 3) == 0)
+            return Vec3{data[0], data[1], data[2]};
+    }
     return tiltKeys_ < 0 ? TILT_LEFT : tiltKeys_ > 0 ? TILT_RIGHT : LEVEL;
 }
 

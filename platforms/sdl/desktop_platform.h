@@ -36,6 +36,7 @@ class DesktopPlatform : public Platform, public ScriptTarget, public NativeEffec
 public:
     DesktopPlatform(SDL_Window* window, GlRenderer& renderer, SoundSystem& sound,
                     DesktopPaths paths, PromotionSettings promotions);
+    ~DesktopPlatform() override;
 
     void setGame(Game* game) { game_ = game; }
 
@@ -224,6 +225,7 @@ private:
     int specialKey_ = SPECIAL_KEY_NONE;
     int tiltKeys_ = 0;  // -1 left arrow held, +1 right
     std::optional<Vec3> scriptTilt_;
+    void* sensor_ = nullptr;  // SDL_Sensor of a device's accelerometer, when there is one
     bool boxPointerDown_ = false;
 
     std::deque<Box> boxes_;
