@@ -15,6 +15,7 @@
 #include "common/file_store.h"
 #include "data/number_text.h"
 #include "gl/gl_renderer.h"
+#include "pull/race.h"
 #include "sdl/frame_step.h"
 #include "shell/boot.h"
 #include "shell/game.h"
@@ -313,6 +314,15 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState() {
         controls += jsonString(c.name) + ":[" + formatNumber((c.touchLeft + c.touchRight) / 2) +
                     "," + formatNumber((c.touchTop + c.touchBottom) / 2) + "]";
     }
+    std::string race = "null";
+    if (h.game->mode == MODE_RACE && h.game->raceModule) {
+        const Race& pull = static_cast<const Race&>(*h.game->raceModule);
+        race = "{\"state\":" + formatNumber(static_cast<int>(pull.state)) +
+               ",\"throttle\":" + formatNumber(pull.throttleValue) +
+               ",\"clutch\":" + formatNumber(pull.clutchValue) +
+               ",\"maxDistance\":" + formatNumber(pull.car ? pull.car->maxDistance : 0.0) +
+               ",\"resultCount\":" + formatNumber(pull.resultCount) + "}";
+    }
     const std::optional<double> distance = h.platform->lastSubmittedDistance();
     text = "{\"ready\":true,\"mode\":" + formatNumber(h.game->mode) +
            ",\"points\":" + formatNumber(r.money()) + ",\"selected\":" + jsonString(r.selectedCar()) +
@@ -323,7 +333,8 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState() {
            ",\"saves\":" + formatNumber(h.platform->savesWritten()) +
            ",\"updates\":" + formatNumber(static_cast<double>(h.updates)) +
            ",\"frames\":" + formatNumber(static_cast<double>(h.frames)) +
-           ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") + "}";
+           ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") +
+           ",\"race\":" + race + "}";
     return text.c_str();
 }
 
