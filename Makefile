@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench fuzz soak clean screenshots
+.PHONY: all deps configure build play test bench fuzz soak clean web serve screenshots
 
 all: build
 
@@ -34,6 +34,13 @@ fuzz: deps
 # Regenerates the README's pictures of the game (needs the desktop build).
 screenshots: build
 	./scripts/screenshots.sh $(BUILD)
+
+# The browser build (build-web/), and a server for phones on the same network.
+web: configure
+	./scripts/build-web.sh $(BUILD)
+
+serve: web
+	python3 platforms/web/serve.py build-web
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log
