@@ -227,6 +227,8 @@ void SoundSystem::playMusic(const std::string& name, bool loop, double volume, d
 
 void SoundSystem::stopMusic() { music_.reset(); }
 
+bool SoundSystem::musicPlaying() const { return music_ && !music_->ended; }
+
 void SoundSystem::update() {
     if (!available()) return;
     std::vector<SoundHandle> done;

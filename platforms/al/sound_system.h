@@ -42,6 +42,7 @@ public:
     void update();
 
     int playingCount() const { return static_cast<int>(playing_.size()); }
+    bool musicPlaying() const;
 
 private:
     struct Playing {

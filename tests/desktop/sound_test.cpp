@@ -1,0 +1,101 @@
+// Sound on OpenAL Soft's null device: everything but the loudspeaker.
+
+#include "al/sound_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "common/file_store.h"
+
+namespace tg {
+namespace {
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        std::optional<std::string> click = readWholeFile(std::string(TG_ASSETS_DIR) + "/sound/click.ogg");
+        std::optional<std::string> loop = readWholeFile(std::string(TG_ASSETS_DIR) + "/sound/car1_1500rpm.ogg");
+        if (!click || !loop) GTEST_SKIP() << "no generated asset pack in " << TG_ASSETS_DIR;
+        char pattern[] = "/tmp/tillgrove-sound-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ASSERT_TRUE(makeDirectories(dir_ + "/sound"));
+        ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/click.ogg", *click, nullptr));
+        ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/engine.ogg", *loop, nullptr));
+        ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/broken.ogg", "OggS not really", nullptr));
+        sound_ = std::make_unique<SoundSystem>(dir_, [this](const std::string& l) { logs_.push_back(l); });
+        ASSERT_TRUE(sound_->open());
+    }
+    void TearDown() override {
+        sound_.reset();
+        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    std::string dir_;
+    std::vector<std::string> logs_;
+    std::unique_ptr<SoundSystem> sound_;
+};
+
+TEST_F(SoundTest, HandlesStopByHandleAndByName) {
+    SoundHandle a = sound_->play("sound/engine.ogg", true, 1.0, 1.5);
+    SoundHandle b = sound_->play("sound/engine.ogg", true, 0.5, 0.75);
+    SoundHandle c = sound_->play("sound/click.ogg", true, 1.0, 1.0);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_GE(c, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(sound_->playingCount(), 3);
+    sound_->setRate(a, 2.0);
+    sound_->stop(c);
+    EXPECT_EQ(sound_->playingCount(), 2);
+    sound_->stop(c);  // twice is harmless
+    sound_->stopNamed("sound/engine.ogg");
+    EXPECT_EQ(sound_->playingCount(), 0);
+    EXPECT_TRUE(logs_.empty());
+}
+
+TEST_F(SoundTest, TheMasterSwitchSilencesEffects) {
+    ASSERT_GE(sound_->play("sound/engine.ogg", true, 1, 1), 0);
+    sound_->setEffectsEnabled(false);
+    EXPECT_EQ(sound_->playingCount(), 0);
+    EXPECT_EQ(sound_->play("sound/click.ogg", false, 1, 1), -1);
+    sound_->setEffectsEnabled(true);
+    EXPECT_GE(sound_->play("sound/click.ogg", false, 1, 1), 0);
+}
+
+TEST_F(SoundTest, MissingAndDamagedFilesStaySilentAndAreLoggedOnce) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sound_->play("sound/nothing.ogg", false, 1, 1), -1);
+        EXPECT_EQ(sound_->play("sound/broken.ogg", false, 1, 1), -1);
+        sound_->playMusic("sound/broken.ogg", true, 1, 1);
+    }
+    ASSERT_EQ(logs_.size(), 3u);
+    EXPECT_NE(logs_[0].find("missing"), std::string::npos);
+    EXPECT_NE(logs_[1].find("damaged"), std::string::npos);
+    EXPECT_NE(logs_[2].find("Music"), std::string::npos);
+}
+
+TEST_F(SoundTest, MusicStreamsLoopsAndEnds) {
+    struct Case {
+        bool loop;
+        double rate;
+        bool playingAfter;  // after three seconds of a file shorter than that
+    };
+    for (const Case c : {Case{true, 1.0, true}, Case{false, 4.0, false}}) {
+        sound_->playMusic("sound/click.ogg", c.loop, 0.8, c.rate);
+        EXPECT_TRUE(sound_->musicPlaying());
+        for (int i = 0; i < 300; ++i) {
+            sound_->update();
+            ::usleep(10000);
+        }
+        EXPECT_EQ(sound_->musicPlaying(), c.playingAfter) << c.loop;
+        sound_->stopMusic();
+        EXPECT_FALSE(sound_->musicPlaying());
+    }
+    EXPECT_TRUE(logs_.empty());
+}
+
+}  // namespace
+}  // namespace tg
