@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Everything `make test` runs, in order: the test suite of the main build, the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and short
-# fuzzing runs. Exits non-zero on any failure.
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, short
+# fuzzing runs, and the browser game end to end. Exits non-zero on any failure.
 set -uo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,6 +53,22 @@ if [ "${TG_SKIP_FUZZ:-0}" != "1" ]; then
   if "$root/scripts/fuzz.sh" "${TG_FUZZ_SECONDS:-30}"; then
     passed=$((passed + 1))
   else
+    failed=$((failed + 1))
+    status=1
+  fi
+fi
+
+# The browser game in headless Chromium: built with emscripten, driven by
+# touch through Playwright, and its pull compared with the headless runner's.
+if [ "${TG_SKIP_WEB:-0}" != "1" ]; then
+  echo "== browser build and browser test"
+  if "$root/scripts/build-web.sh" "$build" > "$root/build-web.build.log" 2>&1 \
+     && { [ -d "$root/tests/web/node_modules/playwright-core" ] \
+          || (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error); } \
+     && node "$root/tests/web/browser_test.mjs" --web "$root/build-web" --native "$build"; then
+    passed=$((passed + 1))
+  else
+    tail -n 30 "$root/build-web.build.log"
     failed=$((failed + 1))
     status=1
   fi
