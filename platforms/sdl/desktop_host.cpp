@@ -24,6 +24,9 @@ namespace tg {
 
 namespace {
 
+// The shortest frame of live play: 240 frames a second is plenty.
+inline constexpr double MIN_LIVE_FRAME_SECONDS = 1.0 / 240;
+
 void logLine(const std::string& line) { std::fprintf(stderr, "tillgrove: %s\n", line.c_str()); }
 
 std::string withoutTrailingSlash(std::string path) {
@@ -236,6 +239,14 @@ int runDesktop(int argc, char** argv) {
             }
         }
         SDL_GL_SwapWindow(session.window);
+        if (scriptOver && !benchFrame) {
+            // Where the screen does not wait for its refresh, do not spin.
+            const double spent = std::chrono::duration<double>(
+                                     std::chrono::steady_clock::now() - frameStart)
+                                     .count();
+            if (spent < MIN_LIVE_FRAME_SECONDS)
+                SDL_Delay(static_cast<Uint32>((MIN_LIVE_FRAME_SECONDS - spent) * 1000));
+        }
 
         if (benchFrame) {
             benchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() -
