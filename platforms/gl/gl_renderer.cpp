@@ -819,6 +819,9 @@ void GlRenderer::drawItems() {
                               reinterpret_cast<const void*>(offsetof(ObjVertex, u)));
         const Mat4 mvp = vp * modelMatrix;
         const float scale = item.scale * (m.placeholder ? PLACEHOLDER_MODEL_SIZE / 2 : 1.0f);
+        if (!item.whole && !m.placeholder && !m.cpu.hasNode(item.subModel))
+            logOnce("piece " + item.model + "|" + item.subModel,
+                    "Model " + item.model + " has no piece named " + item.subModel);
         for (const ObjPiece& piece : m.cpu.pieces) {
             const ObjNode& node = m.cpu.nodes[static_cast<std::size_t>(piece.node)];
             if (!item.whole && !m.placeholder && node.name != item.subModel) continue;
