@@ -210,6 +210,17 @@ EM_JS(void, unlockSoundOnFirstGesture, (), {
     });
 });
 
+// 1 while the page's sound is running, 0 while the browser holds it back,
+// -1 when there is no sound at all.
+EM_JS(int, audioRunning, (), {
+    if (typeof AL == 'undefined' || !AL.contexts) return -1;
+    for (var id in AL.contexts) {
+        var c = AL.contexts[id];
+        if (c && c.audioCtx) return c.audioCtx.state == 'running' ? 1 : 0;
+    }
+    return -1;
+});
+
 std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
@@ -299,9 +310,9 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState() {
     static std::string text;
     WebHost& h = host();
     if (!h.game) return "{\"ready\":false}";
-    const PlayerRecord& r = h.game->record;
+    PlayerRecord& r = h.game->record;
     std::string owned;
-    const Value& cars = const_cast<PlayerRecord&>(r).cars();
+    const Value& cars = r.cars();
     for (const TableEntry& e : cars.entries()) {
         if (e.key.isNumber) continue;
         if (!owned.empty()) owned += ",";
@@ -334,7 +345,10 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState() {
            ",\"updates\":" + formatNumber(static_cast<double>(h.updates)) +
            ",\"frames\":" + formatNumber(static_cast<double>(h.frames)) +
            ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") +
-           ",\"race\":" + race + "}";
+           ",\"race\":" + race + ",\"audio\":" + formatNumber(audioRunning()) +
+           ",\"tilt\":[" + formatNumber(h.platform->accelerometer().x) + "," +
+           formatNumber(h.platform->accelerometer().y) + "," +
+           formatNumber(h.platform->accelerometer().z) + "]}";
     return text.c_str();
 }
 

@@ -177,10 +177,21 @@ async function main() {
     await waitUpdates(20);
     await page.screenshot({ path: path.join(outDir, 'menu.png') });
 
+    // Device motion is the accelerometer, in g, in the screen's axes: a
+    // device turned 30 degrees to the left, then level again for the pull.
+    const motion = (x, y, z) => page.evaluate(([x, y, z]) => window.dispatchEvent(
+      new DeviceMotionEvent('devicemotion', { accelerationIncludingGravity: { x, y, z }, interval: 16 })), [x, y, z]);
+    await motion(4.903, 8.493, 0);
+    s = await waitFor('a tilt reading', (x) => x.tilt[0] !== 0);
+    check(Math.abs(s.tilt[0] - 0.5) < 0.001 && Math.abs(s.tilt[1] - 0.866) < 0.001, `device motion reads as the accelerometer (${s.tilt.map((v) => v.toFixed(3))})`);
+    await motion(0, 9.80665, 0);
+    await waitFor('a level reading', (x) => x.tilt[0] === 0 && x.tilt[1] === 1);
+
     // --- the shop, by touch -----------------------------------------------------
     await tapLayout(983, 282);
     s = await waitFor('the shop', (x) => x.mode === MODE.SHOP);
     check(true, 'the Shop button opened the shop');
+    check(s.audio === 1, 'sound is running after the first touch');
     await tapControl('Tractors');
     await tapControl('Hot Farm');
     await tapControl('action');
