@@ -836,15 +836,19 @@ void GlRenderer::drawItems() {
                     std::fabs(cy) > cw + r)
                     continue;
             }
-            unsigned tex = whiteTexture_;
-            if (m.placeholder) tex = textures_["#model " + item.model].id;
-            else if (!item.texture.empty()) tex = texture(item.texture).id;
-            else if (!piece.material.empty()) tex = texture(piece.material).id;
-            glBindTexture(GL_TEXTURE_2D, tex);
+            const Texture* tex = nullptr;
+            if (m.placeholder) tex = &textures_["#model " + item.model];
+            else if (!item.texture.empty()) tex = &texture(item.texture);
+            else if (!piece.material.empty()) tex = &texture(piece.material);
+            // Blending costs a framebuffer read per pixel on software renderers.
+            if (tex == nullptr || tex->opaque) glDisable(GL_BLEND);
+            else glEnable(GL_BLEND);
+            glBindTexture(GL_TEXTURE_2D, tex != nullptr ? tex->id : whiteTexture_);
             glDrawArrays(GL_TRIANGLES, piece.first, piece.count);
         }
     }
     glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
     glViewport(0, 0, width_, height_);
 
     const Mat4 vp = perspective(fov_, static_cast<double>(width_) / height_, near_, far_) * view;
