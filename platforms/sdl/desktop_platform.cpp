@@ -159,6 +159,13 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
     case SDL_KEYUP:
         keyUp(e.key.keysym.sym);
         break;
+    case SDL_WINDOWEVENT:
+        // Keys released in another window never report here.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            for (KeySlot& slot : keySlots_) slot = KeySlot{};
+            tiltKeys_ = 0;
+        }
+        break;
     case SDL_TEXTINPUT:
         if (!messageBoxShown() && e.text.text[0] != '\0') {
             std::string text = e.text.text;
