@@ -175,6 +175,9 @@ int runDesktop(int argc, char** argv) {
     auto platform = std::make_unique<DesktopPlatform>(session.window, *renderer, *sound, paths,
                                                       options.promotions);
 
+    // Replies, the clock and the viewport at the top of a script are in
+    // place before the game boots, as on the headless runner.
+    if (scripted) script.runSetUp(*platform);
     std::unique_ptr<Game> game = bootGame(*platform, options.promotions);
     platform->setGame(game.get());
     game->init();

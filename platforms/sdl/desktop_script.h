@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/script_line.h"
 #include "platform/platform.h"
 
 namespace tg {
@@ -34,21 +35,22 @@ public:
     // before anything has run.
     bool load(std::istream& in, std::string* error);
 
+    // Runs the lines at the top that only set up the host (replies, clock,
+    // viewport, tilt), as the headless runner does before the game boots.
+    void runSetUp(ScriptTarget& target);
+
     // Runs lines until the next frame is due and returns its delta in
     // seconds; none once the script is over.
     std::optional<double> nextFrame(ScriptTarget& target);
     bool finished() const { return finished_; }
 
 private:
-    struct Line {
-        std::vector<std::string> words;
-        std::string rest1, rest2;  // the text after the first one and two words
-        int number = 0;
-    };
-    std::vector<Line> lines_;
+    void run(const ScriptLine& line, ScriptTarget& target);
+
+    std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
     int framesLeft_ = 0;
-    double frameDelta_ = 1.0 / 60.0;
+    double frameDelta_ = SCRIPT_FRAME_SECONDS;
     // A tap releases its pointer after its first frame.
     std::optional<std::pair<double, double>> tapUp_;
     bool tapSecondFrame_ = false;

@@ -90,7 +90,7 @@ TEST(ScriptPlayer, ABadLineStopsTheScriptBeforeItRuns) {
         {"reply\n", "reply wants COMMAND TEXT"},
         {"clock soon\n", "clock wants seconds"},
         {"viewport 0 768\n", "viewport wants W H"},
-        {"print weather\n", "unknown script line"},
+        {"print weather\n", "print wants money, selected, mode or record"},
     };
     for (const Case& c : cases) {
         ScriptPlayer player;
@@ -99,6 +99,23 @@ TEST(ScriptPlayer, ABadLineStopsTheScriptBeforeItRuns) {
         EXPECT_FALSE(player.load(in, &error)) << c.script;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.script << " -> " << error;
     }
+}
+
+// Host set-up at the top runs before the game boots; the rest waits.
+TEST(ScriptPlayer, SetUpLinesAtTheTopRunFirst) {
+    ScriptPlayer player;
+    std::istringstream in("# a gift an hour later\nclock 7200\nreply isAndroid 1\nviewport 1024 768\n"
+                          "tilt 0 1 0\nframes 1\nclock 9000\n");
+    ASSERT_TRUE(player.load(in, nullptr));
+    Recorder r;
+    player.runSetUp(r);
+    const std::vector<std::string> setUp = {"clock 7200", "reply isAndroid=1", "viewport 1024x768",
+                                            "tilt 0 1 0"};
+    EXPECT_EQ(r.events, setUp);
+    ASSERT_TRUE(player.nextFrame(r));
+    EXPECT_EQ(r.events.size(), setUp.size());
+    EXPECT_FALSE(player.nextFrame(r));
+    EXPECT_EQ(r.events.back(), "clock 9000");
 }
 
 TEST(ScriptPlayer, AnEmptyScriptIsOverAtOnce) {
