@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench fuzz soak clean web serve screenshots
+.PHONY: all deps configure build play test bench fuzz soak balance clean web serve screenshots
 
 all: build
 
@@ -41,6 +41,10 @@ web: configure
 
 serve: web
 	python3 platforms/web/serve.py build-web
+
+# The balance report: every event's cheapest winning set-up and a greedy career.
+balance: build
+	./$(BUILD)/tillgrove-balance --report docs/balance.md --picture docs/balance.svg
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log

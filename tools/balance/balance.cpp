@@ -1,5 +1,8 @@
 #include "balance.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -63,15 +66,15 @@ double serviceGain(const ServiceItem& item) {
 
 // --- set-ups and strategies ------------------------------------------------------
 
-bool Setup::has(const std::string& category) const { return part(category) != nullptr; }
+bool TractorSetup::has(const std::string& category) const { return part(category) != nullptr; }
 
-const std::string* Setup::part(const std::string& category) const {
+const std::string* TractorSetup::part(const std::string& category) const {
     for (const PartChoice& p : parts)
         if (p.first == category) return &p.second;
     return nullptr;
 }
 
-std::string Setup::key() const {
+std::string TractorSetup::key() const {
     std::vector<PartChoice> sorted = parts;
     std::sort(sorted.begin(), sorted.end());
     std::string k = tractor + "|" + gas + "|" + engineOil + "|" + gearOil;
@@ -109,7 +112,7 @@ std::string Strategy::describe(std::optional<double> liftFeet) const {
 
 namespace {
 
-PullSimulationResult runPull(const Setup& setup, const Strategy& strategy,
+PullSimulationResult runPull(const TractorSetup& setup, const Strategy& strategy,
                              std::optional<double> maxSeconds) {
     const Catalogue& items = catalogue();
     const TractorItem* tractor = items.tractor(setup.tractor);
@@ -145,12 +148,18 @@ PullSimulationResult runPull(const Setup& setup, const Strategy& strategy,
 
 }  // namespace
 
-double pullDistance(const Setup& setup, const Strategy& strategy,
+void preferMemoryScratch() {
+    struct stat shm {};
+    if (::getenv("TMPDIR") == nullptr && ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode))
+        ::setenv("TMPDIR", "/dev/shm", 0);
+}
+
+double pullDistance(const TractorSetup& setup, const Strategy& strategy,
                     std::optional<double> maxSeconds) {
     return runPull(setup, strategy, maxSeconds).maxDistance;
 }
 
-int setupPrice(const Setup& setup) {
+int setupPrice(const TractorSetup& setup) {
     const Catalogue& items = catalogue();
     const TractorItem* tractor = items.tractor(setup.tractor);
     if (tractor == nullptr) return 0;
@@ -183,7 +192,7 @@ std::vector<EventRef> allEvents() {
     return events;
 }
 
-bool meetsEntry(const EventRef& event, const Setup& setup) {
+bool meetsEntry(const EventRef& event, const TractorSetup& setup) {
     const TractorItem* tractor = catalogue().tractor(setup.tractor);
     if (tractor == nullptr || event.level == nullptr) return false;
     const RaceLevel& level = *event.level;
@@ -206,7 +215,7 @@ bool meetsEntry(const EventRef& event, const Setup& setup) {
 
 Balance::Balance() = default;
 
-const PullSearch& Balance::best(const Setup& setup) {
+const PullSearch& Balance::best(const TractorSetup& setup) {
     const std::string key = setup.key();
     auto found = cache_.find(key);
     if (found != cache_.end()) return found->second;
@@ -421,7 +430,7 @@ const std::vector<Balance::FrontierPoint>& Balance::frontier(const std::string& 
     return frontiers_.emplace(key, std::move(points)).first->second;
 }
 
-std::optional<std::pair<Setup, PullSearch>> Balance::cheapestWin(const std::string& tractor,
+std::optional<std::pair<TractorSetup, PullSearch>> Balance::cheapestWin(const std::string& tractor,
                                                                  bool adjustable,
                                                                  const EventRef& event,
                                                                  int priceLimit) {
@@ -470,7 +479,7 @@ const std::vector<EventAnswer>& Balance::events() {
                 continue;
             if (level.requirement == RequirementKind::Tractor && t->name != level.requiredName)
                 continue;
-            std::optional<std::pair<Setup, PullSearch>> tractorBest;
+            std::optional<std::pair<TractorSetup, PullSearch>> tractorBest;
             for (bool adjustable : {false, true}) {
                 const int limit = tractorBest ? setupPrice(tractorBest->first) : bestPrice;
                 auto found = cheapestWin(t->name, adjustable, event, std::min(limit, bestPrice));
@@ -492,10 +501,10 @@ const std::vector<EventAnswer>& Balance::events() {
     return events_;
 }
 
-std::optional<std::pair<Setup, PullSearch>> Balance::bestWithin(const std::string& tractor,
+std::optional<std::pair<TractorSetup, PullSearch>> Balance::bestWithin(const std::string& tractor,
                                                                 int budget) {
     const int tractorPrice = catalogue().tractor(tractor)->price;
-    std::optional<std::pair<Setup, PullSearch>> out;
+    std::optional<std::pair<TractorSetup, PullSearch>> out;
     for (bool adjustable : {false, true}) {
         const auto& points = frontier(tractor, adjustable, "", "");
         const FrontierPoint* chosen = nullptr;
@@ -508,7 +517,7 @@ std::optional<std::pair<Setup, PullSearch>> Balance::bestWithin(const std::strin
     return out;
 }
 
-const std::vector<std::pair<Setup, PullSearch>>& Balance::bestParts() {
+const std::vector<std::pair<TractorSetup, PullSearch>>& Balance::bestParts() {
     if (!bestParts_.empty()) return bestParts_;
     for (const auto& t : catalogue().tractors()) {
         auto found = bestWithin(t->name, std::numeric_limits<int>::max() / 2);
@@ -576,11 +585,11 @@ const Career& Balance::career() {
 
     double points = STARTING_POINTS;
     std::map<std::string, TractorState> garage;
-    std::vector<Setup> assembled;
+    std::vector<TractorSetup> assembled;
     std::set<std::string> completed;
     int run = 0;
 
-    auto serviceOf = [&](const Setup& s, const std::string& category) -> const std::string& {
+    auto serviceOf = [&](const TractorSetup& s, const std::string& category) -> const std::string& {
         if (category == "Gas") return s.gas;
         if (category == "Engine Oil") return s.engineOil;
         return s.gearOil;
@@ -588,7 +597,7 @@ const Career& Balance::career() {
     const std::vector<std::string> serviceCategories = {"Gas", "Engine Oil", "Gear Oil"};
     // Points still to spend to have a set-up ready: the tractor, parts not in
     // its bin, and service items it does not hold yet.
-    auto missingPrice = [&](const Setup& s) {
+    auto missingPrice = [&](const TractorSetup& s) {
         int price = 0;
         const TractorItem* t = items.tractor(s.tractor);
         auto it = garage.find(s.tractor);
@@ -605,7 +614,7 @@ const Career& Balance::career() {
         }
         return price;
     };
-    auto buy = [&](const Setup& s) {
+    auto buy = [&](const TractorSetup& s) {
         points -= missingPrice(s);
         TractorState& state = garage[s.tractor];
         if (state.service.empty()) {
@@ -620,12 +629,12 @@ const Career& Balance::career() {
             state.service[category] = {wanted, item ? item->amount : 0};
         }
         if (std::none_of(assembled.begin(), assembled.end(),
-                         [&](const Setup& a) { return a.key() == s.key(); }))
+                         [&](const TractorSetup& a) { return a.key() == s.key(); }))
             assembled.push_back(s);
     };
     // Fuel and oil bought at the service screen before a pull: the set-up's
     // own items, and a fill whenever fuel is out or an oil would leave green.
-    auto serviceCost = [&](const Setup& s) {
+    auto serviceCost = [&](const TractorSetup& s) {
         int price = 0;
         TractorState& state = garage[s.tractor];
         for (const std::string& category : serviceCategories) {
@@ -639,7 +648,21 @@ const Career& Balance::career() {
         }
         return price;
     };
-    auto pull = [&](const Setup& s, const EventAnswer& answer, bool earning,
+    // Fuel lasts `amount` pulls; an oil stays green from a fill down to its
+    // green level.
+    auto servicePerPull = [&](const TractorSetup& s) {
+        double share = 0;
+        for (const std::string& category : serviceCategories) {
+            const ServiceItem* item = items.findService(category, serviceOf(s, category));
+            if (item == nullptr) continue;
+            double pulls = item->amount;
+            if (category != "Gas" && item->oilLevels)
+                pulls = std::max(1.0, item->amount - item->oilLevels->green + 1);
+            share += item->price / std::max(1.0, pulls);
+        }
+        return share;
+    };
+    auto pull = [&](const TractorSetup& s, const EventAnswer& answer, bool earning,
                     const std::string& bought) {
         TractorState& state = garage[s.tractor];
         for (const std::string& category : serviceCategories) {
@@ -681,7 +704,7 @@ const Career& Balance::career() {
             break;
         }
         // The cheapest way to the target from what is already owned.
-        const Setup* plan = nullptr;
+        const TractorSetup* plan = nullptr;
         int planPrice = std::numeric_limits<int>::max();
         for (const auto& [setup, search] : target->perTractor) {
             const int price = missingPrice(setup);
@@ -705,16 +728,15 @@ const Career& Balance::career() {
             }
         }
         // Not yet affordable: pull the best-paying event that an owned set-up wins.
-        const Setup* earnWith = nullptr;
+        const TractorSetup* earnWith = nullptr;
         const EventAnswer* earnAt = nullptr;
         double bestNet = 0;
-        for (const Setup& s : assembled) {
+        for (const TractorSetup& s : assembled) {
             const double distance = best(s).distance;
             for (const EventAnswer& a : answers) {
                 if (!meetsEntry(a.event, s) || distance < a.event.level->goal) continue;
-                // Fills come round every few pulls whatever is pulled; the
-                // choice is by the event's own margin.
-                const double net = a.event.level->Payout - a.event.level->Cost;
+                // Fills come round every few pulls: each pull bears its share.
+                const double net = a.event.level->Payout - a.event.level->Cost - servicePerPull(s);
                 if (points < a.event.level->Cost + serviceCost(s)) continue;
                 if (net > bestNet) {
                     bestNet = net;
@@ -727,7 +749,7 @@ const Career& Balance::career() {
             career_.stuckAt = target->event.name() + " (nothing to earn points with)";
             break;
         }
-        const Setup chosen = *earnWith;
+        const TractorSetup chosen = *earnWith;
         pull(chosen, *earnAt, earnAt != target, "");
     }
     return career_;
@@ -759,7 +781,7 @@ std::vector<Check> Balance::checks() {
         const EventRef first = allEvents().front();
         const int budget = STARTING_POINTS - first.level->Cost;
         for (const auto& t : catalogue().tractors()) {
-            Setup bare;
+            TractorSetup bare;
             bare.tractor = t->name;
             if (t->price > budget || !meetsEntry(first, bare)) continue;
             for (const PartChoice& b : t->builtins) bare.parts.push_back(b);
@@ -774,7 +796,7 @@ std::vector<Check> Balance::checks() {
                 if (!offeredPartCategory(part->category) || part->price > CHEAP_PART_PRICE ||
                     t->price + part->price > budget || bare.has(part->category))
                     continue;
-                Setup one = bare;
+                TractorSetup one = bare;
                 one.parts.push_back({part->category, part->name});
                 const double d = pullDistance(one, Strategy{});
                 ++pullsRun_;
@@ -834,7 +856,11 @@ std::vector<Check> Balance::checks() {
     {
         Check c{"a higher class beats a lower one for the same points", true, ""};
         for (const ClassComparison& k : classComparisons()) {
-            const bool ok = k.higherDistance > k.lowerDistance;
+            // Both running out to the hard stop is a draw the higher class
+            // cannot improve on.
+            const bool ok = k.higherDistance > k.lowerDistance ||
+                            (k.lowerDistance >= HARD_STOP_DISTANCE &&
+                             k.higherDistance >= HARD_STOP_DISTANCE);
             c.passed = c.passed && ok;
             c.detail += k.higherClass + " " + fmt("%.1f", k.higherDistance) + " ft vs " +
                         k.lowerClass + " " + fmt("%.1f", k.lowerDistance) + " ft at " +
@@ -890,7 +916,7 @@ std::string Balance::reportMarkdown(const std::string& pictureFile) {
     const std::vector<Check> results = checks();
     const auto& rows = bestParts();
     const auto comparisons = classComparisons();
-    auto partsText = [](const Setup& s) {
+    auto partsText = [](const TractorSetup& s) {
         std::string text;
         for (const PartChoice& p : s.parts) text += (text.empty() ? "" : ", ") + p.second;
         std::string service;

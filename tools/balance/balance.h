@@ -32,7 +32,7 @@ using PartChoice = std::pair<std::string, std::string>;  // category, part
 
 // A tractor as the player has it: installed parts (built-ins included) and
 // the service items filled to a full fill.
-struct Setup {
+struct TractorSetup {
     std::string tractor;
     std::vector<PartChoice> parts;
     std::string gas = "Diesel";
@@ -65,13 +65,17 @@ struct PullSearch {
     std::vector<std::pair<Strategy, double>> tried;  // every strategy and its distance
 };
 
+// Each pull saves into a scratch directory of its own: put those in memory
+// where the system offers it (TMPDIR=/dev/shm), unless TMPDIR is set.
+void preferMemoryScratch();
+
 // One pull of the real pull screen, at 60 updates a second and the worst track.
-double pullDistance(const Setup& setup, const Strategy& strategy,
+double pullDistance(const TractorSetup& setup, const Strategy& strategy,
                     std::optional<double> maxSeconds = std::nullopt);
 
 // Price of a set-up to a player who has nothing: tractor, parts that are not
 // built in, and service items other than a new tractor's.
-int setupPrice(const Setup& setup);
+int setupPrice(const TractorSetup& setup);
 
 // An event, numbered 1..9 within its class.
 struct EventRef {
@@ -82,16 +86,16 @@ struct EventRef {
 };
 std::vector<EventRef> allEvents();
 // The event's entry check for a set-up.
-bool meetsEntry(const EventRef& event, const Setup& setup);
+bool meetsEntry(const EventRef& event, const TractorSetup& setup);
 
 struct EventAnswer {
     EventRef event;
     bool winnable = false;
-    Setup setup;
+    TractorSetup setup;
     int price = 0;  // setupPrice
     PullSearch pull;
     // The cheapest winning set-up of each tractor that can win it.
-    std::vector<std::pair<Setup, PullSearch>> perTractor;
+    std::vector<std::pair<TractorSetup, PullSearch>> perTractor;
 };
 
 struct CareerStep {
@@ -128,12 +132,12 @@ public:
     Balance();
 
     // The best distance over the strategies a person can perform (cached).
-    const PullSearch& best(const Setup& setup);
+    const PullSearch& best(const TractorSetup& setup);
     // Cheapest winning set-up of every event, in event order.
     const std::vector<EventAnswer>& events();
     const Career& career();
     // Best distance of each tractor with its best parts, in catalogue order.
-    const std::vector<std::pair<Setup, PullSearch>>& bestParts();
+    const std::vector<std::pair<TractorSetup, PullSearch>>& bestParts();
     std::vector<ClassComparison> classComparisons();
 
     std::vector<Check> checks();
@@ -156,16 +160,16 @@ private:
     struct FrontierPoint {
         int cost = 0;  // parts and service, points
         double value = 0;
-        Setup setup;
+        TractorSetup setup;
     };
     const std::vector<FrontierPoint>& frontier(const std::string& tractor, bool adjustable,
                                                const std::string& forcedCategory,
                                                const std::string& forcedPart);
-    std::optional<std::pair<Setup, PullSearch>> cheapestWin(const std::string& tractor,
+    std::optional<std::pair<TractorSetup, PullSearch>> cheapestWin(const std::string& tractor,
                                                             bool adjustable,
                                                             const EventRef& event,
                                                             int priceLimit);
-    std::optional<std::pair<Setup, PullSearch>> bestWithin(const std::string& tractor,
+    std::optional<std::pair<TractorSetup, PullSearch>> bestWithin(const std::string& tractor,
                                                            int budget);
 
     std::map<std::string, PullSearch> cache_;
@@ -174,7 +178,7 @@ private:
     bool eventsDone_ = false;
     Career career_;
     bool careerDone_ = false;
-    std::vector<std::pair<Setup, PullSearch>> bestParts_;
+    std::vector<std::pair<TractorSetup, PullSearch>> bestParts_;
     int pullsRun_ = 0;
 };
 

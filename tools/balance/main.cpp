@@ -2,9 +2,6 @@
 //   tillgrove-balance [--report FILE.md] [--picture FILE.svg] [--check]
 // Prints the report; with --check exits 1 when a balance check fails.
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -46,12 +43,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Each pull saves into a scratch directory of its own: keep those in
-    // memory where the system offers it, not on the disk.
-    struct stat shm {};
-    if (::getenv("TMPDIR") == nullptr && ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode))
-        ::setenv("TMPDIR", "/dev/shm", 0);
-
+    tg::preferMemoryScratch();
     tg::Balance balance;
     if (checkOnly && report.empty() && picture.empty()) {
         bool ok = true;
