@@ -875,7 +875,7 @@ std::string Balance::pictureSvg() {
     const auto& rows = bestParts();
     const double width = 760, rowHeight = 26, left = 170, top = 40;
     const double right = width - 30;
-    const double height = top + rowHeight * static_cast<double>(rows.size()) + 50;
+    const double height = top + rowHeight * static_cast<double>(rows.size()) + 64;
     const double maxFeet = 500;
     auto x = [&](double feet) { return left + (right - left) * std::min(feet, maxFeet) / maxFeet; };
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + fmt("%.0f", width) +
@@ -886,26 +886,43 @@ std::string Balance::pictureSvg() {
     for (const EventRef& e : allEvents()) goals.insert(e.level->goal);
     for (int g : goals) {
         svg += "<line x1=\"" + fmt("%.1f", x(g)) + "\" y1=\"" + fmt("%.0f", top - 5) + "\" x2=\"" +
-               fmt("%.1f", x(g)) + "\" y2=\"" + fmt("%.0f", height - 35) +
+               fmt("%.1f", x(g)) + "\" y2=\"" + fmt("%.0f", height - 49) +
                "\" stroke=\"#c33\" stroke-dasharray=\"4 3\"/>\n";
-        svg += "<text x=\"" + fmt("%.1f", x(g)) + "\" y=\"" + fmt("%.0f", height - 20) +
+        svg += "<text x=\"" + fmt("%.1f", x(g)) + "\" y=\"" + fmt("%.0f", height - 34) +
                "\" text-anchor=\"middle\" fill=\"#c33\">" + std::to_string(g) + " ft</text>\n";
     }
     const std::map<std::string, std::string> colours = {
         {"Hot Farm", "#e0a020"}, {"Super Farm", "#3a8d3a"}, {"Super Stock", "#3060b0"}};
+    const std::map<std::string, std::string> pales = {
+        {"Hot Farm", "#f3d9a0"}, {"Super Farm", "#b8dcb8"}, {"Super Stock", "#b0c2e4"}};
     double y = top;
     for (const auto& [setup, search] : rows) {
         const TractorItem* t = catalogue().tractor(setup.tractor);
         const std::string colour = colours.count(t->carClass) ? colours.at(t->carClass) : "#888";
+        const std::string pale = pales.count(t->carClass) ? pales.at(t->carClass) : "#ccc";
+        // The pale bar is the best parts, the solid one the tractor as bought.
+        TractorSetup bought;
+        bought.tractor = setup.tractor;
+        bought.parts = t->builtins;
+        const double fresh = best(bought).distance;
         svg += "<text x=\"" + fmt("%.0f", left - 6) + "\" y=\"" + fmt("%.1f", y + 16) +
                "\" text-anchor=\"end\">" + setup.tractor + "</text>\n";
         svg += "<rect x=\"" + fmt("%.0f", left) + "\" y=\"" + fmt("%.1f", y + 4) + "\" width=\"" +
                fmt("%.1f", x(search.distance) - left) + "\" height=\"" +
-               fmt("%.0f", rowHeight - 8) + "\" fill=\"" + colour + "\"/>\n";
-        svg += "<text x=\"" + fmt("%.1f", x(search.distance) + 4) + "\" y=\"" +
-               fmt("%.1f", y + 16) + "\">" + fmt("%.0f", search.distance) + "</text>\n";
+               fmt("%.0f", rowHeight - 8) + "\" fill=\"" + pale + "\"/>\n";
+        svg += "<rect x=\"" + fmt("%.0f", left) + "\" y=\"" + fmt("%.1f", y + 4) + "\" width=\"" +
+               fmt("%.1f", x(fresh) - left) + "\" height=\"" + fmt("%.0f", rowHeight - 8) +
+               "\" fill=\"" + colour + "\"/>\n";
+        svg += "<text x=\"" + fmt("%.1f", x(fresh) - 4) + "\" y=\"" + fmt("%.1f", y + 16) +
+               "\" text-anchor=\"end\" fill=\"white\" font-size=\"11\">" + fmt("%.0f", fresh) +
+               "</text>\n";
+        svg += "<text x=\"" + fmt("%.1f", x(search.distance) - 4) + "\" y=\"" +
+               fmt("%.1f", y + 16) + "\" text-anchor=\"end\" font-size=\"11\">" +
+               fmt("%.0f", search.distance) + "</text>\n";
         y += rowHeight;
     }
+    svg += "<text x=\"" + fmt("%.0f", left) + "\" y=\"" + fmt("%.0f", height - 4) +
+           "\" font-size=\"11\">solid: as bought; pale: with the best parts; dashed: event goals</text>\n";
     svg += "</svg>\n";
     return svg;
 }
