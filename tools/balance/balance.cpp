@@ -866,6 +866,7 @@ std::vector<Check> Balance::checks() {
                         k.lowerClass + " " + fmt("%.1f", k.lowerDistance) + " ft at " +
                         std::to_string(k.budget) + (ok ? "; " : " (FAILS); ");
         }
+        if (c.detail.size() >= 2) c.detail.resize(c.detail.size() - 2);
         out.push_back(c);
     }
     return out;

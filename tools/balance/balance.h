@@ -145,6 +145,7 @@ public:
     std::string pictureSvg();
 
     int pullsRun() const { return pullsRun_; }
+    int setupsSearched() const { return static_cast<int>(cache_.size()); }
 
 private:
     struct Option {

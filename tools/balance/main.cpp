@@ -2,9 +2,11 @@
 //   tillgrove-balance [--report FILE.md] [--picture FILE.svg] [--check]
 // Prints the report; with --check exits 1 when a balance check fails.
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <string>
 
 #include "balance.h"
@@ -44,7 +46,16 @@ int main(int argc, char** argv) {
     }
 
     tg::preferMemoryScratch();
+    const auto started = std::chrono::steady_clock::now();
     tg::Balance balance;
+    // How long the search takes, on stderr so the report stays the same run to run.
+    auto timing = [&] {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const int setups = std::max(1, balance.setupsSearched());
+        std::fprintf(stderr, "%d set-ups searched, %d pulls, %.1f s in all, %.0f ms a set-up\n",
+                     setups, balance.pullsRun(), seconds, 1000 * seconds / setups);
+    };
     if (checkOnly && report.empty() && picture.empty()) {
         bool ok = true;
         for (const tg::Check& c : balance.checks()) {
@@ -52,6 +63,7 @@ int main(int argc, char** argv) {
                         c.detail.c_str());
             ok = ok && c.passed;
         }
+        timing();
         return ok ? 0 : 1;
     }
 
@@ -66,6 +78,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", picture.c_str());
         return 1;
     }
+    timing();
     if (checkOnly) {
         for (const tg::Check& c : balance.checks())
             if (!c.passed) return 1;
