@@ -110,6 +110,9 @@ TEST(BalanceSearch, WorstTrackAndGearPanelMoveTheDistanceTheRightWay) {
 // The shipped catalogue, searched once: every figure the report and the build
 // rely on.
 TEST(BalanceCatalogue, ShippedCatalogueBalances) {
+#ifdef TG_BALANCE_SMALL_ONLY
+    GTEST_SKIP() << "the whole search runs in the main build";
+#endif
     preferMemoryScratch();
     Balance balance;
     for (const EventAnswer& a : balance.events()) {
