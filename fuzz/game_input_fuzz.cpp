@@ -12,7 +12,7 @@
 
 #include "data/number_text.h"
 #include "headless/headless_platform.h"
-#include "shell/boot.h"
+#include "headless/host_loop.h"
 #include "shell/game.h"
 
 namespace {
@@ -48,23 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(std::filesystem::path(storage()) / "savegame.data", ec);
     tg::HeadlessPlatform platform(storage());
     platform.setClock(1700000000);
-    std::unique_ptr<tg::Game> game = tg::bootGame(platform);
-    game->init();
-    game->random.seed(7);
-    game->reset();
+    std::unique_ptr<tg::Game> game = tg::startGame(platform, 7);
 
     int frames = 0;
     auto frame = [&](double dt) {
-        platform.beginFrame();
-        game->update(dt);
-        game->render();
-        platform.endFrame();
-        platform.advanceClock(dt);
+        tg::runHostFrame(platform, *game, dt);
         ++frames;
-        if (platform.resetRequested()) {
-            platform.clearRequests();
-            game->reset();
-        }
     };
 
     Bytes in(data, size);

@@ -1,6 +1,5 @@
 #include "headless/script_runner.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +15,7 @@
 #include "data/catalogue.h"
 #include "data/number_text.h"
 #include "headless/headless_platform.h"
-#include "shell/boot.h"
+#include "headless/host_loop.h"
 #include "shell/game.h"
 
 namespace tg {
@@ -33,20 +32,6 @@ struct Options {
     std::optional<unsigned long long> seed;
     bool catalogue = false;
 };
-
-std::optional<double> parseNumber(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<int> parseInt(const std::string& text) {
-    std::optional<double> value = parseNumber(text);
-    if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e9) return std::nullopt;
-    return static_cast<int>(*value);
-}
 
 void usage() {
     std::fprintf(stderr,
@@ -83,9 +68,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--viewport") {
             if (!value(text)) return false;
             std::size_t x = text.find('x');
-            std::optional<int> w = parseInt(text.substr(0, x));
+            std::optional<int> w = parseScriptInt(text.substr(0, x));
             std::optional<int> h =
-                x == std::string::npos ? std::nullopt : parseInt(text.substr(x + 1));
+                x == std::string::npos ? std::nullopt : parseScriptInt(text.substr(x + 1));
             if (!w || !h || *w <= 0 || *h <= 0) {
                 std::fprintf(stderr, "tillgrove: --viewport wants WxH, got %s\n", text.c_str());
                 return false;
@@ -94,7 +79,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.height = *h;
         } else if (arg == "--clock") {
             if (!value(text)) return false;
-            options.clock = parseNumber(text);
+            options.clock = parseScriptNumber(text);
             if (!options.clock) {
                 std::fprintf(stderr, "tillgrove: --clock wants seconds, got %s\n", text.c_str());
                 return false;
@@ -142,25 +127,8 @@ public:
     void attach(Game& game) { game_ = &game; }
 
     // Runs one frame; false once the game has asked to quit.
-    bool frame(double dt) {
-        platform_.beginFrame();
-        game_->update(dt);
-        game_->render();
-        platform_.endFrame();
-        platform_.advanceClock(dt);
-        return settle();
-    }
-
-    // Answers the game's requests between frames: a reset request resets the
-    // game before the next frame; false once it has asked to quit.
-    bool settle() {
-        if (platform_.quitRequested()) return false;
-        if (platform_.resetRequested()) {
-            platform_.clearRequests();
-            game_->reset();
-        }
-        return !platform_.quitRequested();
-    }
+    bool frame(double dt) { return runHostFrame(platform_, *game_, dt); }
+    bool settle() { return answerRequests(platform_, *game_); }
 
     // Returns false once the game has asked to quit. Host set-up lines work
     // before a game is attached.
@@ -266,13 +234,7 @@ int runHeadless(int argc, char** argv) {
     platform.setEventSink(emit);
 
     std::unique_ptr<Game> game;
-    auto start = [&] {
-        game = bootGame(platform);
-        game->modeObserver = [&platform](int mode) { platform.note("mode " + formatNumber(mode)); };
-        game->init();
-        if (options.seed) game->random.seed(*options.seed);
-        game->reset();
-    };
+    auto start = [&] { game = startGame(platform, options.seed, true); };
 
     Runner runner(platform);
     std::string text;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "headless/headless_platform.h"
-#include "shell/boot.h"
+#include "headless/host_loop.h"
 #include "shell/game.h"
 
 namespace tg {
@@ -78,15 +78,8 @@ TEST_P(HostileSave, StartsFromDefaultsAndKeepsTheFile) {
 
     HeadlessPlatform platform(dir.string());
     platform.setClock(1700000000);
-    std::unique_ptr<Game> game = bootGame(platform);
-    game->init();
-    game->reset();
-    for (int i = 0; i < 3; ++i) {
-        platform.beginFrame();
-        game->update(1.0 / 60);
-        game->render();
-        platform.endFrame();
-    }
+    std::unique_ptr<Game> game = startGame(platform);
+    for (int i = 0; i < 3; ++i) runFrame(platform, *game, 1.0 / 60);
 
     const auto& logs = platform.logLines();
     EXPECT_NE(std::find(logs.begin(), logs.end(),

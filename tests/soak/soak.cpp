@@ -21,7 +21,7 @@
 
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
-#include "shell/boot.h"
+#include "headless/host_loop.h"
 #include "shell/game.h"
 
 namespace fs = std::filesystem;
@@ -59,10 +59,7 @@ public:
     bool session(int number, int& pulls) {
         tg::HeadlessPlatform platform(dir_.string());
         platform.setClock(1700000000 + number * 4000.0);
-        std::unique_ptr<tg::Game> game = tg::bootGame(platform);
-        game->init();
-        game->random.seed(random_());
-        game->reset();
+        std::unique_ptr<tg::Game> game = tg::startGame(platform, random_());
 
         std::set<Owned> before = ownedParts(game->record.root);
         for (const Owned& o : everOwned_)
@@ -87,17 +84,8 @@ public:
 
 private:
     void frames(tg::HeadlessPlatform& platform, tg::Game& game, int n) {
-        for (int i = 0; i < n && !platform.quitRequested(); ++i) {
-            platform.beginFrame();
-            game.update(1.0 / 60);
-            game.render();
-            platform.endFrame();
-            platform.advanceClock(1.0 / 60);
-            if (platform.resetRequested()) {
-                platform.clearRequests();
-                game.reset();
-            }
-        }
+        for (int i = 0; i < n && !platform.quitRequested(); ++i)
+            tg::runHostFrame(platform, game, 1.0 / 60);
     }
 
     void tap(tg::HeadlessPlatform& platform, tg::Game& game, double x, double y) {

@@ -1,0 +1,32 @@
+#pragma once
+
+// The host's side of the frame loop on the headless platform, shared by the
+// scripted runner, tests, benchmarks, the soak and the fuzzers, so they all
+// drive the game the way a host does.
+
+#include <memory>
+#include <optional>
+
+#include "headless/headless_platform.h"
+#include "shell/game.h"
+
+namespace tg {
+
+// Boots the game and runs init, then reset, as a host does at start. A seed
+// replaces the clock seed of the random generator (set between the two, where
+// the host would); with noteModes every mode switch is recorded as "mode N".
+std::unique_ptr<Game> startGame(HeadlessPlatform& platform,
+                                std::optional<unsigned long long> seed = std::nullopt,
+                                bool noteModes = false);
+
+// One frame of dt seconds: update, render, and the clock moves on by dt.
+void runFrame(HeadlessPlatform& platform, Game& game, double dt);
+
+// Answers what the game asked for since the last call: a reset request
+// resets the game before the next frame. False once it has asked to quit.
+bool answerRequests(HeadlessPlatform& platform, Game& game);
+
+// runFrame, then answerRequests.
+bool runHostFrame(HeadlessPlatform& platform, Game& game, double dt);
+
+}  // namespace tg
