@@ -4,63 +4,41 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "headless/headless_platform.h"
+#include "bench_game.h"
 #include "screens/shop.h"
-#include "shell/boot.h"
-#include "shell/game.h"
 
 namespace {
 
-std::string scratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tg-bench-XXXXXX").string();
-    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
-void release(tg::HeadlessPlatform& platform, tg::Game& game, const std::string& name) {
-    const tg::ScreenControlValues* c = platform.screenControl(name);
+void release(tg::BenchGame& bench, const std::string& name) {
+    const tg::ScreenControlValues* c = bench.platform().screenControl(name);
     if (c == nullptr) return;
     const double x = (c->drawLeft + c->drawRight) / 2;
     const double y = (c->drawTop + c->drawBottom) / 2;
-    platform.pointerDown(0, x, y);
-    platform.pointerUp(0, x, y);
-    for (int i = 0; i < 20; ++i) {
-        platform.beginFrame();
-        game.update(1.0 / 60);
-        game.render();
-        platform.endFrame();
-    }
+    bench.platform().pointerDown(0, x, y);
+    bench.platform().pointerUp(0, x, y);
+    bench.frames(20);
 }
 
 void BM_ShopFrameWithSpinningTractor(benchmark::State& state) {
-    const std::string dir = scratchDirectory();
-    tg::HeadlessPlatform platform(dir);
-    platform.setClock(1700000000);
-    std::unique_ptr<tg::Game> game = tg::bootGame(platform);
-    game->init();
-    game->reset();
-    game->record.setMoney(100000);
-    game->currentModule->cleanUp();
-    game->setMode(tg::MODE_SHOP);
-    release(platform, *game, "Tractors");
-    release(platform, *game, "Hot Farm");  // the carousel shows a tractor model
+    tg::BenchGame bench;
+    if (!bench.ok()) {
+        state.SkipWithError("cannot make a storage directory");
+        return;
+    }
+    tg::Game& game = bench.game();
+    game.record.setMoney(100000);
+    game.currentModule->cleanUp();
+    game.setMode(tg::MODE_SHOP);
+    release(bench, "Tractors");
+    release(bench, "Hot Farm");  // the carousel shows a tractor model
 
     for (auto _ : state) {
-        platform.beginFrame();
-        game->update(1.0 / 60);
-        game->render();
-        platform.endFrame();
-        benchmark::DoNotOptimize(platform.models().size());
+        bench.frame();
+        benchmark::DoNotOptimize(bench.platform().models().size());
     }
-    if (platform.models().empty()) state.SkipWithError("no tractor drawn");
-
-    game.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    if (bench.platform().models().empty()) state.SkipWithError("no tractor drawn");
 }
 BENCHMARK(BM_ShopFrameWithSpinningTractor)->Unit(benchmark::kMicrosecond);
 

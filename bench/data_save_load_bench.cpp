@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_game.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
@@ -52,11 +53,6 @@ tg::PlayerRecord fullRecord() {
     return record;
 }
 
-std::string scratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tg-bench-XXXXXX").string();
-    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
 void BM_SaveText(benchmark::State& state) {
     const tg::PlayerRecord record = fullRecord();
     std::size_t bytes = 0;
@@ -80,20 +76,19 @@ void BM_LoadText(benchmark::State& state) {
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveGameToStorage(benchmark::State& state) {
-    const std::string dir = scratchDirectory();
-    tg::HeadlessPlatform platform(dir);
+    const tg::BenchStorage dir;
+    tg::HeadlessPlatform platform(dir.path());
     tg::PlayerRecord record = fullRecord();
     for (auto _ : state) {
         if (!record.save(platform)) state.SkipWithError("save failed");
         platform.clearEvents();
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SaveGameToStorage)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadGameFromStorage(benchmark::State& state) {
-    const std::string dir = scratchDirectory();
-    tg::HeadlessPlatform platform(dir);
+    const tg::BenchStorage dir;
+    tg::HeadlessPlatform platform(dir.path());
     tg::PlayerRecord saved = fullRecord();
     saved.save(platform);
     for (auto _ : state) {
@@ -102,7 +97,6 @@ void BM_LoadGameFromStorage(benchmark::State& state) {
         benchmark::DoNotOptimize(record);
         platform.clearEvents();
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadGameFromStorage)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_game.h"
 #include "data/catalogue.h"
 #include "headless/headless_platform.h"
 #include "pull/race.h"
@@ -18,11 +19,6 @@
 namespace {
 
 inline constexpr double FRAME = 1.0 / 60;  // seconds
-
-std::string scratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tg-bench-XXXXXX").string();
-    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
 
 void frame(tg::HeadlessPlatform& platform, tg::Game& game) {
     platform.beginFrame();
@@ -49,9 +45,9 @@ void startPull(tg::HeadlessPlatform& platform, tg::Game& game, tg::Race& race) {
 }
 
 void BM_PullFrame(benchmark::State& state) {
-    const std::string dir = scratchDirectory();
+    const tg::BenchStorage dir;
     {
-        tg::HeadlessPlatform platform(dir);
+        tg::HeadlessPlatform platform(dir.path());
         platform.setClock(1700000000);
         std::unique_ptr<tg::Game> game = tg::bootGame(platform);
         game->init();
@@ -71,8 +67,6 @@ void BM_PullFrame(benchmark::State& state) {
             }
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 BENCHMARK(BM_PullFrame);
 
