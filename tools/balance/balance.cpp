@@ -958,6 +958,12 @@ std::string Balance::reportMarkdown(const std::string& pictureFile) {
           "tractor, its parts that are not built in, and service items other than a new "
           "tractor's.\n\n";
 
+    md += "What moves the figures: while the wheels grip, the speed is set by the engine speed and "
+          "the first-gear ratio, so the adjustable transmission's low first gear is the biggest "
+          "single step for its price; once they slip, power decides. Past the end of the track "
+          "a tractor either fades or, with enough power, runs on to the hard stop at 500 ft, so "
+          "the 400 ft goals sit just below that edge. A short clutch hold over the green often "
+          "gains a few feet; lifting rarely pays on these curves.\n\n";
     md += "## Checks\n\n| Check | Result | Detail |\n|---|---|---|\n";
     for (const Check& c : results)
         md += "| " + c.name + " | " + (c.passed ? "pass" : "FAIL") + " | " + c.detail + " |\n";
