@@ -9,29 +9,18 @@
 #include <memory>
 #include <string>
 
-#include "../shell/temp_dir.h"
 #include "data/catalogue.h"
 #include "headless/headless_platform.h"
 #include "screens/garage.h"
 #include "screens/shop.h"
-#include "shell/boot.h"
 #include "shell/game.h"
+#include "support/game_fixture.h"
 
 namespace tg {
 
-class BrowserTest : public ::testing::Test {
+class BrowserTest : public HeadlessGameTest {
 protected:
-    BrowserTest() : platform(storage.path()) {
-        platform.setClock(1700000000);
-        start();
-    }
-
-    // Boots a run of the game over the storage directory, as the host does.
-    void start() {
-        game = bootGame(platform);
-        game->init();
-        game->reset();
-    }
+    BrowserTest() { start(); }
 
     PlayerRecord& record() { return game->record; }
     Shop& shop() { return static_cast<Shop&>(*game->shopModule); }
@@ -42,17 +31,6 @@ protected:
         if (game->currentModule != nullptr) game->currentModule->cleanUp();
         game->setMode(mode);
         frame();
-    }
-
-    void frame(double dt = 1.0 / 60) {
-        platform.beginFrame();
-        game->update(dt);
-        game->render();
-        platform.endFrame();
-        platform.advanceClock(dt);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
     }
 
     // Whether the platform would report touches on the control.
@@ -97,10 +75,6 @@ protected:
         ASSERT_TRUE(tap("action"));
         ASSERT_TRUE(tap("back"));
     }
-
-    TempDir storage;
-    HeadlessPlatform platform;
-    std::unique_ptr<Game> game;
 };
 
 }  // namespace tg

@@ -15,11 +15,12 @@
 #include "data/player_record.h"
 #include "data/race_info.h"
 #include "headless/headless_platform.h"
+#include "headless/host_loop.h"
 #include "screens/main_menu.h"
 #include "screens/race_selection.h"
-#include "shell/boot.h"
 #include "shell/game.h"
-#include "temp_dir.h"
+#include "support/game_fixture.h"
+#include "support/temp_dir.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
@@ -39,29 +40,14 @@ class Session {
 public:
     Session(const std::string& storage, double clock) : platform(storage) {
         platform.setClock(clock);
-        game = bootGame(platform);
-        game->init();
-        game->reset();
+        game = startGame(platform);
     }
 
-    void frame() {
-        platform.beginFrame();
-        game->update(FRAME);
-        game->render();
-        platform.endFrame();
-        platform.advanceClock(FRAME);
-    }
+    void frame() { runFrame(platform, *game, FRAME); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }
-    // A finger on a layout point for one frame, lifted the next.
-    void tapAt(double x, double y) {
-        Point p = fromLayout(platform, x, y);
-        platform.pointerDown(0, p.x, p.y);
-        frame();
-        platform.pointerUp(0, p.x, p.y);
-        frame();
-    }
+    void tapAt(double x, double y) { tapLayoutPoint(platform, *game, x, y); }
     void tapNavigation(int slot) {
         tapAt(30 + slot * (NAV_WIDTH + 10) + NAV_WIDTH / 2, 800 - 30 - NAV_HEIGHT / 2);
         frames(2);

@@ -9,7 +9,7 @@
 
 #include "common/file_store.h"
 #include "data/player_record.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tg {
 namespace {

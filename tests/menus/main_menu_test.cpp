@@ -196,7 +196,7 @@ TEST_F(MainMenuTest, TheHourlyGiftIsGrantedOnceAfterMoreThanAnHour) {
         SCOPED_TRACE(elapsed);
         const std::size_t before = platform.messageBoxes().size();
         writeSave([elapsed = elapsed](PlayerRecord& r) {
-            r.root.set("lastGiftTime", MENUS_CLOCK - elapsed);
+            r.root.set("lastGiftTime", TEST_CLOCK - elapsed);
         });
         startSettled();
         EXPECT_DOUBLE_EQ(record().money(), granted ? 605 : 600);
@@ -208,7 +208,7 @@ TEST_F(MainMenuTest, TheHourlyGiftIsGrantedOnceAfterMoreThanAnHour) {
                                            "Thanks for playing!"));
         EXPECT_EQ(gift, granted);
         EXPECT_DOUBLE_EQ(record().root.get("lastGiftTime").asNumber(),
-                         granted ? MENUS_CLOCK : MENUS_CLOCK - elapsed);
+                         granted ? TEST_CLOCK : TEST_CLOCK - elapsed);
 
         // A second showing of the menu in the same run grants nothing.
         tapMenu("Shop");

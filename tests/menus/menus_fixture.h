@@ -14,63 +14,22 @@
 #include "screens/main_menu.h"
 #include "screens/race_selection.h"
 #include "screens/service.h"
-#include "shell/boot.h"
 #include "shell/game.h"
-#include "temp_dir.h"
+#include "support/game_fixture.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
 namespace tg {
 
-inline constexpr double MENUS_CLOCK = 1700000000;  // seconds
-inline constexpr double FRAME = 1.0 / 60;          // seconds
-
 // One real game on the headless platform over a fresh storage directory,
 // driven through the pointer, the keys and the frame loop.
-class MenusTest : public ::testing::Test {
+class MenusTest : public HeadlessGameTest {
 protected:
-    MenusTest() : platform(storage.path()) { platform.setClock(MENUS_CLOCK); }
-
-    // Writes a save file holding the default record changed by `edit`.
-    template <typename Edit>
-    void writeSave(Edit edit) {
-        HeadlessPlatform writer(storage.path());
-        PlayerRecord record;
-        edit(record);
-        ASSERT_TRUE(record.save(writer));
-    }
-
-    void start() {
-        game = bootGame(platform);
-        game->modeObserver = [this](int mode) { platform.note("mode " + std::to_string(mode)); };
-        game->init();
-        game->reset();
-    }
-
     MainMenu& menu() { return dynamic_cast<MainMenu&>(*game->mainMenuModule); }
     RaceSelection& selection() { return dynamic_cast<RaceSelection&>(*game->raceSelectionModule); }
     Service& service() { return dynamic_cast<Service&>(*game->serviceModule); }
     PlayerRecord& record() { return game->record; }
 
-    void frame(double dt = FRAME) {
-        platform.beginFrame();
-        game->update(dt);
-        game->render();
-        platform.endFrame();
-        platform.advanceClock(dt);
-    }
-    void frames(int n, double dt = FRAME) {
-        for (int i = 0; i < n; ++i) frame(dt);
-    }
-
-    // A tap at a layout point: down for one frame, released the next.
-    void tapAt(double x, double y) {
-        Point p = fromLayout(platform, x, y);
-        platform.pointerDown(0, p.x, p.y);
-        frame();
-        platform.pointerUp(0, p.x, p.y);
-        frame();
-    }
     void tap(const UIButton& b) { tapAt(b.x + b.width / 2, b.y + b.height / 2); }
     // A tap on a platform screen control; false when there is none to tap.
     bool tapControl(const std::string& name) {
@@ -115,20 +74,12 @@ protected:
         return "";
     }
 
-    int countEvents(const std::string& line) const {
-        const auto& e = platform.events();
-        return static_cast<int>(std::count(e.begin(), e.end(), line));
-    }
     bool sawBox(const std::string& title, const std::string& text) const {
         for (const auto& b : platform.messageBoxes()) {
             if (b.first == title && b.second == text) return true;
         }
         return false;
     }
-
-    TempDir storage;
-    HeadlessPlatform platform;
-    std::unique_ptr<Game> game;
 };
 
 }  // namespace tg

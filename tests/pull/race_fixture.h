@@ -16,7 +16,7 @@
 #include "pull/race.h"
 #include "shell/boot.h"
 #include "shell/game.h"
-#include "temp_dir.h"
+#include "support/game_fixture.h"
 
 namespace tg {
 
@@ -27,12 +27,8 @@ struct RecordedResults : RaceResultListener {
     }
 };
 
-class RaceTest : public ::testing::Test {
+class RaceTest : public HeadlessGameTest {
 protected:
-    static constexpr double FRAME = 1.0 / 60;  // seconds
-
-    RaceTest() : platform(storage.path()) { platform.setClock(1700000000); }
-
     void SetUp() override {
         game = bootGame(platform);
         game->init();
@@ -69,14 +65,6 @@ protected:
         frame();
     }
 
-    void frame(double dt = FRAME) {
-        platform.beginFrame();
-        game->update(dt);
-        game->render();
-        platform.endFrame();
-        platform.advanceClock(dt);
-    }
-
     // Runs frames until the pull screen is in `state`; fails after a limit so
     // a fault cannot hang the test.
     void runUntil(Race::State state, int maxFrames = 20000) {
@@ -103,7 +91,7 @@ protected:
     void onResultBoardFor(double seconds) {
         if (race->state == Race::State::Replay) tapControl("skip");
         runUntil(Race::State::Postrace);
-        for (double t = 0; t < seconds - 1e-9; t += FRAME) frame();
+        for (double t = 0; t < seconds - 1e-9; t += TEST_FRAME) frame();
     }
 
     const ScreenControlValues* control(const std::string& name) const {
@@ -126,18 +114,11 @@ protected:
         const auto& h = platform.hostCommands();
         return static_cast<int>(std::count(h.begin(), h.end(), command));
     }
-    int countEvent(const std::string& line) const {
-        const auto& e = platform.events();
-        return static_cast<int>(std::count(e.begin(), e.end(), line));
-    }
     bool logged(const std::string& line) const {
         const auto& l = platform.logLines();
         return std::find(l.begin(), l.end(), line) != l.end();
     }
 
-    TempDir storage;
-    HeadlessPlatform platform;
-    std::unique_ptr<Game> game;
     Race* race = nullptr;
     RecordedResults results;
     std::vector<int> modes;

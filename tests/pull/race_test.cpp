@@ -68,7 +68,7 @@ TEST_F(RaceTest, CountdownStartsOnTheFourthUpdateShiftsAt5Point4AndGoesGreenAfte
     double counted = 0;
     while (race->state == Race::State::Counting && counted < 10) {
         frame();
-        counted += FRAME;
+        counted += TEST_FRAME;
         if (race->state == Race::State::Counting) {
             EXPECT_EQ(race->tractor().gear, race->treeLightTimer > 5.4 ? 1 : 0) << counted;
         }
@@ -76,7 +76,7 @@ TEST_F(RaceTest, CountdownStartsOnTheFourthUpdateShiftsAt5Point4AndGoesGreenAfte
     EXPECT_EQ(race->state, Race::State::Racing);
     EXPECT_TRUE(race->raceStarted);
     EXPECT_GT(counted, 5.5);
-    EXPECT_LE(counted, 5.5 + FRAME + 1e-9);
+    EXPECT_LE(counted, 5.5 + TEST_FRAME + 1e-9);
     EXPECT_EQ(race->tractor().raceMode, CAR_RACE_MODE_RACE);
     EXPECT_EQ(race->treeLightTimer, 0);
 }
@@ -130,7 +130,7 @@ TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
         if (c.logLine != nullptr) {
             EXPECT_TRUE(logged(c.logLine));
         }
-        EXPECT_EQ(countEvent("save"), 1);
+        EXPECT_EQ(countEvents("save"), 1);
         EXPECT_TRUE(platform.bannerVisible());
         // Judged once: more updates neither pay nor report again.
         for (int i = 0; i < 30; ++i) frame();
@@ -145,7 +145,7 @@ TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
     startEventPull(100, 80.0);
     runUntil(Race::State::Counting);
     // Creep past the line just before the green light.
-    while (race->treeLightTimer + FRAME <= 5.5) frame();
+    while (race->treeLightTimer + TEST_FRAME <= 5.5) frame();
     race->tractor().distance = BAD_START_DISTANCE;
     race->tractor().speed = 0;
     runUntil(Race::State::Racing);
@@ -279,19 +279,19 @@ TEST_F(RaceTest, ResultRowsCountInWithTheShiftSoundExceptTheSecond) {
     int shiftSounds = 0;
     for (int i = 0; i < 200; ++i) {
         const int before = race->resultCount;
-        const int soundsBefore = countEvent("sound sound/shift_sound.ogg");
+        const int soundsBefore = countEvents("sound sound/shift_sound.ogg");
         frame();
-        t += FRAME;
+        t += TEST_FRAME;
         if (race->resultCount != before) {
-            rowTimes.emplace_back(race->resultCount, t - FRAME);
-            const bool sounded = countEvent("sound sound/shift_sound.ogg") > soundsBefore;
+            rowTimes.emplace_back(race->resultCount, t - TEST_FRAME);
+            const bool sounded = countEvents("sound sound/shift_sound.ogg") > soundsBefore;
             EXPECT_EQ(sounded, race->resultCount != 2) << race->resultCount;
             shiftSounds += sounded;
         }
     }
     ASSERT_EQ(rowTimes.size(), 4u);
     const double expected[] = {0, 0.7, 1.4, 2.1};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(rowTimes[i].second, expected[i], FRAME + 1e-9);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(rowTimes[i].second, expected[i], TEST_FRAME + 1e-9);
     EXPECT_EQ(shiftSounds, 3);
 }
 
@@ -327,7 +327,7 @@ TEST_F(RaceTest, ThrottleFollowsTheFingerAndDropsToZeroWhenLifted) {
     }
     platform.pointerMove(0, x, 200);
     platform.pointerUp(0, x, 200);
-    EXPECT_EQ(countEvent("sound sound/click.ogg"), 0);  // controls are silent in a pull
+    EXPECT_EQ(countEvents("sound sound/click.ogg"), 0);  // controls are silent in a pull
     EXPECT_DOUBLE_EQ(race->tractor().acceleratorRatio, 0);
     EXPECT_FALSE(race->tractor().isAccelerating);
     EXPECT_DOUBLE_EQ(centreY(*control("scroller")), 668);
@@ -410,14 +410,14 @@ TEST_F(NitrousRaceTest, FiresOnceAtTenMilesAnHourAndBurnsOut) {
     EXPECT_TRUE(race->boosting);
     EXPECT_DOUBLE_EQ(car.boostAmount, hp);
     EXPECT_DOUBLE_EQ(tank(), 100 - shot);
-    EXPECT_EQ(countEvent("sound sound/Nitrous.ogg"), 1);
+    EXPECT_EQ(countEvents("sound sound/Nitrous.ogg"), 1);
 
     for (int i = 0; i < 20; ++i) frame();
     tapControl("boost", 2);  // while firing
     EXPECT_DOUBLE_EQ(tank(), 100 - shot);
 
     const double left = car.boostTime;
-    for (double t = 0; t < left + 0.1; t += FRAME) frame();
+    for (double t = 0; t < left + 0.1; t += TEST_FRAME) frame();
     EXPECT_FALSE(race->boosting);
     EXPECT_EQ(car.boostAmount, 0);
     EXPECT_EQ(car.boostTime, 0);
@@ -425,7 +425,7 @@ TEST_F(NitrousRaceTest, FiresOnceAtTenMilesAnHourAndBurnsOut) {
     tapControl("boost", 2);  // burnt out
     EXPECT_FALSE(race->boosting);
     EXPECT_DOUBLE_EQ(tank(), 100 - shot);
-    EXPECT_EQ(countEvent("sound sound/Nitrous.ogg"), 1);
+    EXPECT_EQ(countEvents("sound sound/Nitrous.ogg"), 1);
 }
 
 TEST_F(NitrousRaceTest, OneShotInTheTankShowsTheIconButNoButton) {
@@ -549,7 +549,7 @@ TEST_F(RaceTest, RollerCrossesTheTrackAndTheSledFollowsTheTractor) {
     }
     const int frames = 59;  // one second with the set-up update
     for (int i = 0; i < frames; ++i) frame();
-    EXPECT_NEAR(race->rollerX, 4 - 10.0 * (frames + 1) * FRAME, 1e-9);
+    EXPECT_NEAR(race->rollerX, 4 - 10.0 * (frames + 1) * TEST_FRAME, 1e-9);
 
     Car& car = race->tractor();
     car.distance = 50;

@@ -10,7 +10,7 @@
 #include "headless/headless_platform.h"
 #include "shell/boot.h"
 #include "shell/game.h"
-#include "temp_dir.h"
+#include "support/game_fixture.h"
 
 namespace tg {
 
@@ -35,31 +35,13 @@ struct RecordingScreen : Screen {
     }
 };
 
-inline constexpr double START_CLOCK = 1700000000;  // seconds
-
-// One game on the headless platform over a fresh storage directory.
-class GameTest : public ::testing::Test {
+// One game on the headless platform over a fresh storage directory, booted
+// alone where a test wants to look before init.
+class GameTest : public HeadlessGameTest {
 protected:
-    GameTest() : platform(storage.path()) { platform.setClock(START_CLOCK); }
-
-    // Writes a save file holding the default record changed by `edit`.
-    template <typename Edit>
-    void writeSave(Edit edit) {
-        HeadlessPlatform writer(storage.path());
-        PlayerRecord record;
-        edit(record);
-        ASSERT_TRUE(record.save(writer));
-    }
-
     void boot() {
         game = bootGame(platform);
         game->modeObserver = [this](int mode) { platform.note("mode " + std::to_string(mode)); };
-    }
-
-    void start() {
-        boot();
-        game->init();
-        game->reset();
     }
 
     // Replaces every screen by a recording one, as init would have made them.
@@ -77,22 +59,6 @@ protected:
         make(game->shopModule, MODE_SHOP);
     }
 
-    void frame(double dt = 1.0 / 60) {
-        platform.beginFrame();
-        game->update(dt);
-        game->render();
-        platform.endFrame();
-        platform.advanceClock(dt);
-    }
-
-    int countEvents(const std::string& line) const {
-        const auto& e = platform.events();
-        return static_cast<int>(std::count(e.begin(), e.end(), line));
-    }
-
-    TempDir storage;
-    HeadlessPlatform platform;
-    std::unique_ptr<Game> game;
     RecordingScreen* screens[6] = {};
 };
 

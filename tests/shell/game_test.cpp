@@ -12,7 +12,7 @@ TEST_F(GameTest, FirstStartSavesTheGiftTimeAndGrantsNothing) {
     boot();
     game->init();
     EXPECT_FALSE(game->pointGiftAvailable);
-    EXPECT_EQ(game->record.root.get("lastGiftTime").asNumber(-1), START_CLOCK);
+    EXPECT_EQ(game->record.root.get("lastGiftTime").asNumber(-1), TEST_CLOCK);
     EXPECT_EQ(platform.events(), (std::vector<std::string>{"save", "host initBW"}));
     EXPECT_EQ(platform.shadowType(), 0);
     EXPECT_EQ(game->currentModule, nullptr);  // nothing shown before the first reset
@@ -22,7 +22,7 @@ TEST_F(GameTest, FirstStartSavesTheGiftTimeAndGrantsNothing) {
     auto parsed = parseSaveText(*text);
     ASSERT_TRUE(parsed);
     Value expected = PlayerRecord::defaultRecord();
-    expected.set("lastGiftTime", START_CLOCK);
+    expected.set("lastGiftTime", TEST_CLOCK);
     EXPECT_EQ(parsed->record, expected);
 
     game->reset();
@@ -39,7 +39,7 @@ TEST_F(GameTest, HourlyGiftIsDueOnlyAfterMoreThanAnHour) {
                           Case{86400, true}}) {
         SCOPED_TRACE(c.secondsSinceGift);
         writeSave(
-            [&](PlayerRecord& r) { r.root.set("lastGiftTime", START_CLOCK - c.secondsSinceGift); });
+            [&](PlayerRecord& r) { r.root.set("lastGiftTime", TEST_CLOCK - c.secondsSinceGift); });
         platform.clearEvents();
         boot();
         game->init();
@@ -49,8 +49,8 @@ TEST_F(GameTest, HourlyGiftIsDueOnlyAfterMoreThanAnHour) {
 }
 
 TEST_F(GameTest, GiftOfFivePointsOnTheFirstMenuShowingOnly) {
-    writeSave([](PlayerRecord& r) { r.root.set("lastGiftTime", START_CLOCK - 3601); });
-    platform.setClock(START_CLOCK + 0.75);  // the gift time is whole seconds
+    writeSave([](PlayerRecord& r) { r.root.set("lastGiftTime", TEST_CLOCK - 3601); });
+    platform.setClock(TEST_CLOCK + 0.75);  // the gift time is whole seconds
     start();
     EXPECT_EQ(game->record.money(), 605);
     EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 1);
@@ -68,12 +68,12 @@ TEST_F(GameTest, GiftOfFivePointsOnTheFirstMenuShowingOnly) {
     auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->record.get("Money").asNumber(), 605);
-    EXPECT_EQ(saved->record.get("lastGiftTime").asNumber(), START_CLOCK);
+    EXPECT_EQ(saved->record.get("lastGiftTime").asNumber(), TEST_CLOCK);
 }
 
 TEST_F(GameTest, ResetAppliesStoredSettingsAndShowsTheMainMenu) {
     writeSave([](PlayerRecord& r) {
-        r.root.set("lastGiftTime", START_CLOCK);
+        r.root.set("lastGiftTime", TEST_CLOCK);
         r.setFlag("soundEnabled", false);
         r.setFlag("musicEnabled", false);
         r.setFlag("showFPS", true);
@@ -95,7 +95,7 @@ TEST_F(GameTest, ResetAppliesStoredSettingsAndShowsTheMainMenu) {
 }
 
 TEST_F(GameTest, ResetFillsMissingSettingsWithoutSaving) {
-    writeSave([](PlayerRecord& r) { r.root.set("lastGiftTime", START_CLOCK); });
+    writeSave([](PlayerRecord& r) { r.root.set("lastGiftTime", TEST_CLOCK); });
     boot();
     game->init();
     useRecordingScreens();

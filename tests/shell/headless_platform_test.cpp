@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "common/file_store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tg {
 namespace {

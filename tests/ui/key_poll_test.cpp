@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../shell/temp_dir.h"
+#include "support/temp_dir.h"
 #include "headless/headless_platform.h"
 #include "ui/util.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../shell/temp_dir.h"
+#include "support/temp_dir.h"
 #include "headless/headless_platform.h"
 #include "shell/game.h"
 
