@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/script_line.h"
+#include "common/script_player.h"
 #include "data/catalogue.h"
 #include "data/number_text.h"
 #include "headless/headless_platform.h"
@@ -121,75 +121,51 @@ void emit(const std::string& line) {
     std::fputc('\n', stdout);
 }
 
-class Runner {
+// The headless platform as a script's target: each line acts on it at once,
+// and the game's requests are answered after every line that can raise one.
+class Runner : public ScriptTarget {
 public:
     explicit Runner(HeadlessPlatform& platform) : platform_(platform) {}
     void attach(Game& game) { game_ = &game; }
 
     // Runs one frame; false once the game has asked to quit.
-    bool frame(double dt) { return runHostFrame(platform_, *game_, dt); }
-    bool settle() { return answerRequests(platform_, *game_); }
-
-    // Returns false once the game has asked to quit. Host set-up lines work
-    // before a game is attached.
-    bool run(const ScriptLine& line) {
-        using Kind = ScriptLine::Kind;
-        switch (line.kind) {
-            case Kind::Nothing:
-                return true;
-            case Kind::Frames:
-                for (int i = 0; i < line.count; ++i) {
-                    if (!frame(line.dt)) return false;
-                }
-                return true;
-            case Kind::Down:
-                platform_.pointerDown(line.pointer, line.x, line.y);
-                return settle();
-            case Kind::Move:
-                platform_.pointerMove(line.pointer, line.x, line.y);
-                return settle();
-            case Kind::Up:
-                platform_.pointerUp(line.pointer, line.x, line.y);
-                return settle();
-            case Kind::Tap:
-                platform_.pointerDown(0, line.x, line.y);
-                if (!settle() || !frame(SCRIPT_FRAME_SECONDS)) return false;
-                platform_.pointerUp(0, line.x, line.y);
-                return settle() && frame(SCRIPT_FRAME_SECONDS);
-            case Kind::KeyBack:
-                platform_.setSpecialKey(SPECIAL_KEY_BACK);
-                return true;
-            case Kind::Char:
-                platform_.setTypedCharacter(line.code);
-                return true;
-            case Kind::Tilt:
-                platform_.setAccelerometer(Vec3{line.x, line.y, line.z});
-                return true;
-            case Kind::Host:
-                game_->callback(line.text);
-                return settle();
-            case Kind::Reply:
-                platform_.setHostReply(line.command, line.text);
-                return true;
-            case Kind::Clock:
-                platform_.setClock(line.seconds);
-                return true;
-            case Kind::Viewport:
-                platform_.setViewport(line.width, line.height);
-                return true;
-            case Kind::Print:
-                if (line.text == "money") emit("money " + formatNumber(game_->record.money()));
-                if (line.text == "selected") emit("selected " + game_->record.selectedCar());
-                if (line.text == "mode") emit("mode " + formatNumber(game_->mode));
-                if (line.text == "record") emit(game_->record.saveText());
-                return true;
-        }
-        return true;
+    bool frame(double dt) {
+        stopped_ = !runHostFrame(platform_, *game_, dt);
+        return !stopped_;
     }
 
+    void scriptPointer(const std::string& verb, int pointer, double x, double y) override {
+        if (verb == "down") platform_.pointerDown(pointer, x, y);
+        if (verb == "move") platform_.pointerMove(pointer, x, y);
+        if (verb == "up") platform_.pointerUp(pointer, x, y);
+        settle();
+    }
+    void scriptSpecialKey(int key) override { platform_.setSpecialKey(key); }
+    void scriptCharacter(int code) override { platform_.setTypedCharacter(code); }
+    void scriptTilt(Vec3 reading) override { platform_.setAccelerometer(reading); }
+    void scriptHostMessage(const std::string& text) override {
+        game_->callback(text);
+        settle();
+    }
+    void scriptReply(const std::string& command, const std::string& text) override {
+        platform_.setHostReply(command, text);
+    }
+    void scriptClock(double seconds) override { platform_.setClock(seconds); }
+    void scriptViewport(int width, int height) override { platform_.setViewport(width, height); }
+    void scriptPrint(const std::string& what) override {
+        if (what == "money") emit("money " + formatNumber(game_->record.money()));
+        if (what == "selected") emit("selected " + game_->record.selectedCar());
+        if (what == "mode") emit("mode " + formatNumber(game_->mode));
+        if (what == "record") emit(game_->record.saveText());
+    }
+    bool scriptStopped() const override { return stopped_; }
+
 private:
+    void settle() { stopped_ = !answerRequests(platform_, *game_); }
+
     HeadlessPlatform& platform_;
-    Game* game_ = nullptr;  // attached once booted
+    Game* game_ = nullptr;  // attached once booted; host set-up lines need none
+    bool stopped_ = false;
 };
 
 int printCatalogue() {
@@ -233,37 +209,32 @@ int runHeadless(int argc, char** argv) {
     if (options.clock) platform.setClock(*options.clock);
     platform.setEventSink(emit);
 
-    std::unique_ptr<Game> game;
-    auto start = [&] { game = startGame(platform, options.seed, true); };
-
+    // A bad line ends the run where it stands: the lines before it play.
+    ScriptPlayer player;
+    std::string error;
+    const bool loaded = player.load(*script, &error);
     Runner runner(platform);
-    std::string text;
-    int number = 0;
-    int status = 0;
-    while (status == 0 && std::getline(*script, text)) {
-        ++number;
-        std::string error;
-        std::optional<ScriptLine> line = parseScriptLine(text, &error);
-        if (!line) {
-            std::fprintf(stderr, "tillgrove: script line %d: %s: %s\n", number, error.c_str(),
-                         text.c_str());
-            status = 2;
-            break;
-        }
-        if (!game && !setsUpHostOnly(*line)) {
-            start();
-            runner.attach(*game);
-        }
-        if (!runner.run(*line)) status = 1;
+    player.runSetUp(runner);
+    std::unique_ptr<Game> game;
+    if (player.linesLeft() || loaded) {
+        game = startGame(platform, options.seed, true);
+        runner.attach(*game);
     }
-    if (!game && status == 0) start();
+    while (std::optional<double> dt = player.nextFrame(runner)) {
+        if (!runner.frame(*dt)) break;
+    }
+    int status = 0;
+    if (!loaded && !runner.scriptStopped()) {
+        std::fprintf(stderr, "tillgrove: %s\n", error.c_str());
+        status = 2;
+    }
     std::fflush(stdout);
     game = nullptr;  // the game goes before its storage
     if (!temporaryStorage.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(temporaryStorage, ignored);
     }
-    return status == 2 ? 2 : 0;
+    return status;
 }
 
 }  // namespace tg

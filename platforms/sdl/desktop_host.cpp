@@ -14,7 +14,7 @@
 #include "gl/gl_renderer.h"
 #include "sdl/desktop_options.h"
 #include "sdl/desktop_platform.h"
-#include "sdl/desktop_script.h"
+#include "common/script_player.h"
 #include "sdl/frame_step.h"
 #include "shell/boot.h"
 #include "shell/game.h"

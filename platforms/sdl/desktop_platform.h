@@ -17,7 +17,7 @@
 #include "common/screen_control_set.h"
 #include "gl/gl_renderer.h"
 #include "platform/platform.h"
-#include "sdl/desktop_script.h"
+#include "common/script_player.h"
 #include "sdl/native_side.h"
 
 union SDL_Event;

@@ -1,4 +1,4 @@
-#include "sdl/desktop_script.h"
+#include "common/script_player.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Replays the scripted runner's script lines into the real window: pointer,
-// key, tilt and host lines act at once, `frames` and `tap` hand out frames to
-// the host's loop one at a time, so the window shows every scripted frame.
+// Plays script lines into a host: pointer, key, tilt and host lines act at
+// once, `frames` and `tap` hand out frames to the host's loop one at a time.
+// The headless runner and the desktop window both drive their frames from
+// it, so a script means the same on either.
 
 #include <istream>
 #include <optional>
@@ -27,12 +28,16 @@ public:
     virtual void scriptClock(double seconds) = 0;
     virtual void scriptViewport(int width, int height) = 0;
     virtual void scriptPrint(const std::string& what) = 0;  // money, selected, mode, record
+    // True once the game has ended the run (it asked to quit): no further
+    // line runs and no further frame is handed out.
+    virtual bool scriptStopped() const { return false; }
 };
 
 class ScriptPlayer {
 public:
     // Reads the whole script; false (with *error) on a line it cannot read,
-    // before anything has run.
+    // before anything has run. The lines before the bad one stay loaded, for
+    // a host that plays up to the fault.
     bool load(std::istream& in, std::string* error);
 
     // Runs the lines at the top that only set up the host (replies, clock,
@@ -43,6 +48,8 @@ public:
     // seconds; none once the script is over.
     std::optional<double> nextFrame(ScriptTarget& target);
     bool finished() const { return finished_; }
+    // Whether lines remain to run (after runSetUp: whether the game is needed).
+    bool linesLeft() const { return next_ < lines_.size(); }
 
 private:
     void run(const ScriptLine& line, ScriptTarget& target);

@@ -1,4 +1,4 @@
-#include "sdl/desktop_script.h"
+#include "common/script_player.h"
 
 namespace tg {
 
@@ -75,6 +75,10 @@ void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
 
 std::optional<double> ScriptPlayer::nextFrame(ScriptTarget& target) {
     for (;;) {
+        if (target.scriptStopped()) {
+            finished_ = true;
+            return std::nullopt;
+        }
         if (tapUp_) {
             // A tap is down, a frame, up, a frame.
             if (!tapSecondFrame_) {
