@@ -21,8 +21,8 @@
 #include "pull/scoring.h"
 #include "shell/screen.h"
 #include "sim/car.h"
-#include "ui/anim_control.h"
 #include "ui/screen_control.h"
+#include "ui/touch_control.h"
 #include "ui/util.h"
 
 namespace tg {

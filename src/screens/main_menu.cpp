@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "shell/game.h"
+#include "ui/dialogs.h"
 #include "ui/layout.h"
-#include "ui/options.h"
 #include "ui/touch_control.h"
 
 namespace tg {

@@ -1,3 +1,0 @@
-#pragma once
-// Options lives with the other overlays.
-#include "ui/dialogs.h"
