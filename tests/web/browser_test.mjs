@@ -27,6 +27,7 @@ const LAYOUT_W = 1280, LAYOUT_H = 768;
 const SEED = 4242;
 const MODE = { GARAGE: 0, RACESELECTION: 1, RACE: 2, MAINMENU: 3, SERVICE: 4, SHOP: 5 };
 const RACE_STATE = { RACING: 3, POSTRACE: 5 };
+const RESULTS_COUNT = 4;  // rows of the result board
 const DOWNLOAD_LIMIT = 15 * 1024 * 1024;  // bytes
 const MENU_BUDGET_MS = 3000;
 
@@ -94,6 +95,17 @@ async function main() {
   page.on('console', (m) => logs.push(m.text()));
   page.on('pageerror', (e) => logs.push('page error: ' + e.message));
   const cdp = await context.newCDPSession(page);
+  // The touches the page saw, for a failure's report.
+  await page.addInitScript(() => {
+    window.touchLog = [];
+    for (const type of ['touchstart', 'touchend', 'touchcancel']) {
+      document.addEventListener(type, (e) => {
+        window.touchLog.push(`${type} changed ${[...e.changedTouches].map((t) => `${t.identifier}@${Math.round(t.clientX)},${Math.round(t.clientY)}`)} ` +
+          `down ${[...e.touches].map((t) => t.identifier)} on ${e.target.id || e.target.nodeName}`);
+        if (window.touchLog.length > 30) window.touchLog.shift();
+      }, { capture: true, passive: true });
+    }
+  });
 
   const state = () => page.evaluate(() => window.tillgroveState());
   const waitFor = async (what, test, timeout = 20000) => {
@@ -230,7 +242,9 @@ async function main() {
 
     s = await waitFor('the tractor moving', (x) => x.race && x.race.state === RACE_STATE.RACING && x.race.maxDistance > 40, 30000);
     await page.screenshot({ path: path.join(outDir, 'pull.png') });
-    s = await waitFor('the result board', (x) => x.distance !== null && x.race && x.race.state === RACE_STATE.POSTRACE, 60000);
+    // The board counts its rows in; a touch before the last one only hurries it.
+    s = await waitFor('the result board', (x) => x.distance !== null && x.race && x.race.state === RACE_STATE.POSTRACE &&
+      x.race.resultCount === RESULTS_COUNT, 60000);
     await waitUpdates(30);
     await page.screenshot({ path: path.join(outDir, 'result.png') });
     const browserDistance = s.distance;
@@ -278,6 +292,7 @@ async function main() {
     console.log('FAIL ' + e.message);
     await page.screenshot({ path: path.join(outDir, 'failure.png') }).catch(() => {});
     console.log('page log:\n  ' + logs.slice(-40).join('\n  '));
+    console.log('touches:\n  ' + (await page.evaluate(() => window.touchLog).catch(() => [])).join('\n  '));
   } finally {
     await context.close();
     server.close();
