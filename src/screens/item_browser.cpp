@@ -42,7 +42,7 @@ ItemBrowser::~ItemBrowser() = default;
 
 // --- building the screen ----------------------------------------------------------
 
-void ItemBrowser::show() {
+void ItemBrowser::forgetControls() {
     categorySelection_.reset();
     carousel_.clear();
     buttons_.clear();
@@ -52,6 +52,10 @@ void ItemBrowser::show() {
     previous_.reset();
     next_.reset();
     actionControl_.reset();
+}
+
+void ItemBrowser::show() {
+    forgetControls();
     shown_ = true;
 
     buttons_.push_back({makeCategoryControl(game_, BACK_CATEGORY, LINEUP_HIDDEN_X, BACK_Y), {}});
@@ -94,15 +98,7 @@ void ItemBrowser::cleanUp() {
     platform_.removeAllScreenControls();
     gearPanel_.remove(game_);
     shown_ = false;
-    buttons_.clear();
-    refCategoryButtons_.clear();
-    categoryButtons_.clear();
-    backCat_.clear();
-    previous_.reset();
-    next_.reset();
-    actionControl_.reset();
-    carousel_.clear();
-    categorySelection_.reset();
+    forgetControls();
 }
 
 void ItemBrowser::addBuiltins() {

@@ -118,6 +118,8 @@ protected:
 
     // --- shared operations ------------------------------------------------------
     void setAction(ActionButtonState state);
+    // Drops the lineup, the carousel and the controls; show builds them anew.
+    void forgetControls();
     void checkButtonActivity();
     void createPrevNextControls();
     void deletePrevNextControls();
