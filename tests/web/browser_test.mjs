@@ -248,6 +248,7 @@ async function main() {
     await waitUpdates(30);
     await page.screenshot({ path: path.join(outDir, 'result.png') });
     const browserDistance = s.distance;
+    console.log(`fixed step: ${s.updates} updates of 1/60 s over ${s.frames} drawn frames so far`);
     check(browserDistance > 0, `the pull reached ${browserDistance} ft and the result board is up`);
     const pointsAfterPull = s.points;
     check(pointsAfterPull > pointsAfterBuying, `the pull paid ${pointsAfterPull - pointsAfterBuying} points`);
