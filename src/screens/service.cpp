@@ -6,6 +6,7 @@
 #include "data/number_text.h"
 #include "data/player_record.h"
 #include "screens/browser_support.h"
+#include "screens/item_browser.h"
 #include "shell/game.h"
 #include "ui/touch_control.h"
 
@@ -22,6 +23,24 @@ bool isServiceCategory(const std::string& name) {
         if (name == c.name) return true;
     }
     return false;
+}
+
+// The gold picture is smaller than the button pictures: it is scaled so that
+// the chosen category keeps the size of the others.
+void setCategoryLook(Game& game, ScreenControl& c, const char* texture) {
+    double sx = CATEGORY_SCALE_X, sy = CATEGORY_SCALE_Y;
+    const std::optional<Size> button = game.textures.getTextureDimensions(IDLE_TEX);
+    const std::optional<Size> look = game.textures.getTextureDimensions(texture);
+    if (button && look && look->width > 0 && look->height > 0) {
+        sx *= button->width / look->width;
+        sy *= button->height / look->height;
+    }
+    if (c.asset == texture && c.scaleX == sx && c.scaleY == sy) return;
+    c.scaleX = sx;
+    c.scaleY = sy;
+    c.asset = texture;
+    c.modified = true;
+    updateScreenControl(game, c);
 }
 
 }  // namespace
@@ -110,6 +129,8 @@ void Service::screenControlPointerUp(const std::string& name, double /*x*/, doub
     for (CategoryButton& b : categories_) {
         if (b.control.name != name) continue;
         isCategory = true;
+        // Pressed at the size of an idle button, gold again once the press has run.
+        if (b.control.asset == BUTTON_GOLD_TEX) setCategoryLook(game_, b.control, IDLE_TEX);
         pressControl(game_, b.control);
         b.goldWhenPressEnds = true;
     }
@@ -120,7 +141,7 @@ void Service::screenControlPointerUp(const std::string& name, double /*x*/, doub
             if (b.control.name == name) continue;
             b.goldWhenPressEnds = false;
             if (b.control.pressedAsset == BUTTON_GOLD_TEX) b.control.pressedAsset = IDLE_TEX;
-            if (b.control.asset == BUTTON_GOLD_TEX) setControlAsset(game_, b.control, IDLE_TEX);
+            if (b.control.asset == BUTTON_GOLD_TEX) setCategoryLook(game_, b.control, IDLE_TEX);
         }
     }
     for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
@@ -183,7 +204,7 @@ void Service::update(double delta) {
         tickControl(game_, b.control, delta);
         if (b.goldWhenPressEnds && !b.control.ispressed) {
             b.goldWhenPressEnds = false;
-            setControlAsset(game_, b.control, BUTTON_GOLD_TEX);
+            setCategoryLook(game_, b.control, BUTTON_GOLD_TEX);
         }
     }
     for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {

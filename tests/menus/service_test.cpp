@@ -106,6 +106,30 @@ TEST_F(ServiceTest, TheChosenCategoryTurnsGoldOnceItsPressHasRun) {
     EXPECT_EQ(control("Gear Oil").texture, "ui/RaceSelection/RaceSelectionIdle.png");
 }
 
+TEST_F(ServiceTest, TheGoldCategoryKeepsTheSizeOfTheOthers) {
+    openWith("Red Eye");
+    auto size = [&](const std::string& name) {
+        const ScreenControlValues& c = control(name);
+        return std::pair<double, double>{c.drawRight - c.drawLeft, c.drawBottom - c.drawTop};
+    };
+    const auto idle = size("Engine Oil");
+    ASSERT_GT(idle.first, 0);
+    tapAndSettle("Gas");
+    ASSERT_EQ(control("Gas").texture, BUTTON_GOLD_TEX);
+    EXPECT_NEAR(size("Gas").first, idle.first, 1e-9);
+    EXPECT_NEAR(size("Gas").second, idle.second, 1e-9);
+    // Pressed again while gold, and after another choice: the usual size throughout.
+    ASSERT_TRUE(tapControl("Gas"));
+    EXPECT_EQ(control("Gas").texture, "ui/RaceSelection/RaceSelectionPressed.png");
+    EXPECT_NEAR(size("Gas").first, idle.first, 1e-9);
+    frames(20);
+    tapAndSettle("Gear Oil");
+    EXPECT_EQ(control("Gas").texture, "ui/RaceSelection/RaceSelectionIdle.png");
+    EXPECT_NEAR(size("Gas").first, idle.first, 1e-9);
+    EXPECT_NEAR(size("Gas").second, idle.second, 1e-9);
+    EXPECT_NEAR(size("Gear Oil").second, idle.second, 1e-9);
+}
+
 TEST_F(ServiceTest, TheActionButtonShowsTheShortfallUntilThePointsAreThere) {
     const std::string item = byPrice("Gas")[1];
     const double price = catalogue().find("Gas", item)->price;
