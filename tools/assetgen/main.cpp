@@ -212,8 +212,8 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     if (startsWith(name, "race/FlagFrame")) return flagFrame(w, h, std::stoi(name.substr(14)), 10);
     if (name == "race/Scoreboard.jpg") return scoreboard(f, w, h, false);
     if (name == "race/Scoreboard2.jpg") return scoreboard(f, w, h, true);
-    if (name == "service/93Octane.png") return fuelCan(f, w, h, "93 OCTANE", rgb(200, 40, 30));
-    if (name == "service/HotDiesel.png") return fuelCan(f, w, h, "HOT DIESEL", rgb(230, 180, 20));
+    if (name == "service/93Octane.png") return fuelCan(f, w, h, "REGULAR", rgb(200, 40, 30));
+    if (name == "service/HotDiesel.png") return fuelCan(f, w, h, "PREMIUM", rgb(230, 180, 20));
     if (name == "service/ConventionalOil.png") return oilBottle(f, w, h, "REGULAR", rgb(40, 90, 170), false);
     if (name == "service/SyntheticOil.png") return oilBottle(f, w, h, "SYNTHETIC", rgb(20, 20, 26), false);
     if (name == "service/ConventionalGearOil.png") return oilBottle(f, w, h, "REGULAR", rgb(30, 120, 60), true);

@@ -101,7 +101,8 @@ Canvas panel(int w, int h, bool withTitleBar) {
     Canvas c(w, h);
     double r = minSide(w, h) * 0.08;
     c.roundedRect(0, 0, w, h, r, Rgba{0, 0, 0, 0.5});
-    c.roundedRectGradient(2, 2, w - 2, h - 2, r, rgb(58, 44, 52, 0.96), rgb(26, 20, 30, 0.96));
+    // Opaque inside: whatever the panel covers must not show through its text.
+    c.roundedRectGradient(2, 2, w - 2, h - 2, r, rgb(58, 44, 52), rgb(26, 20, 30));
     Noise n(1234);
     c.roundedRectOutline(2, 2, w - 2, h - 2, r, std::max(3.0, w * 0.02), panelEdge);
     c.roundedRectOutline(w * 0.035, h * 0.035, w * 0.965, h * 0.965, r * 0.7, 1.5, shade(gold, 0.8));
@@ -546,7 +547,9 @@ Canvas fuelCan(const Fonts& f, int w, int h, const std::string& label, Rgba body
     c.line({x0 + 10, y0 + 10}, {x1 - 10, y1 - 10}, 6, Rgba{0, 0, 0, 0.2});
     c.line({x1 - 10, y0 + 10}, {x0 + 10, y1 - 10}, 6, Rgba{0, 0, 0, 0.2});
     c.roundedRect(w * 0.2, h * 0.48, w * 0.8, h * 0.68, 8, cream);
-    c.textCentred(f.caption, h * 0.08, w / 2.0, h * 0.58, label, ink, w * 0.56);
+    // Both cans hold diesel, like the fuels they stand for; the label says which grade.
+    c.textCentred(f.caption, h * 0.07, w / 2.0, h * 0.555, label, ink, w * 0.56);
+    c.textCentred(f.plain, h * 0.05, w / 2.0, h * 0.64, "DIESEL", shade(ink, 1.4), w * 0.56);
     return c;
 }
 
