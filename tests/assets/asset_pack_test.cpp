@@ -78,6 +78,25 @@ TEST(AssetPack, FontFilesAreTrueType) {
     }
 }
 
+// Dialogs and the options overlay are drawn over busy screens: whatever lies
+// under a panel must not show through next to the panel's own text.
+TEST(AssetPack, DialogPanelsAreOpaqueInside) {
+    for (const char* name : {"ui/settings_menu_bg_tex.png", "ui/panel1_tex.png"}) {
+        SCOPED_TRACE(name);
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels =
+            stbi_load((kPack / name).string().c_str(), &w, &h, &channels, 4);
+        ASSERT_NE(pixels, nullptr);
+        int seeThrough = 0;
+        // The inner area, clear of the rounded corners and the frame.
+        for (int y = h / 8; y < h - h / 8; ++y)
+            for (int x = w / 8; x < w - w / 8; ++x)
+                if (pixels[(y * w + x) * 4 + 3] != 255) ++seeThrough;
+        stbi_image_free(pixels);
+        EXPECT_EQ(seeThrough, 0);
+    }
+}
+
 TEST(AssetPack, StaysSmallEnoughToShip) {
     std::uintmax_t total = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(kPack))
