@@ -26,10 +26,12 @@ namespace {
 
 inline constexpr const char* CANVAS = "#canvas";
 inline constexpr const char* ASSETS = "/assets";
-inline constexpr const char* SAVE_MOUNT = "/save";  // IndexedDB behind it
+inline constexpr const char* SAVE_MOUNT = "/save";   // IndexedDB behind it
 inline constexpr double STANDARD_GRAVITY = 9.80665;  // m/s^2
 
-void logLine(const std::string& line) { std::fprintf(stderr, "tillgrove: %s\n", line.c_str()); }
+void logLine(const std::string& line) {
+    std::fprintf(stderr, "tillgrove: %s\n", line.c_str());
+}
 
 // Copies what changed under the save mount to IndexedDB. One copy runs at a
 // time; a request during one runs again after it, so the last write lands.
@@ -42,12 +44,17 @@ void persistSaves() {
         Module.syncing = true;
         var run = function() {
             Module.syncAgain = false;
-            FS.syncfs(false, function(err) {
-                if (err) console.error('tillgrove: cannot keep the save: ' + err);
-                else Module.syncsDone = (Module.syncsDone || 0) + 1;
-                if (Module.syncAgain) run();
-                else Module.syncing = false;
-            });
+            FS.syncfs(
+                false, function(err) {
+                    if (err)
+                        console.error('tillgrove: cannot keep the save: ' + err);
+                    else
+                        Module.syncsDone = (Module.syncsDone || 0) + 1;
+                    if (Module.syncAgain)
+                        run();
+                    else
+                        Module.syncing = false;
+                });
         };
         run();
     });
@@ -84,10 +91,12 @@ void cssToPixels(double cssX, double cssY, double& x, double& y) {
 }
 
 double canvasLeft() {
-    return EM_ASM_DOUBLE({ return document.querySelector(UTF8ToString($0)).getBoundingClientRect().left; }, CANVAS);
+    return EM_ASM_DOUBLE(
+        { return document.querySelector(UTF8ToString($0)).getBoundingClientRect().left; }, CANVAS);
 }
 double canvasTop() {
-    return EM_ASM_DOUBLE({ return document.querySelector(UTF8ToString($0)).getBoundingClientRect().top; }, CANVAS);
+    return EM_ASM_DOUBLE(
+        { return document.querySelector(UTF8ToString($0)).getBoundingClientRect().top; }, CANVAS);
 }
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
@@ -123,16 +132,20 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
     }
     // Moves and releases are followed off the canvas too, as a finger's are.
     cssToPixels(e->clientX - canvasLeft(), e->clientY - canvasTop(), x, y);
-    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) p.pointerMove(0, x, y);
-    else if (p.pointer(0).down) p.pointerUp(0, x, y);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE)
+        p.pointerMove(0, x, y);
+    else if (p.pointer(0).down)
+        p.pointerUp(0, x, y);
     return EM_FALSE;
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
     WebPlatform& p = *static_cast<WebPlatform*>(data);
     const int code = static_cast<int>(e->keyCode);
-    if (type == EMSCRIPTEN_EVENT_KEYDOWN) p.keyDown(code, e->repeat != 0);
-    else if (type == EMSCRIPTEN_EVENT_KEYUP) p.keyUp(code);
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN)
+        p.keyDown(code, e->repeat != 0);
+    else if (type == EMSCRIPTEN_EVENT_KEYUP)
+        p.keyUp(code);
     else if (type == EMSCRIPTEN_EVENT_KEYPRESS && e->charCode != 0)
         p.typed(static_cast<int>(e->charCode));
     return EM_FALSE;
@@ -145,14 +158,24 @@ EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* data) {
     const double dx = e->accelerationIncludingGravityX, dy = e->accelerationIncludingGravityY,
                  dz = e->accelerationIncludingGravityZ;
     if (dx == 0 && dy == 0 && dz == 0) return EM_FALSE;  // no sensor behind it
-    const int angle =
-        EM_ASM_INT({ return (screen.orientation && screen.orientation.angle) || window.orientation || 0; });
+    const int angle = EM_ASM_INT(
+        { return (screen.orientation && screen.orientation.angle) || window.orientation || 0; });
     double sx = dx, sy = dy;  // in the screen's axes: x right, y up
     switch (((angle % 360) + 360) % 360) {
-    case 90: sx = -dy; sy = dx; break;
-    case 180: sx = -dx; sy = -dy; break;
-    case 270: sx = dy; sy = -dx; break;
-    default: break;
+        case 90:
+            sx = -dy;
+            sy = dx;
+            break;
+        case 180:
+            sx = -dx;
+            sy = -dy;
+            break;
+        case 270:
+            sx = dy;
+            sy = -dx;
+            break;
+        default:
+            break;
     }
     p.setTilt(Vec3{sx / STANDARD_GRAVITY, sy / STANDARD_GRAVITY, dz / STANDARD_GRAVITY});
     return EM_FALSE;
@@ -202,11 +225,11 @@ EM_JS(void, unlockSoundOnFirstGesture, (), {
         if (typeof DeviceMotionEvent != 'undefined' &&
             typeof DeviceMotionEvent.requestPermission == 'function' && !Module.motionAsked) {
             Module.motionAsked = true;
-            DeviceMotionEvent.requestPermission().catch(function() {});
+            DeviceMotionEvent.requestPermission().catch(function(){});
         }
     };
-    ['touchstart', 'touchend', 'mousedown', 'keydown'].forEach(function(name) {
-        document.addEventListener(name, unlock, {capture: true, passive: true});
+    [ 'touchstart', 'touchend', 'mousedown', 'keydown' ].forEach(function(name) {
+        document.addEventListener(name, unlock, {capture : true, passive : true});
     });
 });
 
@@ -252,15 +275,20 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     attrs.antialias = EM_TRUE;
     attrs.preserveDrawingBuffer = EM_TRUE;  // screenshots read the last frame
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(CANVAS, &attrs);
-    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+    if (context <= 0 ||
+        emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
         logLine("Cannot open WebGL on this page");
-        EM_ASM({ if (typeof Module.onFatal == 'function') Module.onFatal('WebGL is not available'); });
+        EM_ASM({
+            if (typeof Module.onFatal == 'function') Module.onFatal('WebGL is not available');
+        });
         return;
     }
 
     h.renderer = std::make_unique<GlRenderer>(ASSETS, logLine);
     if (!h.renderer->init()) {
-        EM_ASM({ if (typeof Module.onFatal == 'function') Module.onFatal('The renderer did not start'); });
+        EM_ASM({
+            if (typeof Module.onFatal == 'function') Module.onFatal('The renderer did not start');
+        });
         return;
     }
     h.sound = std::make_unique<SoundSystem>(ASSETS, logLine);
@@ -336,17 +364,17 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState() {
     }
     const std::optional<double> distance = h.platform->lastSubmittedDistance();
     text = "{\"ready\":true,\"mode\":" + formatNumber(h.game->mode) +
-           ",\"points\":" + formatNumber(r.money()) + ",\"selected\":" + jsonString(r.selectedCar()) +
-           ",\"owned\":[" + owned + "],\"viewport\":[" +
-           formatNumber(h.platform->viewportWidth()) + "," +
+           ",\"points\":" + formatNumber(r.money()) +
+           ",\"selected\":" + jsonString(r.selectedCar()) + ",\"owned\":[" + owned +
+           "],\"viewport\":[" + formatNumber(h.platform->viewportWidth()) + "," +
            formatNumber(h.platform->viewportHeight()) + "],\"controls\":{" + controls +
            "},\"distance\":" + (distance ? formatNumber(*distance) : std::string("null")) +
            ",\"saves\":" + formatNumber(h.platform->savesWritten()) +
            ",\"updates\":" + formatNumber(static_cast<double>(h.updates)) +
            ",\"frames\":" + formatNumber(static_cast<double>(h.frames)) +
-           ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") +
-           ",\"race\":" + race + ",\"audio\":" + formatNumber(audioRunning()) +
-           ",\"tilt\":[" + formatNumber(h.platform->accelerometer().x) + "," +
+           ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") + ",\"race\":" + race +
+           ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
+           formatNumber(h.platform->accelerometer().x) + "," +
            formatNumber(h.platform->accelerometer().y) + "," +
            formatNumber(h.platform->accelerometer().z) + "]}";
     return text.c_str();
@@ -360,13 +388,14 @@ int main() {
         {
             FS.mkdir(UTF8ToString($0));
             FS.mount(IDBFS, {}, UTF8ToString($0));
-            FS.syncfs(true, function(err) {
-                if (err) console.error('tillgrove: cannot read the save: ' + err);
-                var seed = -1;
+            FS.syncfs(
+                true, function(err) {
+                    if (err) console.error('tillgrove: cannot read the save: ' + err);
+                    var seed = -1;
                 var m = /[?&]seed=([0-9]+)/.exec(location.search);
                 if (m) seed = Number(m[1]);
                 Module._tgWebStart(seed);
-            });
+                });
         },
         tg::SAVE_MOUNT);
     return 0;

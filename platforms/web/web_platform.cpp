@@ -39,8 +39,8 @@ std::vector<std::string> wrap(GlRenderer& r, const std::string& text, double wid
         std::size_t pos = 0;
         while (pos < paragraph.size()) {
             const std::size_t space = paragraph.find(' ', pos);
-            const std::string word = paragraph.substr(
-                pos, space == std::string::npos ? std::string::npos : space - pos);
+            const std::string word =
+                paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
             const std::string candidate = line.empty() ? word : line + " " + word;
             if (!line.empty() && r.measureText("ui", candidate, 1).width > width) {
                 lines.push_back(line);
@@ -146,8 +146,10 @@ void WebPlatform::typed(int codepoint) {
 }
 
 void WebPlatform::backPressed() {
-    if (messageBoxShown()) dismissMessageBox();
-    else specialKey_ = SPECIAL_KEY_BACK;
+    if (messageBoxShown())
+        dismissMessageBox();
+    else
+        specialKey_ = SPECIAL_KEY_BACK;
 }
 
 PointerState WebPlatform::pointer(int index) const {
@@ -178,7 +180,8 @@ void WebPlatform::drawBox(const Box& box) {
     const double s = h / REFERENCE_HEIGHT;
     std::vector<std::string> lines;
     for (const std::string& l : box.lines)
-        for (const std::string& part : wrap(renderer_, l, BOX_TEXT_WIDTH * s)) lines.push_back(part);
+        for (const std::string& part : wrap(renderer_, l, BOX_TEXT_WIDTH * s))
+            lines.push_back(part);
     const double bw = std::min(BOX_WIDTH * s, w * 0.95);
     const double bh = (150 + BOX_LINE * static_cast<double>(lines.size())) * s;
     const double left = (w - bw) / 2, top = (h - bh) / 2;
@@ -229,7 +232,9 @@ void WebPlatform::requestQuit() {
 
 // --- storage -----------------------------------------------------------------------
 
-bool WebPlatform::fileExists(const std::string& path) const { return pathExists(path); }
+bool WebPlatform::fileExists(const std::string& path) const {
+    return pathExists(path);
+}
 
 std::optional<std::string> WebPlatform::readFile(const std::string& path) const {
     return readWholeFile(path);
@@ -293,7 +298,7 @@ void WebPlatform::copyToClipboard(const std::string& text) {
     EM_ASM(
         {
             var text = UTF8ToString($0);
-            if (navigator.clipboard) navigator.clipboard.writeText(text).catch(function() {});
+            if (navigator.clipboard) navigator.clipboard.writeText(text).catch(function(){});
         },
         text.c_str());
 #endif

@@ -75,8 +75,8 @@ public:
     void setFrameRateDisplay(bool) override {}
 
     void drawQuad(const std::string& texture, double cx, double cy, double width, double height,
-                  double rotationRadians, double opacity = 1.0, double uvLeft = 0,
-                  double uvTop = 0, double uvRight = 1, double uvBottom = 1) override {
+                  double rotationRadians, double opacity = 1.0, double uvLeft = 0, double uvTop = 0,
+                  double uvRight = 1, double uvBottom = 1) override {
         renderer_.drawQuad(texture, cx, cy, width, height, rotationRadians, opacity, uvLeft, uvTop,
                            uvRight, uvBottom);
     }
