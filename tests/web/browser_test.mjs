@@ -271,6 +271,15 @@ async function main() {
     s = await waitFor('the main menu after the reload', (x) => x.mode === MODE.MAINMENU);
     check(s.owned.includes(bought) && s.selected === bought, `after a reload ${bought} is still owned and selected`);
     check(s.points === pointsAfterPull, `after a reload the points are still ${pointsAfterPull}`);
+    // The mouse is pointer 0, as the first finger is.
+    await waitUpdates(20);
+    const shop = toPage(await canvasBox(), 983, 282);
+    await page.mouse.move(shop.x, shop.y);
+    await page.mouse.down();
+    await waitUpdates(2);
+    await page.mouse.up();
+    await waitFor('the shop by the mouse', (x) => x.mode === MODE.SHOP);
+    check(true, 'a mouse click on Shop opens the shop');
 
     // --- the same inputs on the headless runner -----------------------------------
     const runner = path.join(nativeDir, 'tillgrove');
