@@ -72,8 +72,6 @@ public:
     void addRaceResources();
     bool raceResourcesAdded() const { return raceResourcesAdded_; }
 
-    const std::map<std::string, Size>& declaredSizes() const { return sizes_; }
-
 private:
     void declare(const AssetDeclaration& d);
 

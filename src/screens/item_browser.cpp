@@ -113,20 +113,6 @@ std::vector<const CategoryButton*> ItemBrowser::lineupOnDisplay() const {
     return out;
 }
 
-const CategoryButton* ItemBrowser::categoryButton(const std::string& name) const {
-    for (const CategoryButton& b : buttons_) {
-        if (b.control.name == name) return &b;
-    }
-    return nullptr;
-}
-
-const ScreenControl* ItemBrowser::namedControl(const std::string& name) const {
-    for (const std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
-        if (c->has_value() && (*c)->name == name) return &**c;
-    }
-    return nullptr;
-}
-
 CategoryButton* ItemBrowser::findInLineup(const std::string& name) {
     for (std::size_t i : categoryButtons_) {
         if (buttons_[i].control.name == name) return &buttons_[i];

@@ -92,8 +92,6 @@ public:
     const GearPanel& gearPanel() const { return gearPanel_; }
     // The buttons of the lineup on display, top to bottom.
     std::vector<const CategoryButton*> lineupOnDisplay() const;
-    const CategoryButton* categoryButton(const std::string& name) const;
-    const ScreenControl* namedControl(const std::string& name) const;
 
     // The hooks of each screen.
     virtual const Item* getCurrentItem() const = 0;
