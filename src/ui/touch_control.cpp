@@ -50,8 +50,11 @@ void TouchControl::render() const {
         const double linePx = lineLayout / scale;
         const auto lines = parseStringForMultiLine(platform, label, 0.9 * width, font, scale);
         const double start = cy - (static_cast<double>(lines.size()) / 2) * linePx;
+        // The platform places text by the middle of its line, so each line
+        // sits half a line above its lower edge: the block is centred on the
+        // control instead of hanging half a line below its middle.
         for (size_t i = 0; i < lines.size(); ++i) {
-            platform.drawText(font, lines[i], cx, start + static_cast<double>(i + 1) * linePx,
+            platform.drawText(font, lines[i], cx, start + (static_cast<double>(i) + 0.5) * linePx,
                               true);
         }
     }

@@ -201,10 +201,19 @@ TEST_F(UiTest, LabelWrapsCentredOnTheControl) {
         EXPECT_TRUE(t.centred);
         EXPECT_DOUBLE_EQ(t.x, 200);
     }
-    // Two lines 24 apart around the centre 150: start 126.
-    EXPECT_DOUBLE_EQ(texts[0].y, 150);
-    EXPECT_DOUBLE_EQ(texts[1].y, 174);
+    // Two lines 24 apart from 126, each placed by its middle: the block is
+    // centred on 150.
+    EXPECT_DOUBLE_EQ(texts[0].y, 138);
+    EXPECT_DOUBLE_EQ(texts[1].y, 162);
+    EXPECT_DOUBLE_EQ((texts[0].y + texts[1].y) / 2, 150);
     EXPECT_TRUE(platform.quads().empty());  // no texture: label only
+
+    // One line sits on the control's middle.
+    platform.beginFrame();
+    c.label = "Pull";
+    c.render();
+    ASSERT_EQ(platform.texts().size(), 1u);
+    EXPECT_DOUBLE_EQ(platform.texts()[0].y, 150);
 
     platform.beginFrame();
     c.label = "";
@@ -226,7 +235,8 @@ TEST_F(UiTest, LabelLineSpacingScalesWithViewport) {
     EXPECT_DOUBLE_EQ(texts[0].x, 400);
     // Lines stay one text height (in pixels) apart so they never overlap.
     EXPECT_DOUBLE_EQ(texts[1].y - texts[0].y, 24);
-    EXPECT_DOUBLE_EQ(texts[0].y, 300);
+    EXPECT_DOUBLE_EQ(texts[0].y, 288);
+    EXPECT_DOUBLE_EQ((texts[0].y + texts[1].y) / 2, 300);  // centred on the control
 }
 
 TEST_F(UiTest, BackgroundRotationUvsAndBadge) {
