@@ -1,9 +1,10 @@
 #include "common/script_line.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 #include <vector>
+
+#include "data/number_text.h"
 
 namespace tg {
 
@@ -24,16 +25,8 @@ std::string restAfter(const std::string& line, int count) {
 
 }  // namespace
 
-std::optional<double> parseScriptNumber(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 std::optional<int> parseScriptInt(const std::string& text) {
-    std::optional<double> value = parseScriptNumber(text);
+    std::optional<double> value = parseNumber(text);
     if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e9) return std::nullopt;
     return static_cast<int>(*value);
 }
@@ -55,7 +48,7 @@ std::optional<ScriptLine> parseScriptLine(const std::string& raw, std::string* e
         return std::nullopt;
     };
     auto number = [&](std::size_t i) -> std::optional<double> {
-        return i < words.size() ? parseScriptNumber(words[i]) : std::nullopt;
+        return i < words.size() ? parseNumber(words[i]) : std::nullopt;
     };
     auto whole = [&](std::size_t i) -> std::optional<int> {
         return i < words.size() ? parseScriptInt(words[i]) : std::nullopt;

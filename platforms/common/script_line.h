@@ -44,10 +44,8 @@ struct ScriptLine {
 // line is malformed, with the reason in *error.
 std::optional<ScriptLine> parseScriptLine(const std::string& line, std::string* error);
 
-// The whole of `text` as a finite number, or as a whole number (within a
-// billion either way); none otherwise. Script lines and the runner's options
-// read numbers alike.
-std::optional<double> parseScriptNumber(const std::string& text);
+// The whole of `text` as a whole number within a billion either way; none
+// otherwise. Script lines and the runner's options read numbers alike.
 std::optional<int> parseScriptInt(const std::string& text);
 
 // Lines that only set up the host: run before the game boots when they stand

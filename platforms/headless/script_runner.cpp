@@ -79,7 +79,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.height = *h;
         } else if (arg == "--clock") {
             if (!value(text)) return false;
-            options.clock = parseScriptNumber(text);
+            options.clock = parseNumber(text);
             if (!options.clock) {
                 std::fprintf(stderr, "tillgrove: --clock wants seconds, got %s\n", text.c_str());
                 return false;

@@ -1,6 +1,8 @@
 #include "data/number_text.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tg {
 
@@ -17,6 +19,14 @@ std::string formatNumber(const char* format, double value) {
         return big;
     }
     return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace tg

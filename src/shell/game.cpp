@@ -16,17 +16,6 @@ inline constexpr double GIFT_INTERVAL_SECONDS = 3600;
 inline constexpr int RESET_CHARACTER = 96;  // the backquote key
 inline constexpr const char* MENU_MUSIC = "sound/MenuMusic.ogg";
 
-// The amount of an award message as a finite number, or none when the text
-// is empty, has anything but a number in it, or does not fit a double.
-std::optional<double> parseAmount(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    double amount = std::strtod(begin, &end);
-    if (end == begin || *end != '\0' || !std::isfinite(amount)) return std::nullopt;
-    return amount;
-}
-
 }  // namespace
 
 Game::Game(Platform& platform, PromotionSettings promotions)
@@ -124,7 +113,7 @@ void Game::callback(const std::string& callbackData) {
     }
     // A bad amount must not reach the balance: a non-finite Money would make
     // the save file unreadable at the next start.
-    std::optional<double> amount = parseAmount(amountText);
+    std::optional<double> amount = parseNumber(amountText);
     if (!amount) {
         platform.log("awardPoints ignored: no finite amount in \"" + callbackData + "\"");
         return;

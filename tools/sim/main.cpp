@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/number_text.h"
 #include "pull_simulation.h"
 
 namespace {
@@ -35,19 +36,15 @@ void usage(std::FILE* out) {
 }
 
 // A number, also written as a fraction ("1/30").
-std::optional<double> parseNumber(const std::string& text) {
+std::optional<double> readNumber(const std::string& text) {
     const std::size_t slash = text.find('/');
     if (slash != std::string::npos) {
-        std::optional<double> a = parseNumber(text.substr(0, slash));
-        std::optional<double> b = parseNumber(text.substr(slash + 1));
+        std::optional<double> a = readNumber(text.substr(0, slash));
+        std::optional<double> b = readNumber(text.substr(slash + 1));
         if (!a || !b || *b == 0) return std::nullopt;
         return *a / *b;
     }
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return tg::parseNumber(text);
 }
 
 std::optional<std::vector<double>> parseList(const std::string& text) {
@@ -55,7 +52,7 @@ std::optional<std::vector<double>> parseList(const std::string& text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find(',', start);
-        std::optional<double> v = parseNumber(text.substr(start, comma - start));
+        std::optional<double> v = readNumber(text.substr(start, comma - start));
         if (!v) return std::nullopt;
         values.push_back(*v);
         if (comma == std::string::npos) break;
@@ -115,17 +112,17 @@ int main(int argc, char** argv) {
             options.parts.emplace_back(name, level);
         } else if (arg == "--gas" || arg == "--engine-oil" || arg == "--gear-oil") {
             std::optional<double> n;
-            if (!splitPair(value, name, level) || !(n = parseNumber(level))) return fail(bad);
+            if (!splitPair(value, name, level) || !(n = readNumber(level))) return fail(bad);
             tg::ServiceLevelOption service{name, *n};
             (arg == "--gas"          ? options.gas
              : arg == "--engine-oil" ? options.engineOil
                                      : options.gearOil) = service;
         } else if (arg == "--nitrous") {
-            if (!(options.nitrous = parseNumber(value))) return fail(bad);
+            if (!(options.nitrous = readNumber(value))) return fail(bad);
         } else if (arg == "--gears") {
             if (!(options.gears = parseList(value))) return fail(bad);
         } else if (arg == "--dt") {
-            std::optional<double> dt = parseNumber(value);
+            std::optional<double> dt = readNumber(value);
             if (!dt || *dt <= 0) return fail(bad);
             options.frameSeconds = {*dt};
         } else if (arg == "--dt-cycle") {
@@ -139,19 +136,19 @@ int main(int argc, char** argv) {
                 return fail(bad + ": " + error);
             }
         } else if (arg == "--nitrous-at") {
-            if (!(options.nitrousAt = parseNumber(value))) return fail(bad);
+            if (!(options.nitrousAt = readNumber(value))) return fail(bad);
         } else if (arg == "--randomness") {
-            if (!(options.randomness = parseNumber(value))) return fail(bad);
+            if (!(options.randomness = readNumber(value))) return fail(bad);
         } else if (arg == "--seed") {
-            std::optional<double> seed = parseNumber(value);
+            std::optional<double> seed = readNumber(value);
             if (!seed || *seed < 0 || *seed != std::floor(*seed)) return fail(bad);
             options.seed = static_cast<std::uint64_t>(*seed);
         } else if (arg == "--goal") {
-            if (!(options.goal = parseNumber(value))) return fail(bad);
+            if (!(options.goal = readNumber(value))) return fail(bad);
         } else if (arg == "--payout") {
-            if (!(options.payout = parseNumber(value))) return fail(bad);
+            if (!(options.payout = readNumber(value))) return fail(bad);
         } else if (arg == "--max-seconds") {
-            std::optional<double> s = parseNumber(value);
+            std::optional<double> s = readNumber(value);
             if (!s || *s <= 0) return fail(bad);
             options.maxSeconds = *s;
         } else {

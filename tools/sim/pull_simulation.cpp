@@ -29,14 +29,6 @@ inline constexpr int THROTTLE_POINTER = 0;
 inline constexpr int CLUTCH_POINTER = 1;
 inline constexpr int NITROUS_POINTER = 2;
 
-std::optional<double> parseDouble(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 // A storage directory of its own for each pull, removed afterwards: the pull
 // saves the game when it is judged.
 class TemporaryStorage {
@@ -144,9 +136,9 @@ bool parseSchedule(const std::string& text, Schedule& out, std::string& error) {
             text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         ScheduleStep step;
         const std::size_t at = piece.find('@');
-        const std::optional<double> value = parseDouble(piece.substr(0, at));
+        const std::optional<double> value = parseNumber(piece.substr(0, at));
         std::optional<double> from = 0.0;
-        if (at != std::string::npos) from = parseDouble(piece.substr(at + 1));
+        if (at != std::string::npos) from = parseNumber(piece.substr(at + 1));
         if (!value || !from || *value < 0 || *value > 1 || *from < 0) {
             error = "\"" + piece + "\" is not V or V@T with V from 0 to 1 and T seconds";
             return false;
