@@ -97,6 +97,31 @@ TEST(AssetPack, DialogPanelsAreOpaqueInside) {
     }
 }
 
+// The big menu captions keep a clear margin inside the button's rim, the
+// narrow Garage button included.
+TEST(AssetPack, MainMenuCaptionsStayClearOfTheRim) {
+    for (const char* name : {"ui/MainMenu/GarageIdle.png", "ui/MainMenu/LeaderBoardIdle.png",
+                             "ui/MainMenu/ServiceIdle.png", "ui/MainMenu/OptionsIdle.png"}) {
+        SCOPED_TRACE(name);
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels =
+            stbi_load((kPack / name).string().c_str(), &w, &h, &channels, 4);
+        ASSERT_NE(pixels, nullptr);
+        int captionPixels = 0, nearTheRim = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* px = pixels + (y * w + x) * 4;
+                // The caption's cream fill.
+                if (px[0] < 250 || px[1] < 240 || px[2] < 215 || px[3] < 250) continue;
+                ++captionPixels;
+                if (x < w / 10 || x >= w - w / 10) ++nearTheRim;
+            }
+        stbi_image_free(pixels);
+        EXPECT_GT(captionPixels, 0) << "the caption is painted";
+        EXPECT_EQ(nearTheRim, 0);
+    }
+}
+
 TEST(AssetPack, StaysSmallEnoughToShip) {
     std::uintmax_t total = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(kPack))

@@ -84,8 +84,9 @@ Canvas captionButton(const Fonts& f, int w, int h, const std::string& caption, L
     buttonBody(c, inset, inset, w - inset, h - inset, minSide(w, h) * 0.18, look);
     double shift = look == Look::Pressed ? h * 0.03 : 0;
     double size = std::min(h * 0.42, w * 0.3);
+    // Narrow buttons shrink the caption: it stays clear of the rim.
     c.textCentred(f.caption, size, w / 2.0, h / 2.0 + shift, caption,
-                  look == Look::Pressed ? shade(cream, 0.85) : cream, w * 0.86, size * 0.05 + 1.5,
+                  look == Look::Pressed ? shade(cream, 0.85) : cream, w * 0.76, size * 0.05 + 1.5,
                   ink);
     return c;
 }
