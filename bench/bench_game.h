@@ -3,13 +3,11 @@
 // Set-up shared by the benchmarks: a scratch storage directory that goes
 // with the benchmark, and a game started on the headless platform over it.
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
+#include "headless/scratch_directory.h"
 #include "shell/game.h"
 
 namespace tg {
@@ -17,25 +15,11 @@ namespace tg {
 inline constexpr double BENCH_CLOCK = 1700000000;      // seconds
 inline constexpr double BENCH_FRAME_SECONDS = 1.0 / 60;  // the hosts' fixed step
 
-// A fresh directory under the temporary one, removed with the object; its
-// path is empty when none could be made.
-class BenchStorage {
+// A benchmark's own storage, removed afterwards; its path is empty when none
+// could be made.
+class BenchStorage : public ScratchDirectory {
 public:
-    BenchStorage() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tg-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~BenchStorage() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    BenchStorage(const BenchStorage&) = delete;
-    BenchStorage& operator=(const BenchStorage&) = delete;
-
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    BenchStorage() : ScratchDirectory("tg-bench-") {}
 };
 
 // A game started (init, reset) on the headless platform over its own

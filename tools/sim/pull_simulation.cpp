@@ -1,18 +1,15 @@
 #include "pull_simulation.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "data/catalogue.h"
 #include "data/number_text.h"
 #include "headless/headless_platform.h"
+#include "headless/scratch_directory.h"
 #include "pull/gauges.h"
 #include "pull/pull_controls.h"
 #include "pull/race.h"
@@ -28,28 +25,6 @@ namespace {
 inline constexpr int THROTTLE_POINTER = 0;
 inline constexpr int CLUTCH_POINTER = 1;
 inline constexpr int NITROUS_POINTER = 2;
-
-// A storage directory of its own for each pull, removed afterwards: the pull
-// saves the game when it is judged.
-class TemporaryStorage {
-public:
-    TemporaryStorage() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tillgrove-sim-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TemporaryStorage() {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryStorage(const TemporaryStorage&) = delete;
-    TemporaryStorage& operator=(const TemporaryStorage&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // One finger on a slider: a change of value is one pointer event.
 class SliderFinger {
@@ -176,7 +151,9 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
             return out;
         }
     }
-    TemporaryStorage storage;
+    // A storage directory of its own for each pull: the pull saves the game
+    // when it is judged.
+    const ScratchDirectory storage("tillgrove-sim-");
     if (storage.path().empty()) {
         out.error = "cannot make a temporary storage directory";
         return out;

@@ -1,0 +1,37 @@
+#pragma once
+
+// A fresh directory under the system's temporary one, removed with
+// everything in it when the object goes: storage for a test, a benchmark or
+// a simulated pull, which save the game as they run.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace tg {
+
+class ScratchDirectory {
+public:
+    // The directory's name is `prefix` and six random characters.
+    explicit ScratchDirectory(const std::string& prefix) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        if (path_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    // Empty when no directory could be made.
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace tg
