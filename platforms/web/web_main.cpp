@@ -68,17 +68,10 @@ struct WebHost {
     FrameStep step;
     double lastFrameMs = 0;
     bool menuMarked = false;
-    bool stopped = false;
     long frames = 0;
     long updates = 0;
+    std::string stateText;  // the last answer of tgWebState
 };
-
-// The one host of the page; the html5 callbacks reach it through userData,
-// the page's test hook through this accessor.
-WebHost& host() {
-    static WebHost h;
-    return h;
-}
 
 // CSS pixels of an event on the canvas become drawing-buffer pixels.
 void cssToPixels(double cssX, double cssY, double& x, double& y) {
@@ -181,9 +174,9 @@ EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* data) {
     return EM_FALSE;
 }
 
-void frame() {
-    WebHost& h = host();
-    if (h.stopped || !h.game) return;
+void frame(void* data) {
+    WebHost& h = *static_cast<WebHost*>(data);
+    if (!h.game) return;
     int w = 0, hgt = 0;
     emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
     h.platform->setViewport(w, hgt);
@@ -260,11 +253,11 @@ std::string jsonString(const std::string& s) {
 extern "C" {
 
 // Called by the page when the save directory and the pack are ready. A
-// negative seed leaves the game's own clock seed.
+// negative seed leaves the game's own clock seed. The host lives as long as
+// the page; the page keeps its address (Module.tgHost) for the calls below.
 EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     using namespace tg;
-    WebHost& h = host();
-    if (h.game) return;
+    WebHost& h = *new WebHost;
 
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
@@ -319,25 +312,26 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     h.game->init();
     if (seed >= 0) h.game->random.seed(static_cast<std::uint64_t>(seed));
     h.game->reset();
-    emscripten_set_main_loop(frame, 0, 0);
+    EM_ASM({ Module.tgHost = $0; }, &h);
+    emscripten_set_main_loop_arg(frame, &h, 0, 0);
 }
 
 // The browser's back gesture (the page turns it into a call here).
-EMSCRIPTEN_KEEPALIVE void tgWebBack() {
-    if (tg::host().platform) tg::host().platform->backPressed();
+EMSCRIPTEN_KEEPALIVE void tgWebBack(tg::WebHost* host) {
+    if (host != nullptr && host->platform) host->platform->backPressed();
 }
 
 // Saves the record now, as leaving the page should.
-EMSCRIPTEN_KEEPALIVE void tgWebSaveNow() {
-    if (tg::host().game) tg::host().game->saveGame();
+EMSCRIPTEN_KEEPALIVE void tgWebSaveNow(tg::WebHost* host) {
+    if (host != nullptr && host->game) host->game->saveGame();
 }
 
 // For the page and its tests: the game's state as one JSON object.
-EMSCRIPTEN_KEEPALIVE const char* tgWebState() {
+EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
     using namespace tg;
-    static std::string text;
-    WebHost& h = host();
-    if (!h.game) return "{\"ready\":false}";
+    if (host == nullptr || !host->game) return "{\"ready\":false}";
+    WebHost& h = *host;
+    std::string& text = h.stateText;
     PlayerRecord& r = h.game->record;
     std::string owned;
     const Value& cars = r.cars();
