@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,6 +121,25 @@ TEST(AssetPack, MainMenuCaptionsStayClearOfTheRim) {
         EXPECT_GT(captionPixels, 0) << "the caption is painted";
         EXPECT_EQ(nearTheRim, 0);
     }
+}
+
+// The shop draws the low band's bar from column 11 of the 256-wide chart and
+// the high band's to column 237: the frame stays outside them with a gap.
+TEST(AssetPack, PowerChartFrameLeavesRoomForTheBars) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels =
+        stbi_load((kPack / "ui/shop/HpChart.png").string().c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(w, 256);
+    int frameInside = 0;
+    for (int y : {h * 3 / 10, h * 7 / 10})
+        for (int x = 7; x < w - 15; ++x) {
+            const unsigned char* px = pixels + (y * w + x) * 4;
+            // The frame is bright brown and gold; the chart's inside is dark.
+            if (std::max({px[0], px[1], px[2]}) > 110) ++frameInside;
+        }
+    stbi_image_free(pixels);
+    EXPECT_EQ(frameInside, 0);
 }
 
 TEST(AssetPack, StaysSmallEnoughToShip) {

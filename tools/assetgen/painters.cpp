@@ -295,9 +295,16 @@ Canvas gearKnob(int w, int h) {
 }
 
 Canvas hpChart(const Fonts& f, int w, int h) {
-    Canvas c = panel(w, h, false);
+    // A thin rim: the low band's bar stands only 11 of 256 columns from the
+    // left edge, and must stand inside the frame.
+    Canvas c(w, h);
+    double r = minSide(w, h) * 0.05;
+    c.roundedRect(0, 0, w, h, r, Rgba{0, 0, 0, 0.5});
+    c.roundedRectGradient(1, 1, w - 1, h - 1, r, rgb(58, 44, 52), rgb(26, 20, 30));
+    c.roundedRectOutline(1, 1, w - 1, h - 1, r, 3, panelEdge);
+    c.roundedRectOutline(5, 5, w - 5, h - 5, r * 0.7, 1.2, shade(gold, 0.8));
     double mid = h / 2.0;
-    c.line({w * 0.08, mid}, {w * 0.92, mid}, 2, cream);
+    c.line({w * 0.04, mid}, {w * 0.96, mid}, 2, cream);
     const char* bands[] = {"LOW", "MID", "HIGH"};
     for (int i = 0; i < 3; ++i) {
         double x = w / 2.0 + (i - 1) * w * (85.0 / 256.0) - w * (4.0 / 256.0);
@@ -305,8 +312,8 @@ Canvas hpChart(const Fonts& f, int w, int h) {
     }
     c.textCentred(f.caption, h * 0.08, w / 2.0, h * 0.09, "POWER", cream);
     for (int k = 1; k <= 3; ++k) {
-        c.line({w * 0.08, mid - k * h * 0.1}, {w * 0.92, mid - k * h * 0.1}, 1, Rgba{1, 1, 1, 0.12});
-        c.line({w * 0.08, mid + k * h * 0.1}, {w * 0.92, mid + k * h * 0.1}, 1, Rgba{1, 1, 1, 0.12});
+        c.line({w * 0.04, mid - k * h * 0.1}, {w * 0.96, mid - k * h * 0.1}, 1, Rgba{1, 1, 1, 0.12});
+        c.line({w * 0.04, mid + k * h * 0.1}, {w * 0.96, mid + k * h * 0.1}, 1, Rgba{1, 1, 1, 0.12});
     }
     return c;
 }
