@@ -40,7 +40,7 @@ void dialMarks(Canvas& c, const Fonts& f, Point centre, double r, double fromVal
         double inner = r * (isMajor ? 0.70 : 0.76);
         c.line(dialPoint(centre, inner, a), dialPoint(centre, r * 0.84, a),
                r * (isMajor ? 0.035 : 0.015), ink);
-        if (isMajor) {
+        if (isMajor && fmt != nullptr) {
             char text[16];
             std::snprintf(text, sizeof text, fmt, v * labelScale);
             Point p = dialPoint(centre, r * 0.55, a);
@@ -366,7 +366,18 @@ Canvas egtGauge(const Fonts& f, int w, int h) {
     double r = minSide(w, h) * 0.48;
     dialFace(c, ctr, r, rgb(24, 24, 30));
     for (double v = 15; v <= 16; v += 0.05) c.circle(dialPoint(ctr, r * 0.8, egtAngle(v)), r * 0.035, red);
-    dialMarks(c, f, ctr, r, 12, 16, 2, 0.5, egtAngle, 1, cream, "%.0f");
+    dialMarks(c, f, ctr, r, 12, 16, 2, 0.5, egtAngle, 1, cream, nullptr);
+    // The marks stand only 22 degrees apart: the middle label sits further in
+    // and the outer two lean outwards, so the numbers never run together.
+    const struct {
+        double value, radius, shift;
+    } labels[] = {{12, 0.56, -0.09}, {14, 0.50, 0.0}, {16, 0.56, 0.09}};
+    for (const auto& l : labels) {
+        Point p = dialPoint(ctr, r * l.radius, egtAngle(l.value));
+        char text[8];
+        std::snprintf(text, sizeof text, "%.0f", l.value);
+        c.textCentred(f.caption, r * 0.14, p.x + r * l.shift, p.y + (l.value == 14 ? r * 0.04 : 0), text, cream);
+    }
     c.textCentred(f.caption, r * 0.16, ctr.x, ctr.y + r * 0.42, "EGT", goldLight);
     c.textCentred(f.caption, r * 0.1, ctr.x, ctr.y + r * 0.62, "x100 F", cream);
     c.circle(ctr, r * 0.12, steelDark);
