@@ -48,6 +48,7 @@ public:
         for (int i = 0; i < n; ++i) frame();
     }
     void tapAt(double x, double y) { tapLayoutPoint(platform, *game, x, y); }
+    void tap(const UIButton& b) { tapButton(platform, *game, b); }
     void tapNavigation(int slot) {
         tapAt(30 + slot * (NAV_WIDTH + 10) + NAV_WIDTH / 2, 800 - 30 - NAV_HEIGHT / 2);
         frames(2);
@@ -178,11 +179,11 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         s.tapMenuButton("Race");
         ASSERT_EQ(s.game->mode, MODE_RACESELECTION);
         const UIButton& hotFarm = *s.selection().raceClassButtons()[2].button;
-        s.tapAt(hotFarm.x + hotFarm.width / 2, hotFarm.y + hotFarm.height / 2);
+        s.tap(hotFarm);
         s.frames(25);
         const UIButton& first = *s.selection().raceButtons()[0].button;
         EXPECT_EQ(first.label, event->title);
-        s.tapAt(first.x + first.width / 2, first.y + first.height / 2);
+        s.tap(first);
         ASSERT_NE(s.selection().raceSelectionDialog(), nullptr);
         s.frame();
         EXPECT_TRUE(s.drewText("Cost: " + std::to_string(event->Cost)));
@@ -222,11 +223,11 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         // The trophy is on the event, and the dialog shows the pull. (The
         // screen made its buttons anew when it was shown again.)
         const UIButton& hotFarmAgain = *s.selection().raceClassButtons()[2].button;
-        s.tapAt(hotFarmAgain.x + hotFarmAgain.width / 2, hotFarmAgain.y + hotFarmAgain.height / 2);
+        s.tap(hotFarmAgain);
         s.frames(25);
         EXPECT_TRUE(s.selection().raceButtons()[0].button->badge);
         const UIButton& firstAgain = *s.selection().raceButtons()[0].button;
-        s.tapAt(firstAgain.x + firstAgain.width / 2, firstAgain.y + firstAgain.height / 2);
+        s.tap(firstAgain);
         s.frame();
         EXPECT_TRUE(s.drewText("Best Pull: " + formatNumber("%3.3f", feet)));
         EXPECT_TRUE(s.drewText("Best Vehicle: " + tractor));
@@ -273,7 +274,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
     s.tapMenuButton("Race");
     ASSERT_EQ(s.game->mode, MODE_RACESELECTION);
     const UIButton& hotFarm = *s.selection().raceClassButtons()[2].button;
-    s.tapAt(hotFarm.x + hotFarm.width / 2, hotFarm.y + hotFarm.height / 2);
+    s.tap(hotFarm);
     s.frames(25);
     EXPECT_TRUE(s.selection().raceButtons()[0].button->badge);
     EXPECT_FALSE(s.selection().raceButtons()[1].button->badge);

@@ -30,7 +30,6 @@ protected:
     Service& service() { return dynamic_cast<Service&>(*game->serviceModule); }
     PlayerRecord& record() { return game->record; }
 
-    void tap(const UIButton& b) { tapAt(b.x + b.width / 2, b.y + b.height / 2); }
     // A tap on a platform screen control; false when there is none to tap.
     bool tapControl(const std::string& name) {
         const ScreenControlValues* c = platform.screenControl(name);

@@ -15,6 +15,7 @@
 #include "shell/game.h"
 #include "support/temp_dir.h"
 #include "ui/layout.h"
+#include "ui/touch_control.h"
 
 namespace tg {
 
@@ -28,6 +29,11 @@ inline void tapLayoutPoint(HeadlessPlatform& platform, Game& game, double x, dou
     runFrame(platform, game, TEST_FRAME);
     platform.pointerUp(0, p.x, p.y);
     runFrame(platform, game, TEST_FRAME);
+}
+
+// The same on the middle of a game-drawn button.
+inline void tapButton(HeadlessPlatform& platform, Game& game, const UIButton& b) {
+    tapLayoutPoint(platform, game, b.x + b.width / 2, b.y + b.height / 2);
 }
 
 class HeadlessGameTest : public ::testing::Test {
@@ -52,6 +58,7 @@ protected:
         for (int i = 0; i < n; ++i) frame(dt);
     }
     void tapAt(double x, double y) { tapLayoutPoint(platform, *game, x, y); }
+    void tap(const UIButton& b) { tapButton(platform, *game, b); }
 
     int countEvents(const std::string& line) const {
         const auto& e = platform.events();
