@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,13 +16,8 @@
 
 namespace {
 
-inline constexpr double FRAME = 1.0 / 60;  // seconds
-
 void frame(tg::HeadlessPlatform& platform, tg::Game& game) {
-    platform.beginFrame();
-    game.update(FRAME);
-    game.render();
-    platform.endFrame();
+    tg::runFrame(platform, game, tg::BENCH_FRAME_SECONDS);
 }
 
 // Starts a quick pull and runs it to the green light, throttle held.
