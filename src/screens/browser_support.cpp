@@ -89,6 +89,11 @@ void setArrowAvailable(Game& game, ScreenControl& c, bool available) {
     push(game, c);
 }
 
+void refreshArrow(Game& game, std::optional<ScreenControl>& arrow, bool available) {
+    if (!arrow || arrow->ispressed) return;
+    if (controlAvailable(*arrow) != available) setArrowAvailable(game, *arrow, available);
+}
+
 void setActionControl(Game& game, ScreenControl& c, const ActionButtonState& state) {
     if (c.label == state.label && c.isInteractive == state.available) return;
     c.label = state.label;

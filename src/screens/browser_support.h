@@ -35,6 +35,9 @@ bool controlAvailable(const ScreenControl& c);
 void setCategoryAvailable(Game& game, ScreenControl& c, bool available);
 // An arrow available ("ui/shop/Arrow.png", touches) or not (disabled look).
 void setArrowAvailable(Game& game, ScreenControl& c, bool available);
+// The same, once a frame: a removed arrow is skipped, and a pressed one keeps
+// its look until the press ends.
+void refreshArrow(Game& game, std::optional<ScreenControl>& arrow, bool available);
 void setActionControl(Game& game, ScreenControl& c, const ActionButtonState& state);
 // The pressed look for 0.25 s with the click.
 void pressControl(Game& game, ScreenControl& c);

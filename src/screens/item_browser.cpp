@@ -312,12 +312,6 @@ void ItemBrowser::installCurrentItem() {
 
 // --- one frame ------------------------------------------------------------------------
 
-void ItemBrowser::setArrow(std::optional<ScreenControl>& arrow, bool available) {
-    // A removed arrow is skipped; a pressed one keeps its look until the press ends.
-    if (!arrow || arrow->ispressed) return;
-    if (controlAvailable(*arrow) != available) setArrowAvailable(game_, *arrow, available);
-}
-
 void ItemBrowser::updateControls(double delta) {
     for (std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
         if (c->has_value()) tickControl(game_, **c, delta);
@@ -346,8 +340,8 @@ void ItemBrowser::update(double delta) {
     if (!shown_) return;
 
     updateControls(delta);
-    setArrow(next_, hasNextItem());
-    setArrow(previous_, hasPreviousItem());
+    refreshArrow(game_, next_, hasNextItem());
+    refreshArrow(game_, previous_, hasPreviousItem());
     for (std::size_t i : categoryButtons_) {
         ScreenControl& c = buttons_[i].control;
         if (controlX(c) < LINEUP_X) {

@@ -159,7 +159,6 @@ protected:
 private:
     CategoryButton* findInLineup(const std::string& name);
     void hideLineup(const std::vector<std::size_t>& lineup);
-    void setArrow(std::optional<ScreenControl>& arrow, bool available);
     void updateControls(double delta);
 };
 

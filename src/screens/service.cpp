@@ -184,12 +184,6 @@ void Service::exitProgram() {
     game_.platform.requestQuit();
 }
 
-void Service::setArrow(std::optional<ScreenControl>& arrow, bool available) {
-    // A pressed arrow keeps its look until its press ends.
-    if (!arrow || arrow->ispressed) return;
-    if (controlAvailable(*arrow) != available) setArrowAvailable(game_, *arrow, available);
-}
-
 void Service::update(double delta) {
     for (std::size_t i = 0; i < navigationButtons_.size() && shown_; ++i) {
         navigationButtons_[i]->update(delta);
@@ -210,8 +204,8 @@ void Service::update(double delta) {
     for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
         if (c->has_value()) tickControl(game_, **c, delta);
     }
-    setArrow(next_, carousel_.hasNext());
-    setArrow(previous_, carousel_.hasPrevious());
+    refreshArrow(game_, next_, carousel_.hasNext());
+    refreshArrow(game_, previous_, carousel_.hasPrevious());
     carousel_.update(delta);
 }
 

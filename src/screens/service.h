@@ -92,7 +92,6 @@ private:
     void updateActionButton();
     void buy();
     void exitProgram();
-    void setArrow(std::optional<ScreenControl>& arrow, bool available);
     void drawMeters();
     void drawCurrentItem(const ServiceItem& item);
     void drawPicture(const std::string& texture, double boxSide, double centreX, double centreY,
