@@ -134,7 +134,9 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
     WebPlatform& p = *static_cast<WebPlatform*>(data);
-    const int code = static_cast<int>(e->keyCode);
+    // Letters as the desktop reports them: lower-case character codes.
+    int code = static_cast<int>(e->keyCode);
+    if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
     if (type == EMSCRIPTEN_EVENT_KEYDOWN)
         p.keyDown(code, e->repeat != 0);
     else if (type == EMSCRIPTEN_EVENT_KEYUP)
