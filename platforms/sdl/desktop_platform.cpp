@@ -287,6 +287,11 @@ void DesktopPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
             renderer_.drawQuad(c.texture, cx, cy, c.drawRight - c.drawLeft,
                                c.drawBottom - c.drawTop, 0, 1, c.texLeft, c.texTop, c.texRight,
                                c.texBottom);
+    }
+    // Labels after every picture: a caption is never hidden under a later
+    // control (the pull's "clutch" caption sits where the clutch knob rests).
+    for (const ScreenControlValues& c : controls_.controls()) {
+        const double cx = (c.drawLeft + c.drawRight) / 2, cy = (c.drawTop + c.drawBottom) / 2;
         if (!c.label.empty()) renderer_.drawText("ui", c.label, cx, cy, true);
     }
 

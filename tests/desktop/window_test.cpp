@@ -106,6 +106,19 @@ TEST(DesktopWindow, TourShowsEveryPlaceAndSavesOnClose) {
         EXPECT_GT(colourCount(p), 64) << s.what << " looks blank";
         pictures.push_back(std::move(p));
     }
+    // The clutch slider's caption reads on the clutch knob resting over it:
+    // white lettering in the knob's box (1130..1210, 655..681) of the pull.
+    {
+        const Picture& pull = pictures[2];
+        int white = 0;
+        for (int y = 655; y < 681 && pull.height == HEIGHT; ++y)
+            for (int x = 1130; x < 1210; ++x) {
+                const unsigned char* px =
+                    &pull.rgb[static_cast<std::size_t>((y * pull.width + x) * 3)];
+                if (px[0] > 240 && px[1] > 240 && px[2] > 240) ++white;
+            }
+        EXPECT_GT(white, 40) << "the clutch caption is hidden";
+    }
     for (std::size_t i = 0; i < pictures.size(); ++i)
         for (std::size_t j = i + 1; j < pictures.size(); ++j) {
             if (pictures[i].rgb.size() != pictures[j].rgb.size()) continue;
