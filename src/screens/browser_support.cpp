@@ -23,6 +23,19 @@ inline constexpr double MODEL_VIEW_TOP = 150;
 inline constexpr double MODEL_VIEW_WIDTH = 400;  // height-scaled
 inline constexpr double MODEL_VIEW_HEIGHT = 350;
 
+// A picture fitted into a square of boxSide layout units (height-scaled),
+// drawn at 0.8 of that, 70 below the carousel point it stands at.
+void drawPicture(Game& game, const std::string& texture, double boxSide, CarouselPoint at,
+                 double opacity) {
+    Platform& p = game.platform;
+    std::optional<Size> declared = textureSize(game, texture);
+    if (!declared) return;
+    const double box = boxSide * p.viewportHeight() / 768.0;  // pixels
+    Size fitted = fitIntoSquare(declared->width, declared->height, box);
+    p.drawQuad(texture, layoutToPixelsX(p, at.x), layoutToPixelsY(p, at.y + 70),
+               fitted.width * 0.8, fitted.height * 0.8, 0, opacity);
+}
+
 void push(Game& game, ScreenControl& c) {
     c.modified = true;
     updateScreenControl(game, c);
@@ -136,6 +149,23 @@ void drawShowroomTractor(Game& game, const TractorItem& tractor, double yawDegre
     for (RenderItem item : {items.body, items.rearWheels, items.frontWheels}) {
         if (item >= 0) p.confineToViewport(item, left, top, view.width, view.height);
     }
+}
+
+void drawIncomingPicture(Game& game, const Carousel& carousel, const std::string& texture) {
+    Platform& p = game.platform;
+    if (std::optional<Size> backdrop = textureSize(game, IDLE_TEX)) {
+        const double k = p.viewportHeight() / 768.0;
+        p.drawBackgroundQuad(IDLE_TEX, layoutToPixelsX(p, CAROUSEL_REST_X),
+                             layoutToPixelsY(p, CAROUSEL_REST_Y + 70), backdrop->width * k,
+                             backdrop->height * k * 2);
+    }
+    drawPicture(game, texture, 225 + 75 * carousel.itemT, carousel.itemPos, carousel.itemT);
+}
+
+void drawOutgoingPicture(Game& game, const Carousel& carousel) {
+    if (carousel.oldItem.empty() || carousel.oldItemIsModel || carousel.itemT >= 1) return;
+    drawPicture(game, carousel.oldItem, 300 - 75 * carousel.itemT, carousel.oldItemPos,
+                1 - carousel.itemT);
 }
 
 std::vector<std::string> sortedByPrice(const std::string& category,

@@ -52,6 +52,11 @@ std::optional<Size> textureSize(Game& game, const std::string& texture);
 Size fitIntoSquare(double width, double height, double box);
 // The turning tractor of the carousel, confined to the model viewport.
 void drawShowroomTractor(Game& game, const TractorItem& tractor, double yawDegrees);
+// The carousel's incoming picture on its backdrop panel, growing as it
+// slides in.
+void drawIncomingPicture(Game& game, const Carousel& carousel, const std::string& texture);
+// The outgoing picture, shrinking and fading as the next one comes in.
+void drawOutgoingPicture(Game& game, const Carousel& carousel);
 
 // --- lists ----------------------------------------------------------------------
 // Names of `category` sorted by price, cheapest first.

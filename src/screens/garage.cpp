@@ -130,7 +130,7 @@ void Garage::drawCurrentItem(const Item& item) {
     if (item.kind == ItemKind::Tractor) {
         drawTractor(item);
     } else {
-        drawIncomingPicture(item);
+        drawIncomingPicture(game_, carousel_, item.textureName);
     }
     std::optional<std::string> name;
     if (!categorySelection_ || categorySelection_ == TRACTORS_CATEGORY) {

@@ -375,28 +375,6 @@ void ItemBrowser::drawTractor(const Item& item) {
     drawShowroomTractor(game_, static_cast<const TractorItem&>(item), carousel_.itemSpin);
 }
 
-void ItemBrowser::drawPicture(const std::string& texture, double boxSide, double centreX,
-                              double centreY, double opacity) {
-    std::optional<Size> declared = textureSize(game_, texture);
-    if (!declared) return;
-    const double box = boxSide * platform_.viewportHeight() / 768.0;  // pixels
-    Size fitted = fitIntoSquare(declared->width, declared->height, box);
-    platform_.drawQuad(texture, layoutToPixelsX(platform_, centreX),
-                       layoutToPixelsY(platform_, centreY + 70), fitted.width * 0.8,
-                       fitted.height * 0.8, 0, opacity);
-}
-
-void ItemBrowser::drawIncomingPicture(const Item& item) {
-    if (std::optional<Size> backdrop = textureSize(game_, BROWSER_IDLE_TEX)) {
-        const double k = platform_.viewportHeight() / 768.0;
-        platform_.drawBackgroundQuad(BROWSER_IDLE_TEX, layoutToPixelsX(platform_, CAROUSEL_REST_X),
-                                     layoutToPixelsY(platform_, CAROUSEL_REST_Y + 70),
-                                     backdrop->width * k, backdrop->height * k * 2);
-    }
-    drawPicture(item.textureName, 225 + 75 * carousel_.itemT, carousel_.itemPos.x,
-                carousel_.itemPos.y, carousel_.itemT);
-}
-
 void ItemBrowser::drawHorsePower(const Item& item) {
     if (item.kind != ItemKind::Tractor) return;
     const auto& tractor = static_cast<const TractorItem&>(item);

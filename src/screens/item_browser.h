@@ -134,9 +134,6 @@ protected:
     void enableLineup();
 
     void drawTractor(const Item& item);
-    void drawPicture(const std::string& texture, double boxSide, double centreX, double centreY,
-                     double opacity);
-    void drawIncomingPicture(const Item& item);
     void drawHorsePower(const Item& item);
     void drawName(const std::string& name);
 

@@ -209,31 +209,10 @@ void Service::update(double delta) {
     carousel_.update(delta);
 }
 
-void Service::drawPicture(const std::string& texture, double boxSide, double centreX,
-                          double centreY, double opacity) {
-    Platform& p = game_.platform;
-    std::optional<Size> declared = textureSize(game_, texture);
-    if (!declared) return;
-    const double box = boxSide * p.viewportHeight() / 768.0;  // pixels
-    Size fitted = fitIntoSquare(declared->width, declared->height, box);
-    p.drawQuad(texture, layoutToPixelsX(p, centreX), layoutToPixelsY(p, centreY + 70),
-               fitted.width * 0.8, fitted.height * 0.8, 0, opacity);
-}
-
 void Service::drawCurrentItem(const ServiceItem& item) {
     Platform& p = game_.platform;
-    if (std::optional<Size> backdrop = textureSize(game_, IDLE_TEX)) {
-        const double k = p.viewportHeight() / 768.0;
-        p.drawBackgroundQuad(IDLE_TEX, layoutToPixelsX(p, CAROUSEL_REST_X),
-                             layoutToPixelsY(p, CAROUSEL_REST_Y + 70), backdrop->width * k,
-                             backdrop->height * k * 2);
-    }
-    drawPicture(item.textureName, 225 + 75 * carousel_.itemT, carousel_.itemPos.x,
-                carousel_.itemPos.y, carousel_.itemT);
-    if (!carousel_.oldItem.empty() && !carousel_.oldItemIsModel && carousel_.itemT < 1) {
-        drawPicture(carousel_.oldItem, 300 - 75 * carousel_.itemT, carousel_.oldItemPos.x,
-                    carousel_.oldItemPos.y, 1 - carousel_.itemT);
-    }
+    drawIncomingPicture(game_, carousel_, item.textureName);
+    drawOutgoingPicture(game_, carousel_);
     p.drawText("ui", item.name, layoutToPixelsX(p, 640), layoutToPixelsY(p, 170), true);
     p.drawText("ui", "Cost: " + formatNumber(item.price), layoutToPixelsX(p, 640),
                layoutToPixelsY(p, 570), true);

@@ -94,8 +94,6 @@ private:
     void exitProgram();
     void drawMeters();
     void drawCurrentItem(const ServiceItem& item);
-    void drawPicture(const std::string& texture, double boxSide, double centreX, double centreY,
-                     double opacity);
 
     Game& game_;
     bool shown_ = false;

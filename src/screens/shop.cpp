@@ -125,15 +125,11 @@ PowerBars Shop::powerBars(const PartItem& part) const {
 
 void Shop::drawCurrentItem(const Item& item) {
     if (!item.textureName.empty()) {
-        drawIncomingPicture(item);
+        drawIncomingPicture(game_, carousel_, item.textureName);
     } else if (item.kind == ItemKind::Tractor) {
         drawTractor(item);
     }
-    // The outgoing picture shrinks and fades as the next one comes in.
-    if (!carousel_.oldItem.empty() && !carousel_.oldItemIsModel && carousel_.itemT < 1) {
-        drawPicture(carousel_.oldItem, 300 - 75 * carousel_.itemT, carousel_.oldItemPos.x,
-                    carousel_.oldItemPos.y, 1 - carousel_.itemT);
-    }
+    drawOutgoingPicture(game_, carousel_);
 
     const PlayerRecord& record = game_.record;
     const std::string car = record.selectedCar();
