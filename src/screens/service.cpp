@@ -237,7 +237,12 @@ void Service::drawMeters() {
     const double fuelX = layoutToPixelsX(p, METER_X);
     const double fuelY = layoutToPixelsY(p, FUEL_METER_Y);
     p.drawQuad(METER_TEX, fuelX, fuelY, frameW, frameH, 0);
-    p.drawText("info", "FUEL:", fuelX - frameW / 2 - layoutToPixelsX(p, 60), fuelY, true);
+    // Labels end a fixed gap before what they name, however long they are.
+    const double gap = layoutToPixelsX(p, 14);
+    auto labelBefore = [&](const char* text, double rightEdge, double y) {
+        p.drawText("info", text, rightEdge - gap - p.measureText("info", text).width, y, false);
+    };
+    labelBefore("FUEL:", fuelX - frameW / 2, fuelY);
     if (auto fuel = entry("Gas")) {
         const ServiceItem* item = catalogue().findService("Gas", fuel->first);
         if (fuel->second > 0 && item != nullptr && item->amount != 0) {
@@ -268,7 +273,7 @@ void Service::drawMeters() {
         }
         const double y = layoutToPixelsY(p, l.y);
         p.drawQuad(oilLightTexture(oil, level), lightX, y, light.width * k, light.height * k, 0);
-        p.drawText("info", l.label, lightX - layoutToPixelsX(p, 130), y, true);
+        labelBefore(l.label, lightX - light.width * k / 2, y);
     }
 }
 

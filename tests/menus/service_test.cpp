@@ -240,6 +240,15 @@ TEST_F(ServiceTest, TheScreenDrawsTheLightsAndTheFuelBar) {
     ASSERT_NE(platform.findText("Gear Oil:"), nullptr);
     ASSERT_NE(platform.findText("Engine Oil:"), nullptr);
     ASSERT_NE(platform.findText("FUEL:"), nullptr);
+    // Each label ends just before its light or meter, the two oil labels flush.
+    auto rightEdge = [&](const char* text) {
+        const auto* t = platform.findText(text);
+        EXPECT_FALSE(t->centred);
+        return t->x + platform.measureText("info", text).width;
+    };
+    EXPECT_DOUBLE_EQ(rightEdge("Gear Oil:"), rightEdge("Engine Oil:"));
+    EXPECT_LT(rightEdge("Gear Oil:"), yellow[0].cx - yellow[0].width / 2);
+    EXPECT_GT(rightEdge("Gear Oil:"), yellow[0].cx - yellow[0].width / 2 - 30);
 
     auto frames_ = quadsOf(METER_TEX);
     ASSERT_EQ(frames_.size(), 2u);  // the fuel meter and the empty one below it
