@@ -78,6 +78,12 @@ public:
         frames(2);
     }
     RaceSelection& selection() { return dynamic_cast<RaceSelection&>(*game->raceSelectionModule); }
+    // On the pull selection: the Hot Farm class, then time for its events to
+    // slide in.
+    void openHotFarmEvents() {
+        tap(*selection().raceClassButtons()[2].button);
+        frames(25);
+    }
 
     HeadlessPlatform platform;
     std::unique_ptr<Game> game;
@@ -178,9 +184,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         s.frames(20);
         s.tapMenuButton("Race");
         ASSERT_EQ(s.game->mode, MODE_RACESELECTION);
-        const UIButton& hotFarm = *s.selection().raceClassButtons()[2].button;
-        s.tap(hotFarm);
-        s.frames(25);
+        s.openHotFarmEvents();
         const UIButton& first = *s.selection().raceButtons()[0].button;
         EXPECT_EQ(first.label, event->title);
         s.tap(first);
@@ -222,9 +226,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
 
         // The trophy is on the event, and the dialog shows the pull. (The
         // screen made its buttons anew when it was shown again.)
-        const UIButton& hotFarmAgain = *s.selection().raceClassButtons()[2].button;
-        s.tap(hotFarmAgain);
-        s.frames(25);
+        s.openHotFarmEvents();
         EXPECT_TRUE(s.selection().raceButtons()[0].button->badge);
         const UIButton& firstAgain = *s.selection().raceButtons()[0].button;
         s.tap(firstAgain);
@@ -273,9 +275,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
     s.frames(20);
     s.tapMenuButton("Race");
     ASSERT_EQ(s.game->mode, MODE_RACESELECTION);
-    const UIButton& hotFarm = *s.selection().raceClassButtons()[2].button;
-    s.tap(hotFarm);
-    s.frames(25);
+    s.openHotFarmEvents();
     EXPECT_TRUE(s.selection().raceButtons()[0].button->badge);
     EXPECT_FALSE(s.selection().raceButtons()[1].button->badge);
 }
