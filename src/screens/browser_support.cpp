@@ -32,7 +32,7 @@ void drawPicture(Game& game, const std::string& texture, double boxSide, Carouse
     if (!declared) return;
     const double box = boxSide * p.viewportHeight() / 768.0;  // pixels
     Size fitted = fitIntoSquare(declared->width, declared->height, box);
-    p.drawQuad(texture, layoutToPixelsX(p, at.x), layoutToPixelsY(p, at.y + 70),
+    p.drawQuad(texture, fromLayoutX(p, at.x), fromLayoutY(p, at.y + 70),
                fitted.width * 0.8, fitted.height * 0.8, 0, opacity);
 }
 
@@ -122,13 +122,6 @@ void tickControl(Game& game, ScreenControl& c, double delta) {
     c.update(game, delta);
 }
 
-double layoutToPixelsX(const Platform& p, double x) {
-    return fromLayoutX(p, x);
-}
-double layoutToPixelsY(const Platform& p, double y) {
-    return fromLayoutY(p, y);
-}
-
 std::optional<Size> textureSize(Game& game, const std::string& texture) {
     return game.textures.getTextureDimensions(texture);
 }
@@ -155,8 +148,8 @@ void drawIncomingPicture(Game& game, const Carousel& carousel, const std::string
     Platform& p = game.platform;
     if (std::optional<Size> backdrop = textureSize(game, IDLE_TEX)) {
         const double k = p.viewportHeight() / 768.0;
-        p.drawBackgroundQuad(IDLE_TEX, layoutToPixelsX(p, CAROUSEL_REST_X),
-                             layoutToPixelsY(p, CAROUSEL_REST_Y + 70), backdrop->width * k,
+        p.drawBackgroundQuad(IDLE_TEX, fromLayoutX(p, CAROUSEL_REST_X),
+                             fromLayoutY(p, CAROUSEL_REST_Y + 70), backdrop->width * k,
                              backdrop->height * k * 2);
     }
     drawPicture(game, texture, 225 + 75 * carousel.itemT, carousel.itemPos, carousel.itemT);

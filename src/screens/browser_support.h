@@ -44,8 +44,6 @@ void pressControl(Game& game, ScreenControl& c);
 void tickControl(Game& game, ScreenControl& c, double delta);
 
 // --- drawing --------------------------------------------------------------------
-double layoutToPixelsX(const Platform& p, double x);
-double layoutToPixelsY(const Platform& p, double y);
 // Declared size of a texture (else the loaded size); none when unknown.
 std::optional<Size> textureSize(Game& game, const std::string& texture);
 // A size fitted into a square box of side `box`: width first, then height.

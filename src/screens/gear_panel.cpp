@@ -4,6 +4,7 @@
 #include "data/number_text.h"
 #include "screens/browser_support.h"
 #include "shell/game.h"
+#include "ui/layout.h"
 
 namespace tg {
 
@@ -75,12 +76,12 @@ void GearPanel::render(Game& game) const {
     Platform& p = game.platform;
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const GearSlider& s = sliders_[i];
-        p.drawQuad(GEAR_BAR_TEX, layoutToPixelsX(p, s.x), layoutToPixelsY(p, s.y),
-                   layoutToPixelsX(p, s.width), layoutToPixelsY(p, s.height), 0);
-        p.drawText("ui", std::to_string(i + 1), layoutToPixelsX(p, s.x - s.width / 2 - 45),
-                   layoutToPixelsY(p, s.y), false);
-        p.drawText("ui", formatNumber("%0.3f", s.value), layoutToPixelsX(p, s.x + s.width / 2 + 5),
-                   layoutToPixelsY(p, s.y), false);
+        p.drawQuad(GEAR_BAR_TEX, fromLayoutX(p, s.x), fromLayoutY(p, s.y),
+                   fromLayoutX(p, s.width), fromLayoutY(p, s.height), 0);
+        p.drawText("ui", std::to_string(i + 1), fromLayoutX(p, s.x - s.width / 2 - 45),
+                   fromLayoutY(p, s.y), false);
+        p.drawText("ui", formatNumber("%0.3f", s.value), fromLayoutX(p, s.x + s.width / 2 + 5),
+                   fromLayoutY(p, s.y), false);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "data/number_text.h"
 #include "screens/browser_support.h"
 #include "shell/game.h"
+#include "ui/layout.h"
 #include "ui/touch_control.h"
 
 namespace tg {
@@ -379,11 +380,11 @@ void ItemBrowser::drawHorsePower(const Item& item) {
     if (item.kind != ItemKind::Tractor) return;
     const auto& tractor = static_cast<const TractorItem&>(item);
     platform_.drawText("info", "Horse Power: " + formatNumber(tractor.baseHP),
-                       layoutToPixelsX(platform_, 900), layoutToPixelsY(platform_, 485), false);
+                       fromLayoutX(platform_, 900), fromLayoutY(platform_, 485), false);
 }
 
 void ItemBrowser::drawName(const std::string& name) {
-    platform_.drawText("ui", name, layoutToPixelsX(platform_, 640), layoutToPixelsY(platform_, 170),
+    platform_.drawText("ui", name, fromLayoutX(platform_, 640), fromLayoutY(platform_, 170),
                        true);
 }
 

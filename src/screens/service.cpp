@@ -8,6 +8,7 @@
 #include "screens/browser_support.h"
 #include "screens/item_browser.h"
 #include "shell/game.h"
+#include "ui/layout.h"
 #include "ui/touch_control.h"
 
 namespace tg {
@@ -213,9 +214,9 @@ void Service::drawCurrentItem(const ServiceItem& item) {
     Platform& p = game_.platform;
     drawIncomingPicture(game_, carousel_, item.textureName);
     drawOutgoingPicture(game_, carousel_);
-    p.drawText("ui", item.name, layoutToPixelsX(p, 640), layoutToPixelsY(p, 170), true);
-    p.drawText("ui", "Cost: " + formatNumber(item.price), layoutToPixelsX(p, 640),
-               layoutToPixelsY(p, 570), true);
+    p.drawText("ui", item.name, fromLayoutX(p, 640), fromLayoutY(p, 170), true);
+    p.drawText("ui", "Cost: " + formatNumber(item.price), fromLayoutX(p, 640),
+               fromLayoutY(p, 570), true);
 }
 
 void Service::drawMeters() {
@@ -234,11 +235,11 @@ void Service::drawMeters() {
     const Size frame = textureSize(game_, METER_TEX).value_or(Size{256, 64});
     const double frameW = frame.width * k;
     const double frameH = frame.height * k;
-    const double fuelX = layoutToPixelsX(p, METER_X);
-    const double fuelY = layoutToPixelsY(p, FUEL_METER_Y);
+    const double fuelX = fromLayoutX(p, METER_X);
+    const double fuelY = fromLayoutY(p, FUEL_METER_Y);
     p.drawQuad(METER_TEX, fuelX, fuelY, frameW, frameH, 0);
     // Labels end a fixed gap before what they name, however long they are.
-    const double gap = layoutToPixelsX(p, 14);
+    const double gap = fromLayoutX(p, 14);
     auto labelBefore = [&](const char* text, double rightEdge, double y) {
         p.drawText("info", text, rightEdge - gap - p.measureText("info", text).width, y, false);
     };
@@ -253,11 +254,11 @@ void Service::drawMeters() {
                        0);
         }
     }
-    p.drawQuad(METER_TEX, fuelX, layoutToPixelsY(p, SPARE_METER_Y), frameW, frameH, 0);
+    p.drawQuad(METER_TEX, fuelX, fromLayoutY(p, SPARE_METER_Y), frameW, frameH, 0);
 
     // The oil lights tell the player what the next pull gets from the oil.
     const Size light = textureSize(game_, LIGHT_GREEN_TEX).value_or(Size{64, 64});
-    const double lightX = layoutToPixelsX(p, LIGHT_X);
+    const double lightX = fromLayoutX(p, LIGHT_X);
     struct Light {
         const char* category;
         const char* label;
@@ -271,7 +272,7 @@ void Service::drawMeters() {
             oil = catalogue().findService(l.category, e->first);
             level = e->second;
         }
-        const double y = layoutToPixelsY(p, l.y);
+        const double y = fromLayoutY(p, l.y);
         p.drawQuad(oilLightTexture(oil, level), lightX, y, light.width * k, light.height * k, 0);
         labelBefore(l.label, lightX - light.width * k / 2, y);
     }

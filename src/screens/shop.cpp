@@ -6,6 +6,7 @@
 #include "data/number_text.h"
 #include "screens/browser_support.h"
 #include "shell/game.h"
+#include "ui/layout.h"
 #include "ui/touch_control.h"
 
 namespace tg {
@@ -140,7 +141,7 @@ void Shop::drawCurrentItem(const Item& item) {
     }
     if (showCost) {
         platform_.drawText("ui", "Cost: " + formatNumber(item.price),
-                           layoutToPixelsX(platform_, 640), layoutToPixelsY(platform_, 570), true);
+                           fromLayoutX(platform_, 640), fromLayoutY(platform_, 570), true);
     }
     drawName(item.name);
     if (item.kind == ItemKind::Tractor) {
@@ -153,18 +154,18 @@ void Shop::drawCurrentItem(const Item& item) {
 void Shop::drawPowerChart(const PartItem& part) {
     const PowerBars bars = powerBars(part);
     const double k = platform_.viewportHeight() / 768.0;  // height scale
-    const double cx = layoutToPixelsX(platform_, 640 + 450);
-    const double cy = layoutToPixelsY(platform_, 384 + 50);
+    const double cx = fromLayoutX(platform_, 640 + 450);
+    const double cy = fromLayoutY(platform_, 384 + 50);
     if (std::optional<Size> chart = textureSize(game_, HP_CHART_TEX)) {
         platform_.drawBackgroundQuad(HP_CHART_TEX, cx, cy, chart->width * k,
                                      chart->height * k * 1.2);
     }
     const double barTexWidth = textureSize(game_, HP_INCREASE_TEX).value_or(Size{8, 8}).width;
     const double width = 7 * barTexWidth * k;
-    const double gap = layoutToPixelsY(platform_, 5);
+    const double gap = fromLayoutY(platform_, 5);
     const double values[3] = {bars.low, bars.mid, bars.high};
     for (int i = 0; i < 3; ++i) {
-        const double x = cx + layoutToPixelsX(platform_, -89 + 85 * i);
+        const double x = cx + fromLayoutX(platform_, -89 + 85 * i);
         const double height = 8 * std::fabs(values[i]) * k;
         if (values[i] > 0) {
             platform_.drawQuad(HP_INCREASE_TEX, x, cy - gap - height / 2, width, height, 0);
