@@ -142,6 +142,28 @@ TEST(AssetPack, PowerChartFrameLeavesRoomForTheBars) {
     EXPECT_EQ(frameInside, 0);
 }
 
+// A part picture is drawn whole: nothing of the part is cut off at the
+// picture's edges (soft shadows aside, which are faint).
+TEST(AssetPack, PartPicturesAreNotCutOffAtTheirEdges) {
+    int checked = 0;
+    for (const auto& e : std::filesystem::directory_iterator(kPack / "Menu System/Parts")) {
+        SCOPED_TRACE(e.path().filename().string());
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels = stbi_load(e.path().string().c_str(), &w, &h, &channels, 4);
+        ASSERT_NE(pixels, nullptr);
+        int solidOnEdge = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (x != 0 && y != 0 && x != w - 1 && y != h - 1) continue;
+                if (pixels[(y * w + x) * 4 + 3] > 128) ++solidOnEdge;
+            }
+        stbi_image_free(pixels);
+        EXPECT_EQ(solidOnEdge, 0);
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+}
+
 TEST(AssetPack, StaysSmallEnoughToShip) {
     std::uintmax_t total = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(kPack))

@@ -118,10 +118,17 @@ void core(Canvas& c, double x0, double y0, double x1, double y1, Rgba tank) {
 }
 
 void gearbox(Canvas& c, double cx, double cy, double w, double h) {
-    c.roundedRect(cx - w / 2 + 5, cy - h / 2 + 7, cx + w / 2 + 5, cy + h / 2 + 7, h * 0.2, Rgba{0, 0, 0, 0.3});
-    c.polygon({{cx - w / 2, cy - h * 0.35}, {cx + w * 0.2, cy - h / 2}, {cx + w / 2, cy - h * 0.2},
-               {cx + w / 2, cy + h * 0.3}, {cx - w / 2, cy + h / 2}},
-              metal(0.9));
+    const std::vector<Point> box{{cx - w / 2, cy - h * 0.35}, {cx + w * 0.2, cy - h / 2},
+                                 {cx + w / 2, cy - h * 0.2}, {cx + w / 2, cy + h * 0.3},
+                                 {cx - w / 2, cy + h / 2}};
+    // The shadow follows the case's own outline.
+    std::vector<Point> shadow = box;
+    for (Point& p : shadow) p = Point{p.x + 5, p.y + 7};
+    c.polygon(shadow, Rgba{0, 0, 0, 0.3});
+    // The bell housing that bolts to the engine, then the case.
+    c.circle(Point{cx - w / 2 + 4, cy + h * 0.06}, h * 0.44, metal(0.65));
+    c.ring(Point{cx - w / 2 + 4, cy + h * 0.06}, h * 0.44, h * 0.04, metal(0.5));
+    c.polygon(box, metal(0.9));
     for (int i = 0; i < 7; ++i) {
         double x = cx - w * 0.4 + i * w * 0.12;
         c.line({x, cy - h * 0.3}, {x, cy + h * 0.35}, 3, metal(0.7));
@@ -202,13 +209,20 @@ Canvas partPicture(const Fonts& f, int w, int h, const std::string& stem) {
         c.ring({w * 0.08, h * 0.7}, s * 0.07, s * 0.04, metal(1.0));
         c.ring({w * 0.92, h * 0.35}, s * 0.07, s * 0.04, metal(1.0));
     } else if (stem == "SolidSuspension") {
-        c.rect(cx - w * 0.3, h * 0.1, cx + w * 0.3, h * 0.9, rgb(40, 40, 44));
-        for (int i = 0; i < 6; ++i)
-            c.rect(cx - w * 0.3, h * (0.15 + i * 0.13), cx + w * 0.3, h * (0.2 + i * 0.13), metal(1.1));
+        // A machined steel block between two bolted mounting plates, where a
+        // spring would be.
+        c.rect(cx - w * 0.3 + 5, h * 0.12 + 7, cx + w * 0.3 + 5, h * 0.9 + 7, Rgba{0, 0, 0, 0.3});
+        c.roundedRectGradient(cx - w * 0.24, h * 0.2, cx + w * 0.24, h * 0.8, w * 0.06, metal(1.2),
+                              metal(0.7));
+        for (double y : {0.12, 0.8}) {
+            c.rect(cx - w * 0.34, h * y, cx + w * 0.34, h * (y + 0.08), rgb(40, 40, 44));
+            for (double x : {-0.24, 0.24})
+                c.circle(Point{cx + w * x, h * (y + 0.04)}, w * 0.05, metal(1.3));
+        }
     } else if (stem == "Converter") {
         discPart(c, cx, cy, s * 0.42);
     } else if (stem == "Transmission") {
-        gearbox(c, cx - w * 0.06, cy, w * 0.62, h * 0.6);
+        gearbox(c, cx + w * 0.06, cy, w * 0.56, h * 0.6);
     } else if (stem == "SinglePump") {
         pumpBlock(c, cx, cy + h * 0.08, w * 0.7, h * 0.4);
     } else if (stem == "TwinPumps") {
