@@ -12,7 +12,7 @@
 
 namespace tg {
 
-inline constexpr double BENCH_CLOCK = 1700000000;      // seconds
+inline constexpr double BENCH_CLOCK = 1700000000;        // seconds
 inline constexpr double BENCH_FRAME_SECONDS = 1.0 / 60;  // the hosts' fixed step
 
 // A benchmark's own storage, removed afterwards; its path is empty when none

@@ -5,8 +5,8 @@
 
 namespace tg {
 
-std::unique_ptr<Game> startGame(HeadlessPlatform& platform,
-                                std::optional<unsigned long long> seed, bool noteModes) {
+std::unique_ptr<Game> startGame(HeadlessPlatform& platform, std::optional<unsigned long long> seed,
+                                bool noteModes) {
     std::unique_ptr<Game> game = bootGame(platform);
     if (noteModes) {
         game->modeObserver = [&platform](int mode) { platform.note("mode " + formatNumber(mode)); };

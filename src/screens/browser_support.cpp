@@ -32,8 +32,8 @@ void drawPicture(Game& game, const std::string& texture, double boxSide, Carouse
     if (!declared) return;
     const double box = boxSide * p.viewportHeight() / 768.0;  // pixels
     Size fitted = fitIntoSquare(declared->width, declared->height, box);
-    p.drawQuad(texture, fromLayoutX(p, at.x), fromLayoutY(p, at.y + 70),
-               fitted.width * 0.8, fitted.height * 0.8, 0, opacity);
+    p.drawQuad(texture, fromLayoutX(p, at.x), fromLayoutY(p, at.y + 70), fitted.width * 0.8,
+               fitted.height * 0.8, 0, opacity);
 }
 
 void push(Game& game, ScreenControl& c) {

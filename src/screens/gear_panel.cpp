@@ -76,8 +76,8 @@ void GearPanel::render(Game& game) const {
     Platform& p = game.platform;
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const GearSlider& s = sliders_[i];
-        p.drawQuad(GEAR_BAR_TEX, fromLayoutX(p, s.x), fromLayoutY(p, s.y),
-                   fromLayoutX(p, s.width), fromLayoutY(p, s.height), 0);
+        p.drawQuad(GEAR_BAR_TEX, fromLayoutX(p, s.x), fromLayoutY(p, s.y), fromLayoutX(p, s.width),
+                   fromLayoutY(p, s.height), 0);
         p.drawText("ui", std::to_string(i + 1), fromLayoutX(p, s.x - s.width / 2 - 45),
                    fromLayoutY(p, s.y), false);
         p.drawText("ui", formatNumber("%0.3f", s.value), fromLayoutX(p, s.x + s.width / 2 + 5),

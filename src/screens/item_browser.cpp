@@ -384,8 +384,7 @@ void ItemBrowser::drawHorsePower(const Item& item) {
 }
 
 void ItemBrowser::drawName(const std::string& name) {
-    platform_.drawText("ui", name, fromLayoutX(platform_, 640), fromLayoutY(platform_, 170),
-                       true);
+    platform_.drawText("ui", name, fromLayoutX(platform_, 640), fromLayoutY(platform_, 170), true);
 }
 
 }  // namespace tg

@@ -215,8 +215,8 @@ void Service::drawCurrentItem(const ServiceItem& item) {
     drawIncomingPicture(game_, carousel_, item.textureName);
     drawOutgoingPicture(game_, carousel_);
     p.drawText("ui", item.name, fromLayoutX(p, 640), fromLayoutY(p, 170), true);
-    p.drawText("ui", "Cost: " + formatNumber(item.price), fromLayoutX(p, 640),
-               fromLayoutY(p, 570), true);
+    p.drawText("ui", "Cost: " + formatNumber(item.price), fromLayoutX(p, 640), fromLayoutY(p, 570),
+               true);
 }
 
 void Service::drawMeters() {

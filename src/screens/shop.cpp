@@ -140,8 +140,8 @@ void Shop::drawCurrentItem(const Item& item) {
                    !record.inBin(car, *categorySelection_, item.name);
     }
     if (showCost) {
-        platform_.drawText("ui", "Cost: " + formatNumber(item.price),
-                           fromLayoutX(platform_, 640), fromLayoutY(platform_, 570), true);
+        platform_.drawText("ui", "Cost: " + formatNumber(item.price), fromLayoutX(platform_, 640),
+                           fromLayoutY(platform_, 570), true);
     }
     drawName(item.name);
     if (item.kind == ItemKind::Tractor) {
