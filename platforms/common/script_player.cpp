@@ -27,49 +27,49 @@ void ScriptPlayer::runSetUp(ScriptTarget& target) {
 void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
     using Kind = ScriptLine::Kind;
     switch (line.kind) {
-    case Kind::Nothing:
-        break;
-    case Kind::Frames:
-        framesLeft_ = line.count;
-        frameDelta_ = line.dt;
-        break;
-    case Kind::Down:
-        target.scriptPointer("down", line.pointer, line.x, line.y);
-        break;
-    case Kind::Move:
-        target.scriptPointer("move", line.pointer, line.x, line.y);
-        break;
-    case Kind::Up:
-        target.scriptPointer("up", line.pointer, line.x, line.y);
-        break;
-    case Kind::Tap:
-        target.scriptPointer("down", 0, line.x, line.y);
-        tapUp_ = std::make_pair(line.x, line.y);
-        break;
-    case Kind::KeyBack:
-        target.scriptSpecialKey(SPECIAL_KEY_BACK);
-        break;
-    case Kind::Char:
-        target.scriptCharacter(line.code);
-        break;
-    case Kind::Tilt:
-        target.scriptTilt(Vec3{line.x, line.y, line.z});
-        break;
-    case Kind::Host:
-        target.scriptHostMessage(line.text);
-        break;
-    case Kind::Reply:
-        target.scriptReply(line.command, line.text);
-        break;
-    case Kind::Clock:
-        target.scriptClock(line.seconds);
-        break;
-    case Kind::Viewport:
-        target.scriptViewport(line.width, line.height);
-        break;
-    case Kind::Print:
-        target.scriptPrint(line.text);
-        break;
+        case Kind::Nothing:
+            break;
+        case Kind::Frames:
+            framesLeft_ = line.count;
+            frameDelta_ = line.dt;
+            break;
+        case Kind::Down:
+            target.scriptPointer("down", line.pointer, line.x, line.y);
+            break;
+        case Kind::Move:
+            target.scriptPointer("move", line.pointer, line.x, line.y);
+            break;
+        case Kind::Up:
+            target.scriptPointer("up", line.pointer, line.x, line.y);
+            break;
+        case Kind::Tap:
+            target.scriptPointer("down", 0, line.x, line.y);
+            tapUp_ = std::make_pair(line.x, line.y);
+            break;
+        case Kind::KeyBack:
+            target.scriptSpecialKey(SPECIAL_KEY_BACK);
+            break;
+        case Kind::Char:
+            target.scriptCharacter(line.code);
+            break;
+        case Kind::Tilt:
+            target.scriptTilt(Vec3{line.x, line.y, line.z});
+            break;
+        case Kind::Host:
+            target.scriptHostMessage(line.text);
+            break;
+        case Kind::Reply:
+            target.scriptReply(line.command, line.text);
+            break;
+        case Kind::Clock:
+            target.scriptClock(line.seconds);
+            break;
+        case Kind::Viewport:
+            target.scriptViewport(line.width, line.height);
+            break;
+        case Kind::Print:
+            target.scriptPrint(line.text);
+            break;
     }
 }
 
