@@ -101,8 +101,8 @@ Canvas blankButton(int w, int h, Look look) {
 Canvas panel(int w, int h, bool withTitleBar) {
     Canvas c(w, h);
     double r = minSide(w, h) * 0.08;
-    c.roundedRect(0, 0, w, h, r, Rgba{0, 0, 0, 0.5});
-    // Opaque inside: whatever the panel covers must not show through its text.
+    c.roundedRect(0, 0, w, h, r, rgb(14, 10, 12));
+    // Opaque to the edge: whatever the panel covers must not show through.
     c.roundedRectGradient(2, 2, w - 2, h - 2, r, rgb(58, 44, 52), rgb(26, 20, 30));
     Noise n(1234);
     c.roundedRectOutline(2, 2, w - 2, h - 2, r, std::max(3.0, w * 0.02), panelEdge);
