@@ -17,19 +17,14 @@ const Item* Garage::getCurrentItem() const {
     if (!carousel_.index() || categorySelection_ == TRACTORS_CATEGORY) {
         return game_.record.getActiveCar();
     }
-    if (!categorySelection_ || !catalogue().hasCategory(*categorySelection_)) return nullptr;
-    const std::string* name = carousel_.currentName();
-    if (name == nullptr) return nullptr;
-    return catalogue().find(*categorySelection_, *name);
+    return ItemBrowser::getCurrentItem();
 }
 
 std::optional<std::string> Garage::getCurrentItemName() const {
     if (!carousel_.index() || categorySelection_ == TRACTORS_CATEGORY) {
         return game_.record.selectedCar();
     }
-    const std::string* name = carousel_.currentName();
-    if (name == nullptr) return std::nullopt;
-    return *name;
+    return ItemBrowser::getCurrentItemName();
 }
 
 void Garage::buildList(const std::string& category) {

@@ -108,6 +108,18 @@ void ItemBrowser::addBuiltins() {
 
 // --- lineups ------------------------------------------------------------------------
 
+const Item* ItemBrowser::getCurrentItem() const {
+    const std::string* name = carousel_.currentName();
+    if (!categorySelection_ || name == nullptr) return nullptr;
+    return catalogue().find(*categorySelection_, *name);
+}
+
+std::optional<std::string> ItemBrowser::getCurrentItemName() const {
+    const std::string* name = carousel_.currentName();
+    if (name == nullptr) return std::nullopt;
+    return *name;
+}
+
 std::vector<const CategoryButton*> ItemBrowser::lineupOnDisplay() const {
     std::vector<const CategoryButton*> out;
     for (std::size_t i : categoryButtons_) out.push_back(&buttons_[i]);

@@ -93,9 +93,10 @@ public:
     // The buttons of the lineup on display, top to bottom.
     std::vector<const CategoryButton*> lineupOnDisplay() const;
 
-    // The hooks of each screen.
-    virtual const Item* getCurrentItem() const = 0;
-    virtual std::optional<std::string> getCurrentItemName() const = 0;
+    // The hooks of each screen. By default, what the carousel shows in the
+    // chosen category; none without a category or an item.
+    virtual const Item* getCurrentItem() const;
+    virtual std::optional<std::string> getCurrentItemName() const;
 
 protected:
     ItemBrowser(Game& game, bool withPoints, std::string firstActionLabel);

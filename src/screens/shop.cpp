@@ -13,19 +13,6 @@ namespace tg {
 
 Shop::Shop(Game& game) : ItemBrowser(game, /*withPoints=*/true, "Buy") {}
 
-const Item* Shop::getCurrentItem() const {
-    if (!categorySelection_ || !carousel_.index()) return nullptr;
-    const std::string* name = carousel_.currentName();
-    if (name == nullptr) return nullptr;
-    return catalogue().find(*categorySelection_, *name);
-}
-
-std::optional<std::string> Shop::getCurrentItemName() const {
-    const std::string* name = carousel_.currentName();
-    if (name == nullptr) return std::nullopt;
-    return *name;
-}
-
 void Shop::buildList(const std::string& category) {
     const PlayerRecord& record = game_.record;
     std::vector<std::string> names;

@@ -26,9 +26,6 @@ class Shop : public ItemBrowser {
 public:
     explicit Shop(Game& game);
 
-    const Item* getCurrentItem() const override;
-    std::optional<std::string> getCurrentItemName() const override;
-
     // The chart of a part for the selected tractor: its power curve less that
     // of the part installed in the same category, if any.
     PowerBars powerBars(const PartItem& part) const;
