@@ -93,6 +93,12 @@ TEST(AssetPack, DialogPanelsAreOpaqueInside) {
         for (int y = h / 8; y < h - h / 8; ++y)
             for (int x = w / 8; x < w - w / 8; ++x)
                 if (pixels[(y * w + x) * 4 + 3] != 255) ++seeThrough;
+        // And out to the very edge along the middle row and column: the rim
+        // hides what lies under it too.
+        for (int x = 0; x < w; ++x)
+            if (pixels[((h / 2) * w + x) * 4 + 3] != 255) ++seeThrough;
+        for (int y = 0; y < h; ++y)
+            if (pixels[(y * w + w / 2) * 4 + 3] != 255) ++seeThrough;
         stbi_image_free(pixels);
         EXPECT_EQ(seeThrough, 0);
     }
