@@ -216,13 +216,12 @@ Canvas menuBackground(int w, int h) {
     // Light poles with warm lamps.
     for (int i = 0; i < 6; ++i) {
         double x = w * (0.08 + i * 0.17);
+        // One soft glow behind the lamp bank: separate hard-edged halos read
+        // as bubbles.
+        c.radialGradient(Point{x, h * 0.345}, 52, rgb(255, 220, 140, 0.3), rgb(255, 220, 140, 0));
         c.rect(x - 2, h * 0.36, x + 2, h * 0.68, rgb(30, 22, 34));
         c.rect(x - 22, h * 0.35, x + 22, h * 0.37, rgb(30, 22, 34));
-        for (int k = -1; k <= 1; ++k) {
-            Point lamp{x + k * 14, h * 0.345};
-            c.circle(lamp, 26, rgb(255, 220, 140, 0.08));
-            c.circle(lamp, 5, rgb(255, 238, 190));
-        }
+        for (int k = -1; k <= 1; ++k) c.circle(Point{x + k * 14, h * 0.345}, 5, rgb(255, 238, 190));
     }
     // The track: dirt in perspective, with the chalk lane lines.
     c.polygon({{0, h * 0.68}, {static_cast<double>(w), h * 0.68}, {static_cast<double>(w), static_cast<double>(h)}, {0, static_cast<double>(h)}}, grass);
