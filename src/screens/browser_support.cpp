@@ -108,9 +108,16 @@ void refreshArrow(Game& game, std::optional<ScreenControl>& arrow, bool availabl
 }
 
 void setActionControl(Game& game, ScreenControl& c, const ActionButtonState& state) {
-    if (c.label == state.label && c.isInteractive == state.available) return;
+    // An unavailable action wears the pressed look, as unavailable category
+    // buttons do, so "Selected" or "-150" does not look like a live button.
+    const char* look = state.available ? IDLE_TEX : PRESSED_TEX;
+    // While a press shows, the look it returns to waits in pressedAsset.
+    std::string& resting = c.ispressed ? c.pressedAsset : c.asset;
+    if (c.label == state.label && c.isInteractive == state.available && resting == look) return;
     c.label = state.label;
     c.isInteractive = state.available;
+    resting = look;
+    if (!c.ispressed) c.pressedAsset = PRESSED_TEX;
     push(game, c);
 }
 
