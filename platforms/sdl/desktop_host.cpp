@@ -15,7 +15,7 @@
 #include "sdl/desktop_options.h"
 #include "sdl/desktop_platform.h"
 #include "common/script_player.h"
-#include "sdl/frame_step.h"
+#include "common/frame_step.h"
 #include "shell/boot.h"
 #include "shell/game.h"
 #include "stb_image_write.h"

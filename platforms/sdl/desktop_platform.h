@@ -18,7 +18,7 @@
 #include "gl/gl_renderer.h"
 #include "platform/platform.h"
 #include "common/script_player.h"
-#include "sdl/native_side.h"
+#include "common/native_side.h"
 
 union SDL_Event;
 struct SDL_Window;

@@ -16,7 +16,7 @@
 #include "data/number_text.h"
 #include "gl/gl_renderer.h"
 #include "pull/race.h"
-#include "sdl/frame_step.h"
+#include "common/frame_step.h"
 #include "shell/boot.h"
 #include "shell/game.h"
 #include "web/web_platform.h"

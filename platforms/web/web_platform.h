@@ -17,7 +17,7 @@
 #include "common/screen_control_set.h"
 #include "gl/gl_renderer.h"
 #include "platform/platform.h"
-#include "sdl/native_side.h"
+#include "common/native_side.h"
 
 namespace tg {
 

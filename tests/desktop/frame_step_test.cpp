@@ -1,4 +1,4 @@
-#include "sdl/frame_step.h"
+#include "common/frame_step.h"
 
 #include <gtest/gtest.h>
 

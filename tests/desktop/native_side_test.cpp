@@ -1,4 +1,4 @@
-#include "sdl/native_side.h"
+#include "common/native_side.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

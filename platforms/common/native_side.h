@@ -1,6 +1,6 @@
 #pragma once
 
-// What the app's native side does on a desktop. There is no social network,
+// What the app's native side does on a desktop or in a browser. There is no social network,
 // store or advert here, so each command does the nearest useful thing: the
 // leaderboards and achievements are kept by the host in a file of their own
 // beside the save and shown in the window; a post is put on the clipboard;
