@@ -157,7 +157,7 @@ int runDesktop(int argc, char** argv) {
     if (scripted || options.benchFrames || SDL_GL_SetSwapInterval(1) != 0)
         SDL_GL_SetSwapInterval(0);
 
-    DesktopPaths paths;
+    StoragePaths paths;
     paths.storage = options.storage.empty() ? defaultStorage() : withoutTrailingSlash(options.storage);
     paths.oldStorage =
         options.oldStorage.empty() ? defaultOldStorage() : withoutTrailingSlash(options.oldStorage);

@@ -195,7 +195,7 @@ void frame(void* data) {
     }
     h.platform->beginFrame();
     h.game->render();
-    h.platform->drawHostLayer();
+    h.platform->drawHostLayer(real);
     h.renderer->endFrame();
     ++h.frames;
     if (!h.menuMarked && h.game->mode == MODE_MAINMENU && h.game->currentModule != nullptr) {
@@ -290,7 +290,8 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     h.sound->open();
     unlockSoundOnFirstGesture();
 
-    WebPaths paths{SAVE_MOUNT, std::string(SAVE_MOUNT) + "/old"};
+    // No older directory is ever present in a browser; it is read as the fallback.
+    StoragePaths paths{SAVE_MOUNT, std::string(SAVE_MOUNT) + "/old"};
     h.platform = std::make_unique<WebPlatform>(*h.renderer, *h.sound, paths, PromotionSettings{},
                                                persistSaves);
     WebPlatform* p = h.platform.get();
@@ -310,7 +311,6 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
     h.platform->setViewport(w, hgt);
     h.game = bootGame(*h.platform);
-    h.platform->setGame(h.game.get());
     h.game->init();
     if (seed >= 0) h.game->random.seed(static_cast<std::uint64_t>(seed));
     h.game->reset();

@@ -1,0 +1,380 @@
+#include "rendered/rendered_platform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "common/file_store.h"
+
+namespace tg {
+
+namespace {
+
+inline constexpr Color BOX_SHADE{0, 0, 0, 0.55};
+inline constexpr Color BOX_PANEL{0.13, 0.14, 0.17, 0.97};
+inline constexpr Color BOX_EDGE{0.95, 0.67, 0.3, 1};
+inline constexpr Color BOX_BUTTON{0.95, 0.67, 0.3, 1};
+inline constexpr Color TEXT_LIGHT{1, 1, 1, 1};
+inline constexpr Color TEXT_DARK{0.1, 0.1, 0.1, 1};
+inline constexpr double BOX_WIDTH = 640;       // layout units
+inline constexpr double BOX_LINE = 34;         // layout units per line
+inline constexpr double BOX_TEXT_WIDTH = 580;  // layout units before a line wraps
+inline constexpr double FPS_PERIOD = 0.5;      // seconds the counter averages over
+
+// Splits text into lines that fit `width` pixels, at spaces where it can.
+std::vector<std::string> wrap(GlRenderer& r, const std::string& text, double width) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t newline = text.find('\n', start);
+        const std::string paragraph =
+            text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
+        std::string line;
+        std::size_t pos = 0;
+        while (pos < paragraph.size()) {
+            const std::size_t space = paragraph.find(' ', pos);
+            const std::string word =
+                paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && r.measureText("ui", candidate, 1).width > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            if (space == std::string::npos) break;
+            pos = space + 1;
+        }
+        lines.push_back(line);
+        if (newline == std::string::npos) break;
+        start = newline + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+RenderedPlatform::RenderedPlatform(GlRenderer& renderer, SoundSystem& sound, StoragePaths paths,
+                                   PromotionSettings promotions)
+    : renderer_(renderer),
+      sound_(sound),
+      paths_(std::move(paths)),
+      native_(*this, std::move(promotions), paths_.storage + "/" + NATIVE_RECORD_FILE) {
+    native_.load();
+}
+
+// --- input -----------------------------------------------------------------------
+
+void RenderedPlatform::pointerDown(int pointer, double x, double y) {
+    if (messageBoxShown()) {
+        boxPointerDown_ = true;
+        return;
+    }
+    pointers_[pointer] = PointerState{true, x, y};
+    controls_.pointerDown(pointer, x, y);
+}
+
+void RenderedPlatform::pointerMove(int pointer, double x, double y) {
+    PointerState& p = pointers_[pointer];
+    p.x = x;
+    p.y = y;
+    if (!messageBoxShown() && p.down) controls_.pointerMove(pointer, x, y);
+}
+
+void RenderedPlatform::pointerUp(int pointer, double x, double y) {
+    // A release that began on the box dismisses it; one that began before
+    // the box came up still ends the game's own press.
+    if (messageBoxShown() && boxPointerDown_) {
+        boxPointerDown_ = false;
+        dismissMessageBox();
+        return;
+    }
+    const bool wasDown = pointers_[pointer].down;
+    pointers_[pointer] = PointerState{false, x, y};
+    if (wasDown) controls_.pointerUp(pointer, x, y);
+}
+
+int RenderedPlatform::touchPointer(long long identifier, bool create) {
+    auto it = touches_.find(identifier);
+    if (it != touches_.end()) return it->second;
+    if (!create) return -1;
+    // The lowest number no finger and no held mouse button is using, so the
+    // first finger is pointer 0.
+    for (int n = 0;; ++n) {
+        bool used = n == 0 && pointer(0).down;
+        for (const auto& [id, p] : touches_) used = used || p == n;
+        if (!used) return touches_[identifier] = n;
+    }
+}
+
+void RenderedPlatform::typed(int codepoint) {
+    if (!messageBoxShown()) typedCharacter_ = codepoint;
+}
+
+void RenderedPlatform::pressKey(int code) {
+    for (KeySlot& slot : keySlots_)
+        if (slot.code == code) return;
+    for (KeySlot& slot : keySlots_)
+        if (slot.code == 0) {
+            slot = KeySlot{code, true};
+            return;
+        }
+}
+
+void RenderedPlatform::releaseKey(int code) {
+    for (KeySlot& slot : keySlots_)
+        if (slot.code == code) slot = KeySlot{};
+}
+
+void RenderedPlatform::releaseAllKeys() {
+    for (KeySlot& slot : keySlots_) slot = KeySlot{};
+}
+
+PointerState RenderedPlatform::pointer(int index) const {
+    auto it = pointers_.find(index);
+    return it == pointers_.end() ? PointerState{} : it->second;
+}
+
+int RenderedPlatform::keySlotCode(int slot) const {
+    return slot >= 0 && slot < KEY_SLOT_COUNT ? keySlots_[slot].code : 0;
+}
+
+bool RenderedPlatform::keySlotDown(int slot) const {
+    return slot >= 0 && slot < KEY_SLOT_COUNT && keySlots_[slot].down;
+}
+
+// --- the host's loop ---------------------------------------------------------------
+
+void RenderedPlatform::afterUpdate(double dt) {
+    typedCharacter_ = 0;
+    specialKey_ = SPECIAL_KEY_NONE;
+    renderer_.particles().advance(dt);
+    if (toastLeft_ > 0) toastLeft_ = std::max(0.0, toastLeft_ - dt);
+    sound_.update();
+}
+
+void RenderedPlatform::dismissMessageBox() {
+    if (!boxes_.empty()) boxes_.pop_front();
+}
+
+void RenderedPlatform::clearMessageBoxes() {
+    boxes_.clear();
+    boxPointerDown_ = false;
+}
+
+void RenderedPlatform::drawBox(const Box& box) {
+    const double w = viewportWidth(), h = viewportHeight();
+    const double s = h / REFERENCE_HEIGHT;
+    std::vector<std::string> lines;
+    for (const std::string& l : box.lines)
+        for (const std::string& part : wrap(renderer_, l, BOX_TEXT_WIDTH * s))
+            lines.push_back(part);
+    const double bw = std::min(BOX_WIDTH * s, w * 0.95);
+    const double bh = (150 + BOX_LINE * static_cast<double>(lines.size())) * s;
+    const double left = (w - bw) / 2, top = (h - bh) / 2;
+    renderer_.drawRect(0, 0, w, h, BOX_SHADE);
+    renderer_.drawRect(left - 3 * s, top - 3 * s, bw + 6 * s, bh + 6 * s, BOX_EDGE);
+    renderer_.drawRect(left, top, bw, bh, BOX_PANEL);
+    renderer_.drawTextColoured("ui", box.title, w / 2, top + 32 * s, true, BOX_EDGE);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        renderer_.drawTextColoured("ui", lines[i], w / 2,
+                                   top + (78 + BOX_LINE * static_cast<double>(i)) * s, true,
+                                   TEXT_LIGHT);
+    const double okW = 120 * s, okH = 44 * s;
+    renderer_.drawRect(w / 2 - okW / 2, top + bh - okH - 16 * s, okW, okH, BOX_BUTTON);
+    renderer_.drawTextColoured("ui", "OK", w / 2, top + bh - okH / 2 - 16 * s, true, TEXT_DARK);
+}
+
+void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
+    const double w = viewportWidth(), h = viewportHeight();
+    const double s = h / REFERENCE_HEIGHT;
+    for (const ScreenControlValues& c : controls_.controls()) {
+        const double cx = (c.drawLeft + c.drawRight) / 2, cy = (c.drawTop + c.drawBottom) / 2;
+        if (!c.texture.empty())
+            renderer_.drawQuad(c.texture, cx, cy, c.drawRight - c.drawLeft,
+                               c.drawBottom - c.drawTop, 0, 1, c.texLeft, c.texTop, c.texRight,
+                               c.texBottom);
+    }
+    // Labels after every picture: a caption is never hidden under a later
+    // control (the pull's "clutch" caption sits where the clutch knob rests).
+    for (const ScreenControlValues& c : controls_.controls()) {
+        const double cx = (c.drawLeft + c.drawRight) / 2, cy = (c.drawTop + c.drawBottom) / 2;
+        if (!c.label.empty()) renderer_.drawText("ui", c.label, cx, cy, true);
+    }
+
+    fpsTime_ += realSecondsSinceLastFrame;
+    ++fpsFrames_;
+    if (fpsTime_ >= FPS_PERIOD) {
+        fpsShown_ = static_cast<int>(fpsFrames_ / fpsTime_ + 0.5);
+        fpsTime_ = 0;
+        fpsFrames_ = 0;
+    }
+    if (showFps_)
+        renderer_.drawText("ui", "FPS: " + std::to_string(fpsShown_), 10 * s, 20 * s, false);
+
+    if (toastLeft_ > 0 && !toastText_.empty()) {
+        const double tw = renderer_.measureText("ui", toastText_, 1).width + 40 * s;
+        const double alpha = std::min(1.0, toastLeft_ * 2);
+        renderer_.drawRect(w / 2 - tw / 2, h - 110 * s, tw, 48 * s, Color{0, 0, 0, 0.75 * alpha});
+        renderer_.drawTextColoured("ui", toastText_, w / 2, h - 86 * s, true,
+                                   Color{1, 1, 1, alpha});
+    }
+    if (!boxes_.empty()) drawBox(boxes_.front());
+}
+
+// --- drawing -------------------------------------------------------------------
+
+void RenderedPlatform::drawQuad(const std::string& texture, double cx, double cy, double width,
+                                double height, double rotationRadians, double opacity,
+                                double uvLeft, double uvTop, double uvRight, double uvBottom) {
+    renderer_.drawQuad(texture, cx, cy, width, height, rotationRadians, opacity, uvLeft, uvTop,
+                       uvRight, uvBottom);
+}
+
+void RenderedPlatform::drawBackgroundQuad(const std::string& texture, double cx, double cy,
+                                          double width, double height) {
+    renderer_.drawBackgroundQuad(texture, cx, cy, width, height);
+}
+
+void RenderedPlatform::drawText(const std::string& fontTag, const std::string& text, double x,
+                                double y, bool centred) {
+    renderer_.drawText(fontTag, text, x, y, centred);
+}
+
+Size RenderedPlatform::measureText(const std::string& fontTag, const std::string& text,
+                                   double scale) {
+    return renderer_.measureText(fontTag, text, scale);
+}
+
+RenderItem RenderedPlatform::drawModel(const std::string& model, const std::string& subModel,
+                                       const std::string& texture, Vec3 position, double scale,
+                                       Vec3 rotationDegrees) {
+    return renderer_.drawModel(model, subModel, texture, position, scale, rotationDegrees, false);
+}
+
+RenderItem RenderedPlatform::drawWholeModel(const std::string& model, const std::string& texture,
+                                            Vec3 position, double scale, Vec3 rotationDegrees) {
+    return renderer_.drawModel(model, "", texture, position, scale, rotationDegrees, true);
+}
+
+void RenderedPlatform::confineToViewport(RenderItem item, double left, double top, double width,
+                                         double height) {
+    renderer_.confine(item, left, top, width, height);
+}
+void RenderedPlatform::setItemFog(RenderItem item, bool enabled) {
+    renderer_.setItemFog(item, enabled);
+}
+void RenderedPlatform::setItemPointLights(RenderItem item, bool enabled) {
+    renderer_.setItemPointLights(item, enabled);
+}
+void RenderedPlatform::setItemDirectionalLight(RenderItem item, bool enabled) {
+    renderer_.setItemDirectionalLight(item, enabled);
+}
+void RenderedPlatform::setItemNodeCulling(RenderItem item, bool enabled) {
+    renderer_.setItemNodeCulling(item, enabled);
+}
+void RenderedPlatform::setCamera(Vec3 position, double angleDown, double angleAround) {
+    renderer_.setCamera(position, angleDown, angleAround);
+}
+void RenderedPlatform::setProjection(double nearPlane, double farPlane, double fovDegrees) {
+    renderer_.setProjection(nearPlane, farPlane, fovDegrees);
+}
+void RenderedPlatform::setGlobalLightEnabled(bool enabled) {
+    renderer_.setGlobalLightEnabled(enabled);
+}
+void RenderedPlatform::setGlobalLight(Vec3 direction, Color ambient, Color diffuse,
+                                      Color specular) {
+    renderer_.setGlobalLight(direction, ambient, diffuse, specular);
+}
+std::vector<PointLightId> RenderedPlatform::createPointLightsAtNodes(const std::string& model,
+                                                                     const std::string& nodeName) {
+    return renderer_.createPointLightsAtNodes(model, nodeName);
+}
+// The renderer's point lights have no specular part.
+void RenderedPlatform::setPointLight(PointLightId light, Color ambient, Color diffuse, Color,
+                                     double constant, double linear, double quadratic) {
+    renderer_.setPointLight(light, ambient, diffuse, constant, linear, quadratic);
+}
+void RenderedPlatform::removePointLight(PointLightId light) {
+    renderer_.removePointLight(light);
+}
+
+EmitterId RenderedPlatform::addEmitter(const EmitterSettings& settings) {
+    return renderer_.particles().add(settings);
+}
+void RenderedPlatform::startEmitter(EmitterId emitter) {
+    renderer_.particles().start(emitter);
+}
+void RenderedPlatform::setEmitterRate(EmitterId emitter, double particlesPerSecond) {
+    renderer_.particles().setRate(emitter, particlesPerSecond);
+}
+void RenderedPlatform::setEmitterPosition(EmitterId emitter, Vec3 position) {
+    renderer_.particles().setPosition(emitter, position);
+}
+void RenderedPlatform::setEmitterDirection(EmitterId emitter, Vec3 direction) {
+    renderer_.particles().setDirection(emitter, direction);
+}
+void RenderedPlatform::removeEmitter(EmitterId emitter) {
+    renderer_.particles().remove(emitter);
+}
+
+// --- sound, assets ---------------------------------------------------------------
+
+SoundHandle RenderedPlatform::playSound(const std::string& name, bool loop, double volume,
+                                        double rate) {
+    return sound_.play(name, loop, volume, rate);
+}
+
+void RenderedPlatform::loadDeclaredResources() {
+    renderer_.preload();
+    sound_.preload();
+}
+
+// --- storage ---------------------------------------------------------------------
+
+bool RenderedPlatform::fileExists(const std::string& path) const {
+    return pathExists(path);
+}
+
+std::optional<std::string> RenderedPlatform::readFile(const std::string& path) const {
+    return readWholeFile(path);
+}
+
+bool RenderedPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
+                                           std::string* error) {
+    return writeWholeFileAtomically(path, contents, error);
+}
+
+// --- system ----------------------------------------------------------------------
+
+void RenderedPlatform::messageBox(const std::string& title, const std::string& text) {
+    boxes_.push_back(Box{title, {text}});
+    log("box " + title + "|" + text);
+}
+
+void RenderedPlatform::log(const std::string& line) {
+    std::fprintf(stderr, "tillgrove: %s\n", line.c_str());
+}
+
+double RenderedPlatform::wallClockSeconds() const {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string RenderedPlatform::sendHostCommand(const std::string& command) {
+    return native_.handle(command);
+}
+
+// --- native effects --------------------------------------------------------------
+
+void RenderedPlatform::toast(const std::string& text) {
+    toastText_ = text;
+    toastLeft_ = TOAST_SECONDS;
+    log(text);
+}
+
+void RenderedPlatform::showPanel(const std::string& title, const std::vector<std::string>& lines) {
+    boxes_.push_back(Box{title, lines});
+}
+
+}  // namespace tg
