@@ -35,8 +35,6 @@ public:
     void requestQuit() override;
     int viewportWidth() const override { return width_; }
     int viewportHeight() const override { return height_; }
-    // The page shows no frame-rate counter.
-    void setFrameRateDisplay(bool) override {}
     Vec3 accelerometer() const override { return tilt_; }
     bool writeFileAtomically(const std::string& path, const std::string& contents,
                              std::string* error = nullptr) override;
