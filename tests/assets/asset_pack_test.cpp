@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "common/file_store.h"
 #include "data/asset_registry.h"
 
 // The decoders come last: their short internal macros clash with gtest's.
@@ -19,13 +18,6 @@ namespace tg {
 namespace {
 
 const std::filesystem::path kPack = TG_ASSETS_DIR;
-
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 TEST(AssetPack, EveryTextureExistsAtItsDeclaredSize) {
     int checked = 0;
@@ -47,24 +39,28 @@ TEST(AssetPack, EveryTextureExistsAtItsDeclaredSize) {
 TEST(AssetPack, ModelsHaveTheirNamedPieces) {
     for (const AssetDeclaration& a : allAssets()) {
         if (a.kind != AssetKind::Model) continue;
-        std::string text = readAll(kPack / a.name);
+        std::string text = tg::readWholeFile((kPack / a.name).string()).value_or("");
         ASSERT_FALSE(text.empty()) << a.name;
         if (a.name.rfind("Tractors/", 0) == 0) {
             for (const char* piece : {"\no body\n", "\no frontwheels\n", "\no rearwheels\n"})
                 EXPECT_NE(text.find(piece), std::string::npos) << a.name << " lacks" << piece;
         }
     }
-    std::string sled = readAll(kPack / "Sled/Sled.obj");
+    std::string sled = tg::readWholeFile((kPack / "Sled/Sled.obj").string()).value_or("");
     for (const char* piece : {"\no Sled:SledBody\n", "\no Wheel001\n", "\no Wheel002\n"})
         EXPECT_NE(sled.find(piece), std::string::npos) << piece;
-    EXPECT_NE(readAll(kPack / "race/Track/Track.bai").find("\no Bulb\n"), std::string::npos);
+    EXPECT_NE(tg::readWholeFile((kPack / "race/Track/Track.bai").string())
+                  .value_or("")
+                  .find("\no Bulb\n"),
+              std::string::npos);
 }
 
 TEST(AssetPack, SoundsDecodeAsOggVorbis) {
     for (const AssetDeclaration& a : allAssets()) {
         if (a.kind != AssetKind::Sound) continue;
         int error = 0;
-        stb_vorbis* v = stb_vorbis_open_filename((kPack / a.name).string().c_str(), &error, nullptr);
+        stb_vorbis* v =
+            stb_vorbis_open_filename((kPack / a.name).string().c_str(), &error, nullptr);
         ASSERT_NE(v, nullptr) << a.name << " does not decode";
         EXPECT_GT(stb_vorbis_stream_length_in_seconds(v), 0.02f) << a.name;
         stb_vorbis_close(v);
@@ -73,7 +69,7 @@ TEST(AssetPack, SoundsDecodeAsOggVorbis) {
 
 TEST(AssetPack, FontFilesAreTrueType) {
     for (const char* font : {"ui/MotorwerkOblique.ttf", "fonts/ui.ttf"}) {
-        std::string data = readAll(kPack / font);
+        std::string data = tg::readWholeFile((kPack / font).string()).value_or("");
         ASSERT_GE(data.size(), 4u) << font;
         EXPECT_EQ(data.substr(0, 4), std::string("\0\1\0\0", 4)) << font;
     }
@@ -85,8 +81,7 @@ TEST(AssetPack, DialogPanelsAreOpaqueInside) {
     for (const char* name : {"ui/settings_menu_bg_tex.png", "ui/panel1_tex.png"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0, channels = 0;
-        unsigned char* pixels =
-            stbi_load((kPack / name).string().c_str(), &w, &h, &channels, 4);
+        unsigned char* pixels = stbi_load((kPack / name).string().c_str(), &w, &h, &channels, 4);
         ASSERT_NE(pixels, nullptr);
         int seeThrough = 0;
         // The inner area, clear of the rounded corners and the frame.
@@ -111,8 +106,7 @@ TEST(AssetPack, MainMenuCaptionsStayClearOfTheRim) {
                              "ui/MainMenu/ServiceIdle.png", "ui/MainMenu/OptionsIdle.png"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0, channels = 0;
-        unsigned char* pixels =
-            stbi_load((kPack / name).string().c_str(), &w, &h, &channels, 4);
+        unsigned char* pixels = stbi_load((kPack / name).string().c_str(), &w, &h, &channels, 4);
         ASSERT_NE(pixels, nullptr);
         int captionPixels = 0, nearTheRim = 0;
         for (int y = 0; y < h; ++y)

@@ -13,24 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "common/file_store.h"
 #include "data/player_record.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // The version a save file holds, or -1 when it is not a consistent record.
 long versionOf(const std::string& text) {
@@ -80,7 +72,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (!fs::exists(save)) continue;  // killed before its first save
-        long version = versionOf(readFile(save));
+        long version = versionOf(tg::readWholeFile(save.string()).value_or(""));
         if (version < 0) {
             ++bad;
             fs::copy_file(save, dir / ("bad-" + std::to_string(i)));
@@ -93,13 +85,16 @@ int main(int argc, char** argv) {
         // which no start ever reads as a save.
         for (const auto& e : fs::directory_iterator(dir)) {
             std::string name = e.path().filename().string();
-            if (name != "savegame.data" && name != "savegame.data.tmp" && name.rfind("bad-", 0) != 0)
+            if (name != "savegame.data" && name != "savegame.data.tmp" &&
+                name.rfind("bad-", 0) != 0)
                 ++strayFiles;
         }
     }
-    std::printf("%d kills, %d unreadable or lost saves (%d unreadable, %d older than before, %d stray files); "
-                "last version %ld\n",
-                kills, bad + lost, bad, lost, strayFiles, lastVersion);
+    std::printf(
+        "%d kills, %d unreadable or lost saves (%d unreadable, %d older than before, %d stray "
+        "files); "
+        "last version %ld\n",
+        kills, bad + lost, bad, lost, strayFiles, lastVersion);
     if (bad + lost + strayFiles == 0) fs::remove_all(dir);
     return bad + lost + strayFiles == 0 && lastVersion > 0 ? 0 : 1;
 }

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "common/file_store.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
 #include "shell/game.h"
@@ -54,13 +54,6 @@ const std::vector<HostileFile>& hostileFiles() {
     return files;
 }
 
-std::string readAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class HostileSave : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(HostileSave, StartsFromDefaultsAndKeepsTheFile) {
@@ -89,9 +82,14 @@ TEST_P(HostileSave, StartsFromDefaultsAndKeepsTheFile) {
     EXPECT_EQ(game->record.money(), 600) << file.name;
     EXPECT_EQ(game->record.selectedCar(), "") << file.name;
     ASSERT_TRUE(fs::exists(dir / "savegame.data.unreadable")) << file.name;
-    EXPECT_TRUE(readAll(dir / "savegame.data.unreadable") == file.text) << file.name;
+    EXPECT_TRUE(tg::readWholeFile((dir / "savegame.data.unreadable").string()).value_or("") ==
+                file.text)
+        << file.name;
     // The new save the first start writes is a clean default record.
-    EXPECT_NE(readAll(dir / "savegame.data").find("['Money']=600"), std::string::npos) << file.name;
+    EXPECT_NE(
+        tg::readWholeFile((dir / "savegame.data").string()).value_or("").find("['Money']=600"),
+        std::string::npos)
+        << file.name;
     fs::remove_all(dir);
 }
 

@@ -10,15 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "common/file_store.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
@@ -35,19 +34,13 @@ std::set<Owned> ownedParts(const tg::Value& record) {
     std::set<Owned> owned;
     for (const tg::TableEntry& car : record.get("Cars").entries()) {
         for (const tg::TableEntry& slot : car.value.entries())
-            if (slot.value.isString()) owned.insert({car.key.text, slot.key.text, slot.value.asString()});
+            if (slot.value.isString())
+                owned.insert({car.key.text, slot.key.text, slot.value.asString()});
         for (const tg::TableEntry& bin : record.get("Parts").get(car.key.text).entries())
             for (const tg::TableEntry& part : bin.value.entries())
                 owned.insert({car.key.text, bin.key.text, part.key.text});
     }
     return owned;
-}
-
-std::string readAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 class Soak {
@@ -70,14 +63,15 @@ public:
             bool wasRace = game->mode == tg::MODE_RACE;
             act(platform, *game);
             if (!wasRace && game->mode == tg::MODE_RACE) ++pulls;
-            if (!std::isfinite(game->record.money())) return fail(number, "points are not finite", {});
+            if (!std::isfinite(game->record.money()))
+                return fail(number, "points are not finite", {});
             std::set<Owned> now = ownedParts(game->record.root);
             for (const Owned& o : everOwned_)
                 if (!now.count(o)) return fail(number, "a part was lost", o);
             everOwned_.insert(now.begin(), now.end());
         }
         game->saveGame();
-        std::string text = readAll(dir_ / "savegame.data");
+        std::string text = tg::readWholeFile((dir_ / "savegame.data").string()).value_or("");
         if (!tg::parseSaveText(text)) return fail(number, "the save file does not read back", {});
         return true;
     }
@@ -104,13 +98,17 @@ private:
             const tg::ScreenControlValues* clutch = platform.screenControl("clutchBg");
             if (throttle) {
                 double x = (throttle->drawLeft + throttle->drawRight) / 2;
-                double y = throttle->drawTop + (throttle->drawBottom - throttle->drawTop) * (random_() % 100) / 100.0;
+                double y = throttle->drawTop +
+                           (throttle->drawBottom - throttle->drawTop) * (random_() % 100) / 100.0;
                 platform.pointerDown(0, x, y);
                 if (clutch && random_() % 4 == 0)
-                    platform.pointerDown(1, (clutch->drawLeft + clutch->drawRight) / 2, clutch->drawTop + 10);
+                    platform.pointerDown(1, (clutch->drawLeft + clutch->drawRight) / 2,
+                                         clutch->drawTop + 10);
                 frames(platform, game, 30 + static_cast<int>(random_() % 400));
                 platform.pointerUp(0, x, y);
-                if (clutch) platform.pointerUp(1, (clutch->drawLeft + clutch->drawRight) / 2, clutch->drawBottom);
+                if (clutch)
+                    platform.pointerUp(1, (clutch->drawLeft + clutch->drawRight) / 2,
+                                       clutch->drawBottom);
             } else {
                 frames(platform, game, 60 + static_cast<int>(random_() % 300));
                 tap(platform, game, 640, 300);  // the result board takes a tap anywhere
@@ -127,25 +125,30 @@ private:
         // Controls are favoured: that is where most of a player's taps go.
         std::vector<std::pair<double, double>> controls, pictures;
         auto onScreen = [&](double x, double y) {
-            return x >= 0 && y >= 0 && x < platform.viewportWidth() && y < platform.viewportHeight();
+            return x >= 0 && y >= 0 && x < platform.viewportWidth() &&
+                   y < platform.viewportHeight();
         };
         for (const tg::ScreenControlValues& c : platform.screenControls().controls()) {
             double x = (c.drawLeft + c.drawRight) / 2, y = (c.drawTop + c.drawBottom) / 2;
             if (c.interactive && onScreen(x, y)) controls.push_back({x, y});
         }
         for (const auto& q : platform.quads())
-            if (!q.background && q.width > 20 && q.height > 20 && q.width < 700 && onScreen(q.cx, q.cy))
+            if (!q.background && q.width > 20 && q.height > 20 && q.width < 700 &&
+                onScreen(q.cx, q.cy))
                 pictures.push_back({q.cx, q.cy});
         // Labels drawn by the game mark its text-only buttons (dialogs, options).
         for (const auto& t : platform.texts())
             if (onScreen(t.x, t.y)) pictures.push_back({t.x, t.y});
-        const auto& pool = (!controls.empty() && (pictures.empty() || random_() % 10 < 7)) ? controls : pictures;
+        const auto& pool =
+            (!controls.empty() && (pictures.empty() || random_() % 10 < 7)) ? controls : pictures;
         if (pool.empty()) {
             frames(platform, game, 10);
             return;
         }
         auto [x, y] = pool[random_() % pool.size()];
-        if (trace_) std::fprintf(stderr, "mode %d: tap %.0f %.0f of %zu controls, %zu pictures\n", game.mode, x, y, controls.size(), pictures.size());
+        if (trace_)
+            std::fprintf(stderr, "mode %d: tap %.0f %.0f of %zu controls, %zu pictures\n",
+                         game.mode, x, y, controls.size(), pictures.size());
         tap(platform, game, x, y);
         // Give sliding buttons and carousels time to settle, as a player would.
         frames(platform, game, 15 + static_cast<int>(random_() % 30));
@@ -179,10 +182,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::optional<tg::ParsedSave> last = tg::parseSaveText(readAll(dir / "savegame.data"));
-    std::printf("soak: %d sessions, %d pulls, every invariant held; %zu tractors and %zu parts owned, %g points\n",
-                sessions, pulls, last ? last->record.get("Cars").size() : 0,
-                last ? ownedParts(last->record).size() : 0, last ? last->record.get("Money").asNumber() : 0.0);
+    std::optional<tg::ParsedSave> last =
+        tg::parseSaveText(tg::readWholeFile((dir / "savegame.data").string()).value_or(""));
+    std::printf(
+        "soak: %d sessions, %d pulls, every invariant held; %zu tractors and %zu parts owned, %g "
+        "points\n",
+        sessions, pulls, last ? last->record.get("Cars").size() : 0,
+        last ? ownedParts(last->record).size() : 0,
+        last ? last->record.get("Money").asNumber() : 0.0);
     fs::remove_all(dir);
     return 0;
 }
