@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "audio.h"
@@ -16,6 +17,7 @@
 #include "painters.h"
 #include "sounds.h"
 #include "style.h"
+#include "ui/util.h"
 
 namespace fs = std::filesystem;
 using namespace assetgen;
@@ -25,7 +27,6 @@ namespace {
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
-bool startsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
 
 std::string stemOf(const std::string& path) {
     std::string file = path.substr(path.find_last_of('/') + 1);
@@ -53,17 +54,22 @@ Dim defaultSize(const std::string& name) {
     };
     auto it = sizes.find(name);
     if (it != sizes.end()) return it->second;
-    if (startsWith(name, "race/FlagFrame")) return {256, 192};
+    if (tg::starts(name, "race/FlagFrame")) return {256, 192};
     return {512, 512};
 }
 
 const char* captionFor(const std::string& name) {
     static const std::map<std::string, const char*> captions = {
-        {"ui/MainMenu/Race", "RACE"},         {"ui/MainMenu/Garage", "GARAGE"},
-        {"ui/MainMenu/Service", "SERVICE"},   {"ui/MainMenu/Options", "OPTIONS"},
-        {"ui/MainMenu/Shop", "SHOP"},         {"ui/MainMenu/LeaderBoard", "LEADERBOARD"},
-        {"ui/ServiceButton", "SERVICE"},      {"ui/ShopButton", "SHOP"},
-        {"ui/GarageButton", "GARAGE"},        {"ui/BackButton", "BACK"},
+        {"ui/MainMenu/Race", "RACE"},
+        {"ui/MainMenu/Garage", "GARAGE"},
+        {"ui/MainMenu/Service", "SERVICE"},
+        {"ui/MainMenu/Options", "OPTIONS"},
+        {"ui/MainMenu/Shop", "SHOP"},
+        {"ui/MainMenu/LeaderBoard", "LEADERBOARD"},
+        {"ui/ServiceButton", "SERVICE"},
+        {"ui/ShopButton", "SHOP"},
+        {"ui/GarageButton", "GARAGE"},
+        {"ui/BackButton", "BACK"},
         {"ui/RaceSelection/ClubRaces", "HOT FARM"},
         {"ui/RaceSelection/RookieRaces", "SUPER FARM"},
         {"ui/RaceSelection/ProRaces", "SUPER STOCK"},
@@ -71,20 +77,20 @@ const char* captionFor(const std::string& name) {
         {"ui/shop/RaceButton", "RACE"},
     };
     for (const auto& [prefix, caption] : captions)
-        if (startsWith(name, prefix)) return caption;
+        if (tg::starts(name, prefix)) return caption;
     return nullptr;
 }
 
 // The pictures of the tractors, paired with their models by the catalogue.
 TractorLook lookFor(const tg::TractorItem& t, int index) {
-    static const Rgba paints[] = {rgb(238, 196, 20), rgb(40, 130, 60),  rgb(190, 30, 30),
-                                  rgb(30, 30, 36),   rgb(200, 40, 90),  rgb(220, 110, 20),
-                                  rgb(150, 120, 70), rgb(60, 90, 180),  rgb(120, 30, 150),
-                                  rgb(90, 90, 96),   rgb(170, 60, 20),  rgb(230, 230, 236),
+    static const Rgba paints[] = {rgb(238, 196, 20), rgb(40, 130, 60), rgb(190, 30, 30),
+                                  rgb(30, 30, 36),   rgb(200, 40, 90), rgb(220, 110, 20),
+                                  rgb(150, 120, 70), rgb(60, 90, 180), rgb(120, 30, 150),
+                                  rgb(90, 90, 96),   rgb(170, 60, 20), rgb(230, 230, 236),
                                   rgb(20, 110, 140)};
-    static const Rgba trims[] = {rgb(30, 30, 30),    rgb(250, 210, 40), rgb(250, 250, 250),
+    static const Rgba trims[] = {rgb(30, 30, 30),    rgb(250, 210, 40),  rgb(250, 250, 250),
                                  rgb(210, 40, 30),   rgb(250, 250, 250), rgb(30, 30, 30),
-                                 rgb(240, 220, 160), rgb(250, 210, 40), rgb(250, 200, 50),
+                                 rgb(240, 220, 160), rgb(250, 210, 40),  rgb(250, 200, 50),
                                  rgb(230, 60, 30),   rgb(250, 230, 200), rgb(40, 110, 220),
                                  rgb(250, 250, 250)};
     TractorLook look;
@@ -101,6 +107,16 @@ TractorLook lookFor(const tg::TractorItem& t, int index) {
     tg::Vec3 ex = t.exhaustOffset.value_or(tg::Vec3{3.5, 4, 11});
     look.exhaust = V3{ex.x, ex.y, ex.z};
     return look;
+}
+
+// The catalogue's tractor whose model or texture is `asset`, with its place
+// in the catalogue (which picks its colours); none for other assets.
+std::optional<TractorLook> tractorLookFor(const std::string& asset) {
+    const auto& tractors = tg::catalogue().tractors();
+    for (std::size_t i = 0; i < tractors.size(); ++i)
+        if (tractors[i]->model == asset || tractors[i]->texture == asset)
+            return lookFor(*tractors[i], static_cast<int>(i));
+    return std::nullopt;
 }
 
 class Pack {
@@ -156,11 +172,13 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     bool pressed = name.find("Pressed") != std::string::npos;
     if (const char* caption = captionFor(name))
         return captionButton(f, w, h, caption, pressed ? Look::Pressed : Look::Idle);
-    if (startsWith(name, "Menu System/Parts/")) return partPicture(f, w, h, stemOf(name));
-    if (name == "ui/RaceSelection/RaceSelectionSelected.png") return blankButton(w, h, Look::Selected);
+    if (tg::starts(name, "Menu System/Parts/")) return partPicture(f, w, h, stemOf(name));
+    if (name == "ui/RaceSelection/RaceSelectionSelected.png")
+        return blankButton(w, h, Look::Selected);
     if (name == "ui/RaceSelection/RaceSelectionIdle.png" || name == "Menu System/Button.png")
         return blankButton(w, h, Look::Idle);
-    if (name == "ui/RaceSelection/RaceSelectionPressed.png" || name == "Menu System/ButtonPressed.png")
+    if (name == "ui/RaceSelection/RaceSelectionPressed.png" ||
+        name == "Menu System/ButtonPressed.png")
         return blankButton(w, h, Look::Pressed);
     if (name == "ui/ButtonGold.png") return blankButton(w, h, Look::Gold);
     if (name == "ui/RaceSelection/Trophy.png") return trophy(w, h);
@@ -170,7 +188,8 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     if (name == "ui/Facebook.png")
         return promoBanner(f, w, h, "LIKE TILLGROVE", "+100 POINTS ON OUR PAGE", rgb(50, 80, 160));
     if (name == "ui/Zanderpop.png")
-        return promoBanner(f, w, h, "PLAY ZANDERPOP", "FROM THE MAKERS OF TILLGROVE", rgb(150, 40, 130));
+        return promoBanner(f, w, h, "PLAY ZANDERPOP", "FROM THE MAKERS OF TILLGROVE",
+                           rgb(150, 40, 130));
     if (name == "ui/InfoFrame.png") return infoFrame(w, h);
     if (name == "ui/TopBorder.jpg") return topBorder(w, h);
     if (name == "ui/Garage.png") return garageIcon(w, h);
@@ -186,9 +205,12 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     if (name == "ui/shop/HpChart.png") return hpChart(f, w, h);
     if (name == "ui/shop/hpIncrease.jpg") return solidSwatch(w, h, style::green);
     if (name == "ui/shop/hpDecrease.jpg") return solidSwatch(w, h, style::red);
-    if (name == "ui/controls/RPM_WorkStock.png") return rpmGauge(f, w, h, rgb(236, 230, 214), "WORK STOCK");
-    if (name == "ui/controls/RPM_26Turbo.png") return rpmGauge(f, w, h, rgb(250, 214, 80), "HOT FARM");
-    if (name == "ui/controls/RPM_30Turbo.png") return rpmGauge(f, w, h, rgb(140, 200, 120), "SUPER FARM");
+    if (name == "ui/controls/RPM_WorkStock.png")
+        return rpmGauge(f, w, h, rgb(236, 230, 214), "WORK STOCK");
+    if (name == "ui/controls/RPM_26Turbo.png")
+        return rpmGauge(f, w, h, rgb(250, 214, 80), "HOT FARM");
+    if (name == "ui/controls/RPM_30Turbo.png")
+        return rpmGauge(f, w, h, rgb(140, 200, 120), "SUPER FARM");
     if (name == "ui/controls/RPM_Pro.png") return rpmGauge(f, w, h, rgb(40, 40, 50), "SUPER STOCK");
     if (name == "ui/controls/BoostGauge.png") return boostGauge(f, w, h);
     if (name == "ui/controls/EGTgauge.png") return egtGauge(f, w, h);
@@ -209,15 +231,19 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     if (name == "race/smoke.png") return smokePuff(w, h);
     if (name == "race/DirtParticle1.png") return dirtClod(w, h, 1);
     if (name == "race/DirtParticle2.png") return dirtClod(w, h, 2);
-    if (startsWith(name, "race/FlagFrame")) return flagFrame(w, h, std::stoi(name.substr(14)), 10);
+    if (tg::starts(name, "race/FlagFrame")) return flagFrame(w, h, std::stoi(name.substr(14)), 10);
     if (name == "race/Scoreboard.jpg") return scoreboard(f, w, h, false);
     if (name == "race/Scoreboard2.jpg") return scoreboard(f, w, h, true);
     if (name == "service/93Octane.png") return fuelCan(f, w, h, "REGULAR", rgb(200, 40, 30));
     if (name == "service/HotDiesel.png") return fuelCan(f, w, h, "PREMIUM", rgb(230, 180, 20));
-    if (name == "service/ConventionalOil.png") return oilBottle(f, w, h, "REGULAR", rgb(40, 90, 170), false);
-    if (name == "service/SyntheticOil.png") return oilBottle(f, w, h, "SYNTHETIC", rgb(20, 20, 26), false);
-    if (name == "service/ConventionalGearOil.png") return oilBottle(f, w, h, "REGULAR", rgb(30, 120, 60), true);
-    if (name == "service/SyntheticGearOil.png") return oilBottle(f, w, h, "SYNTHETIC", rgb(150, 30, 30), true);
+    if (name == "service/ConventionalOil.png")
+        return oilBottle(f, w, h, "REGULAR", rgb(40, 90, 170), false);
+    if (name == "service/SyntheticOil.png")
+        return oilBottle(f, w, h, "SYNTHETIC", rgb(20, 20, 26), false);
+    if (name == "service/ConventionalGearOil.png")
+        return oilBottle(f, w, h, "REGULAR", rgb(30, 120, 60), true);
+    if (name == "service/SyntheticGearOil.png")
+        return oilBottle(f, w, h, "SYNTHETIC", rgb(150, 30, 30), true);
     if (name == "service/light_green.png") return statusLight(w, h, rgb(60, 230, 80));
     if (name == "service/light_red.png") return statusLight(w, h, rgb(240, 40, 30));
     if (name == "service/light_yellow.png") return statusLight(w, h, rgb(250, 200, 30));
@@ -231,7 +257,8 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     if (name == "race/Track/Clouds.jpg") return cloudsTexture(w, h);
     // Anything else still gets a clear labelled card.
     Canvas c = panel(w, h, false);
-    c.textCentred(f.caption, std::min(w, h) * 0.12, w / 2.0, h / 2.0, stemOf(name), style::cream, w * 0.9);
+    c.textCentred(f.caption, std::min(w, h) * 0.12, w / 2.0, h / 2.0, stemOf(name), style::cream,
+                  w * 0.9);
     return c;
 }
 
@@ -243,9 +270,7 @@ ObjBuilder buildModel(const std::string& name) {
     if (name == "race/Track/Skybox.bai") return skyboxModel();
     if (name == "race/Track/Sponsors.obj") return sponsorsModel();
     if (name == "race/Track/TractorTrack01.obj") return barnModel();
-    const auto& tractors = tg::catalogue().tractors();
-    for (std::size_t i = 0; i < tractors.size(); ++i)
-        if (tractors[i]->model == name) return tractorModel(lookFor(*tractors[i], static_cast<int>(i)));
+    if (std::optional<TractorLook> look = tractorLookFor(name)) return tractorModel(*look);
     TractorLook generic;
     generic.name = stemOf(name);
     generic.paint = rgb(120, 120, 120);
@@ -262,36 +287,40 @@ int main(int argc, char** argv) {
     Pack pack{fs::path(argv[1])};
     Fonts fonts;
     if (!fonts.caption.ok() || !fonts.plain.ok()) {
-        std::fprintf(stderr, "tillgrove-assetgen: the DejaVu fonts are missing (fonts-dejavu-core, fonts-dejavu-extra)\n");
+        std::fprintf(stderr,
+                     "tillgrove-assetgen: the DejaVu fonts are missing (fonts-dejavu-core, "
+                     "fonts-dejavu-extra)\n");
         return 1;
     }
-    const auto& tractors = tg::catalogue().tractors();
     for (const tg::AssetDeclaration& a : tg::allAssets()) {
         switch (a.kind) {
             case tg::AssetKind::Texture: {
                 Dim d = defaultSize(a.name);
                 if (a.size && a.size->width > 0 && a.size->height > 0)
                     d = Dim{static_cast<int>(a.size->width), static_cast<int>(a.size->height)};
-                bool isTractor = false;
-                for (std::size_t i = 0; i < tractors.size(); ++i)
-                    if (tractors[i]->texture == a.name) {
-                        pack.image(a.name, tractorTexture(fonts, lookFor(*tractors[i], static_cast<int>(i)), d.w));
-                        isTractor = true;
-                    }
-                if (!isTractor) pack.image(a.name, paintTexture(fonts, a.name, d.w, d.h));
+                if (std::optional<TractorLook> look = tractorLookFor(a.name))
+                    pack.image(a.name, tractorTexture(fonts, *look, d.w));
+                else
+                    pack.image(a.name, paintTexture(fonts, a.name, d.w, d.h));
                 break;
             }
             case tg::AssetKind::Font:
                 // Tags name no file; the font file itself is a copy of DejaVu.
                 if (endsWith(a.name, ".ttf")) pack.copy(a.name, style::CAPTION_FONT);
-                if (!a.fontFile.empty() && endsWith(a.fontFile, ".ttf")) pack.copy(a.fontFile, style::CAPTION_FONT);
+                if (!a.fontFile.empty() && endsWith(a.fontFile, ".ttf"))
+                    pack.copy(a.fontFile, style::CAPTION_FONT);
                 break;
-            case tg::AssetKind::Sound: pack.sound(a.name, synthesiseSound(a.name)); break;
-            case tg::AssetKind::Model: pack.model(a.name, buildModel(a.name)); break;
+            case tg::AssetKind::Sound:
+                pack.sound(a.name, synthesiseSound(a.name));
+                break;
+            case tg::AssetKind::Model:
+                pack.model(a.name, buildModel(a.name));
+                break;
             case tg::AssetKind::Animation: {
                 // The flag animation: its frames, in order, at 15 per second.
                 std::string text = "# frames of the waving start flag, 15 per second\n";
-                for (int i = 1; i <= 10; ++i) text += "race/FlagFrame" + std::to_string(i) + ".png\n";
+                for (int i = 1; i <= 10; ++i)
+                    text += "race/FlagFrame" + std::to_string(i) + ".png\n";
                 pack.text(a.name, text);
                 break;
             }
