@@ -29,7 +29,7 @@ void BM_ShopFrameWithSpinningTractor(benchmark::State& state) {
     }
     tg::Game& game = bench.game();
     game.record.setMoney(100000);
-    game.currentModule->cleanUp();
+    game.currentModule()->cleanUp();
     game.setMode(tg::MODE_SHOP);
     release(bench, "Tractors");
     release(bench, "Hot Farm");  // the carousel shows a tractor model

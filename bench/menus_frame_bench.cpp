@@ -6,6 +6,7 @@
 
 #include "bench_game.h"
 #include "data/catalogue.h"
+#include "screens/main_menu.h"
 #include "screens/race_selection.h"
 
 namespace {
@@ -22,9 +23,9 @@ void selectionFrame(benchmark::State& state, bool eventView) {
     for (int n = 1; n <= 9; ++n) {
         if (tg::Value* r = game.record.resultRecord("Hot Farm", n)) r->set("status", "complete");
     }
-    game.mainMenuModule->cleanUp();
+    game.mainMenuModule()->cleanUp();
     game.setMode(tg::MODE_RACESELECTION);
-    auto& selection = dynamic_cast<tg::RaceSelection&>(*game.raceSelectionModule);
+    tg::RaceSelection& selection = *game.raceSelectionModule();
     if (eventView) selection.selectRaceClass("Hot Farm");
     // Let the slide finish: the steady frame is what is measured.
     bench.frames(30);

@@ -22,7 +22,7 @@ void frame(tg::HeadlessPlatform& platform, tg::Game& game) {
 
 // Starts a quick pull and runs it to the green light, throttle held.
 void startPull(tg::HeadlessPlatform& platform, tg::Game& game, tg::Race& race) {
-    if (race.state != tg::Race::State::None) {
+    if (race.state() != tg::Race::State::None) {
         platform.pointerUp(0, 100, 140);
         race.cleanUp();
     }
@@ -31,10 +31,10 @@ void startPull(tg::HeadlessPlatform& platform, tg::Game& game, tg::Race& race) {
         gas.set("Diesel", 10);
         return gas;
     }());
-    game.setMode(tg::MODE_RACE);
+    game.startPull(tg::PullEntry{});
     frame(platform, game);
     platform.pointerDown(0, 100, 140);  // full throttle
-    while (race.state != tg::Race::State::Racing) frame(platform, game);
+    while (race.state() != tg::Race::State::Racing) frame(platform, game);
 }
 
 void BM_PullFrame(benchmark::State& state) {
@@ -47,12 +47,12 @@ void BM_PullFrame(benchmark::State& state) {
         game->record.cars().set("Big Yeller", tg::defaultVehicleSave());
         game->record.addCarPartsBin("Big Yeller");
         game->record.setSelectedCar("Big Yeller");
-        tg::Race& race = dynamic_cast<tg::Race&>(*game->raceModule);
+        tg::Race& race = *game->raceModule();
         startPull(platform, *game, race);
 
         for (auto _ : state) {
             frame(platform, *game);
-            if (race.state != tg::Race::State::Racing) {
+            if (race.state() != tg::Race::State::Racing) {
                 // The pull has ended: start another one off the clock.
                 state.PauseTiming();
                 startPull(platform, *game, race);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
 #include "shell/game.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "common/file_store.h"
-#include "data/number_text.h"
+#include "base/number_text.h"
 
 namespace tg {
 

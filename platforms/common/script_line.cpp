@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 
 namespace tg {
 

@@ -1,20 +1,13 @@
 #include "headless/host_loop.h"
 
-#include "data/number_text.h"
-#include "shell/boot.h"
+#include "base/number_text.h"
 
 namespace tg {
 
-std::unique_ptr<Game> startGame(HeadlessPlatform& platform, std::optional<unsigned long long> seed,
-                                bool noteModes) {
-    std::unique_ptr<Game> game = bootGame(platform);
-    if (noteModes) {
-        game->modeObserver = [&platform](int mode) { platform.note("mode " + formatNumber(mode)); };
-    }
-    game->init();
-    if (seed) game->random.seed(*seed);
-    game->reset();
-    return game;
+std::function<void(Game&)> noteModes(HeadlessPlatform& platform) {
+    return [&platform](Game& game) {
+        game.modeObserver = [&platform](int mode) { platform.note("mode " + formatNumber(mode)); };
+    };
 }
 
 void runFrame(HeadlessPlatform& platform, Game& game, double dt) {

@@ -4,20 +4,16 @@
 // scripted runner, tests, benchmarks, the soak and the fuzzers, so they all
 // drive the game the way a host does.
 
-#include <memory>
-#include <optional>
+#include <functional>
 
 #include "headless/headless_platform.h"
+#include "shell/boot.h"
 #include "shell/game.h"
 
 namespace tg {
 
-// Boots the game and runs init, then reset, as a host does at start. A seed
-// replaces the clock seed of the random generator (set between the two, where
-// the host would); with noteModes every mode switch is recorded as "mode N".
-std::unique_ptr<Game> startGame(HeadlessPlatform& platform,
-                                std::optional<unsigned long long> seed = std::nullopt,
-                                bool noteModes = false);
+// For startGame's beforeInit: every mode switch is recorded as "mode N".
+std::function<void(Game&)> noteModes(HeadlessPlatform& platform);
 
 // One frame of dt seconds: update, render, and the clock moves on by dt.
 void runFrame(HeadlessPlatform& platform, Game& game, double dt);

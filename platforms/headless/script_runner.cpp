@@ -13,7 +13,7 @@
 #include "common/script_line.h"
 #include "common/script_player.h"
 #include "data/catalogue.h"
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
 #include "shell/game.h"
@@ -155,7 +155,7 @@ public:
     void scriptPrint(const std::string& what) override {
         if (what == "money") emit("money " + formatNumber(game_->record.money()));
         if (what == "selected") emit("selected " + game_->record.selectedCar());
-        if (what == "mode") emit("mode " + formatNumber(game_->mode));
+        if (what == "mode") emit("mode " + formatNumber(game_->mode()));
         if (what == "record") emit(game_->record.saveText());
     }
     bool scriptStopped() const override { return stopped_; }
@@ -217,7 +217,7 @@ int runHeadless(int argc, char** argv) {
     player.runSetUp(runner);
     std::unique_ptr<Game> game;
     if (player.linesLeft() || loaded) {
-        game = startGame(platform, options.seed, true);
+        game = startGame(platform, options.seed, {}, noteModes(platform));
         runner.attach(*game);
     }
     while (std::optional<double> dt = player.nextFrame(runner)) {

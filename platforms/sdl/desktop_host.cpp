@@ -178,11 +178,9 @@ int runDesktop(int argc, char** argv) {
     // Replies, the clock and the viewport at the top of a script are in
     // place before the game boots, as on the headless runner.
     if (scripted) script.runSetUp(*platform);
-    std::unique_ptr<Game> game = bootGame(*platform, options.promotions);
-    platform->setGame(game.get());
-    game->init();
-    if (options.seed) game->random.seed(*options.seed);
-    game->reset();
+    DesktopPlatform& host = *platform;
+    std::unique_ptr<Game> game = startGame(host, options.seed, options.promotions,
+                                           [&host](Game& booted) { host.setGame(&booted); });
 
     FrameStep step;
     int frame = 0;

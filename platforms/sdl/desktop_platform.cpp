@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "shell/game.h"
 
 namespace tg {
@@ -198,7 +198,7 @@ void DesktopPlatform::scriptPrint(const std::string& what) {
     std::string line;
     if (what == "money") line = "money " + formatNumber(game_->record.money());
     else if (what == "selected") line = "selected " + game_->record.selectedCar();
-    else if (what == "mode") line = "mode " + formatNumber(game_->mode);
+    else if (what == "mode") line = "mode " + formatNumber(game_->mode());
     else if (what == "record") line = game_->record.saveText();
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);

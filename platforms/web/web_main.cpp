@@ -13,9 +13,8 @@
 
 #include "al/sound_system.h"
 #include "common/file_store.h"
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "gl/gl_renderer.h"
-#include "pull/race.h"
 #include "common/frame_step.h"
 #include "shell/boot.h"
 #include "shell/game.h"
@@ -198,7 +197,7 @@ void frame(void* data) {
     h.platform->drawHostLayer(real);
     h.renderer->endFrame();
     ++h.frames;
-    if (!h.menuMarked && h.game->mode == MODE_MAINMENU && h.game->currentModule != nullptr) {
+    if (!h.menuMarked && h.game->mode() == MODE_MAINMENU && h.game->currentModule() != nullptr) {
         h.menuMarked = true;
         EM_ASM({
             Module.menuDrawnAt = performance.now();
@@ -310,10 +309,7 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     int w = 0, hgt = 0;
     emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
     h.platform->setViewport(w, hgt);
-    h.game = bootGame(*h.platform);
-    h.game->init();
-    if (seed >= 0) h.game->random.seed(static_cast<std::uint64_t>(seed));
-    h.game->reset();
+    h.game = startGame(*h.platform, seed >= 0 ? std::optional<std::uint64_t>(seed) : std::nullopt);
     EM_ASM({ Module.tgHost = $0; }, &h);
     emscripten_set_main_loop_arg(frame, &h, 0, 0);
 }
@@ -350,16 +346,15 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
                     "," + formatNumber((c.touchTop + c.touchBottom) / 2) + "]";
     }
     std::string race = "null";
-    if (h.game->mode == MODE_RACE && h.game->raceModule) {
-        const Race& pull = static_cast<const Race&>(*h.game->raceModule);
-        race = "{\"state\":" + formatNumber(static_cast<int>(pull.state)) +
-               ",\"throttle\":" + formatNumber(pull.throttleValue) +
-               ",\"clutch\":" + formatNumber(pull.clutchValue) +
-               ",\"maxDistance\":" + formatNumber(pull.car ? pull.car->maxDistance : 0.0) +
-               ",\"resultCount\":" + formatNumber(pull.resultCount) + "}";
+    if (const std::optional<PullSnapshot> pull = h.game->pullSnapshot()) {
+        race = "{\"state\":" + jsonString(pull->state) +
+               ",\"throttle\":" + formatNumber(pull->throttle) +
+               ",\"clutch\":" + formatNumber(pull->clutch) +
+               ",\"maxDistance\":" + formatNumber(pull->maxDistance) +
+               ",\"resultCount\":" + formatNumber(pull->resultCount) + "}";
     }
     const std::optional<double> distance = h.platform->lastSubmittedDistance();
-    text = "{\"ready\":true,\"mode\":" + formatNumber(h.game->mode) +
+    text = "{\"ready\":true,\"mode\":" + formatNumber(h.game->mode()) +
            ",\"points\":" + formatNumber(r.money()) +
            ",\"selected\":" + jsonString(r.selectedCar()) + ",\"owned\":[" + owned +
            "],\"viewport\":[" + formatNumber(h.platform->viewportWidth()) + "," +

@@ -1,9 +1,8 @@
 #include "data/catalogue.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 
 namespace tg {
 
@@ -448,9 +447,11 @@ std::string jsonString(const std::string& s) {
             out += '\\';
             out += c;
         } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-            out += buf;
+            static constexpr char HEX[] = "0123456789abcdef";
+            const unsigned code = static_cast<unsigned char>(c);
+            out += "\\u00";
+            out += HEX[code >> 4];
+            out += HEX[code & 0xF];
         } else {
             out += c;
         }

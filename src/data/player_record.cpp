@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "data/catalogue.h"
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "platform/platform.h"
 
 namespace tg {
@@ -32,9 +32,7 @@ void appendNumber(std::string& out, double n) {
         out += std::to_string(static_cast<long long>(n));
         return;
     }
-    char buffer[32];
-    const int len = std::snprintf(buffer, sizeof buffer, "%.14g", n);
-    if (len > 0) out.append(buffer, static_cast<std::size_t>(len));
+    out += formatNumber(n);
 }
 
 // Appends straight into one string; the path of an entry is only spelled

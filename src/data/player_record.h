@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/game_context.h"
 #include "data/value.h"
 
 namespace tg {
@@ -77,6 +78,7 @@ public:
     std::string selectedCar() const;
     void setSelectedCar(const std::string& name);
     bool ownsCar(const std::string& name) const;
+    bool tractorSelected() const { return !selectedCar().empty(); }
 
     Value& cars();                                            // `Cars`
     Value* carRecord(const std::string& name);                // `Cars[name]` or nullptr
@@ -120,6 +122,10 @@ private:
     // over it is refused until the copy succeeds.
     std::optional<std::string> unreadableText_;
 };
+
+// `saveGame`: the run's record written to its platform's storage. True when
+// the file was written.
+inline bool saveGame(const GameContext& ctx) { return ctx.record.save(ctx.platform); }
 
 // The (item name, level) pair of a one-entry service category map.
 std::optional<std::pair<std::string, double>> fetchServiceItemKeysAndVals(const Value& map);

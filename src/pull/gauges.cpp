@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "pull/race.h"
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
 #include "ui/layout.h"
 
 namespace tg {
@@ -31,20 +31,20 @@ inline constexpr const char* RESULT_FONT = "result";
 }  // namespace
 
 void Race::render() {
-    if (!showInitialized || !car) return;
+    if (run_.state == State::None || !run_.car) return;
     renderNitrousIcon();
     renderScene();
-    if (showTreeLight && !raceStarted) treeLight.render(game_);
-    if (!car->isFinished) renderGauges();
-    if (state == State::Postrace) renderResultBoard();
+    if (run_.showTreeLight && !run_.started()) treeLight.render(ctx_.platform);
+    if (!run_.car->isFinished) renderGauges();
+    if (run_.state == State::Postrace) renderResultBoard();
 }
 
 void Race::renderNitrousIcon() {
-    if (car->boostTime <= 0) return;
-    Platform& platform = game_.platform;
+    if (run_.car->boostTime <= 0) return;
+    Platform& platform = ctx_.platform;
     const double ui = uiScale(platform);
     const Size size =
-        game_.textures.getTextureDimensions("ui/controls/Nitrous.png").value_or(Size{});
+        ctx_.textures.getTextureDimensions("ui/controls/Nitrous.png").value_or(Size{});
     const double fullW = size.width * ui;
     const double fullH = size.height * ui;
     platform.drawQuad("ui/controls/Nitrous.png", platform.viewportWidth() - (fullW / 2 + 10 * ui),
@@ -52,8 +52,8 @@ void Race::renderNitrousIcon() {
 }
 
 void Race::renderGauges() {
-    Platform& platform = game_.platform;
-    const bool flipped = game_.flippedGauges;
+    Platform& platform = ctx_.platform;
+    const bool flipped = ctx_.settings.flippedGauges;
     const double ui = uiScale(platform);
     auto gauge = [&](const std::string& face, double layoutX, double layoutY, double size,
                      double angle) {
@@ -61,43 +61,42 @@ void Race::renderGauges() {
         platform.drawQuad(face, centre.x, centre.y, size * ui, size * ui, 0);
         platform.drawQuad(NEEDLE, centre.x, centre.y, size * ui, size * ui, angle);
     };
-    gauge(rpmGaugeFace(car->carClass), 960, 145, 280, rpmNeedleAngle(car->rpm));
-    gauge("ui/controls/BoostGauge.png", 750, 70, 140, boostNeedleAngle(car->boost));
+    gauge(rpmGaugeFace(run_.car->carClass), 960, 145, 280, rpmNeedleAngle(run_.car->rpm));
+    gauge("ui/controls/BoostGauge.png", 750, 70, 140, boostNeedleAngle(run_.car->boost));
     gauge("ui/controls/EGTgauge.png", 1055, 355, 140,
-          egtNeedleAngle(shownEgt(car->egt, state == State::Counting, treeLightTimer)));
+          egtNeedleAngle(shownEgt(run_.car->egt, run_.state == State::Counting, run_.treeLightTimer)));
     // Centred: left-aligned at 1170 pixels the word would run off a 1280-wide screen.
     platform.drawText(RESULT_FONT, "result", gaugeX(1170, flipped), 740, true);
 }
 
 void Race::renderResultBoard() {
-    Platform& platform = game_.platform;
+    Platform& platform = ctx_.platform;
     const double w = platform.viewportWidth();
     const double h = platform.viewportHeight();
     const double ui = uiScale(platform);
 
     const Size left =
-        game_.textures.getTextureDimensions("race/Scoreboard.jpg").value_or(Size{512, 448});
+        ctx_.textures.getTextureDimensions("race/Scoreboard.jpg").value_or(Size{512, 448});
     const double boxW = left.width * ui;
     const double boxH = left.height * ui;
     const double leftX = w / 4;
     const double boxY = h / 2;
     platform.drawQuad("race/Scoreboard.jpg", leftX, boxY, boxW, boxH, 0);
-    char clock[64];
-    std::snprintf(clock, sizeof clock, "%0.3f", raceClock.value_or(0.0));
-    platform.drawText(RESULT_FONT, std::string("Time : ") + clock, leftX - boxW / 3,
+    const std::string clock = formatNumber("%0.3f", run_.raceClock.value_or(0.0));
+    platform.drawText(RESULT_FONT, "Time : " + clock, leftX - boxW / 3,
                       boxY - 2 * fromLayoutY(platform, 30), false);
 
-    const Size right = game_.textures.getTextureDimensions("race/Scoreboard2.jpg").value_or(left);
+    const Size right = ctx_.textures.getTextureDimensions("race/Scoreboard2.jpg").value_or(left);
     const double rightW = right.width * ui;
     const double rightX = w * 3 / 4;
     platform.drawQuad("race/Scoreboard2.jpg", rightX, boxY, rightW, right.height * ui, 0);
 
     const std::string rows[5][2] = {
-        {"", ""}, {"Distance:", formatNumber(std::floor(car->maxDistance))},
-        {"", ""}, {"Award:", formatNumber(awards.race)},
+        {"", ""}, {"Distance:", formatNumber(std::floor(run_.car->maxDistance))},
+        {"", ""}, {"Award:", formatNumber(run_.award)},
         {"", ""},
     };
-    const int shown = std::min(resultCount + 1, 5);
+    const int shown = std::min(run_.resultCount + 1, 5);
     for (int k = 1; k <= shown; ++k) {
         const double y = boxY + (k - 5) * fromLayoutY(platform, 45);
         const std::string& label = rows[k - 1][0];
@@ -107,7 +106,7 @@ void Race::renderResultBoard() {
         if (!value.empty()) platform.drawText(RESULT_FONT, value, rightX + 0.15 * rightW, y, false);
     }
 
-    if (resultCount >= RESULTS_COUNT) {
+    if (run_.resultCount >= RESULTS_COUNT) {
         const Point prompt = fromLayout(platform, 440, 700);
         platform.drawText(RESULT_FONT, "Touch Screen To Return", prompt.x, prompt.y, true);
     }

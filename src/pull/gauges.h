@@ -5,14 +5,12 @@
 
 #include <string>
 
+#include "pull/pull_layout.h"
+
 namespace tg {
 
 inline constexpr double PULL_PI = 3.14159265358979323846;
 
-// Layout x of an element that moves to the other side with swapped controls.
-inline double gaugeX(double layoutX, bool flippedGauges) {
-    return flippedGauges ? 1280 - layoutX : layoutX;
-}
 
 inline double rpmNeedleAngle(double rpm) {
     return rpm / 1412 - 0.17 * PULL_PI;

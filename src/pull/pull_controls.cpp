@@ -4,12 +4,12 @@
 #include "pull/pull_controls.h"
 
 #include <cmath>
-#include <cstdio>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "pull/gauges.h"
 #include "pull/race.h"
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
 #include "ui/layout.h"
 
 namespace tg {
@@ -26,46 +26,31 @@ bool isClutch(const std::string& name) {
 }  // namespace
 
 void Race::createControls() {
-    const bool flipped = game_.flippedGauges;
+    const bool flipped = ctx_.settings.flippedGauges;
     auto add = [this](ScreenControl sc) {
         std::string name = sc.name;
         screenControls.insert_or_assign(name, std::move(sc));
     };
     // The exit button sits just inside the top corner whatever its art's size.
     const Size exitSize =
-        game_.textures.getTextureDimensions("ui/controls/ExitButton.png").value_or(Size{100, 90});
-    add(makeAspectCorrectScreenControl(
-        game_, "exit", "", {gaugeX(exitSize.width / 2 + 10, flipped), exitSize.height / 2 + 5},
-        "ui/controls/ExitButton.png", true, false, false, 1.0, 1.0, "ui/controls/ExitButton.png"));
-    add(makeScreenControl(game_, "feet", "0", {gaugeX(1010, flipped), 668},
-                          "ui/controls/ShiftKnob.png", false, false, false, std::nullopt,
-                          std::nullopt, ""));
-    add(makeScreenControl(game_, "clutchw", "clutch", {gaugeX(1170, flipped), 668}, "ui/blank.png",
-                          false, false, false, std::nullopt, std::nullopt, ""));
-    add(makeScreenControl(game_, "scrollBg", "", {gaugeX(100, flipped), 384},
-                          "ui/controls/SliderBar.png", true, false, false, std::nullopt,
-                          std::nullopt, "ui/controls/SliderBar.png"));
-    add(makeScreenControl(game_, "scroller", "", {gaugeX(100, flipped), BOTTOM_NUB_Y},
-                          "ui/controls/SliderKnob.png", true, false, false, std::nullopt,
-                          std::nullopt, "ui/controls/SliderKnob.png"));
-    add(makeScreenControl(game_, "clutchBg", "", {gaugeX(1170, flipped), 384},
-                          "ui/controls/SliderBar2.png", true, false, false, std::nullopt,
-                          std::nullopt, "ui/controls/SliderBar2.png"));
-    add(makeScreenControl(game_, "clutch", "", {gaugeX(1170, flipped), BOTTOM_NUB_Y},
-                          "ui/controls/SliderKnob2.png", true, false, false, std::nullopt,
-                          std::nullopt, "ui/controls/SliderKnob2.png"));
+        ctx_.textures.getTextureDimensions("ui/controls/ExitButton.png").value_or(Size{100, 90});
+    add(makeScreenControl(ctx_, {.name = "exit", .position = {gaugeX(exitSize.width / 2 + 10, flipped), exitSize.height / 2 + 5}, .asset = "ui/controls/ExitButton.png", .pressedAsset = "ui/controls/ExitButton.png", .isInteractive = true, .scaleX = 1.0, .scaleY = 1.0, .preserveAspect = true, .silent = true}));
+    add(makeScreenControl(ctx_, {.name = "feet", .label = "0", .position = {gaugeX(FEET_X, flipped), BOTTOM_NUB_Y}, .asset = "ui/controls/ShiftKnob.png"}));
+    add(makeScreenControl(ctx_, {.name = "clutchw", .label = "clutch", .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y}, .asset = "ui/blank.png"}));
+    add(makeScreenControl(ctx_, {.name = "scrollBg", .position = {gaugeX(THROTTLE_X, flipped), SLIDER_BAR_Y}, .asset = "ui/controls/SliderBar.png", .pressedAsset = "ui/controls/SliderBar.png", .isInteractive = true, .silent = true}));
+    add(makeScreenControl(ctx_, {.name = "scroller", .position = {gaugeX(THROTTLE_X, flipped), BOTTOM_NUB_Y}, .asset = "ui/controls/SliderKnob.png", .pressedAsset = "ui/controls/SliderKnob.png", .isInteractive = true, .silent = true}));
+    add(makeScreenControl(ctx_, {.name = "clutchBg", .position = {gaugeX(CLUTCH_X, flipped), SLIDER_BAR_Y}, .asset = "ui/controls/SliderBar2.png", .pressedAsset = "ui/controls/SliderBar2.png", .isInteractive = true, .silent = true}));
+    add(makeScreenControl(ctx_, {.name = "clutch", .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y}, .asset = "ui/controls/SliderKnob2.png", .pressedAsset = "ui/controls/SliderKnob2.png", .isInteractive = true, .silent = true}));
 }
 
 void Race::createNitrousButton() {
     screenControls.insert_or_assign(
         "boost",
-        makeAspectCorrectScreenControl(game_, "boost", "", {gaugeX(1205, game_.flippedGauges), 435},
-                                       "ui/controls/NitrousButton.png", true, false, false, 0.45,
-                                       0.45, "ui/controls/NitrousButtonPressed.png"));
+        makeScreenControl(ctx_, {.name = "boost", .position = pullControlPlaces(ctx_.settings.flippedGauges).nitrous, .asset = "ui/controls/NitrousButton.png", .pressedAsset = "ui/controls/NitrousButtonPressed.png", .isInteractive = true, .scaleX = 0.45, .scaleY = 0.45, .preserveAspect = true, .silent = true}));
 }
 
 void Race::createPostRaceControls() {
-    Platform& platform = game_.platform;
+    Platform& platform = ctx_.platform;
     // An invisible area over everything but the strip of the Facebook button.
     ScreenControlValues area;
     area.name = "exitPostRace";
@@ -76,13 +61,11 @@ void Race::createPostRaceControls() {
     area.interactive = true;
     platform.addScreenControl(area);
     screenControls.insert_or_assign(
-        "facebook", makeScreenControl(game_, "facebook", "Post to Facebook", {1000, 700},
-                                      "Menu System/Button.png", true, false, false, std::nullopt,
-                                      std::nullopt, "Menu System/ButtonPressed.png"));
+        "facebook", makeScreenControl(ctx_, {.name = "facebook", .label = "Post to Facebook", .position = FACEBOOK_PLACE, .asset = "Menu System/Button.png", .pressedAsset = "Menu System/ButtonPressed.png", .isInteractive = true, .silent = true}));
 }
 
 void Race::removeAllControls() {
-    game_.platform.removeAllScreenControls();
+    ctx_.platform.removeAllScreenControls();
     screenControls.clear();
 }
 
@@ -99,38 +82,38 @@ double Race::updateScrollNub(const std::string& knob, double layoutY) {
         if (sc->position.y != y) {
             sc->position.y = y;
             sc->modified = true;
-            updateScreenControl(game_, *sc);
+            updateScreenControl(ctx_, *sc);
         }
     }
     return sliderValue(y);
 }
 
 double Race::setThrottleFromLayoutY(double layoutY) {
-    throttleValue = updateScrollNub("scroller", layoutY);
-    if (car) car->setAccelerating(throttleValue);
-    return throttleValue;
+    run_.throttleValue = updateScrollNub("scroller", layoutY);
+    if (run_.car) run_.car->setAccelerating(run_.throttleValue);
+    return run_.throttleValue;
 }
 
 double Race::setClutchFromLayoutY(double layoutY) {
-    clutchValue = updateScrollNub("clutch", layoutY);
-    if (car) {
-        const ClutchEffect effect = clutchEffect(clutchValue, car->distance, trackDistance);
-        car->braking = effect.braking;
-        car->halfClutch = effect.halfClutch;
+    run_.clutchValue = updateScrollNub("clutch", layoutY);
+    if (run_.car) {
+        const ClutchEffect effect = clutchEffect(run_.clutchValue, run_.car->distance, trackDistance);
+        run_.car->braking = effect.braking;
+        run_.car->halfClutch = effect.halfClutch;
     }
-    return clutchValue;
+    return run_.clutchValue;
 }
 
 void Race::pressNitrous() {
-    if (!car || boosting) return;
-    if (car->speed < NITROUS_MIN_SPEED || car->boostTime <= 0) return;
-    boosting = true;
-    car->boostAmount = car->boostHP;
-    if (Value* service = game_.record.getActiveCarServiceItems()) {
+    if (!run_.car || run_.boosting) return;
+    if (run_.car->speed < NITROUS_MIN_SPEED || run_.car->boostTime <= 0) return;
+    run_.boosting = true;
+    run_.car->boostAmount = run_.car->boostHP;
+    if (Value* service = ctx_.record.getActiveCarServiceItems()) {
         const double level = service->get("Nitrous").asNumber(0);
-        service->set("Nitrous", level - car->boostConsumptionAmount);
+        service->set("Nitrous", level - run_.car->boostConsumptionAmount);
     }
-    game_.platform.playSound("sound/Nitrous.ogg");
+    ctx_.platform.playSound("sound/Nitrous.ogg");
 }
 
 // --- pointer handlers ------------------------------------------------------------------
@@ -139,15 +122,15 @@ void Race::screenControlPointerDown(const std::string& name, double /*x*/, doubl
     ScreenControl* sc = control(name);
     if (sc == nullptr) return;
     if (name == "boost") pressNitrous();
-    sc->holdDown(game_);
-    const double layoutY = toLayoutY(game_.platform, y);
+    sc->holdDown(ctx_);
+    const double layoutY = toLayoutY(ctx_.platform, y);
     if (isThrottle(name)) setThrottleFromLayoutY(layoutY);
     if (isClutch(name)) setClutchFromLayoutY(layoutY);
 }
 
 void Race::screenControlPointerMove(const std::string& name, double /*x*/, double y) {
     if (control(name) == nullptr) return;
-    const double layoutY = toLayoutY(game_.platform, y);
+    const double layoutY = toLayoutY(ctx_.platform, y);
     if (isThrottle(name)) setThrottleFromLayoutY(layoutY);
     if (isClutch(name)) setClutchFromLayoutY(layoutY);
 }
@@ -159,29 +142,28 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
         return;
     }
     if (name == "exitPostRace") {
-        if (resultCount < RESULTS_COUNT) {
-            resultCount = RESULTS_COUNT;
+        if (run_.resultCount < RESULTS_COUNT) {
+            run_.resultCount = RESULTS_COUNT;
             return;
         }
         // Every seventh pull of the game's life ends with a full-screen advert.
-        const double races = game_.record.root.get("races").asNumber(0);
+        const double races = ctx_.record.root.get("races").asNumber(0);
         leave(std::fmod(races, 7.0) == 0);
         return;
     }
     if (name == "facebook") {
-        char feet[64];
-        std::snprintf(feet, sizeof feet, "%.2f", car ? car->maxDistance : 0.0);
-        game_.platform.sendHostCommand(std::string("facebookPost I just pulled ") + feet +
+        const std::string feet = formatNumber("%.2f", run_.car ? run_.car->maxDistance : 0.0);
+        ctx_.platform.sendHostCommand("facebookPost I just pulled " + feet +
                                        " feet in Tillgrove using " + selectedTractorName());
-        if (ScreenControl* sc = control(name)) sc->popUp(game_);
+        if (ScreenControl* sc = control(name)) sc->popUp(ctx_);
         return;
     }
     ScreenControl* sc = control(name);
     if (sc == nullptr) return;
-    sc->popUp(game_);
+    sc->popUp(ctx_);
     if (isThrottle(name)) setThrottleFromLayoutY(BOTTOM_NUB_Y);
     if (isClutch(name)) setClutchFromLayoutY(BOTTOM_NUB_Y);
-    if (name == "skip") isInReplay = false;
+    if (name == "skip" && run_.state == State::Replay) run_.replaySkipped = true;
 }
 
 }  // namespace tg

@@ -2,12 +2,9 @@
 
 // The throttle and clutch sliders' travel and what the clutch does.
 
-namespace tg {
+#include "pull/pull_layout.h"
 
-// Slider travel in layout units (y grows downwards).
-inline constexpr double TOP_NUB_Y = 140;
-inline constexpr double BOTTOM_NUB_Y = 668;
-inline constexpr double SLIDER_TRAVEL = BOTTOM_NUB_Y - TOP_NUB_Y;
+namespace tg {
 
 inline double clampNubY(double layoutY) {
     return layoutY < TOP_NUB_Y ? TOP_NUB_Y : (layoutY > BOTTOM_NUB_Y ? BOTTOM_NUB_Y : layoutY);

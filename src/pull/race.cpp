@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/number_text.h"
+#include "data/asset_registry.h"
 #include "data/catalogue.h"
-#include "data/number_text.h"
+#include "data/player_record.h"
 #include "pull/track_scene.h"
-#include "shell/game.h"
 #include "sim/car.h"
 #include "ui/util.h"
 
@@ -19,7 +20,7 @@ inline constexpr const char* RESULT_ROW_SOUND = "sound/shift_sound.ogg";
 
 }  // namespace
 
-Race::Race(Game& game) : treeLight("race/FlagFrame", 640, 200, 10), game_(game) {
+Race::Race(GameContext& ctx) : treeLight("race/FlagFrame", 640, 200, 10), ctx_(ctx) {
     // x and X are bound without actions: the keyboard never drives the tractor.
     keyPoll_ = setKeyBindings({{'x', KeyBinding{}}, {'X', KeyBinding{}}});
 }
@@ -32,8 +33,8 @@ void Race::show() {
     if (!resourcesAdded) {
         // The first pull of the game registers its assets; the set-up waits
         // for the next update so the renderer can load them meanwhile.
-        game_.textures.addRaceResources();
-        game_.platform.loadDeclaredResources();
+        ctx_.textures.addRaceResources();
+        ctx_.platform.loadDeclaredResources();
         resourcesAdded = true;
         return;
     }
@@ -41,52 +42,42 @@ void Race::show() {
 }
 
 void Race::showAfterLoaded() {
-    Platform& platform = game_.platform;
-    removeAllControls();
+    Platform& platform = ctx_.platform;
+    endRun();
     platform.setGlobalLightEnabled(true);
 
-    PlayerRecord& record = game_.record;
+    PlayerRecord& record = ctx_.record;
     record.root.set("races", record.root.get("races").asNumber(0) + 1);
-
-    rollerX = 4;
-    boosting = false;
-    result = RACE_RESULT_NONE;
-    awards.race = 0;
-    firstShift = true;
-    throttleValue = 0;
-    clutchValue = 0;
 
     createControls();
 
     record.addBuiltins();
-    car = std::make_unique<Car>(playersCar(game_, trackDistance));
-    car->trackDistanceScale = trackDistanceScale;
+    run_.car = std::make_unique<Car>(playersCar(ctx_, trackDistance));
+    Car& car = *run_.car;
+    car.trackDistanceScale = trackDistanceScale;
+    if (const std::optional<double> fixed = ctx_.controller.pullEntry().trackRandomness)
+        car.trackRandomness = *fixed;
 
-    if (car->hasEnoughNos) createNitrousButton();
+    if (car.hasEnoughNos) createNitrousButton();
 
-    showTreeLight = true;
-    treeLightTimer = 0;
-
-    state = State::Prerace;
-    garbageUpdatesRemaining = 3;
-    showInitialized = true;
-    car->setRaceMode(CAR_RACE_MODE_PRERACE);
+    run_.state = State::Prerace;
+    car.setRaceMode(CAR_RACE_MODE_PRERACE);
 
     lightTrack();
 }
 
 void Race::lightTrack() {
-    Platform& platform = game_.platform;
-    trackLights = platform.createPointLightsAtNodes(TRACK_MODEL, "Bulb");
-    for (PointLightId light : trackLights) {
+    Platform& platform = ctx_.platform;
+    run_.trackLights = platform.createPointLightsAtNodes(TRACK_MODEL, "Bulb");
+    for (PointLightId light : run_.trackLights) {
         platform.setPointLight(light, Color{0, 0, 0, 0}, Color{0.8, 0.8, 0, 1},
                                Color{0.8, 0.8, 0, 1}, 0.3, 0.03, 0.005);
     }
 }
 
 void Race::removeTrackLights() {
-    for (PointLightId light : trackLights) game_.platform.removePointLight(light);
-    trackLights.clear();
+    for (PointLightId light : run_.trackLights) ctx_.platform.removePointLight(light);
+    run_.trackLights.clear();
 }
 
 // --- one frame -------------------------------------------------------------------
@@ -94,83 +85,92 @@ void Race::removeTrackLights() {
 void Race::update(double delta) {
     treeLight.update(delta);
 
-    if (raceStarted) updateReplayRecording(delta);
+    if (run_.state == State::Racing) {
+        recordSample(delta);
+    } else if (run_.replayPlaying()) {
+        playReplay(delta);
+    }
 
     // The sled's wheels turn with the tractor, before set-up too.
-    if (car) sledWheelRotation = std::fmod(sledWheelRotation + delta * car->speed * 20, 360.0);
+    if (run_.car)
+        sledWheelRotation = std::fmod(sledWheelRotation + delta * run_.car->speed * 20, 360.0);
 
-    if (resourcesAdded && !showInitialized) showAfterLoaded();
-    if (!showInitialized) return;
+    if (resourcesAdded && run_.state == State::None) showAfterLoaded();
+    if (run_.state == State::None) return;
+    Car& car = *run_.car;
 
-    for (auto& [name, sc] : screenControls) sc.update(game_, delta);
-    keyPoll_.poll(game_.platform);
+    for (auto& [name, sc] : screenControls) sc.update(ctx_, delta);
+    keyPoll_.poll(ctx_.platform);
 
-    if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
         screenControlPointerUp("exit", 0, 0);
         return;
     }
 
-    dt = delta;
+    run_.dt = delta;
 
-    if (boosting) {
-        car->boostTime -= delta;
-        if (car->boostTime <= 0) {
-            car->boostTime = 0;
-            car->boostAmount = 0;
-            boosting = false;
+    if (run_.boosting) {
+        car.boostTime -= delta;
+        if (car.boostTime <= 0) {
+            car.boostTime = 0;
+            car.boostAmount = 0;
+            run_.boosting = false;
         }
     }
 
     if (ScreenControl* feet = control("feet")) {
-        const std::string text = formatNumber(std::floor(car->distance));
+        const std::string text = formatNumber(std::floor(car.distance));
         if (feet->label != text) {
             feet->label = text;
             feet->modified = true;
-            updateScreenControl(game_, *feet);
+            updateScreenControl(ctx_, *feet);
         }
     }
 
-    if (!car->isFinished) rollerX -= ROLLER_SPEED * delta;
+    if (!car.isFinished) run_.rollerX -= ROLLER_SPEED * delta;
 
-    CarContext context{game_.platform, game_.random, isInReplay};
-    car->update(context, delta);
+    CarContext context{ctx_.platform, ctx_.random, run_.replayPlaying()};
+    car.update(context, delta);
 
     updateState(delta);
 }
 
-void Race::updateReplayRecording(double delta) {
-    if (!isInReplay) {
-        ReplaySample sample;
-        sample.distance = car->distance;
-        sample.wheelRotation = car->wheelRotation;
-        sample.sledWheelRotation = sledWheelRotation;
-        sample.dirtRate = car->dirtRate;
-        sample.bounceZ = car->bounceZ;
-        sample.x = car->x;
-        replay.record(delta, sample);
+void Race::recordSample(double delta) {
+    const Car& car = *run_.car;
+    ReplaySample sample;
+    sample.distance = car.distance;
+    sample.wheelRotation = car.wheelRotation;
+    sample.sledWheelRotation = sledWheelRotation;
+    sample.dirtRate = car.dirtRate;
+    sample.bounceZ = car.bounceZ;
+    sample.x = car.x;
+    run_.replay.record(delta, sample);
+}
+
+void Race::playReplay(double delta) {
+    if (run_.replay.done()) {
+        // The replay has shown its last sample: on to the result board.
+        showResultBoard();
         return;
     }
-    if (replay.done()) {
-        // The replay has shown its last sample: on to the result board. The
-        // pull is no longer running, so nothing more is recorded.
-        isInReplay = false;
-        raceStarted = false;
-        state = State::Postrace;
-        removeAllControls();
-        return;
-    }
-    if (const ReplaySample* sample = replay.play(delta)) {
-        car->distance = sample->distance;
-        car->wheelRotation = sample->wheelRotation;
-        car->dirtRate = static_cast<int>(sample->dirtRate);
-        car->bounceZ = sample->bounceZ;
-        car->x = sample->x;
+    if (const ReplaySample* sample = run_.replay.play(delta)) {
+        Car& car = *run_.car;
+        car.distance = sample->distance;
+        car.wheelRotation = sample->wheelRotation;
+        car.dirtRate = static_cast<int>(sample->dirtRate);
+        car.bounceZ = sample->bounceZ;
+        car.x = sample->x;
         sledWheelRotation = sample->sledWheelRotation;
     }
 }
 
+void Race::showResultBoard() {
+    run_.state = State::Postrace;
+    removeAllControls();
+}
+
 void Race::updateState(double delta) {
-    switch (state) {
+    switch (run_.state) {
         case State::Prerace:
             updatePrerace();
             break;
@@ -192,61 +192,60 @@ void Race::updateState(double delta) {
 }
 
 void Race::updatePrerace() {
-    if (garbageUpdatesRemaining > 0) {
-        --garbageUpdatesRemaining;
+    if (run_.garbageUpdatesRemaining > 0) {
+        --run_.garbageUpdatesRemaining;
         return;
     }
-    car->distance = 0;
-    if (car->speed < 0.5) car->speed = 0;
-    if (car->speed < 0.1) state = State::Counting;
+    Car& car = *run_.car;
+    car.distance = 0;
+    if (car.speed < 0.5) car.speed = 0;
+    if (car.speed < 0.1) run_.state = State::Counting;
 }
 
 void Race::updateCounting(double delta) {
-    treeLightTimer += delta;
-    if (treeLightTimer > FIRST_SHIFT_SECONDS && firstShift) {
-        car->shiftUp();
-        firstShift = false;
+    Car& car = *run_.car;
+    run_.treeLightTimer += delta;
+    if (run_.treeLightTimer > FIRST_SHIFT_SECONDS && run_.firstShift) {
+        car.shiftUp();
+        run_.firstShift = false;
     }
-    if (treeLightTimer > GREEN_LIGHT_SECONDS) {
-        raceStarted = true;
-        if (car->distance >= BAD_START_DISTANCE) result = RACE_RESULT_BAD_START;
-        treeLightTimer = 0;
-        car->setRaceMode(CAR_RACE_MODE_RACE);
-        state = State::Racing;
+    if (run_.treeLightTimer > GREEN_LIGHT_SECONDS) {
+        if (car.distance >= BAD_START_DISTANCE) run_.result = RACE_RESULT_BAD_START;
+        run_.treeLightTimer = 0;
+        car.setRaceMode(CAR_RACE_MODE_RACE);
+        run_.state = State::Racing;
     }
 }
 
 void Race::updateRacing(double delta) {
+    Car& car = *run_.car;
     // The clock starts on the first racing update and runs until the
     // tractor passes the track length.
-    if (!raceClock) {
-        raceClock = 0.0;
-    } else if (car->distance < trackDistance) {
-        *raceClock += delta;
+    if (!run_.raceClock) {
+        run_.raceClock = 0.0;
+    } else if (car.distance < trackDistance) {
+        *run_.raceClock += delta;
     }
-    if (car->isFinished) {
-        car->finish(game_.platform);
+    if (car.isFinished) {
+        car.finish(ctx_.platform);
         raceFinished();
     }
 }
 
 void Race::updateReplayState() {
-    if (isInReplay) return;
-    raceStarted = false;
-    removeAllControls();
-    state = State::Postrace;
+    if (run_.replaySkipped) showResultBoard();
 }
 
 void Race::updatePostrace(double delta) {
-    resultCountTimeLeft -= delta;
-    if (resultCount < RESULTS_COUNT && resultCountTimeLeft <= 0) {
-        resultCountTimeLeft = RESULT_ROW_SECONDS;
-        ++resultCount;
-        if (resultCount != 2) game_.platform.playSound(RESULT_ROW_SOUND);
+    run_.resultCountTimeLeft -= delta;
+    if (run_.resultCount < RESULTS_COUNT && run_.resultCountTimeLeft <= 0) {
+        run_.resultCountTimeLeft = RESULT_ROW_SECONDS;
+        ++run_.resultCount;
+        if (run_.resultCount != 2) ctx_.platform.playSound(RESULT_ROW_SOUND);
     }
-    const bool exitDue = postraceExitTimeLeft > 0;
-    postraceExitTimeLeft -= delta;
-    if (exitDue && postraceExitTimeLeft <= 0) {
+    const bool exitDue = run_.postraceExitTimeLeft > 0;
+    run_.postraceExitTimeLeft -= delta;
+    if (exitDue && run_.postraceExitTimeLeft <= 0) {
         checkAchievements();
         createPostRaceControls();
     }
@@ -255,110 +254,145 @@ void Race::updatePostrace(double delta) {
 // --- judging -------------------------------------------------------------------------
 
 void Race::raceFinished() {
-    Platform& platform = game_.platform;
+    Platform& platform = ctx_.platform;
+    Car& car = *run_.car;
     platform.log("Race Finished");
-    car->setAccelerating(0);
-    showTreeLight = false;
-    postraceExitTimeLeft = POSTRACE_EXIT_SECONDS;
+    car.setAccelerating(0);
+    run_.showTreeLight = false;
+    run_.postraceExitTimeLeft = POSTRACE_EXIT_SECONDS;
     enterReplay();
 
-    const double maxDistance = car->maxDistance;
-    const double biggest =
-        std::max({car->powerCurve.low, car->powerCurve.mid, car->powerCurve.high});
+    const double maxDistance = car.maxDistance;
+    const double biggest = std::max({car.powerCurve.low, car.powerCurve.mid, car.powerCurve.high});
     const double classWinning = WinningAmounts[getCarClass(biggest) - 1];
-    const PullJudgement judgement = judgePull(result, maxDistance, game_.raceGoalDistance,
-                                              game_.raceFixedPayout, classWinning, LosingAmount);
-    result = judgement.result;
-    awards.race = judgement.award;
+    const PullEntry& entry = ctx_.controller.pullEntry();
+    const PullJudgement judgement = judgePull(run_.result, maxDistance, entry.goalDistance,
+                                              entry.fixedPayout, classWinning, LosingAmount);
+    run_.result = judgement.result;
+    run_.award = judgement.award;
     switch (judgement.kind) {
         case PayoutKind::Quick:
-            platform.log("Quick pull earned " + formatNumber(awards.race));
+            platform.log("Quick pull earned " + formatNumber(run_.award));
             break;
         case PayoutKind::Fixed:
-            platform.log("Fixed payout of " + formatNumber(awards.race));
+            platform.log("Fixed payout of " + formatNumber(run_.award));
             break;
         case PayoutKind::ClassTable:
-            platform.log("WinningAmounts payout of " + formatNumber(awards.race));
+            platform.log("WinningAmounts payout of " + formatNumber(run_.award));
             break;
         case PayoutKind::None:
         case PayoutKind::Losing:
             break;
     }
 
-    game_.record.addMoney(awards.race);
-    if (game_.raceResults != nullptr) game_.raceResults->postRaceUpdate(result, maxDistance);
-    game_.saveGame();
+    ctx_.record.addMoney(run_.award);
+    if (resultListener != nullptr) resultListener->postRaceUpdate(run_.result, maxDistance);
+    saveGame(ctx_);
     platform.setBannerAdVisible(true);
 }
 
 void Race::enterReplay() {
-    state = State::Replay;
-    isInReplay = true;
-    car->distance = 0;
-    replay.startPlayback();
-    car->setAccelerating(0);
-    showTreeLight = false;
+    Car& car = *run_.car;
+    run_.state = State::Replay;
+    car.distance = 0;
+    run_.replay.startPlayback();
+    car.setAccelerating(0);
+    run_.showTreeLight = false;
     removeAllControls();
-    screenControls.emplace(
-        "skip",
-        makeScreenControl(game_, "skip", "Skip", {1000, 668}, "Menu System/Button.png", true, false,
-                          false, std::nullopt, std::nullopt, "Menu System/ButtonPressed.png"));
+    screenControls.emplace("skip", makeScreenControl(ctx_, {.name = "skip",
+                                                            .label = "Skip",
+                                                            .position = SKIP_PLACE,
+                                                            .asset = "Menu System/Button.png",
+                                                            .pressedAsset =
+                                                                "Menu System/ButtonPressed.png",
+                                                            .isInteractive = true,
+                                                            .silent = true}));
 }
 
 void Race::checkAchievements() {
-    PlayerRecord& record = game_.record;
-    const double maxDistance = car->maxDistance;
+    PlayerRecord& record = ctx_.record;
+    const double maxDistance = run_.car->maxDistance;
     const std::string tractor = selectedTractorName();
     for (const PullAchievement& a : PULL_ACHIEVEMENTS) {
         if (maxDistance < a.feet) continue;
         if (a.tractor != nullptr && tractor != a.tractor) continue;
         if (record.flag(a.flag)) continue;
         record.setFlag(a.flag, true);
-        game_.platform.sendHostCommand(std::string("unlockAchievement ") + a.id);
+        ctx_.platform.sendHostCommand(std::string("unlockAchievement ") + a.id);
     }
-    game_.platform.sendHostCommand("submitDistance " +
-                                   std::to_string(leaderboardNumber(selectedTractorClass())) + " " +
-                                   formatNumber(maxDistance));
+    ctx_.platform.sendHostCommand("submitDistance " +
+                                  std::to_string(leaderboardNumber(selectedTractorClass())) + " " +
+                                  formatNumber(maxDistance));
+}
+
+// --- what others see -------------------------------------------------------------------
+
+const char* Race::stateName(State state) {
+    switch (state) {
+        case State::None:
+            return "none";
+        case State::Prerace:
+            return "prerace";
+        case State::Counting:
+            return "counting";
+        case State::Racing:
+            return "racing";
+        case State::Replay:
+            return "replay";
+        case State::Postrace:
+            return "postrace";
+    }
+    return "none";
+}
+
+PullSnapshot Race::snapshot() const {
+    PullSnapshot s;
+    s.state = stateName(run_.state);
+    s.started = run_.started();
+    s.clock = run_.raceClock.value_or(0.0);
+    s.result = run_.result;
+    s.award = run_.award;
+    s.throttle = run_.throttleValue;
+    s.clutch = run_.clutchValue;
+    s.resultCount = run_.resultCount;
+    s.nitrousOffered = screenControls.count("boost") != 0;
+    s.places = pullControlPlaces(ctx_.settings.flippedGauges);
+    if (const Car* car = run_.car.get()) {
+        s.hasTractor = true;
+        s.distance = car->distance;
+        s.maxDistance = car->maxDistance;
+        s.slipDistance = car->slipDistance;
+        s.speed = car->speed;
+        s.rpm = car->rpm;
+    }
+    return s;
 }
 
 // --- leaving -------------------------------------------------------------------------
 
 void Race::leave(bool fullScreenAd) {
-    game_.platform.setBannerAdVisible(false);
+    ctx_.platform.setBannerAdVisible(false);
     cleanUp();
-    game_.setMode(MODE_RACESELECTION);
-    if (fullScreenAd) game_.platform.sendHostCommand("showFullScreenAd");
+    ctx_.controller.setMode(MODE_RACESELECTION);
+    if (fullScreenAd) ctx_.platform.sendHostCommand("showFullScreenAd");
 }
 
-void Race::cleanUp() {
+void Race::cleanUp() { endRun(); }
+
+void Race::endRun() {
     removeTrackLights();
     removeAllControls();
-    if (car) {
-        car->finish(game_.platform);
-        car->cleanUp(game_.platform);
+    if (run_.car) {
+        run_.car->finish(ctx_.platform);
+        run_.car->cleanUp(ctx_.platform);
     }
-    raceClock.reset();
-    result = RACE_RESULT_NONE;
-    treeLightTimer = 0;
-    showTreeLight = true;
-    dt = 0;
-    resultCount = 0;
-    resultCountTimeLeft = 0;
-    postraceExitTimeLeft = POSTRACE_EXIT_SECONDS;
-    raceStarted = false;
-    replay.clear();
-    isInReplay = false;
-    state = State::None;
-    car.reset();
-    showInitialized = false;
+    run_ = {};
 }
 
-std::string Race::selectedTractorName() const {
-    return game_.record.selectedCar();
-}
+std::string Race::selectedTractorName() const { return ctx_.record.selectedCar(); }
 
 std::string Race::selectedTractorClass() const {
-    const TractorItem* tractor = game_.record.getActiveCar();
+    const TractorItem* tractor = ctx_.record.getActiveCar();
     return tractor != nullptr ? tractor->carClass : std::string();
 }
 

@@ -6,9 +6,9 @@
 // board, reports achievements and the leaderboard distance, and returns to the
 // pull selection screen.
 //
-// Fields are public, as the screen's record: tests and the pull simulator
-// read them, and the simulator drives the pull through the same pointer
-// handlers the platform calls.
+// Everything one pull changes lives in `Run`, set back to its defaults in one
+// place when the pull ends. Hosts and tools see the pull through snapshot();
+// tests may read the run itself.
 
 #include <map>
 #include <memory>
@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "base/game_context.h"
+#include "base/screen.h"
 #include "platform/platform.h"
+#include "pull/pull_snapshot.h"
+#include "pull/race_result_listener.h"
 #include "pull/replay.h"
 #include "pull/scoring.h"
-#include "shell/screen.h"
 #include "sim/car.h"
 #include "ui/screen_control.h"
 #include "ui/touch_control.h"
@@ -27,19 +30,51 @@
 
 namespace tg {
 
-class Game;
-
 inline constexpr int RESULTS_COUNT = 4;  // result board rows that are counted in
 inline constexpr double GREEN_LIGHT_SECONDS = 5.5;
 inline constexpr double FIRST_SHIFT_SECONDS = 5.4;
 inline constexpr double RESULT_ROW_SECONDS = 0.7;
 inline constexpr double POSTRACE_EXIT_SECONDS = 1.0;
+inline constexpr int PRERACE_IGNORED_UPDATES = 3;
 
 class Race : public Screen {
 public:
+    // None: no pull set up (before the first update of a visit, or after
+    // leaving). Racing and Replay are the running pull: the recording is made
+    // while racing and shown in the replay.
     enum class State { None, Prerace, Counting, Racing, Replay, Postrace };
 
-    explicit Race(Game& game);
+    // Everything one pull changes.
+    struct Run {
+        State state = State::None;
+        std::unique_ptr<Car> car;
+        int result = RACE_RESULT_NONE;
+        double award = 0;           // points paid for this pull
+        double treeLightTimer = 0;  // countdown clock, seconds
+        bool firstShift = true;
+        bool showTreeLight = true;
+        int garbageUpdatesRemaining = PRERACE_IGNORED_UPDATES;
+        bool boosting = false;
+        bool replaySkipped = false;  // "Skip" was released during the replay
+        int resultCount = 0;
+        double resultCountTimeLeft = 0;  // seconds
+        double postraceExitTimeLeft = POSTRACE_EXIT_SECONDS;
+        PullRecording replay;
+        double dt = 0;  // the last frame time, seconds
+        // Seconds from the green light until the tractor passes the track length.
+        std::optional<double> raceClock;
+        double rollerX = 4;        // world units
+        double throttleValue = 0;  // last value of the throttle slider
+        double clutchValue = 0;    // last value of the clutch slider
+        std::vector<PointLightId> trackLights;
+
+        // From the green light until the result board.
+        bool started() const { return state == State::Racing || state == State::Replay; }
+        // The recording is on show.
+        bool replayPlaying() const { return state == State::Replay && !replaySkipped; }
+    };
+
+    explicit Race(GameContext& ctx);
     ~Race() override;
 
     // --- screen module --------------------------------------------------------
@@ -51,7 +86,11 @@ public:
     void screenControlPointerMove(const std::string& name, double x, double y) override;
     void screenControlPointerUp(const std::string& name, double x, double y) override;
 
-    // --- steps (public for the simulator and tests) -----------------------------
+    // What hosts and tools may see of the pull as it stands.
+    PullSnapshot snapshot() const;
+    static const char* stateName(State state);
+
+    // --- steps (public for tests) -------------------------------------------------
     void showAfterLoaded();
     void raceFinished();
     void enterReplay();
@@ -62,47 +101,26 @@ public:
     void pressNitrous();
 
     // The tractor, from set-up until leaving.
-    Car& tractor() { return *car; }
-    bool hasTractor() const { return car != nullptr; }
+    Car& tractor() { return *run_.car; }
+    const Car& tractor() const { return *run_.car; }
+    bool hasTractor() const { return run_.car != nullptr; }
+    const Run& run() const { return run_; }
+    State state() const { return run_.state; }
 
-    // --- fields ---------------------------------------------------------------
-    std::unique_ptr<Car> car;
-    State state = State::None;
+    // --- kept from pull to pull -------------------------------------------------
+    RaceResultListener* resultListener = nullptr;  // set by the controller
     std::map<std::string, ScreenControl> screenControls;
     double trackDistance = 300;       // feet, the same for every pull
     double trackDistanceScale = 1.0;  // world units per foot
-    int result = RACE_RESULT_NONE;
-    struct Awards {
-        double race = 0;  // points paid for this pull
-    } awards;
-    double treeLightTimer = 0;  // countdown clock, seconds
-    bool firstShift = true;
-    bool raceStarted = false;
-    bool showTreeLight = true;
-    int garbageUpdatesRemaining = 3;
-    bool boosting = false;
-    int resultCount = 0;
-    double resultCountTimeLeft = 0;  // seconds
-    double postraceExitTimeLeft = POSTRACE_EXIT_SECONDS;
-    bool isInReplay = false;
-    PullRecording replay;
     bool resourcesAdded = false;
-    bool showInitialized = false;
-    double dt = 0;  // the last frame time, seconds
-    // Seconds from the green light until the tractor passes the track length.
-    std::optional<double> raceClock;
 
     // Track, sled and roller.
     std::vector<std::string> trackModels{"race/Track/Track.bai"};
     std::vector<double> trackModelCameraFar{20000};
     int trackModelIndex = 1;
-    double rollerX = 4;            // world units
     double sledWheelRotation = 0;  // degrees; kept between pulls
-    std::vector<PointLightId> trackLights;
 
-    AnimControl treeLight;     // the waving start flag
-    double throttleValue = 0;  // last value of the throttle slider
-    double clutchValue = 0;    // last value of the clutch slider
+    AnimControl treeLight;  // the waving start flag
 
 private:
     void updateState(double delta);
@@ -111,8 +129,12 @@ private:
     void updateRacing(double delta);
     void updateReplayState();
     void updatePostrace(double delta);
-    void updateReplayRecording(double delta);
+    void recordSample(double delta);
+    void playReplay(double delta);
+    void showResultBoard();
     void leave(bool fullScreenAd);
+    // Releases what the pull holds on the platform and starts a fresh run.
+    void endRun();
     void createControls();
     void createNitrousButton();
     void createPostRaceControls();
@@ -131,7 +153,8 @@ private:
     std::string selectedTractorName() const;
     std::string selectedTractorClass() const;
 
-    Game& game_;
+    GameContext& ctx_;
+    Run run_;
     KeyPoll keyPoll_;
 };
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "pull/race.h"
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
 
 namespace tg {
 
@@ -40,10 +41,10 @@ inline constexpr Color WHITE{1, 1, 1, 1};
 }  // namespace
 
 void Race::renderScene() {
-    Platform& platform = game_.platform;
-    const double distance = car->distance * trackDistanceScale;
+    Platform& platform = ctx_.platform;
+    const double distance = run_.car->distance * trackDistanceScale;
 
-    const CameraPlacement camera = raceCamera(distance, isInReplay);
+    const CameraPlacement camera = raceCamera(distance, run_.replayPlaying());
     platform.setCamera(camera.position, camera.angleDown, camera.angleAround);
     platform.setGlobalLight(Vec3{0, -1, 1}, WHITE, WHITE, WHITE);
     const std::size_t track = static_cast<std::size_t>(trackModelIndex - 1);
@@ -61,10 +62,10 @@ void Race::renderScene() {
     platform.setItemDirectionalLight(sky, false);
 
     platform.drawWholeModel("Dirt Roller/Roller.obj", "Dirt Roller/RollerUV.jpg",
-                            Vec3{rollerX, 550, 6}, RACE_CAR_SCALE, Vec3{});
+                            Vec3{run_.rollerX, 550, 6}, RACE_CAR_SCALE, Vec3{});
 
-    const double x = LANE_CENTRE_X + car->x;
-    car->render(platform, x, distance, 0);
+    const double x = LANE_CENTRE_X + run_.car->x;
+    run_.car->render(platform, x, distance, 0);
 
     const std::string sled = "Sled/Sled.obj";
     const std::string sledTexture = "Sled/SledUVs.jpg";
@@ -75,7 +76,7 @@ void Race::renderScene() {
     platform.drawModel(sled, "Wheel002", sledTexture, Vec3{x, distance - 34, 2.6}, RACE_CAR_SCALE,
                        Vec3{sledWheelRotation, 0, 0});
     platform.drawWholeModel("Sled/Weight.obj", sledTexture,
-                            Vec3{x, distance + weightBoxOffset(car->distance), 6}, RACE_CAR_SCALE,
+                            Vec3{x, distance + weightBoxOffset(run_.car->distance), 6}, RACE_CAR_SCALE,
                             Vec3{});
 }
 

@@ -2,7 +2,9 @@
 
 #include <map>
 
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
+#include "screens/navigation_row.h"
 #include "sim/car.h"
 #include "ui/layout.h"
 #include "ui/util.h"
@@ -25,10 +27,10 @@ inline constexpr double MODEL_VIEW_HEIGHT = 350;
 
 // A picture fitted into a square of boxSide layout units (height-scaled),
 // drawn at 0.8 of that, 70 below the carousel point it stands at.
-void drawPicture(Game& game, const std::string& texture, double boxSide, CarouselPoint at,
+void drawPicture(GameContext& ctx, const std::string& texture, double boxSide, CarouselPoint at,
                  double opacity) {
-    Platform& p = game.platform;
-    std::optional<Size> declared = textureSize(game, texture);
+    Platform& p = ctx.platform;
+    std::optional<Size> declared = textureSize(ctx, texture);
     if (!declared) return;
     const double box = boxSide * p.viewportHeight() / 768.0;  // pixels
     Size fitted = fitIntoSquare(declared->width, declared->height, box);
@@ -36,78 +38,73 @@ void drawPicture(Game& game, const std::string& texture, double boxSide, Carouse
                fitted.height * 0.8, 0, opacity);
 }
 
-void push(Game& game, ScreenControl& c) {
+void push(GameContext& ctx, ScreenControl& c) {
     c.modified = true;
-    updateScreenControl(game, c);
+    updateScreenControl(ctx, c);
 }
 
 }  // namespace
 
-ScreenControl makeCategoryControl(Game& game, const std::string& name, double x, double y) {
-    return makeScreenControl(game, name, name, {x, y}, IDLE_TEX, true, false, false, 0.8, 0.4,
-                             PRESSED_TEX);
+ScreenControl makeCategoryControl(GameContext& ctx, const std::string& name, double x, double y) {
+    return makeScreenControl(ctx, {.name = name, .label = name, .position = {x, y}, .asset = IDLE_TEX, .pressedAsset = PRESSED_TEX, .isInteractive = true, .scaleX = 0.8, .scaleY = 0.4});
 }
 
-ScreenControl makeArrowControl(Game& game, const std::string& name, double x, bool mirrored) {
-    return makeAspectCorrectScreenControl(game, name, "", {x, ARROW_Y}, ARROW_DISABLED_TEX, false,
-                                          mirrored, false, ARROW_SCALE, ARROW_SCALE,
-                                          ARROW_PRESSED_TEX);
+ScreenControl makeArrowControl(GameContext& ctx, const std::string& name, double x, bool mirrored) {
+    return makeScreenControl(ctx, {.name = name, .position = {x, ARROW_Y}, .asset = ARROW_DISABLED_TEX, .pressedAsset = ARROW_PRESSED_TEX, .flippedH = mirrored, .scaleX = ARROW_SCALE, .scaleY = ARROW_SCALE, .preserveAspect = true});
 }
 
-ScreenControl makeActionControl(Game& game, const std::string& label) {
-    return makeScreenControl(game, ACTION_NAME, label, {ACTION_X, ACTION_Y}, IDLE_TEX, true, false,
-                             false, 1.0, 0.4, PRESSED_TEX);
+ScreenControl makeActionControl(GameContext& ctx, const std::string& label) {
+    return makeScreenControl(ctx, {.name = ACTION_NAME, .label = label, .position = {ACTION_X, ACTION_Y}, .asset = IDLE_TEX, .pressedAsset = PRESSED_TEX, .isInteractive = true, .scaleX = 1.0, .scaleY = 0.4});
 }
 
-ScreenControl makeKnobControl(Game& game, const std::string& name, double x, double y) {
-    return makeAspectCorrectScreenControl(game, name, "", {x, y}, KNOB_TEX, true, false, false, 0.8,
-                                          0.8, KNOB_TEX);
+ScreenControl makeKnobControl(GameContext& ctx, const std::string& name, double x, double y) {
+    return makeScreenControl(ctx, {.name = name, .position = {x, y}, .asset = KNOB_TEX, .pressedAsset = KNOB_TEX, .isInteractive = true, .scaleX = 0.8, .scaleY = 0.8, .preserveAspect = true});
 }
 
 double controlX(const ScreenControl& c) {
     return c.position.x;
 }
 
-void moveControlTo(Game& game, ScreenControl& c, double x) {
+void moveControlTo(GameContext& ctx, ScreenControl& c, double x) {
     if (c.position.x == x) return;
     c.position.x = x;
-    push(game, c);
+    push(ctx, c);
 }
 
-void moveControlToY(Game& game, ScreenControl& c, double y) {
+void moveControlToY(GameContext& ctx, ScreenControl& c, double y) {
     if (c.position.y == y) return;
     c.position.y = y;
-    push(game, c);
+    push(ctx, c);
 }
 
-void setControlAsset(Game& game, ScreenControl& c, const std::string& texture) {
+void setControlAsset(GameContext& ctx, ScreenControl& c, const std::string& texture) {
     if (c.asset == texture) return;
     c.asset = texture;
-    push(game, c);
+    push(ctx, c);
 }
 
 bool controlAvailable(const ScreenControl& c) {
     return c.isInteractive;
 }
 
-void setCategoryAvailable(Game& game, ScreenControl& c, bool available) {
+void setCategoryAvailable(GameContext& ctx, ScreenControl& c, bool available) {
     c.isInteractive = available;
     c.asset = available ? IDLE_TEX : PRESSED_TEX;
-    push(game, c);
+    push(ctx, c);
 }
 
-void setArrowAvailable(Game& game, ScreenControl& c, bool available) {
+void setArrowAvailable(GameContext& ctx, ScreenControl& c, bool available) {
     c.isInteractive = available;
     c.asset = available ? ARROW_TEX : ARROW_DISABLED_TEX;
-    push(game, c);
+    push(ctx, c);
 }
 
-void refreshArrow(Game& game, std::optional<ScreenControl>& arrow, bool available) {
+void refreshArrow(GameContext& ctx, std::optional<ScreenControl>& arrow, bool available) {
     if (!arrow || arrow->ispressed) return;
-    if (controlAvailable(*arrow) != available) setArrowAvailable(game, *arrow, available);
+    if (controlAvailable(*arrow) != available) setArrowAvailable(ctx, *arrow, available);
 }
 
-void setActionControl(Game& game, ScreenControl& c, const ActionButtonState& state) {
+void setActionControl(GameContext& ctx, ScreenControl& c, const ActionButtonState& state) {
     // An unavailable action wears the pressed look, as unavailable category
     // buttons do, so "Selected" or "-150" does not look like a live button.
     const char* look = state.available ? IDLE_TEX : PRESSED_TEX;
@@ -118,27 +115,27 @@ void setActionControl(Game& game, ScreenControl& c, const ActionButtonState& sta
     c.isInteractive = state.available;
     resting = look;
     if (!c.ispressed) c.pressedAsset = PRESSED_TEX;
-    push(game, c);
+    push(ctx, c);
 }
 
-void pressControl(Game& game, ScreenControl& c) {
-    c.press(game);
+void pressControl(GameContext& ctx, ScreenControl& c) {
+    c.press(ctx);
 }
 
-void tickControl(Game& game, ScreenControl& c, double delta) {
-    c.update(game, delta);
+void tickControl(GameContext& ctx, ScreenControl& c, double delta) {
+    c.update(ctx, delta);
 }
 
-std::optional<Size> textureSize(Game& game, const std::string& texture) {
-    return game.textures.getTextureDimensions(texture);
+std::optional<Size> textureSize(GameContext& ctx, const std::string& texture) {
+    return ctx.textures.getTextureDimensions(texture);
 }
 
 Size fitIntoSquare(double width, double height, double box) {
     return resizePreserveAspectRatio(width, height, box, box);
 }
 
-void drawShowroomTractor(Game& game, const TractorItem& tractor, double yawDegrees) {
-    Platform& p = game.platform;
+void drawShowroomTractor(GameContext& ctx, const TractorItem& tractor, double yawDegrees) {
+    Platform& p = ctx.platform;
     CarRenderItems items = Car::renderModels(
         p, tractor.model, tractor.mesh, tractor.texture, SHOWROOM_POSITION.x, SHOWROOM_POSITION.y,
         SHOWROOM_POSITION.z, 0, 0, yawDegrees, SHOWROOM_SCALE, tractor.frontWheelOffset,
@@ -151,20 +148,20 @@ void drawShowroomTractor(Game& game, const TractorItem& tractor, double yawDegre
     }
 }
 
-void drawIncomingPicture(Game& game, const Carousel& carousel, const std::string& texture) {
-    Platform& p = game.platform;
-    if (std::optional<Size> backdrop = textureSize(game, IDLE_TEX)) {
+void drawIncomingPicture(GameContext& ctx, const Carousel& carousel, const std::string& texture) {
+    Platform& p = ctx.platform;
+    if (std::optional<Size> backdrop = textureSize(ctx, IDLE_TEX)) {
         const double k = p.viewportHeight() / 768.0;
         p.drawBackgroundQuad(IDLE_TEX, fromLayoutX(p, CAROUSEL_REST_X),
                              fromLayoutY(p, CAROUSEL_REST_Y + 70), backdrop->width * k,
                              backdrop->height * k * 2);
     }
-    drawPicture(game, texture, 225 + 75 * carousel.itemT, carousel.itemPos, carousel.itemT);
+    drawPicture(ctx, texture, 225 + 75 * carousel.itemT, carousel.itemPos, carousel.itemT);
 }
 
-void drawOutgoingPicture(Game& game, const Carousel& carousel) {
+void drawOutgoingPicture(GameContext& ctx, const Carousel& carousel) {
     if (carousel.oldItem.empty() || carousel.oldItemIsModel || carousel.itemT >= 1) return;
-    drawPicture(game, carousel.oldItem, 300 - 75 * carousel.itemT, carousel.oldItemPos,
+    drawPicture(ctx, carousel.oldItem, 300 - 75 * carousel.itemT, carousel.oldItemPos,
                 1 - carousel.itemT);
 }
 

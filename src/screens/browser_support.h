@@ -14,47 +14,47 @@
 
 namespace tg {
 
-class Game;
+struct GameContext;
 class Platform;
 
 // --- controls -------------------------------------------------------------------
 // A category button: named and labelled `name`, idle look, interactive.
-ScreenControl makeCategoryControl(Game& game, const std::string& name, double x, double y);
+ScreenControl makeCategoryControl(GameContext& ctx, const std::string& name, double x, double y);
 // An arrow of the carousel, unavailable at first; `mirrored` for "previous".
-ScreenControl makeArrowControl(Game& game, const std::string& name, double x, bool mirrored);
-ScreenControl makeActionControl(Game& game, const std::string& label);
+ScreenControl makeArrowControl(GameContext& ctx, const std::string& name, double x, bool mirrored);
+ScreenControl makeActionControl(GameContext& ctx, const std::string& label);
 // A gear knob at reference (x, y).
-ScreenControl makeKnobControl(Game& game, const std::string& name, double x, double y);
+ScreenControl makeKnobControl(GameContext& ctx, const std::string& name, double x, double y);
 
 double controlX(const ScreenControl& c);
-void moveControlTo(Game& game, ScreenControl& c, double x);
-void moveControlToY(Game& game, ScreenControl& c, double y);
-void setControlAsset(Game& game, ScreenControl& c, const std::string& texture);
+void moveControlTo(GameContext& ctx, ScreenControl& c, double x);
+void moveControlToY(GameContext& ctx, ScreenControl& c, double y);
+void setControlAsset(GameContext& ctx, ScreenControl& c, const std::string& texture);
 bool controlAvailable(const ScreenControl& c);
 // A category button available (idle look) or not (pressed look, no touches).
-void setCategoryAvailable(Game& game, ScreenControl& c, bool available);
+void setCategoryAvailable(GameContext& ctx, ScreenControl& c, bool available);
 // An arrow available ("ui/shop/Arrow.png", touches) or not (disabled look).
-void setArrowAvailable(Game& game, ScreenControl& c, bool available);
+void setArrowAvailable(GameContext& ctx, ScreenControl& c, bool available);
 // The same, once a frame: a removed arrow is skipped, and a pressed one keeps
 // its look until the press ends.
-void refreshArrow(Game& game, std::optional<ScreenControl>& arrow, bool available);
-void setActionControl(Game& game, ScreenControl& c, const ActionButtonState& state);
+void refreshArrow(GameContext& ctx, std::optional<ScreenControl>& arrow, bool available);
+void setActionControl(GameContext& ctx, ScreenControl& c, const ActionButtonState& state);
 // The pressed look for 0.25 s with the click.
-void pressControl(Game& game, ScreenControl& c);
-void tickControl(Game& game, ScreenControl& c, double delta);
+void pressControl(GameContext& ctx, ScreenControl& c);
+void tickControl(GameContext& ctx, ScreenControl& c, double delta);
 
 // --- drawing --------------------------------------------------------------------
 // Declared size of a texture (else the loaded size); none when unknown.
-std::optional<Size> textureSize(Game& game, const std::string& texture);
+std::optional<Size> textureSize(GameContext& ctx, const std::string& texture);
 // A size fitted into a square box of side `box`: width first, then height.
 Size fitIntoSquare(double width, double height, double box);
 // The turning tractor of the carousel, confined to the model viewport.
-void drawShowroomTractor(Game& game, const TractorItem& tractor, double yawDegrees);
+void drawShowroomTractor(GameContext& ctx, const TractorItem& tractor, double yawDegrees);
 // The carousel's incoming picture on its backdrop panel, growing as it
 // slides in.
-void drawIncomingPicture(Game& game, const Carousel& carousel, const std::string& texture);
+void drawIncomingPicture(GameContext& ctx, const Carousel& carousel, const std::string& texture);
 // The outgoing picture, shrinking and fading as the next one comes in.
-void drawOutgoingPicture(Game& game, const Carousel& carousel);
+void drawOutgoingPicture(GameContext& ctx, const Carousel& carousel);
 
 // --- lists ----------------------------------------------------------------------
 // Names of `category` sorted by price, cheapest first.

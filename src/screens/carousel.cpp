@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 
 namespace tg {
 

@@ -1,12 +1,14 @@
 #include "screens/garage.h"
 
 #include "screens/browser_support.h"
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
+#include "screens/navigation_row.h"
 #include "ui/touch_control.h"
 
 namespace tg {
 
-Garage::Garage(Game& game) : ItemBrowser(game, /*withPoints=*/false, "") {}
+Garage::Garage(GameContext& ctx) : ItemBrowser(ctx, /*withPoints=*/false, "") {}
 
 void Garage::show() {
     displayType_ = DISPLAY_SELECTED_TRACTOR;
@@ -15,20 +17,20 @@ void Garage::show() {
 
 const Item* Garage::getCurrentItem() const {
     if (!carousel_.index() || categorySelection_ == TRACTORS_CATEGORY) {
-        return game_.record.getActiveCar();
+        return ctx_.record.getActiveCar();
     }
     return ItemBrowser::getCurrentItem();
 }
 
 std::optional<std::string> Garage::getCurrentItemName() const {
     if (!carousel_.index() || categorySelection_ == TRACTORS_CATEGORY) {
-        return game_.record.selectedCar();
+        return ctx_.record.selectedCar();
     }
     return ItemBrowser::getCurrentItemName();
 }
 
 void Garage::buildList(const std::string& category) {
-    PlayerRecord& record = game_.record;
+    PlayerRecord& record = ctx_.record;
     if (isTractorClass(category)) {
         std::vector<std::string> owned;
         for (const TableEntry& e : record.cars().entries()) {
@@ -62,7 +64,7 @@ void Garage::buildList(const std::string& category) {
 
 void Garage::updateActionButton() {
     const std::optional<std::string> name = getCurrentItemName();
-    if (name && *name == game_.record.selectedCar()) {
+    if (name && *name == ctx_.record.selectedCar()) {
         setAction({"Selected Tractor", false, false});
         return;
     }
@@ -73,7 +75,7 @@ void Garage::updateActionButton() {
     }
     if (displayType_ == DISPLAY_OWNED_PARTS && categorySelection_) {
         const std::string installed =
-            game_.record.installedPart(game_.record.selectedCar(), *categorySelection_);
+            ctx_.record.installedPart(ctx_.record.selectedCar(), *categorySelection_);
         if (installed == *name) {
             setAction({"Installed", false, false});
         } else {
@@ -92,7 +94,7 @@ void Garage::handleActionPress() {
     const std::optional<std::string> name = getCurrentItemName();
     if (!name) return;
     if (action_.label == "Select") {
-        game_.record.setSelectedCar(*name);
+        ctx_.record.setSelectedCar(*name);
         enableLineup();
         displayType_ = DISPLAY_SELECTED_TRACTOR;
         // As if "back" were pressed: the top level returns with the newly
@@ -103,7 +105,7 @@ void Garage::handleActionPress() {
     }
     addBuiltins();
     updateActionButton();
-    game_.saveGame();
+    saveGame(ctx_);
 }
 
 void Garage::onTractors() {
@@ -117,19 +119,19 @@ void Garage::onBack() {
 }
 
 void Garage::makeNavigationButtons() {
-    navigationButtons_.push_back(game_.setUpServiceButton(1, *this));
-    navigationButtons_.push_back(game_.setUpShopButton(2, *this));
+    navigationButtons_.push_back(setUpServiceButton(ctx_, 1, *this));
+    navigationButtons_.push_back(setUpShopButton(ctx_, 2, *this));
 }
 
 void Garage::drawCurrentItem(const Item& item) {
     if (item.kind == ItemKind::Tractor) {
         drawTractor(item);
     } else {
-        drawIncomingPicture(game_, carousel_, item.textureName);
+        drawIncomingPicture(ctx_, carousel_, item.textureName);
     }
     std::optional<std::string> name;
     if (!categorySelection_ || categorySelection_ == TRACTORS_CATEGORY) {
-        name = game_.record.selectedCar();
+        name = ctx_.record.selectedCar();
     } else {
         name = getCurrentItemName();
     }

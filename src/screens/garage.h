@@ -16,7 +16,7 @@ inline constexpr const char* DISPLAY_OWNED_PARTS = "Owned Parts";
 
 class Garage : public ItemBrowser {
 public:
-    explicit Garage(Game& game);
+    explicit Garage(GameContext& ctx);
 
     void show() override;
     const Item* getCurrentItem() const override;

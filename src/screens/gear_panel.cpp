@@ -1,36 +1,38 @@
 #include "screens/gear_panel.h"
 
 #include "data/catalogue.h"
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "screens/browser_support.h"
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
+#include "screens/navigation_row.h"
 #include "ui/layout.h"
 
 namespace tg {
 
 namespace {
 
-int gearCount(const Game& game) {
-    const TractorItem* tractor = game.record.getActiveCar();
+int gearCount(const GameContext& ctx) {
+    const TractorItem* tractor = ctx.record.getActiveCar();
     // A tractor has 5 or 6 gears; anything else is read as the 6 the ranges cover.
     return tractor != nullptr && tractor->gears == 5 ? 5 : 6;
 }
 
 }  // namespace
 
-void resetCustomGears(Game& game) {
-    Value* upgrades = game.record.getActiveCarUpgrades();
-    if (upgrades != nullptr) upgrades->set("CustomGears", defaultGearsFor(gearCount(game)));
+void resetCustomGears(GameContext& ctx) {
+    Value* upgrades = ctx.record.getActiveCarUpgrades();
+    if (upgrades != nullptr) upgrades->set("CustomGears", defaultGearsFor(gearCount(ctx)));
 }
 
-void GearPanel::create(Game& game) {
-    remove(game);
-    Value* upgrades = game.record.getActiveCarUpgrades();
+void GearPanel::create(GameContext& ctx) {
+    remove(ctx);
+    Value* upgrades = ctx.record.getActiveCarUpgrades();
     if (upgrades == nullptr) return;
-    const int count = gearCount(game);
+    const int count = gearCount(ctx);
     const Value* gears = upgrades->find("CustomGears");
     if (gears == nullptr || !gears->isTable()) {
-        resetCustomGears(game);
+        resetCustomGears(ctx);
         gears = upgrades->find("CustomGears");
     }
     for (int n = 0; n < count; ++n) {
@@ -43,28 +45,28 @@ void GearPanel::create(Game& game) {
         s.minVal = range.lower;
         s.maxVal = range.upper;
         s.y = GEAR_BAR_FIRST_Y + GEAR_BAR_STEP_Y * n;
-        s.screenControl = makeKnobControl(game, GEAR_KNOB_PREFIX + std::to_string(n),
+        s.screenControl = makeKnobControl(ctx, GEAR_KNOB_PREFIX + std::to_string(n),
                                           knobXForRatio(n, s.value), s.y);
         sliders_.push_back(std::move(s));
     }
 }
 
-void GearPanel::remove(Game& game) {
+void GearPanel::remove(GameContext& ctx) {
     sliders_.clear();
     for (int n = 0; n < 6; ++n) {
-        game.platform.removeScreenControl(GEAR_KNOB_PREFIX + std::to_string(n));
+        ctx.platform.removeScreenControl(GEAR_KNOB_PREFIX + std::to_string(n));
     }
 }
 
-bool GearPanel::drag(Game& game, const std::string& name, double xPixels) {
+bool GearPanel::drag(GameContext& ctx, const std::string& name, double xPixels) {
     for (std::size_t n = 0; n < sliders_.size(); ++n) {
         GearSlider& s = sliders_[n];
         if (s.screenControl.name != name) continue;
         const double knobX =
-            clampKnobX(xPixels * 1280.0 / static_cast<double>(game.platform.viewportWidth()));
-        moveControlTo(game, s.screenControl, knobX);
+            clampKnobX(xPixels * 1280.0 / static_cast<double>(ctx.platform.viewportWidth()));
+        moveControlTo(ctx, s.screenControl, knobX);
         s.value = ratioForKnobX(static_cast<int>(n), knobX);
-        Value* upgrades = game.record.getActiveCarUpgrades();
+        Value* upgrades = ctx.record.getActiveCarUpgrades();
         if (upgrades != nullptr)
             upgrades->operator[]("CustomGears").set(static_cast<int>(n) + 1, s.value);
         return true;
@@ -72,8 +74,8 @@ bool GearPanel::drag(Game& game, const std::string& name, double xPixels) {
     return false;
 }
 
-void GearPanel::render(Game& game) const {
-    Platform& p = game.platform;
+void GearPanel::render(GameContext& ctx) const {
+    Platform& p = ctx.platform;
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const GearSlider& s = sliders_[i];
         p.drawQuad(GEAR_BAR_TEX, fromLayoutX(p, s.x), fromLayoutY(p, s.y), fromLayoutX(p, s.width),

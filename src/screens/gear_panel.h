@@ -13,7 +13,7 @@
 
 namespace tg {
 
-class Game;
+struct GameContext;
 
 inline constexpr const char* GEAR_KNOB_TEX = "ui/shop/gear_adjust_slider.png";
 inline constexpr const char* GEAR_BAR_TEX = "ui/shop/slider_bar.png";
@@ -38,14 +38,14 @@ public:
     // `createGearSliders`: one slider per gear of the selected tractor, from
     // its `CustomGears` (given the default ratios of its gear count first when
     // it has none). A panel already shown is made afresh.
-    void create(Game& game);
+    void create(GameContext& ctx);
     // `deleteGearSliders`: the sliders go and every knob control is removed.
-    void remove(Game& game);
+    void remove(GameContext& ctx);
     // A knob dragged to x pixels: the knob follows within its travel and the
     // ratio is stored at once. False when `name` is no knob of the panel.
-    bool drag(Game& game, const std::string& name, double xPixels);
+    bool drag(GameContext& ctx, const std::string& name, double xPixels);
     // The bars, gear numbers and ratios ("%0.3f").
-    void render(Game& game) const;
+    void render(GameContext& ctx) const;
 
     bool shown() const { return !sliders_.empty(); }
     const std::vector<GearSlider>& sliders() const { return sliders_; }
@@ -56,6 +56,6 @@ private:
 
 // The selected tractor's `CustomGears` set to the default ratios of its gear
 // count (5 or 6); installing the adjustable transmission starts from these.
-void resetCustomGears(Game& game);
+void resetCustomGears(GameContext& ctx);
 
 }  // namespace tg

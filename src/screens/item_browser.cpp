@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "screens/browser_support.h"
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
+#include "screens/navigation_row.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
@@ -33,9 +35,9 @@ double backButtonY(std::size_t children) {
     return belowLast > BACK_Y ? belowLast : BACK_Y;
 }
 
-ItemBrowser::ItemBrowser(Game& game, bool withPoints, std::string firstActionLabel)
-    : game_(game),
-      platform_(game.platform),
+ItemBrowser::ItemBrowser(GameContext& ctx, bool withPoints, std::string firstActionLabel)
+    : ctx_(ctx),
+      platform_(ctx.platform),
       withPoints_(withPoints),
       firstActionLabel_(std::move(firstActionLabel)) {}
 
@@ -59,17 +61,17 @@ void ItemBrowser::show() {
     forgetControls();
     shown_ = true;
 
-    buttons_.push_back({makeCategoryControl(game_, BACK_CATEGORY, LINEUP_HIDDEN_X, BACK_Y), {}});
+    buttons_.push_back({makeCategoryControl(ctx_, BACK_CATEGORY, LINEUP_HIDDEN_X, BACK_Y), {}});
     const std::vector<CategoryGroup> tree = browserCategoryTree(withPoints_);
     for (std::size_t i = 0; i < tree.size(); ++i) {
         CategoryButton parent{
-            makeCategoryControl(game_, tree[i].parent, LINEUP_X,
+            makeCategoryControl(ctx_, tree[i].parent, LINEUP_X,
                                 PARENT_FIRST_Y + PARENT_STEP_Y * static_cast<double>(i + 1)),
             {}};
         for (std::size_t k = 0; k < tree[i].children.size(); ++k) {
             parent.children.push_back(buttons_.size());
             buttons_.push_back(
-                {makeCategoryControl(game_, tree[i].children[k], LINEUP_HIDDEN_X,
+                {makeCategoryControl(ctx_, tree[i].children[k], LINEUP_HIDDEN_X,
                                      CHILD_FIRST_Y + CHILD_STEP_Y * static_cast<double>(k)),
                  {}});
         }
@@ -83,27 +85,27 @@ void ItemBrowser::show() {
     createPrevNextControls();
     addBuiltins();
 
-    actionControl_ = makeActionControl(game_, firstActionLabel_);
+    actionControl_ = makeActionControl(ctx_, firstActionLabel_);
     action_ = {firstActionLabel_, true, false};
     updateActionButton();
 
     carousel_.rest();
 
     navigationButtons_.clear();
-    navigationButtons_.push_back(game_.setUpBackButton(0, *this));
+    navigationButtons_.push_back(setUpBackButton(ctx_, 0, *this));
     makeNavigationButtons();
 }
 
 void ItemBrowser::cleanUp() {
-    game_.saveGame();
+    saveGame(ctx_);
     platform_.removeAllScreenControls();
-    gearPanel_.remove(game_);
+    gearPanel_.remove(ctx_);
     shown_ = false;
     forgetControls();
 }
 
 void ItemBrowser::addBuiltins() {
-    game_.record.addBuiltins();
+    ctx_.record.addBuiltins();
 }
 
 // --- lineups ------------------------------------------------------------------------
@@ -134,18 +136,18 @@ CategoryButton* ItemBrowser::findInLineup(const std::string& name) {
 }
 
 void ItemBrowser::hideLineup(const std::vector<std::size_t>& lineup) {
-    for (std::size_t i : lineup) moveControlTo(game_, buttons_[i].control, LINEUP_HIDDEN_X);
+    for (std::size_t i : lineup) moveControlTo(ctx_, buttons_[i].control, LINEUP_HIDDEN_X);
 }
 
 void ItemBrowser::checkButtonActivity() {
-    const bool selected = game_.tractorSelected();
+    const bool selected = ctx_.record.tractorSelected();
     for (std::size_t i : categoryButtons_) {
         ScreenControl& c = buttons_[i].control;
         if (c.name == TRACTORS_CATEGORY) continue;
         if (selected) {
-            if (!controlAvailable(c)) setCategoryAvailable(game_, c, true);
+            if (!controlAvailable(c)) setCategoryAvailable(ctx_, c, true);
         } else if (c.name != POINTS_CATEGORY && controlAvailable(c)) {
-            setCategoryAvailable(game_, c, false);
+            setCategoryAvailable(ctx_, c, false);
         }
     }
 }
@@ -154,7 +156,7 @@ void ItemBrowser::enableLineup() {
     for (std::size_t i : categoryButtons_) {
         ScreenControl& c = buttons_[i].control;
         if (c.name != TRACTORS_CATEGORY && !controlAvailable(c)) {
-            setCategoryAvailable(game_, c, true);
+            setCategoryAvailable(ctx_, c, true);
         }
     }
 }
@@ -163,14 +165,14 @@ void ItemBrowser::enableLineup() {
 
 void ItemBrowser::createPrevNextControls() {
     if (previous_) {
-        setArrowAvailable(game_, *previous_, false);
+        setArrowAvailable(ctx_, *previous_, false);
     } else {
-        previous_ = makeArrowControl(game_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
+        previous_ = makeArrowControl(ctx_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
     }
     if (next_) {
-        setArrowAvailable(game_, *next_, false);
+        setArrowAvailable(ctx_, *next_, false);
     } else {
-        next_ = makeArrowControl(game_, NEXT_NAME, NEXT_ARROW_X, false);
+        next_ = makeArrowControl(ctx_, NEXT_NAME, NEXT_ARROW_X, false);
     }
 }
 
@@ -218,7 +220,7 @@ void ItemBrowser::previousItem() {
 
 void ItemBrowser::setAction(ActionButtonState state) {
     action_ = std::move(state);
-    if (actionControl_) setActionControl(game_, *actionControl_, action_);
+    if (actionControl_) setActionControl(ctx_, *actionControl_, action_);
 }
 
 // --- releases -----------------------------------------------------------------------
@@ -226,18 +228,18 @@ void ItemBrowser::setAction(ActionButtonState state) {
 void ItemBrowser::screenControlPointerUp(const std::string& name, double /*x*/, double /*y*/) {
     if (!shown_) return;
     for (std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
-        if (c->has_value() && (*c)->name == name) pressControl(game_, **c);
+        if (c->has_value() && (*c)->name == name) pressControl(ctx_, **c);
     }
 
     if (CategoryButton* pressed = findInLineup(name)) {
-        pressControl(game_, pressed->control);
+        pressControl(ctx_, pressed->control);
         if (!pressed->isParent() && name != BACK_CATEGORY) pressed->selectWhenPressEnds = true;
         for (std::size_t i : categoryButtons_) {
             CategoryButton& other = buttons_[i];
             if (&other == pressed) continue;
             other.selectWhenPressEnds = false;
             if (other.control.asset == BROWSER_SELECTED_TEX) {
-                setControlAsset(game_, other.control, BROWSER_IDLE_TEX);
+                setControlAsset(ctx_, other.control, BROWSER_IDLE_TEX);
             }
         }
         if (pressed->isParent()) {
@@ -246,7 +248,7 @@ void ItemBrowser::screenControlPointerUp(const std::string& name, double /*x*/, 
             backCat_ = categoryButtons_;
             categoryButtons_ = children;
             // The shared "back" sits below whichever lineup slides in.
-            moveControlToY(game_, buttons_[0].control, backButtonY(children.size() - 1));
+            moveControlToY(ctx_, buttons_[0].control, backButtonY(children.size() - 1));
         }
     }
 
@@ -279,13 +281,13 @@ void ItemBrowser::chooseCategory(const std::string& name) {
     if (categorySelection_ == ADJ_TRANS && name.rfind(GEAR_KNOB_PREFIX, 0) == 0) return;
     if (name == ADJ_TRANS) {
         deletePrevNextControls();
-        const Value* upgrades = game_.record.getActiveCarUpgrades();
+        const Value* upgrades = ctx_.record.getActiveCarUpgrades();
         if (upgrades != nullptr && upgrades->get(ADJ_TRANS).asString() == ADJ_TRANS) {
-            gearPanel_.create(game_);
+            gearPanel_.create(ctx_);
         }
     } else {
         createPrevNextControls();
-        gearPanel_.remove(game_);
+        gearPanel_.remove(ctx_);
     }
     categorySelection_ = name;
     if (catalogue().hasCategory(name)) {
@@ -297,20 +299,20 @@ void ItemBrowser::chooseCategory(const std::string& name) {
 }
 
 void ItemBrowser::screenControlPointerMove(const std::string& name, double x, double /*y*/) {
-    if (shown_) gearPanel_.drag(game_, name, x);
+    if (shown_) gearPanel_.drag(ctx_, name, x);
 }
 
 // --- installing ---------------------------------------------------------------------
 
 void ItemBrowser::installCurrentItem() {
     const std::optional<std::string> part = getCurrentItemName();
-    Value* upgrades = game_.record.getActiveCarUpgrades();
+    Value* upgrades = ctx_.record.getActiveCarUpgrades();
     if (!part || !categorySelection_ || upgrades == nullptr) return;
     const std::string& category = *categorySelection_;
 
-    platform_.playSound("sound/install_" + std::to_string(game_.random.nextInt(1, 3)) + ".ogg");
+    platform_.playSound("sound/install_" + std::to_string(ctx_.random.nextInt(1, 3)) + ".ogg");
 
-    Value& bin = game_.record.root["Parts"][game_.record.selectedCar()][category];
+    Value& bin = ctx_.record.root["Parts"][ctx_.record.selectedCar()][category];
     if (!bin.isTable()) bin = Value::table();
     const std::string installed = upgrades->get(category).asString();
     if (!installed.empty()) bin.set(installed, installed);
@@ -318,8 +320,8 @@ void ItemBrowser::installCurrentItem() {
     bin.erase(*part);
 
     if (*part == ADJ_TRANS) {
-        resetCustomGears(game_);
-        gearPanel_.create(game_);
+        resetCustomGears(ctx_);
+        gearPanel_.create(ctx_);
     }
 }
 
@@ -327,15 +329,15 @@ void ItemBrowser::installCurrentItem() {
 
 void ItemBrowser::updateControls(double delta) {
     for (std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
-        if (c->has_value()) tickControl(game_, **c, delta);
+        if (c->has_value()) tickControl(ctx_, **c, delta);
     }
     // Every button's press runs out, also one whose lineup was just hidden,
     // so a parent never comes back still pressed and deaf to touches.
     for (CategoryButton& b : buttons_) {
-        tickControl(game_, b.control, delta);
+        tickControl(ctx_, b.control, delta);
         if (b.selectWhenPressEnds && !b.control.ispressed) {
             b.selectWhenPressEnds = false;
-            setControlAsset(game_, b.control, BROWSER_SELECTED_TEX);
+            setControlAsset(ctx_, b.control, BROWSER_SELECTED_TEX);
         }
     }
 }
@@ -347,19 +349,19 @@ void ItemBrowser::update(double delta) {
     }
     if (key == SPECIAL_KEY_BACK && shown_) {
         cleanUp();
-        game_.setMode(MODE_MAINMENU);
+        ctx_.controller.setMode(MODE_MAINMENU);
         return;
     }
     if (!shown_) return;
 
     updateControls(delta);
-    refreshArrow(game_, next_, hasNextItem());
-    refreshArrow(game_, previous_, hasPreviousItem());
+    refreshArrow(ctx_, next_, hasNextItem());
+    refreshArrow(ctx_, previous_, hasPreviousItem());
     for (std::size_t i : categoryButtons_) {
         ScreenControl& c = buttons_[i].control;
         if (controlX(c) < LINEUP_X) {
             double x = controlX(c) + LINEUP_SLIDE_SPEED * delta;
-            moveControlTo(game_, c, x > LINEUP_X ? LINEUP_X : x);
+            moveControlTo(ctx_, c, x > LINEUP_X ? LINEUP_X : x);
         }
     }
     carousel_.update(delta);
@@ -379,13 +381,13 @@ void ItemBrowser::render() {
     platform_.drawBackgroundQuad(MENU_BACKGROUND_TEX, w / 2, h / 2, w, h * 0.95);
 
     if (const Item* item = getCurrentItem()) drawCurrentItem(*item);
-    game_.drawFooter();
-    gearPanel_.render(game_);
+    drawFooter(ctx_);
+    gearPanel_.render(ctx_);
 }
 
 void ItemBrowser::drawTractor(const Item& item) {
     if (item.kind != ItemKind::Tractor) return;
-    drawShowroomTractor(game_, static_cast<const TractorItem&>(item), carousel_.itemSpin);
+    drawShowroomTractor(ctx_, static_cast<const TractorItem&>(item), carousel_.itemSpin);
 }
 
 void ItemBrowser::drawHorsePower(const Item& item) {

@@ -16,12 +16,12 @@
 #include "data/catalogue.h"
 #include "screens/carousel.h"
 #include "screens/gear_panel.h"
-#include "shell/screen.h"
+#include "base/screen.h"
 #include "ui/screen_control.h"
 
 namespace tg {
 
-class Game;
+struct GameContext;
 class UIButton;
 
 inline constexpr const char* BROWSER_IDLE_TEX = "ui/RaceSelection/RaceSelectionIdle.png";
@@ -99,7 +99,7 @@ public:
     virtual std::optional<std::string> getCurrentItemName() const;
 
 protected:
-    ItemBrowser(Game& game, bool withPoints, std::string firstActionLabel);
+    ItemBrowser(GameContext& ctx, bool withPoints, std::string firstActionLabel);
 
     // The list of a catalogue category, built when it is chosen.
     virtual void buildList(const std::string& category) = 0;
@@ -138,7 +138,7 @@ protected:
     void drawHorsePower(const Item& item);
     void drawName(const std::string& name);
 
-    Game& game_;
+    GameContext& ctx_;
     Platform& platform_;
     bool withPoints_;
     std::string firstActionLabel_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
+#include "screens/navigation_row.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
@@ -25,20 +27,20 @@ inline constexpr const char* NO_TRACTOR_FROM_SHOP =
 
 }  // namespace
 
-MainMenu::MainMenu(Game& game) : game_(game) {}
+MainMenu::MainMenu(GameContext& ctx) : ctx_(ctx) {}
 
 MainMenu::~MainMenu() = default;
 
 MenuButton MainMenu::makeMenuButton(const std::string& eventName, const std::string& normal,
                                     const std::string& pressed, double finalX, double y,
                                     double startX) {
-    Size declared = game_.textures.getTextureDimensions(normal).value_or(Size{});
+    Size declared = ctx_.textures.getTextureDimensions(normal).value_or(Size{});
     MenuButton b;
     b.eventName = eventName;
     b.midX = startX;
     b.midY = y;
     b.finalX = finalX;
-    b.button = makeButtonCentered(game_, startX, y, declared.width,
+    b.button = makeButtonCentered(ctx_, startX, y, declared.width,
                                   declared.height * BUTTON_SCALE_Y, "", normal, pressed);
     b.button->onClickUp = [this, eventName](UIButton&) { pendingClick_ = eventName; };
     return b;
@@ -69,22 +71,22 @@ void MainMenu::show() {
 
     makePromoButton();
 
-    if (game_.pointGiftAvailable) {
-        game_.pointGiftAvailable = false;
-        game_.record.addMoney(GIFT_POINTS);
-        game_.record.root.set("lastGiftTime", game_.nowSeconds());
-        game_.platform.messageBox("Gift",
+    if (ctx_.settings.pointGiftAvailable) {
+        ctx_.settings.pointGiftAvailable = false;
+        ctx_.record.addMoney(GIFT_POINTS);
+        ctx_.record.root.set("lastGiftTime", ctx_.nowSeconds());
+        ctx_.platform.messageBox("Gift",
                                   "5 points have been added to your account.  Thanks for playing!");
-        game_.saveGame();
+        saveGame(ctx_);
     }
 }
 
 void MainMenu::makePromoButton() {
-    const bool liked = game_.record.flag("likedOnFacebook");
-    const bool downloaded = game_.record.flag("zanderpopDownloaded");
+    const bool liked = ctx_.record.flag("likedOnFacebook");
+    const bool downloaded = ctx_.record.flag("zanderpopDownloaded");
     std::optional<std::string> chosen;
-    if (!liked && !downloaded && game_.platform.sendHostCommand("isAndroid") == "1") {
-        chosen = game_.random.next() < 0.5 ? FACEBOOK_PROMO : ZANDERPOP_PROMO;
+    if (!liked && !downloaded && ctx_.platform.sendHostCommand("isAndroid") == "1") {
+        chosen = ctx_.random.next() < 0.5 ? FACEBOOK_PROMO : ZANDERPOP_PROMO;
     } else if (liked && downloaded) {
         chosen.reset();
     } else if (!liked) {
@@ -99,13 +101,12 @@ void MainMenu::makePromoControl(const std::string& name) {
     // At most one promotion at a time.
     removePromoControls();
     const std::string texture = name == FACEBOOK_PROMO ? FACEBOOK_TEX : ZANDERPOP_TEX;
-    promo_ = makeScreenControl(game_, name, "", ScreenPoint{PROMO_X, PROMO_Y}, texture, true, false,
-                               false, 1.0, PROMO_SCALE_Y, texture, false);
+    promo_ = makeScreenControl(ctx_, {.name = name, .position = ScreenPoint{PROMO_X, PROMO_Y}, .asset = texture, .pressedAsset = texture, .isInteractive = true, .scaleX = 1.0, .scaleY = PROMO_SCALE_Y});
 }
 
 void MainMenu::removePromoControls() {
-    game_.platform.removeScreenControl(FACEBOOK_PROMO);
-    game_.platform.removeScreenControl(ZANDERPOP_PROMO);
+    ctx_.platform.removeScreenControl(FACEBOOK_PROMO);
+    ctx_.platform.removeScreenControl(ZANDERPOP_PROMO);
     promo_.reset();
 }
 
@@ -129,12 +130,13 @@ void MainMenu::update(double delta) {
         optionsMenu_->update(delta);
         return;
     }
-    if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
         cleanUp();
-        game_.platform.requestQuit();
+        ctx_.platform.requestQuit();
         return;
     }
     for (MenuButton& b : leftButtons_) {
+        b.button->modalUp = ctx_.settings.modalUp;
         b.button->update(delta);
         if (b.midX < b.finalX) {
             b.midX = std::min(b.finalX, b.midX + MAIN_MENU_SLIDE_SPEED * delta);
@@ -142,6 +144,7 @@ void MainMenu::update(double delta) {
         }
     }
     for (MenuButton& b : rightButtons_) {
+        b.button->modalUp = ctx_.settings.modalUp;
         b.button->update(delta);
         if (b.midX > b.finalX) {
             b.midX = std::max(b.finalX, b.midX - MAIN_MENU_SLIDE_SPEED * delta);
@@ -163,12 +166,12 @@ void MainMenu::render() {
     for (const MenuButton& b : leftButtons_) b.button->render();
     for (const MenuButton& b : rightButtons_) b.button->render();
 
-    Platform& p = game_.platform;
+    Platform& p = ctx_.platform;
     const double w = p.viewportWidth();
     const double h = p.viewportHeight();
     p.drawBackgroundQuad(BACKGROUND_TEX, w / 2, h / 2, w, h * 0.95);
 
-    Size logo = game_.textures.getTextureDimensions(LOGO_TEX).value_or(Size{});
+    Size logo = ctx_.textures.getTextureDimensions(LOGO_TEX).value_or(Size{});
     Size logoPixels = scaleForUI(p, logo.width, logo.height);
     logoPixels.width *= 0.5;
     logoPixels.height *= 0.5;
@@ -176,32 +179,32 @@ void MainMenu::render() {
     p.drawQuad(LOGO_TEX, corner.x + logoPixels.width / 2, corner.y + logoPixels.height / 2,
                logoPixels.width, logoPixels.height, 0);
 
-    game_.drawFooter();
+    drawFooter(ctx_);
     if (optionsMenu_) optionsMenu_->render();
 }
 
 void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, double /*y*/) {
     if (optionsMenu_) return;
-    const bool selected = game_.tractorSelected();
+    const bool selected = ctx_.record.tractorSelected();
     if (name == "Race") {
         if (selected) {
             cleanUp();
-            game_.setMode(MODE_RACESELECTION);
+            ctx_.controller.setMode(MODE_RACESELECTION);
         } else {
-            game_.platform.messageBox("Notice", NO_TRACTOR_FOR_RACE);
+            ctx_.platform.messageBox("Notice", NO_TRACTOR_FOR_RACE);
         }
     } else if (name == "Garage" || name == "Service") {
         if (selected) {
             cleanUp();
-            game_.setMode(name == "Garage" ? MODE_GARAGE : MODE_SERVICE);
+            ctx_.controller.setMode(name == "Garage" ? MODE_GARAGE : MODE_SERVICE);
         } else {
-            game_.platform.messageBox("Notice", NO_TRACTOR_FROM_SHOP);
+            ctx_.platform.messageBox("Notice", NO_TRACTOR_FROM_SHOP);
         }
     } else if (name == "Shop") {
         cleanUp();
-        game_.setMode(MODE_SHOP);
+        ctx_.controller.setMode(MODE_SHOP);
     } else if (name == "OpenFeint") {
-        game_.platform.sendHostCommand("showLeaderboards");
+        ctx_.platform.sendHostCommand("showLeaderboards");
     } else if (name == "Options") {
         openOptions();
     } else if (name == FACEBOOK_PROMO) {
@@ -212,25 +215,25 @@ void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, dou
 }
 
 void MainMenu::facebookReleased() {
-    game_.platform.sendHostCommand("openURL " + game_.promotions.promotedPageAddress);
+    ctx_.platform.sendHostCommand("openURL " + ctx_.settings.promotions.promotedPageAddress);
     removePromoControls();
-    game_.record.addMoney(FACEBOOK_POINTS);
-    game_.record.setFlag("likedOnFacebook", true);
-    game_.saveGame();
-    game_.platform.messageBox("Thanks!", "100 points have been added to your account.");
+    ctx_.record.addMoney(FACEBOOK_POINTS);
+    ctx_.record.setFlag("likedOnFacebook", true);
+    saveGame(ctx_);
+    ctx_.platform.messageBox("Thanks!", "100 points have been added to your account.");
 }
 
 void MainMenu::zanderpopReleased() {
-    game_.platform.sendHostCommand("openApp " + game_.promotions.promotedAppId);
+    ctx_.platform.sendHostCommand("openApp " + ctx_.settings.promotions.promotedAppId);
     removePromoControls();
-    game_.record.setFlag("zanderpopDownloaded", true);
-    game_.saveGame();
+    ctx_.record.setFlag("zanderpopDownloaded", true);
+    saveGame(ctx_);
 }
 
 void MainMenu::openOptions() {
     if (optionsMenu_) return;
-    optionsMenu_ = std::make_unique<Options>(game_, *this);
-    const Value& root = game_.record.root;
+    optionsMenu_ = std::make_unique<Options>(ctx_, *this);
+    const Value& root = ctx_.record.root;
     if (root.get("soundEnabled").isBool())
         optionsMenu_->soundEnabled = root.get("soundEnabled").asBool();
     if (root.get("musicEnabled").isBool())
@@ -243,20 +246,20 @@ void MainMenu::openOptions() {
 void MainMenu::optionsMenuCallback(const std::string& info) {
     if (info == "quit") {
         if (!optionsMenu_) return;
-        game_.record.setFlag("soundEnabled", optionsMenu_->soundEnabled);
-        game_.record.setFlag("musicEnabled", optionsMenu_->musicEnabled);
-        game_.record.setFlag("showFPS", optionsMenu_->showFPS);
-        game_.saveGame();
+        ctx_.record.setFlag("soundEnabled", optionsMenu_->soundEnabled);
+        ctx_.record.setFlag("musicEnabled", optionsMenu_->musicEnabled);
+        ctx_.record.setFlag("showFPS", optionsMenu_->showFPS);
+        saveGame(ctx_);
         retiredOptions_ = std::move(optionsMenu_);
         makePromoButton();
     } else if (info == "logout") {
-        game_.platform.sendHostCommand("facebookLogout");
+        ctx_.platform.sendHostCommand("facebookLogout");
     }
 }
 
 void MainMenu::cleanUp() {
-    game_.saveGame();
-    game_.platform.removeAllScreenControls();
+    saveGame(ctx_);
+    ctx_.platform.removeAllScreenControls();
     promo_.reset();
 }
 

@@ -3,7 +3,7 @@
 // The main menu: the screen the game opens on and returns to. Six large
 // buttons slide in from both sides, the maker's logo and the point balance
 // sit above them, and one promotion control invites the player to the
-// maker's page or its other game. It opens the options overlay, grants the
+// maker's page or its other ctx. It opens the options overlay, grants the
 // hourly gift and quits the game on the back key.
 //
 // Positions are reference-layout units (1280 x 768).
@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/screen.h"
+#include "base/screen.h"
+#include "ui/dialogs.h"
 #include "ui/screen_control.h"
 
 namespace tg {
 
-class Game;
+struct GameContext;
 class Options;
 class UIButton;
 
@@ -42,7 +43,7 @@ struct MenuButton {
 
 class MainMenu : public Screen, public DialogOwner {
 public:
-    explicit MainMenu(Game& game);
+    explicit MainMenu(GameContext& ctx);
     ~MainMenu() override;
 
     void show() override;
@@ -78,7 +79,7 @@ private:
     void openOptions();
     void runPending();
 
-    Game& game_;
+    GameContext& ctx_;
     std::vector<MenuButton> leftButtons_;   // Race, Garage, Service, Options
     std::vector<MenuButton> rightButtons_;  // Leaderboard, Shop
     std::unique_ptr<Options> optionsMenu_;

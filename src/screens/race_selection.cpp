@@ -5,7 +5,9 @@
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "pull/scoring.h"
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
+#include "screens/navigation_row.h"
 #include "ui/dialogs.h"
 #include "ui/touch_control.h"
 
@@ -28,7 +30,7 @@ const std::array<const char*, 4>& RaceSelection::classButtonOrder() {
     return ORDER;
 }
 
-RaceSelection::RaceSelection(Game& game) : game_(game), classCopies_(raceInfo().classes()) {}
+RaceSelection::RaceSelection(GameContext& ctx) : ctx_(ctx), classCopies_(raceInfo().classes()) {}
 
 RaceSelection::~RaceSelection() = default;
 
@@ -51,7 +53,7 @@ void RaceSelection::makeButtons() {
     raceButtons_.clear();
 
     // The class column, top to bottom.
-    const Size classSize = game_.textures.getTextureDimensions(QUICK_IDLE_TEX).value_or(Size{});
+    const Size classSize = ctx_.textures.getTextureDimensions(QUICK_IDLE_TEX).value_or(Size{});
     const double columnHeight = 4 * classSize.height + 3 * CLASS_BUTTON_GAP;
     const double classLeft = CLASS_BUTTON_CENTRE_X - classSize.width / 2;
     double top = RACE_SELECTION_MIDDLE_Y - columnHeight / 2;
@@ -66,7 +68,7 @@ void RaceSelection::makeButtons() {
         b.hiddenX = classLeft - RACE_SELECTION_HIDE_OFFSET;
         b.finalX = b.onScreenX;
         b.button =
-            makeButton(game_, classLeft, top, classSize.width, classSize.height, "", idle, pressed);
+            makeButton(ctx_, classLeft, top, classSize.width, classSize.height, "", idle, pressed);
         if (record != nullptr) {
             b.button->onClickUp = [this, raceClass](UIButton&) {
                 pending_ = [this, raceClass] { selectRaceClass(raceClass); };
@@ -80,7 +82,7 @@ void RaceSelection::makeButtons() {
 
     // The events: three rows of three, numbered row by row, waiting off
     // screen to the right.
-    const Size eventSize = game_.textures.getTextureDimensions(EVENT_IDLE_TEX).value_or(Size{});
+    const Size eventSize = ctx_.textures.getTextureDimensions(EVENT_IDLE_TEX).value_or(Size{});
     const double gridWidth = 3 * eventSize.width + 2 * EVENT_BUTTON_GAP_X;
     const double gridHeight = 3 * eventSize.height + 2 * EVENT_BUTTON_GAP_Y;
     const double gridLeft = EVENT_BUTTON_CENTRE_X - gridWidth / 2;
@@ -92,7 +94,7 @@ void RaceSelection::makeButtons() {
         b.onScreenX = left;
         b.hiddenX = left + RACE_SELECTION_HIDE_OFFSET;
         b.finalX = b.hiddenX;
-        b.button = makeButton(game_, b.hiddenX, y, eventSize.width, eventSize.height, "",
+        b.button = makeButton(ctx_, b.hiddenX, y, eventSize.width, eventSize.height, "",
                               EVENT_IDLE_TEX, EVENT_PRESSED_TEX);
         b.button->badgeAsset = TROPHY_TEX;
         b.button->badge = false;
@@ -106,10 +108,10 @@ void RaceSelection::show() {
     pending_ = nullptr;
 
     navigationButtons_.clear();
-    navigationButtons_.push_back(game_.setUpBackButton(0, *this));
-    navigationButtons_.push_back(game_.setUpServiceButton(1, *this));
-    navigationButtons_.push_back(game_.setUpShopButton(2, *this));
-    navigationButtons_.push_back(game_.setUpGarageButton(3, *this));
+    navigationButtons_.push_back(setUpBackButton(ctx_, 0, *this));
+    navigationButtons_.push_back(setUpServiceButton(ctx_, 1, *this));
+    navigationButtons_.push_back(setUpShopButton(ctx_, 2, *this));
+    navigationButtons_.push_back(setUpGarageButton(ctx_, 3, *this));
     // Back here is one level back, not straight to the main menu.
     navigationButtons_[0]->onClickUp = [this](UIButton&) { pending_ = [this] { backStep(); }; };
 
@@ -126,7 +128,7 @@ void RaceSelection::selectRaceClass(const std::string& raceClass) {
         b.onClickUp = [this, raceClass, n](UIButton&) {
             pending_ = [this, raceClass, n] { raceButtonReleased(raceClass, n); };
         };
-        const Value* result = game_.record.resultRecord(raceClass, n);
+        const Value* result = ctx_.record.resultRecord(raceClass, n);
         b.badge = result != nullptr && result->get("status").asString() == RACE_STATUS_COMPLELTE;
     }
     currentRaceClass = raceClass;
@@ -136,7 +138,7 @@ void RaceSelection::selectRaceClass(const std::string& raceClass) {
 }
 
 double RaceSelection::fuelLevel() const {
-    const Value* services = game_.record.getActiveCarServiceItems();
+    const Value* services = ctx_.record.getActiveCarServiceItems();
     if (services == nullptr) return 0;
     const Value* gas = services->find("Gas");
     if (gas == nullptr) return 0;
@@ -146,20 +148,17 @@ double RaceSelection::fuelLevel() const {
 
 void RaceSelection::quickPull() {
     if (fuelLevel() < 1) {
-        game_.platform.messageBox("No Fuel", "Buy More Diesel To Continue from the service center");
+        ctx_.platform.messageBox("No Fuel", "Buy More Diesel To Continue from the service center");
         return;
     }
-    game_.raceQuick = true;
-    game_.raceFixedPayout.reset();
-    game_.raceGoalDistance.reset();
     cleanUp();
-    game_.setMode(MODE_RACE);
+    ctx_.controller.startPull(PullEntry{});
 }
 
 void RaceSelection::raceButtonReleased(const std::string& raceClass, int number) {
     const RaceLevel* level = levelOf(raceClass, number);
     if (level == nullptr) return;
-    RaceEntryCheck check = checkRaceEntry(*level, raceClass, game_.record, catalogue());
+    RaceEntryCheck check = checkRaceEntry(*level, raceClass, ctx_.record, catalogue());
     if (!check.passed) {
         displayRaceSelectionError(raceClass, number, check.message);
         return;
@@ -172,7 +171,7 @@ void RaceSelection::displayRaceSelectionError(const std::string& raceClass, int 
     // Title and note come from the event catalogue itself.
     const RaceLevel* level = raceInfo().level(raceClass, number);
     if (level == nullptr) return;
-    raceInfoDialog_ = std::make_unique<Message>(game_, *this, level->title, message, level->notes);
+    raceInfoDialog_ = std::make_unique<Message>(ctx_, *this, level->title, message, level->notes);
 }
 
 void RaceSelection::startRace(const std::string& raceClass, int number) {
@@ -183,19 +182,19 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
     const RaceLevel* level = levelOf(raceClass, number);
     if (level == nullptr) return;
     // Points equal to the cost are enough.
-    if (level->Cost > game_.record.money()) {
+    if (level->Cost > ctx_.record.money()) {
         raceInfoDialog_ =
-            std::make_unique<Message>(game_, *this, level->title, NOT_ENOUGH_POINTS, "");
+            std::make_unique<Message>(ctx_, *this, level->title, NOT_ENOUGH_POINTS, "");
         return;
     }
     if (fuelLevel() <= 0) {
         raceInfoDialog_ =
-            std::make_unique<Message>(game_, *this, level->title, NOT_GAS_TO_PULL, "");
+            std::make_unique<Message>(ctx_, *this, level->title, NOT_GAS_TO_PULL, "");
         return;
     }
     std::optional<double> besttime;
     std::optional<std::string> bestvehicle;
-    if (const Value* result = game_.record.resultRecord(raceClass, number)) {
+    if (const Value* result = ctx_.record.resultRecord(raceClass, number)) {
         const Value& best = result->get("besttime");
         if (best.isNumber()) {
             besttime = best.asNumber();
@@ -204,7 +203,7 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
         }
     }
     currentRaceLevel = number;
-    raceSelectionDialog_ = std::make_unique<RaceDialog>(game_, *this, level->title, level->Cost,
+    raceSelectionDialog_ = std::make_unique<RaceDialog>(ctx_, *this, level->title, level->Cost,
                                                         level->Payout, besttime, bestvehicle);
 }
 
@@ -230,28 +229,26 @@ void RaceSelection::startEventPull() {
     const RaceLevel* level = levelOf(raceClass, number);
     if (level == nullptr) return;
 
-    game_.record.addMoney(-level->Cost);
-    game_.raceQuick = false;
-    game_.raceFixedPayout = level->Payout;
-    game_.raceGoalDistance = level->goal;
-    game_.record.root.set("currentRaceClass", raceClass);
-    game_.record.root.set("currentRaceLevel", number);
+    ctx_.record.addMoney(-level->Cost);
+    ctx_.record.root.set("currentRaceClass", raceClass);
+    ctx_.record.root.set("currentRaceLevel", number);
     cleanUp();
-    game_.setMode(MODE_RACE);
-    game_.saveGame();
+    ctx_.controller.startPull(
+        PullEntry{.quick = false, .goalDistance = level->goal, .fixedPayout = level->Payout});
+    saveGame(ctx_);
 }
 
 void RaceSelection::postRaceUpdate(int result, double distanceFeet) {
-    if (game_.raceQuick) return;
-    const Value& raceClass = game_.record.root.get("currentRaceClass");
-    const Value& number = game_.record.root.get("currentRaceLevel");
+    if (ctx_.controller.pullEntry().quick) return;
+    const Value& raceClass = ctx_.record.root.get("currentRaceClass");
+    const Value& number = ctx_.record.root.get("currentRaceLevel");
     if (!raceClass.isString() || !number.isNumber()) return;
     const int n = static_cast<int>(number.asNumber());
     if (n < 1 || n > 9) return;
 
-    Value* record = game_.record.resultRecord(raceClass.asString(), n);
+    Value* record = ctx_.record.resultRecord(raceClass.asString(), n);
     if (record == nullptr) {
-        Value& slot = game_.record.root["RaceCompleted"][raceClass.asString()][n];
+        Value& slot = ctx_.record.root["RaceCompleted"][raceClass.asString()][n];
         if (!slot.isTable()) slot = Value::table();
         record = &slot;
     }
@@ -260,13 +257,13 @@ void RaceSelection::postRaceUpdate(int result, double distanceFeet) {
         const Value& best = record->get("besttime");
         if (!best.isNumber() || distanceFeet > best.asNumber()) {
             record->set("besttime", distanceFeet);
-            record->set("bestvehicle", game_.record.selectedCar());
+            record->set("bestvehicle", ctx_.record.selectedCar());
         }
         record->set("status", RACE_STATUS_COMPLELTE);
     } else {
         record->set("status", RACE_STATUS_INCOMPLELTE);
     }
-    game_.saveGame();
+    saveGame(ctx_);
 }
 
 void RaceSelection::backStep() {
@@ -277,7 +274,7 @@ void RaceSelection::backStep() {
         return;
     }
     cleanUp();
-    game_.setMode(MODE_MAINMENU);
+    ctx_.controller.setMode(MODE_MAINMENU);
 }
 
 void RaceSelection::slide(SlidingButton& b, double delta) {
@@ -295,7 +292,7 @@ void RaceSelection::update(double delta) {
     retiredRaceDialogs_.clear();
     pending_ = nullptr;
 
-    if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
         backStep();
         return;
     }
@@ -324,7 +321,7 @@ void RaceSelection::update(double delta) {
 }
 
 void RaceSelection::render() {
-    Platform& p = game_.platform;
+    Platform& p = ctx_.platform;
     const double w = p.viewportWidth();
     const double h = p.viewportHeight();
     p.drawBackgroundQuad(BACKGROUND_TEX, w / 2, h / 2, w, h);
@@ -333,7 +330,7 @@ void RaceSelection::render() {
     for (const auto& b : navigationButtons_) b->render();
     if (raceInfoDialog_) raceInfoDialog_->render();
     if (raceSelectionDialog_) raceSelectionDialog_->render();
-    game_.drawFooter();
+    drawFooter(ctx_);
 }
 
 void RaceSelection::cleanUp() {

@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "data/race_info.h"
-#include "shell/screen.h"
+#include "base/screen.h"
+#include "pull/race_result_listener.h"
+#include "ui/dialogs.h"
 
 namespace tg {
 
-class Game;
+struct GameContext;
 class UIButton;
 class Message;
 class RaceDialog;
@@ -54,7 +56,7 @@ struct SlidingButton {
 
 class RaceSelection : public Screen, public DialogOwner, public RaceResultListener {
 public:
-    explicit RaceSelection(Game& game);
+    explicit RaceSelection(GameContext& ctx);
     ~RaceSelection() override;
 
     void show() override;
@@ -108,7 +110,7 @@ private:
     double fuelLevel() const;
     const RaceLevel* levelOf(const std::string& raceClass, int number) const;
 
-    Game& game_;
+    GameContext& ctx_;
     std::vector<RaceClassRecord> classCopies_;  // one per tractor class, made once
 
     std::vector<SlidingButton> raceClassButtons_;  // Super Stock, Super Farm, Hot Farm, quick

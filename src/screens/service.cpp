@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "data/catalogue.h"
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "data/player_record.h"
 #include "screens/browser_support.h"
 #include "screens/item_browser.h"
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
+#include "screens/navigation_row.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
@@ -28,10 +30,10 @@ bool isServiceCategory(const std::string& name) {
 
 // The gold picture is smaller than the button pictures: it is scaled so that
 // the chosen category keeps the size of the others.
-void setCategoryLook(Game& game, ScreenControl& c, const char* texture) {
+void setCategoryLook(GameContext& ctx, ScreenControl& c, const char* texture) {
     double sx = CATEGORY_SCALE_X, sy = CATEGORY_SCALE_Y;
-    const std::optional<Size> button = game.textures.getTextureDimensions(IDLE_TEX);
-    const std::optional<Size> look = game.textures.getTextureDimensions(texture);
+    const std::optional<Size> button = ctx.textures.getTextureDimensions(IDLE_TEX);
+    const std::optional<Size> look = ctx.textures.getTextureDimensions(texture);
     if (button && look && look->width > 0 && look->height > 0) {
         sx *= button->width / look->width;
         sy *= button->height / look->height;
@@ -41,7 +43,7 @@ void setCategoryLook(Game& game, ScreenControl& c, const char* texture) {
     c.scaleY = sy;
     c.asset = texture;
     c.modified = true;
-    updateScreenControl(game, c);
+    updateScreenControl(ctx, c);
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ const char* oilLightTexture(const ServiceItem* oil, double level) {
     return LIGHT_RED_TEX;
 }
 
-Service::Service(Game& game) : game_(game) {}
+Service::Service(GameContext& ctx) : ctx_(ctx) {}
 
 Service::~Service() = default;
 
@@ -67,24 +69,24 @@ void Service::show() {
     // The category buttons stand in their places from the start.
     double y = SERVICE_FIRST_Y;
     for (const ServiceCategory& c : SERVICE_CATEGORIES) {
-        CategoryButton b{makeCategoryControl(game_, c.name, SERVICE_COLUMN_X, y), false};
+        CategoryButton b{makeCategoryControl(ctx_, c.name, SERVICE_COLUMN_X, y), false};
         b.control.label = c.caption;
         b.control.modified = true;
-        updateScreenControl(game_, b.control);
+        updateScreenControl(ctx_, b.control);
         categories_.push_back(std::move(b));
         y += SERVICE_STEP_Y;
     }
-    exit_ = makeCategoryControl(game_, SERVICE_EXIT, SERVICE_COLUMN_X, SERVICE_EXIT_Y);
+    exit_ = makeCategoryControl(ctx_, SERVICE_EXIT, SERVICE_COLUMN_X, SERVICE_EXIT_Y);
 
-    previous_ = makeArrowControl(game_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
-    next_ = makeArrowControl(game_, NEXT_NAME, NEXT_ARROW_X, false);
-    actionControl_ = makeActionControl(game_, "");
+    previous_ = makeArrowControl(ctx_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
+    next_ = makeArrowControl(ctx_, NEXT_NAME, NEXT_ARROW_X, false);
+    actionControl_ = makeActionControl(ctx_, "");
     updateActionButton();
 
     navigationButtons_.clear();
-    navigationButtons_.push_back(game_.setUpBackButton(0, *this));
-    navigationButtons_.push_back(game_.setUpGarageButton(1, *this));
-    navigationButtons_.push_back(game_.setUpShopButton(2, *this));
+    navigationButtons_.push_back(setUpBackButton(ctx_, 0, *this));
+    navigationButtons_.push_back(setUpGarageButton(ctx_, 1, *this));
+    navigationButtons_.push_back(setUpShopButton(ctx_, 2, *this));
     shown_ = true;
 }
 
@@ -108,8 +110,8 @@ const ServiceItem* Service::currentItem() const {
 void Service::updateActionButton() {
     const ServiceItem* item = currentItem();
     action_ =
-        item == nullptr ? ActionButtonState{} : buyOrShortfall(game_.record.money(), item->price);
-    if (actionControl_) setActionControl(game_, *actionControl_, action_);
+        item == nullptr ? ActionButtonState{} : buyOrShortfall(ctx_.record.money(), item->price);
+    if (actionControl_) setActionControl(ctx_, *actionControl_, action_);
 }
 
 void Service::chooseCategory(const std::string& name) {
@@ -131,8 +133,8 @@ void Service::screenControlPointerUp(const std::string& name, double /*x*/, doub
         if (b.control.name != name) continue;
         isCategory = true;
         // Pressed at the size of an idle button, gold again once the press has run.
-        if (b.control.asset == BUTTON_GOLD_TEX) setCategoryLook(game_, b.control, IDLE_TEX);
-        pressControl(game_, b.control);
+        if (b.control.asset == BUTTON_GOLD_TEX) setCategoryLook(ctx_, b.control, IDLE_TEX);
+        pressControl(ctx_, b.control);
         b.goldWhenPressEnds = true;
     }
     if (isCategory) {
@@ -142,11 +144,11 @@ void Service::screenControlPointerUp(const std::string& name, double /*x*/, doub
             if (b.control.name == name) continue;
             b.goldWhenPressEnds = false;
             if (b.control.pressedAsset == BUTTON_GOLD_TEX) b.control.pressedAsset = IDLE_TEX;
-            if (b.control.asset == BUTTON_GOLD_TEX) setCategoryLook(game_, b.control, IDLE_TEX);
+            if (b.control.asset == BUTTON_GOLD_TEX) setCategoryLook(ctx_, b.control, IDLE_TEX);
         }
     }
     for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
-        if (c->has_value() && (*c)->name == name) pressControl(game_, **c);
+        if (c->has_value() && (*c)->name == name) pressControl(ctx_, **c);
     }
 
     if (name == SERVICE_EXIT) {
@@ -167,22 +169,22 @@ void Service::screenControlPointerUp(const std::string& name, double /*x*/, doub
 void Service::buy() {
     const ServiceItem* item = currentItem();
     if (item == nullptr) return;
-    game_.platform.playSound(CASH_REGISTER);
-    if (Value* services = game_.record.getActiveCarServiceItems()) {
+    ctx_.platform.playSound(CASH_REGISTER);
+    if (Value* services = ctx_.record.getActiveCarServiceItems()) {
         // A purchase fills up to the item's amount and switches the tractor
         // to it, whatever was left.
         Value fill = Value::table();
         fill.set(item->name, item->amount);
         services->set(item->category, std::move(fill));
-        game_.record.addMoney(-item->price);
+        ctx_.record.addMoney(-item->price);
     }
-    game_.saveGame();
+    saveGame(ctx_);
     updateActionButton();
 }
 
 void Service::exitProgram() {
     cleanUp();
-    game_.platform.requestQuit();
+    ctx_.platform.requestQuit();
 }
 
 void Service::update(double delta) {
@@ -190,38 +192,38 @@ void Service::update(double delta) {
         navigationButtons_[i]->update(delta);
     }
     if (!shown_) return;
-    if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
         // The back key is a release of "exit".
         screenControlPointerUp(SERVICE_EXIT, 0, 0);
         return;
     }
     for (CategoryButton& b : categories_) {
-        tickControl(game_, b.control, delta);
+        tickControl(ctx_, b.control, delta);
         if (b.goldWhenPressEnds && !b.control.ispressed) {
             b.goldWhenPressEnds = false;
-            setCategoryLook(game_, b.control, BUTTON_GOLD_TEX);
+            setCategoryLook(ctx_, b.control, BUTTON_GOLD_TEX);
         }
     }
     for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
-        if (c->has_value()) tickControl(game_, **c, delta);
+        if (c->has_value()) tickControl(ctx_, **c, delta);
     }
-    refreshArrow(game_, next_, carousel_.hasNext());
-    refreshArrow(game_, previous_, carousel_.hasPrevious());
+    refreshArrow(ctx_, next_, carousel_.hasNext());
+    refreshArrow(ctx_, previous_, carousel_.hasPrevious());
     carousel_.update(delta);
 }
 
 void Service::drawCurrentItem(const ServiceItem& item) {
-    Platform& p = game_.platform;
-    drawIncomingPicture(game_, carousel_, item.textureName);
-    drawOutgoingPicture(game_, carousel_);
+    Platform& p = ctx_.platform;
+    drawIncomingPicture(ctx_, carousel_, item.textureName);
+    drawOutgoingPicture(ctx_, carousel_);
     p.drawText("ui", item.name, fromLayoutX(p, 640), fromLayoutY(p, 170), true);
     p.drawText("ui", "Cost: " + formatNumber(item.price), fromLayoutX(p, 640), fromLayoutY(p, 570),
                true);
 }
 
 void Service::drawMeters() {
-    Platform& p = game_.platform;
-    const Value* services = game_.record.getActiveCarServiceItems();
+    Platform& p = ctx_.platform;
+    const Value* services = ctx_.record.getActiveCarServiceItems();
     auto entry = [&](const char* category) -> std::optional<std::pair<std::string, double>> {
         if (services == nullptr) return std::nullopt;
         const Value* map = services->find(category);
@@ -232,7 +234,7 @@ void Service::drawMeters() {
 
     // Fuel: the bar grows from the frame's left edge in proportion to the
     // level over a full fill (not clamped).
-    const Size frame = textureSize(game_, METER_TEX).value_or(Size{256, 64});
+    const Size frame = textureSize(ctx_, METER_TEX).value_or(Size{256, 64});
     const double frameW = frame.width * k;
     const double frameH = frame.height * k;
     const double fuelX = fromLayoutX(p, METER_X);
@@ -257,7 +259,7 @@ void Service::drawMeters() {
     p.drawQuad(METER_TEX, fuelX, fromLayoutY(p, SPARE_METER_Y), frameW, frameH, 0);
 
     // The oil lights tell the player what the next pull gets from the oil.
-    const Size light = textureSize(game_, LIGHT_GREEN_TEX).value_or(Size{64, 64});
+    const Size light = textureSize(ctx_, LIGHT_GREEN_TEX).value_or(Size{64, 64});
     const double lightX = fromLayoutX(p, LIGHT_X);
     struct Light {
         const char* category;
@@ -279,19 +281,19 @@ void Service::drawMeters() {
 }
 
 void Service::render() {
-    Platform& p = game_.platform;
+    Platform& p = ctx_.platform;
     const double w = p.viewportWidth();
     const double h = p.viewportHeight();
     p.drawBackgroundQuad(BACKGROUND_TEX, w / 2, h / 2, w, h * 0.95);
-    if (game_.tractorSelected()) drawMeters();
+    if (ctx_.record.tractorSelected()) drawMeters();
     for (const auto& b : navigationButtons_) b->render();
     if (const ServiceItem* item = currentItem()) drawCurrentItem(*item);
-    game_.drawFooter();
+    drawFooter(ctx_);
 }
 
 void Service::cleanUp() {
-    game_.saveGame();
-    game_.platform.removeAllScreenControls();
+    saveGame(ctx_);
+    ctx_.platform.removeAllScreenControls();
     categories_.clear();
     exit_.reset();
     previous_.reset();

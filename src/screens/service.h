@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "screens/carousel.h"
-#include "shell/screen.h"
+#include "base/screen.h"
 #include "ui/screen_control.h"
 
 namespace tg {
 
-class Game;
+struct GameContext;
 class UIButton;
 struct ServiceItem;
 
@@ -65,7 +65,7 @@ const char* oilLightTexture(const ServiceItem* oil, double level);
 
 class Service : public Screen {
 public:
-    explicit Service(Game& game);
+    explicit Service(GameContext& ctx);
     ~Service() override;
 
     void show() override;
@@ -95,7 +95,7 @@ private:
     void drawMeters();
     void drawCurrentItem(const ServiceItem& item);
 
-    Game& game_;
+    GameContext& ctx_;
     bool shown_ = false;
     std::optional<std::string> categorySelection_;
     Carousel carousel_;

@@ -3,24 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "screens/browser_support.h"
-#include "shell/game.h"
+#include "data/asset_registry.h"
+#include "data/player_record.h"
+#include "screens/navigation_row.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
 namespace tg {
 
-Shop::Shop(Game& game) : ItemBrowser(game, /*withPoints=*/true, "Buy") {}
+Shop::Shop(GameContext& ctx) : ItemBrowser(ctx, /*withPoints=*/true, "Buy") {}
 
 void Shop::buildList(const std::string& category) {
-    const PlayerRecord& record = game_.record;
+    const PlayerRecord& record = ctx_.record;
     std::vector<std::string> names;
     if (isTractorClass(category)) {
         for (const std::string& name : catalogue().itemNames(category)) {
             if (!record.ownsCar(name)) names.push_back(name);
         }
-    } else if (game_.tractorSelected()) {
+    } else if (ctx_.record.tractorSelected()) {
         const std::string car = record.selectedCar();
         const std::string installed = record.installedPart(car, category);
         for (const std::string& name : catalogue().itemNames(category)) {
@@ -36,7 +38,7 @@ void Shop::updateActionButton() {
         setAction({"", false, false});
         return;
     }
-    const PlayerRecord& record = game_.record;
+    const PlayerRecord& record = ctx_.record;
     const std::string car = record.selectedCar();
     if (item->kind == ItemKind::Tractor) {
         if (record.ownsCar(item->name)) {
@@ -64,13 +66,13 @@ void Shop::updateActionButton() {
 void Shop::handleActionPress() {
     const Item* item = getCurrentItem();
     if (item == nullptr || !categorySelection_) return;
-    PlayerRecord& record = game_.record;
+    PlayerRecord& record = ctx_.record;
     if (action_.isBuy) {
         platform_.playSound(CASH_REGISTER_SOUND);
         record.addMoney(-item->price);
         if (item->kind == ItemKind::Tractor) {
             record.cars().set(item->name, defaultVehicleSave());
-            if (!game_.tractorSelected()) record.setSelectedCar(item->name);
+            if (!ctx_.record.tractorSelected()) record.setSelectedCar(item->name);
             record.addCarPartsBin(item->name);
         } else {
             // The part belongs to the tractor selected now.
@@ -88,12 +90,12 @@ void Shop::handleActionPress() {
         addBuiltins();
     }
     updateActionButton();
-    game_.saveGame();
+    saveGame(ctx_);
 }
 
 void Shop::makeNavigationButtons() {
-    navigationButtons_.push_back(game_.setUpServiceButton(1, *this));
-    navigationButtons_.push_back(game_.setUpGarageButton(2, *this));
+    navigationButtons_.push_back(setUpServiceButton(ctx_, 1, *this));
+    navigationButtons_.push_back(setUpGarageButton(ctx_, 2, *this));
 }
 
 void Shop::onFreePoints() {
@@ -103,7 +105,7 @@ void Shop::onFreePoints() {
 PowerBars Shop::powerBars(const PartItem& part) const {
     PowerCurve own = part.powerCurve.value_or(PowerCurve{0, 0, 0});
     const std::string installed =
-        game_.record.installedPart(game_.record.selectedCar(), part.category);
+        ctx_.record.installedPart(ctx_.record.selectedCar(), part.category);
     const PartItem* reference =
         installed.empty() ? nullptr : catalogue().findPart(part.category, installed);
     if (reference == nullptr) return {own.low, own.mid, own.high};
@@ -113,13 +115,13 @@ PowerBars Shop::powerBars(const PartItem& part) const {
 
 void Shop::drawCurrentItem(const Item& item) {
     if (!item.textureName.empty()) {
-        drawIncomingPicture(game_, carousel_, item.textureName);
+        drawIncomingPicture(ctx_, carousel_, item.textureName);
     } else if (item.kind == ItemKind::Tractor) {
         drawTractor(item);
     }
-    drawOutgoingPicture(game_, carousel_);
+    drawOutgoingPicture(ctx_, carousel_);
 
-    const PlayerRecord& record = game_.record;
+    const PlayerRecord& record = ctx_.record;
     const std::string car = record.selectedCar();
     bool showCost = item.kind == ItemKind::Tractor;
     if (!showCost && categorySelection_) {
@@ -143,11 +145,11 @@ void Shop::drawPowerChart(const PartItem& part) {
     const double k = platform_.viewportHeight() / 768.0;  // height scale
     const double cx = fromLayoutX(platform_, 640 + 450);
     const double cy = fromLayoutY(platform_, 384 + 50);
-    if (std::optional<Size> chart = textureSize(game_, HP_CHART_TEX)) {
+    if (std::optional<Size> chart = textureSize(ctx_, HP_CHART_TEX)) {
         platform_.drawBackgroundQuad(HP_CHART_TEX, cx, cy, chart->width * k,
                                      chart->height * k * 1.2);
     }
-    const double barTexWidth = textureSize(game_, HP_INCREASE_TEX).value_or(Size{8, 8}).width;
+    const double barTexWidth = textureSize(ctx_, HP_INCREASE_TEX).value_or(Size{8, 8}).width;
     const double width = 7 * barTexWidth * k;
     const double gap = fromLayoutY(platform_, 5);
     const double values[3] = {bars.low, bars.mid, bars.high};

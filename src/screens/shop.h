@@ -24,7 +24,7 @@ struct PowerBars {
 
 class Shop : public ItemBrowser {
 public:
-    explicit Shop(Game& game);
+    explicit Shop(GameContext& ctx);
 
     // The chart of a part for the selected tractor: its power curve less that
     // of the part installed in the same category, if any.

@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "data/number_text.h"
-#include "shell/screen_factory.h"
+#include "base/number_text.h"
+#include "pull/race.h"
+#include "screens/garage.h"
+#include "screens/main_menu.h"
+#include "screens/race_selection.h"
+#include "screens/service.h"
+#include "screens/shop.h"
 
 namespace tg {
 
@@ -18,8 +23,11 @@ inline constexpr const char* MENU_MUSIC = "sound/MenuMusic.ogg";
 
 }  // namespace
 
-Game::Game(Platform& platform, PromotionSettings promotions)
-    : platform(platform), promotions(std::move(promotions)), textures(platform) {
+Game::Game(Platform& host, PromotionSettings promotions)
+    : platform(host),
+      textures(host),
+      context_{{platform, textures}, record, random, settings, *this} {
+    settings.promotions = std::move(promotions);
     platform.setScreenControlListener(this);
 }
 
@@ -27,31 +35,59 @@ Game::~Game() {
     platform.setScreenControlListener(nullptr);
 }
 
-double Game::nowSeconds() const {
-    return std::floor(platform.wallClockSeconds());
+// --- host entry points ----------------------------------------------------------
+
+void Game::createScreens() {
+    auto own = [this](int mode, auto screen) {
+        auto* typed = screen.get();
+        screens_[static_cast<std::size_t>(mode)] = std::move(screen);
+        return typed;
+    };
+    // The controller's order: main menu, garage, pull, pull selection, shop, service.
+    mainMenu_ = own(MODE_MAINMENU, std::make_unique<MainMenu>(context_));
+    garage_ = own(MODE_GARAGE, std::make_unique<Garage>(context_));
+    race_ = own(MODE_RACE, std::make_unique<Race>(context_));
+    raceSelection_ = own(MODE_RACESELECTION, std::make_unique<RaceSelection>(context_));
+    shop_ = own(MODE_SHOP, std::make_unique<Shop>(context_));
+    service_ = own(MODE_SERVICE, std::make_unique<Service>(context_));
+    race_->resultListener = raceSelection_;
 }
 
-// --- host entry points ----------------------------------------------------------
+void Game::useScreen(int mode, std::unique_ptr<Screen> screen) {
+    if (mode < 0 || mode >= MODE_COUNT) return;
+    Screen* old = screens_[static_cast<std::size_t>(mode)].get();
+    if (old == race_) race_ = nullptr;
+    if (old == raceSelection_) {
+        raceSelection_ = nullptr;
+        if (race_ != nullptr) race_->resultListener = nullptr;
+    }
+    if (old == mainMenu_) mainMenu_ = nullptr;
+    if (old == garage_) garage_ = nullptr;
+    if (old == shop_) shop_ = nullptr;
+    if (old == service_) service_ = nullptr;
+    if (currentModule_ == old) currentModule_ = screen.get();
+    screens_[static_cast<std::size_t>(mode)] = std::move(screen);
+}
 
 void Game::init() {
     // Again here: a game made to replace another on the same platform loses
     // the listener when the old one goes.
     platform.setScreenControlListener(this);
     stopMusic();
-    mode = MODE_MAINMENU;
-    createScreens(*this);
-    currentModule = nullptr;
-    flippedGauges = record.flag("flippedGauges");
-    random.seed(static_cast<std::uint64_t>(std::max(0.0, nowSeconds())));
+    mode_ = MODE_MAINMENU;
+    createScreens();
+    currentModule_ = nullptr;
+    settings.flippedGauges = record.flag("flippedGauges");
+    random.seed(static_cast<std::uint64_t>(std::max(0.0, context_.nowSeconds())));
 
-    pointGiftAvailable = false;
+    settings.pointGiftAvailable = false;
     const Value* lastGift = record.root.find("lastGiftTime");
     if (lastGift == nullptr || !lastGift->isNumber()) {
         // A first start: the hour is counted from now.
-        record.root.set("lastGiftTime", nowSeconds());
+        record.root.set("lastGiftTime", context_.nowSeconds());
         saveGame();
-    } else if (nowSeconds() - lastGift->asNumber() > GIFT_INTERVAL_SECONDS) {
-        pointGiftAvailable = true;
+    } else if (context_.nowSeconds() - lastGift->asNumber() > GIFT_INTERVAL_SECONDS) {
+        settings.pointGiftAvailable = true;
     }
 
     platform.setShadowType(0);
@@ -71,7 +107,7 @@ void Game::reset(bool /*invalidate*/) {
     platform.setSoundEffectsEnabled(record.flag("soundEnabled", true));
     musicEnabled(record.flag("musicEnabled", true));
     platform.setFrameRateDisplay(record.flag("showFPS"));
-    flippedGauges = record.flag("flippedGauges");
+    settings.flippedGauges = record.flag("flippedGauges");
     setMode(MODE_MAINMENU);
 }
 
@@ -81,23 +117,23 @@ void Game::update(double tickDelta) {
         platform.requestReset();
         return;
     }
-    if (currentModule != nullptr) currentModule->update(tickDelta);
+    if (currentModule_ != nullptr) currentModule_->update(tickDelta);
 }
 
 void Game::render() {
-    if (currentModule != nullptr) currentModule->render();
+    if (currentModule_ != nullptr) currentModule_->render();
 }
 
 void Game::screenControlPointerDown(const std::string& name, double x, double y) {
-    if (currentModule != nullptr) currentModule->screenControlPointerDown(name, x, y);
+    if (currentModule_ != nullptr) currentModule_->screenControlPointerDown(name, x, y);
 }
 
 void Game::screenControlPointerMove(const std::string& name, double x, double y) {
-    if (currentModule != nullptr) currentModule->screenControlPointerMove(name, x, y);
+    if (currentModule_ != nullptr) currentModule_->screenControlPointerMove(name, x, y);
 }
 
 void Game::screenControlPointerUp(const std::string& name, double x, double y) {
-    if (currentModule != nullptr) currentModule->screenControlPointerUp(name, x, y);
+    if (currentModule_ != nullptr) currentModule_->screenControlPointerUp(name, x, y);
 }
 
 void Game::callback(const std::string& callbackData) {
@@ -129,16 +165,11 @@ void Game::callback(const std::string& callbackData) {
     platform.messageBox("Coins Awarded", "Added " + amountText + " coins.");
 }
 
-// --- operations for the screens ---------------------------------------------------
+// --- what the screens may ask -------------------------------------------------------
 
 Screen* Game::moduleForMode(int m) const {
-    if (m == MODE_GARAGE) return garageModule.get();
-    if (m == MODE_RACESELECTION) return raceSelectionModule.get();
-    if (m == MODE_MAINMENU) return mainMenuModule.get();
-    if (m == MODE_SERVICE) return serviceModule.get();
-    if (m == MODE_RACE) return raceModule.get();
-    if (m == MODE_SHOP) return shopModule.get();
-    return nullptr;
+    if (m < 0 || m >= MODE_COUNT) return nullptr;
+    return screens_[static_cast<std::size_t>(m)].get();
 }
 
 void Game::setMode(int newMode) {
@@ -147,14 +178,24 @@ void Game::setMode(int newMode) {
         platform.log("setMode: no screen for mode " + formatNumber(newMode));
         return;
     }
-    mode = newMode;
-    currentModule = next;
+    mode_ = newMode;
+    currentModule_ = next;
     if (newMode == MODE_RACE)
         stopMusic();
     else
         startMusic();
     if (modeObserver) modeObserver(newMode);
-    currentModule->show();
+    currentModule_->show();
+}
+
+void Game::startPull(const PullEntry& entry) {
+    pullEntry_ = entry;
+    setMode(MODE_RACE);
+}
+
+std::optional<PullSnapshot> Game::pullSnapshot() const {
+    if (mode_ != MODE_RACE || race_ == nullptr) return std::nullopt;
+    return race_->snapshot();
 }
 
 void Game::startMusic() {
@@ -171,7 +212,7 @@ void Game::stopMusic() {
 
 void Game::musicEnabled(bool enabled) {
     musicSettingEnabled = enabled;
-    if (enabled && mode != MODE_RACE) {
+    if (enabled && mode_ != MODE_RACE) {
         stopMusic();
         startMusic();
     } else if (!enabled) {
@@ -180,7 +221,7 @@ void Game::musicEnabled(bool enabled) {
 }
 
 void Game::soundEnabled(bool enabled) {
-    if (enabled && musicSettingEnabled && mode != MODE_RACE) {
+    if (enabled && musicSettingEnabled && mode_ != MODE_RACE) {
         stopMusic();
         startMusic();
     } else if (!enabled || !musicSettingEnabled) {

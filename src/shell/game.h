@@ -1,41 +1,34 @@
 #pragma once
 
 // The game controller: the one object through which the host drives the game.
-// It owns every mutable thing of a run (screens, player record, random
-// generator, hand-over values); there are no mutable globals, so a test can
-// run many games in one process.
+// It owns every mutable thing of a run (the six screens, the player record,
+// the random generator, the settings and the hand-over from the pull
+// selection to the pull) and hands the screens a GameContext; there are no
+// mutable globals, so a test can run many games in one process.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "base/game_context.h"
+#include "base/screen.h"
 #include "data/asset_registry.h"
 #include "data/player_record.h"
 #include "platform/platform.h"
-#include "shell/random.h"
-#include "shell/screen.h"
+#include "pull/pull_snapshot.h"
 
 namespace tg {
 
-class UIButton;
+class Garage;
+class MainMenu;
+class Race;
+class RaceSelection;
+class Service;
+class Shop;
 
-enum Mode : int {
-    MODE_GARAGE = 0,
-    MODE_RACESELECTION = 1,
-    MODE_RACE = 2,
-    MODE_MAINMENU = 3,
-    MODE_SERVICE = 4,
-    MODE_SHOP = 5,
-};
-
-// Settings the host's promotions open.
-struct PromotionSettings {
-    std::string promotedPageAddress = "https://www.facebook.com/BrenwickGames";
-    std::string promotedAppId = "com.brenwick.zanderpop";
-};
-
-class Game : public ScreenControlListener {
+class Game : public ScreenControlListener, public Controller {
 public:
     explicit Game(Platform& platform, PromotionSettings promotions = {});
     ~Game() override;
@@ -52,53 +45,63 @@ public:
     void screenControlPointerUp(const std::string& name, double x, double y) override;
     void callback(const std::string& callbackData);
 
-    // --- operations for the screens ------------------------------------------
-    void setMode(int mode);
+    // --- what the screens may ask (Controller) ---------------------------------
+    void setMode(int mode) override;
+    void startPull(const PullEntry& entry) override;
+    const PullEntry& pullEntry() const override { return pullEntry_; }
+    void musicEnabled(bool enabled) override;
+    void soundEnabled(bool enabled) override;
+
     void startMusic();
     void stopMusic();
-    void musicEnabled(bool enabled);
-    void soundEnabled(bool enabled);
-    void drawFooter();
-    std::unique_ptr<UIButton> setUpServiceButton(int slot, Screen& screen);
-    std::unique_ptr<UIButton> setUpShopButton(int slot, Screen& screen);
-    std::unique_ptr<UIButton> setUpGarageButton(int slot, Screen& screen);
-    std::unique_ptr<UIButton> setUpBackButton(int slot, Screen& screen);
-    void saveGame() { record.save(platform); }
-    bool tractorSelected() const { return !record.selectedCar().empty(); }
-    // The wall clock in whole seconds, as the gift and the seed use it.
-    double nowSeconds() const;
+    void saveGame() { tg::saveGame(context_); }
+    int mode() const { return mode_; }
+    // The pull as hosts and tools may see it; none unless a pull is on show.
+    std::optional<PullSnapshot> pullSnapshot() const;
+    GameContext& context() { return context_; }
 
     // Told of every switch of mode, after the music rule and before the new
     // screen's show() (the scripted runner prints "mode N" from it).
     std::function<void(int mode)> modeObserver;
 
+    // The run's state, owned here and shared with the screens through context().
     Platform& platform;
-    PromotionSettings promotions;
     AssetRegistry textures;  // `textures`: declared sizes of this run
     PlayerRecord record;     // `carinventory`, alias `SavedGame`
     Random random;
-
-    int mode = MODE_MAINMENU;
-    Screen* currentModule = nullptr;
-    std::unique_ptr<Screen> mainMenuModule, garageModule, raceModule, raceSelectionModule,
-        shopModule, serviceModule;
-    RaceResultListener* raceResults = nullptr;  // the pull selection screen
-
-    bool flippedGauges = false;
-    bool pointGiftAvailable = false;
-    bool modalUp = false;
-    bool resetFlag = false;
-
-    // Hand-over from the pull selection to the pull.
-    bool raceQuick = true;
-    std::optional<double> raceFixedPayout;
-    std::optional<double> raceGoalDistance;
-
-    int MUSIC = 0;
+    Settings settings;
+    bool resetFlag = false;  // a reset asked for by the game itself
+    int MUSIC = 0;           // 1 while the menu music plays
     bool musicSettingEnabled = true;
 
+    // The screens, for tests that look inside one (null before init, and
+    // for a screen replaced by useScreen).
+    Screen* currentModule() const { return currentModule_; }
+    MainMenu* mainMenuModule() const { return mainMenu_; }
+    Garage* garageModule() const { return garage_; }
+    Race* raceModule() const { return race_; }
+    RaceSelection* raceSelectionModule() const { return raceSelection_; }
+    Shop* shopModule() const { return shop_; }
+    Service* serviceModule() const { return service_; }
+    // Puts `screen` in the place of the mode's own screen (tests of the
+    // controller use stand-ins).
+    void useScreen(int mode, std::unique_ptr<Screen> screen);
+
 private:
+    void createScreens();
     Screen* moduleForMode(int mode) const;
+
+    GameContext context_;
+    int mode_ = MODE_MAINMENU;
+    Screen* currentModule_ = nullptr;
+    std::array<std::unique_ptr<Screen>, MODE_COUNT> screens_;  // by mode
+    MainMenu* mainMenu_ = nullptr;
+    Garage* garage_ = nullptr;
+    Race* race_ = nullptr;
+    RaceSelection* raceSelection_ = nullptr;
+    Shop* shop_ = nullptr;
+    Service* service_ = nullptr;
+    PullEntry pullEntry_;  // handed from the pull selection to the pull
 };
 
 }  // namespace tg

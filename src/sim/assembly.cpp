@@ -6,8 +6,7 @@
 
 #include "data/catalogue.h"
 #include "data/player_record.h"
-#include "shell/game.h"
-#include "shell/random.h"
+#include "base/random.h"
 #include "sim/car.h"
 
 namespace tg {
@@ -137,8 +136,8 @@ Car playersCar(Platform& platform, Random& random, PlayerRecord& record, const C
     return car;
 }
 
-Car playersCar(Game& game, double trackDistance) {
-    return playersCar(game.platform, game.random, game.record, catalogue(), trackDistance);
+Car playersCar(GameContext& ctx, double trackDistance) {
+    return playersCar(ctx.platform, ctx.random, ctx.record, catalogue(), trackDistance);
 }
 
 }  // namespace tg

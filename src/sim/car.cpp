@@ -1,8 +1,9 @@
 #include "sim/car.h"
 
 #include <algorithm>
+#include <array>
 
-#include "ui/util.h"
+#include "base/math.h"
 
 namespace tg {
 
@@ -11,14 +12,14 @@ double Car::getHP() const {
     // of each segment and steps up at the next point; the tuning of every
     // tractor rests on exactly those steps.
     const double c = maxRPM / 3;
-    const std::vector<std::pair<double, double>> points = {
+    const std::array<Point2, 6> points = {{
         {0, 0},
         {700, powerCurve.low / 2},
         {c / 2, powerCurve.low},
         {c, powerCurve.mid},
         {2 * c, powerCurve.high},
         {3 * c, powerCurve.high},
-    };
+    }};
     return polylineLerp(points, rpm / maxRPM).second + boostAmount;
 }
 

@@ -24,7 +24,7 @@
 namespace tg {
 
 class Catalogue;
-class Game;
+struct GameContext;
 class PlayerRecord;
 class Random;
 
@@ -190,7 +190,7 @@ double getBaseHPForCar(const TractorItem& record);
 Car playersCar(Platform& platform, Random& random, PlayerRecord& record, const Catalogue& items,
                double trackDistance);
 // The same with the game's platform, generator, player record and catalogue.
-Car playersCar(Game& game, double trackDistance);
+Car playersCar(GameContext& ctx, double trackDistance);
 
 // (x, y) turned by `degrees` in the x-y plane.
 std::pair<double, double> rotate2D(double x, double y, double degrees);

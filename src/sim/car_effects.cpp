@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "shell/random.h"
+#include "base/random.h"
 #include "sim/car.h"
 
 namespace tg {

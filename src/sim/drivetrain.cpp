@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/random.h"
+#include "base/random.h"
 #include "sim/car.h"
 
 namespace tg {

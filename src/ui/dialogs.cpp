@@ -1,10 +1,9 @@
 #include "ui/dialogs.h"
 
-#include <cstdio>
 #include <utility>
 
-#include "data/number_text.h"
-#include "shell/game.h"
+#include "base/number_text.h"
+#include "data/player_record.h"
 #include "ui/layout.h"
 #include "ui/util.h"
 
@@ -57,14 +56,14 @@ void renderButtons(const std::vector<std::unique_ptr<UIButton>>& buttons) {
 
 // --- Message -------------------------------------------------------------------------
 
-Message::Message(Game& game, DialogOwner& owner, std::string title_, std::string message_,
+Message::Message(UiContext& ui, DialogOwner& owner, std::string title_, std::string message_,
                  std::string note_)
     : callbackHandler(owner),
       title(std::move(title_)),
       message(std::move(message_)),
       note(std::move(note_)),
-      game_(game) {
-    auto back = makeButtonCentered(game, 640, 550, 400, 100, "Back");
+      ui_(ui) {
+    auto back = makeButtonCentered(ui, 640, 550, 400, 100, "Back");
     back->onClickUp = [this](UIButton&) { result_ = "quit"; };
     buttons.push_back(std::move(back));
 }
@@ -80,7 +79,7 @@ void Message::update(double delta) {
 }
 
 void Message::render() const {
-    Platform& p = game_.platform;
+    Platform& p = ui_.platform;
     const double h = p.viewportHeight();
     renderPanelAndTitle(p, title);
     renderInfoLines(p, message, h / 2 - scaleY(p, 130));
@@ -90,7 +89,7 @@ void Message::render() const {
 
 // --- RaceDialog ----------------------------------------------------------------------
 
-RaceDialog::RaceDialog(Game& game, DialogOwner& owner, std::string title_, double cost_,
+RaceDialog::RaceDialog(UiContext& ui, DialogOwner& owner, std::string title_, double cost_,
                        double payout_, std::optional<double> besttime_,
                        std::optional<std::string> bestvehicle_)
     : callbackHandler(owner),
@@ -99,11 +98,11 @@ RaceDialog::RaceDialog(Game& game, DialogOwner& owner, std::string title_, doubl
       payout(payout_),
       besttime(besttime_),
       bestvehicle(std::move(bestvehicle_)),
-      game_(game) {
-    auto back = makeButtonCentered(game, 500, 550, 200, 100, "Back");
+      ui_(ui) {
+    auto back = makeButtonCentered(ui, 500, 550, 200, 100, "Back");
     back->onClickUp = [this](UIButton&) { result_ = "quit"; };
     buttons.push_back(std::move(back));
-    auto pull = makeButtonCentered(game, 780, 550, 200, 100, "Pull");
+    auto pull = makeButtonCentered(ui, 780, 550, 200, 100, "Pull");
     pull->onClickUp = [this](UIButton&) { result_ = "pull"; };
     buttons.push_back(std::move(pull));
 }
@@ -114,11 +113,7 @@ std::string RaceDialog::payoutLine() const { return "Payout: " + formatNumber(pa
 
 std::string RaceDialog::bestPullLine() const {
     std::string line = "Best Pull: ";
-    if (besttime) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%3.3f", *besttime);
-        line += text;
-    }
+    if (besttime) line += formatNumber("%3.3f", *besttime);
     return line;
 }
 
@@ -136,7 +131,7 @@ void RaceDialog::update(double delta) {
 }
 
 void RaceDialog::render() const {
-    Platform& p = game_.platform;
+    Platform& p = ui_.platform;
     const double w = p.viewportWidth();
     const double h = p.viewportHeight();
     renderPanelAndTitle(p, title);
@@ -149,12 +144,12 @@ void RaceDialog::render() const {
 
 // --- Options -------------------------------------------------------------------------
 
-Options::Options(Game& game, DialogOwner& owner) : callbackHandler(owner), game_(game) {}
+Options::Options(GameContext& ctx, DialogOwner& owner) : callbackHandler(owner), ctx_(ctx) {}
 
 void Options::show() {
     buttons.clear();
     auto entry = [this](int row, const std::string& label, void (Options::*action)(UIButton&)) {
-        auto b = makeButtonCentered(game_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
+        auto b = makeButtonCentered(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
                                     OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, label);
         b->isModal = true;
         b->onClickUp = [this, action](UIButton& button) { (this->*action)(button); };
@@ -163,61 +158,61 @@ void Options::show() {
     entry(0, onOff("Sound: ", soundEnabled), &Options::toggleSound);
     entry(1, onOff("Music: ", musicEnabled), &Options::toggleMusic);
     entry(2, onOff("FPS: ", showFPS), &Options::toggleFPS);
-    entry(3, onOff("Swap Controls: ", game_.flippedGauges), &Options::toggleSwap);
-    auto logout = makeButtonCentered(game_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 4 * OPTIONS_ENTRY_GAP,
+    entry(3, onOff("Swap Controls: ", ctx_.settings.flippedGauges), &Options::toggleSwap);
+    auto logout = makeButtonCentered(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 4 * OPTIONS_ENTRY_GAP,
                                      OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, "Logout Facebook");
     logout->isModal = true;
     logout->onClickUp = [this](UIButton&) { close("logout"); };
     buttons.push_back(std::move(logout));
-    auto back = makeButtonCentered(game_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 5 * OPTIONS_ENTRY_GAP,
+    auto back = makeButtonCentered(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 5 * OPTIONS_ENTRY_GAP,
                                    OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, "Back");
     back->isModal = true;
     back->onClickUp = [this](UIButton&) { close("quit"); };
     buttons.push_back(std::move(back));
-    game_.modalUp = true;
+    ctx_.settings.modalUp = true;
 }
 
 void Options::toggleSound(UIButton& b) {
     soundEnabled = !soundEnabled;
-    game_.platform.setSoundEffectsEnabled(soundEnabled);
-    game_.soundEnabled(soundEnabled);
-    game_.record.setFlag("soundEnabled", soundEnabled);
+    ctx_.platform.setSoundEffectsEnabled(soundEnabled);
+    ctx_.controller.soundEnabled(soundEnabled);
+    ctx_.record.setFlag("soundEnabled", soundEnabled);
     b.label = onOff("Sound: ", soundEnabled);
-    game_.saveGame();
+    saveGame(ctx_);
 }
 
 void Options::toggleMusic(UIButton& b) {
     musicEnabled = !musicEnabled;
-    game_.musicEnabled(musicEnabled);
-    game_.record.setFlag("musicEnabled", musicEnabled);
+    ctx_.controller.musicEnabled(musicEnabled);
+    ctx_.record.setFlag("musicEnabled", musicEnabled);
     b.label = onOff("Music: ", musicEnabled);
-    game_.saveGame();
+    saveGame(ctx_);
 }
 
 void Options::toggleFPS(UIButton& b) {
     showFPS = !showFPS;
-    game_.platform.setFrameRateDisplay(showFPS);
-    game_.record.setFlag("showFPS", showFPS);
+    ctx_.platform.setFrameRateDisplay(showFPS);
+    ctx_.record.setFlag("showFPS", showFPS);
     b.label = onOff("FPS: ", showFPS);
-    game_.saveGame();
+    saveGame(ctx_);
 }
 
 void Options::toggleSwap(UIButton& b) {
-    game_.flippedGauges = !game_.flippedGauges;
-    game_.record.setFlag("flippedGauges", game_.flippedGauges);
-    b.label = onOff("Swap Controls: ", game_.flippedGauges);
-    game_.saveGame();
+    ctx_.settings.flippedGauges = !ctx_.settings.flippedGauges;
+    ctx_.record.setFlag("flippedGauges", ctx_.settings.flippedGauges);
+    b.label = onOff("Swap Controls: ", ctx_.settings.flippedGauges);
+    saveGame(ctx_);
 }
 
 void Options::close(const std::string& result) {
-    game_.modalUp = false;
-    game_.saveGame();
+    ctx_.settings.modalUp = false;
+    saveGame(ctx_);
     // Reported after the entries are updated, so the owner may drop us.
     result_ = result;
 }
 
 void Options::update(double delta) {
-    if (game_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
         close("quit");
     } else {
         updateButtons(buttons, delta);
@@ -230,7 +225,7 @@ void Options::update(double delta) {
 }
 
 void Options::render() const {
-    Platform& p = game_.platform;
+    Platform& p = ctx_.platform;
     const double w = p.viewportWidth();
     const double h = p.viewportHeight();
     p.drawQuad(OPTIONS_PANEL, w / 2, h / 2 + scaleY(p, 30), scaleX(p, 600), scaleY(p, 800), 0);

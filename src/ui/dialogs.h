@@ -12,16 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "shell/screen.h"
+#include "base/game_context.h"
 #include "ui/touch_control.h"
 
 namespace tg {
 
-class Game;
+// Dialogs and the options overlay report their result to their owner.
+class DialogOwner {
+public:
+    virtual ~DialogOwner() = default;
+    virtual void MessageMenuCallback(const std::string& /*message*/) {}
+    virtual void optionsMenuCallback(const std::string& /*info*/) {}
+};
 
 class Message {
 public:
-    Message(Game& game, DialogOwner& callbackHandler, std::string title, std::string message,
+    Message(UiContext& ui, DialogOwner& callbackHandler, std::string title, std::string message,
             std::string note);
 
     void update(double delta);
@@ -34,13 +40,13 @@ public:
     std::vector<std::unique_ptr<UIButton>> buttons;
 
 private:
-    Game& game_;
+    UiContext& ui_;
     std::optional<std::string> result_;
 };
 
 class RaceDialog {
 public:
-    RaceDialog(Game& game, DialogOwner& callbackHandler, std::string title, double cost,
+    RaceDialog(UiContext& ui, DialogOwner& callbackHandler, std::string title, double cost,
                double payout, std::optional<double> besttime,
                std::optional<std::string> bestvehicle);
 
@@ -61,7 +67,7 @@ public:
     std::vector<std::unique_ptr<UIButton>> buttons;
 
 private:
-    Game& game_;
+    UiContext& ui_;
     std::optional<std::string> result_;
 };
 
@@ -69,9 +75,9 @@ private:
 // toggle takes effect at once and is saved at once.
 class Options {
 public:
-    Options(Game& game, DialogOwner& callbackHandler);
+    Options(GameContext& ctx, DialogOwner& callbackHandler);
 
-    // Builds the entries and marks the overlay open (Game::modalUp).
+    // Builds the entries and marks the overlay open (Settings::modalUp).
     void show();
     // Updates every entry; the back key does what "Back" does.
     void update(double delta);
@@ -90,7 +96,7 @@ private:
     void toggleSwap(UIButton& b);
     void close(const std::string& result);
 
-    Game& game_;
+    GameContext& ctx_;
     std::optional<std::string> result_;
 };
 

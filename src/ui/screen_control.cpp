@@ -2,26 +2,24 @@
 
 #include <utility>
 
-#include "shell/game.h"
+#include "data/asset_registry.h"
 
 namespace tg {
 
 namespace {
 
-void clickSound(Game& game, const ScreenControl& sc) {
-    // The pull has its own engine and tyre sounds; clicks there would only
-    // clutter them.
-    if (!sc.pressedAsset.empty() && game.mode != MODE_RACE) game.platform.playSound(CLICK_SOUND);
+void clickSound(UiContext& ui, const ScreenControl& sc) {
+    if (!sc.pressedAsset.empty() && !sc.silent) ui.platform.playSound(CLICK_SOUND);
 }
 
 }  // namespace
 
-ScreenControlValues screenControlValues(Game& game, const ScreenControl& sc) {
-    Platform& platform = game.platform;
+ScreenControlValues screenControlValues(UiContext& ui, const ScreenControl& sc) {
+    Platform& platform = ui.platform;
     double width = 0;
     double height = 0;
     if (!sc.asset.empty()) {
-        const Size declared = game.textures.getTextureDimensions(sc.asset).value_or(Size{});
+        const Size declared = ui.textures.getTextureDimensions(sc.asset).value_or(Size{});
         const Size px = sc.preserveAspect ? scaleForUI(platform, declared.width, declared.height)
                                           : Size{fromLayoutX(platform, declared.width),
                                                  fromLayoutY(platform, declared.height)};
@@ -56,49 +54,35 @@ ScreenControlValues screenControlValues(Game& game, const ScreenControl& sc) {
     return v;
 }
 
-void updateScreenControl(Game& game, ScreenControl& sct) {
+void updateScreenControl(UiContext& ui, ScreenControl& sct) {
     if (!sct.modified) return;
     sct.modified = false;
-    game.platform.updateScreenControl(screenControlValues(game, sct));
+    ui.platform.updateScreenControl(screenControlValues(ui, sct));
 }
 
-ScreenControl makeScreenControl(Game& game, const std::string& name, const std::string& label,
-                                Point position, const std::string& asset, bool isInteractive,
-                                bool flippedH, bool flippedV, std::optional<double> scaleX,
-                                std::optional<double> scaleY, const std::string& pressedAsset,
-                                bool preserveAspect) {
+ScreenControl makeScreenControl(UiContext& ui, const ScreenControlDef& def) {
     ScreenControl sc;
-    sc.name = name;
-    sc.label = label;
-    sc.position = position;
-    sc.asset = asset;
-    sc.isInteractive = isInteractive;
-    sc.flippedH = flippedH;
-    sc.flippedV = flippedV;
-    sc.scaleX = scaleX;
-    sc.scaleY = scaleY;
-    sc.pressedAsset = pressedAsset;
-    sc.normAsset = asset;
-    sc.normPressedAsset = pressedAsset;
-    sc.preserveAspect = preserveAspect;
-    game.platform.addScreenControl(screenControlValues(game, sc));
+    sc.name = def.name;
+    sc.label = def.label;
+    sc.position = def.position;
+    sc.asset = def.asset;
+    sc.isInteractive = def.isInteractive;
+    sc.flippedH = def.flippedH;
+    sc.flippedV = def.flippedV;
+    sc.scaleX = def.scaleX;
+    sc.scaleY = def.scaleY;
+    sc.pressedAsset = def.pressedAsset;
+    sc.normAsset = def.asset;
+    sc.normPressedAsset = def.pressedAsset;
+    sc.preserveAspect = def.preserveAspect;
+    sc.silent = def.silent;
+    ui.platform.addScreenControl(screenControlValues(ui, sc));
     return sc;
 }
 
-ScreenControl makeAspectCorrectScreenControl(Game& game, const std::string& name,
-                                             const std::string& label, Point position,
-                                             const std::string& asset, bool isInteractive,
-                                             bool flippedH, bool flippedV,
-                                             std::optional<double> scaleX,
-                                             std::optional<double> scaleY,
-                                             const std::string& pressedAsset) {
-    return makeScreenControl(game, name, label, position, asset, isInteractive, flippedH,
-                             flippedV, scaleX, scaleY, pressedAsset, true);
-}
-
-void ScreenControl::push(Game& game) {
+void ScreenControl::push(UiContext& ui) {
     modified = true;
-    updateScreenControl(game, *this);
+    updateScreenControl(ui, *this);
 }
 
 bool ScreenControl::isDisabled() const {
@@ -107,68 +91,68 @@ bool ScreenControl::isDisabled() const {
     return !disabledAsset.empty() && asset == disabledAsset;
 }
 
-void ScreenControl::press(Game& game) {
+void ScreenControl::press(UiContext& ui) {
     if (ispressed || isDisabled()) return;
-    clickSound(game, *this);
+    clickSound(ui, *this);
     ispressed = true;
     if (!bothTextures()) return;
     std::swap(asset, pressedAsset);
     secretInteractive = false;
-    push(game);
+    push(ui);
 }
 
-void ScreenControl::unpress(Game& game) {
+void ScreenControl::unpress(UiContext& ui) {
     if (isDisabled() || !ispressed) return;
     ispressed = false;
     pressedTime = PRESSED_LOOK_SECONDS;
     if (!bothTextures()) return;
     std::swap(asset, pressedAsset);
     secretInteractive = true;
-    push(game);
+    push(ui);
 }
 
-void ScreenControl::holdDown(Game& game) {
+void ScreenControl::holdDown(UiContext& ui) {
     if (isDown) return;
-    clickSound(game, *this);
+    clickSound(ui, *this);
     isDown = true;
     if (!bothTextures()) return;
     std::swap(asset, pressedAsset);
-    push(game);
+    push(ui);
 }
 
-void ScreenControl::popUp(Game& game) {
+void ScreenControl::popUp(UiContext& ui) {
     if (!isDown) return;
     isDown = false;
     if (!bothTextures()) return;
     std::swap(asset, pressedAsset);
-    push(game);
+    push(ui);
 }
 
-void ScreenControl::enable(Game& game) {
+void ScreenControl::enable(UiContext& ui) {
     asset = normAsset;
     pressedAsset = normPressedAsset;
-    push(game);
+    push(ui);
 }
 
-void ScreenControl::disable(Game& game) {
+void ScreenControl::disable(UiContext& ui) {
     if (disabledAsset.empty()) return;
     asset = disabledAsset;
     pressedAsset.clear();
-    push(game);
+    push(ui);
 }
 
-void ScreenControl::deSelect(Game& game) {
+void ScreenControl::deSelect(UiContext& ui) {
     if (!bothTextures()) return;
     std::swap(asset, pressedAsset);
-    push(game);
+    push(ui);
 }
 
-void ScreenControl::updateSettings(Game& game) { push(game); }
+void ScreenControl::updateSettings(UiContext& ui) { push(ui); }
 
-void ScreenControl::update(Game& game, double dt) {
+void ScreenControl::update(UiContext& ui, double dt) {
     if (!ispressed) return;
     pressedTime -= dt;
-    if (pressedTime < 0) unpress(game);
+    if (pressedTime < 0) unpress(ui);
 }
 
 }  // namespace tg

@@ -9,12 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "base/game_context.h"
 #include "platform/platform.h"
 #include "ui/layout.h"
 
 namespace tg {
-
-class Game;
 
 inline constexpr double PRESSED_LOOK_SECONDS = 0.25;
 inline constexpr const char* CLICK_SOUND = "sound/click.ogg";
@@ -43,45 +42,52 @@ struct ScreenControl {
     std::string normAsset;         // asset as created
     std::string normPressedAsset;  // pressedAsset as created
     std::string disabledAsset;     // none unless a screen sets it
+    bool silent = false;           // presses make no click sound
 
     // The pressed look for PRESSED_LOOK_SECONDS; ignored while showing or disabled.
-    void press(Game& game);
-    void unpress(Game& game);
+    void press(UiContext& ui);
+    void unpress(UiContext& ui);
     // The pressed look while a pointer is held (the control keeps reporting).
-    void holdDown(Game& game);
-    void popUp(Game& game);
-    void enable(Game& game);
-    void disable(Game& game);
+    void holdDown(UiContext& ui);
+    void popUp(UiContext& ui);
+    void enable(UiContext& ui);
+    void disable(UiContext& ui);
     bool isDisabled() const;
-    void deSelect(Game& game);
-    void updateSettings(Game& game);
+    void deSelect(UiContext& ui);
+    void updateSettings(UiContext& ui);
     // Runs the pressed-look timer; call every frame with the frame time in seconds.
-    void update(Game& game, double dt);
+    void update(UiContext& ui, double dt);
 
 private:
     bool bothTextures() const { return !asset.empty() && !pressedAsset.empty(); }
-    void push(Game& game);
+    void push(UiContext& ui);
+};
+
+// How a screen control is made; every field but the name may be left out.
+struct ScreenControlDef {
+    std::string name{};
+    std::string label{};
+    Point position{};  // centre, layout units
+    std::string asset{};
+    std::string pressedAsset{};  // swaps with asset while pressed; empty: no pressed look
+    bool isInteractive = false;
+    bool flippedH = false;
+    bool flippedV = false;
+    // Factors on the texture's size; without a texture the size itself, in pixels.
+    std::optional<double> scaleX{};
+    std::optional<double> scaleY{};
+    // Sized by the height ratio alone, so the art keeps its proportions.
+    bool preserveAspect = false;
+    bool silent = false;  // no click sound (the pull has its own sounds)
 };
 
 // Adds the control to the platform and returns its record.
-ScreenControl makeScreenControl(Game& game, const std::string& name, const std::string& label,
-                                Point position, const std::string& asset, bool isInteractive,
-                                bool flippedH, bool flippedV, std::optional<double> scaleX,
-                                std::optional<double> scaleY, const std::string& pressedAsset,
-                                bool preserveAspect = false);
-// The same, sized by the height ratio alone so the art keeps its proportions.
-ScreenControl makeAspectCorrectScreenControl(Game& game, const std::string& name,
-                                             const std::string& label, Point position,
-                                             const std::string& asset, bool isInteractive,
-                                             bool flippedH, bool flippedV,
-                                             std::optional<double> scaleX,
-                                             std::optional<double> scaleY,
-                                             const std::string& pressedAsset);
+ScreenControl makeScreenControl(UiContext& ui, const ScreenControlDef& def);
 
 // Pushes the control to the platform if it is modified, and clears the flag.
-void updateScreenControl(Game& game, ScreenControl& sct);
+void updateScreenControl(UiContext& ui, ScreenControl& sct);
 
 // The sixteen values the platform gets for a control as it stands now.
-ScreenControlValues screenControlValues(Game& game, const ScreenControl& sct);
+ScreenControlValues screenControlValues(UiContext& ui, const ScreenControl& sct);
 
 }  // namespace tg

@@ -4,22 +4,22 @@
 #include <numbers>
 #include <utility>
 
-#include "shell/game.h"
+#include "data/asset_registry.h"
 #include "ui/layout.h"
 #include "ui/screen_control.h"
 #include "ui/util.h"
 
 namespace tg {
 
-TouchControl::TouchControl(Game& game, double x_, double y_, double width_, double height_)
-    : x(x_), y(y_), width(width_), height(height_), game_(game) {}
+TouchControl::TouchControl(UiContext& ui, double x_, double y_, double width_, double height_)
+    : x(x_), y(y_), width(width_), height(height_), ui_(ui) {}
 
 bool TouchControl::isOutside(double px, double py) const {
     return px < x || px > x + width || py < y || py > y + height;
 }
 
 void TouchControl::render() const {
-    Platform& platform = game_.platform;
+    Platform& platform = ui_.platform;
     const double left = fromLayoutX(platform, x);
     const double top = fromLayoutY(platform, y);
     const double w = fromLayoutX(platform, width);
@@ -61,27 +61,27 @@ void TouchControl::render() const {
 
     if (badge && !badgeAsset.empty()) {
         const double bh = 0.35 * h;
-        const Size declared = game_.textures.getTextureDimensions(badgeAsset).value_or(Size{1, 1});
+        const Size declared = ui_.textures.getTextureDimensions(badgeAsset).value_or(Size{1, 1});
         const double bw = declared.height > 0 ? bh * declared.width / declared.height : bh;
         platform.drawQuad(badgeAsset, left + w, top + h, bw, bh, 0);
     }
 }
 
-UIButton::UIButton(Game& game, double x_, double y_, double width_, double height_)
-    : TouchControl(game, x_, y_, width_, height_) {}
+UIButton::UIButton(UiContext& ui, double x_, double y_, double width_, double height_)
+    : TouchControl(ui, x_, y_, width_, height_) {}
 
 void UIButton::update(double /*delta*/) {
     if (!enabled) return;
-    const PointerState p = game_.platform.pointer(0);
-    const Point pos = layoutXY(game_.platform, p.x, p.y);
+    const PointerState p = ui_.platform.pointer(0);
+    const Point pos = layoutXY(ui_.platform, p.x, p.y);
 
     Action* fire = nullptr;
     if (p.down && !pointerWasDown) {
         // Under the options overlay only its own buttons take a touch; the
         // touch is not recorded, so it is looked at again next update.
-        if (game_.modalUp && !isModal) return;
+        if (modalUp && !isModal) return;
         if (!isOutside(pos.x, pos.y)) {
-            game_.platform.playSound(CLICK_SOUND);
+            ui_.platform.playSound(CLICK_SOUND);
             isPressed = true;
             fire = &onClickDown;
         }
@@ -103,22 +103,22 @@ void UIButton::update(double /*delta*/) {
     }
 }
 
-std::unique_ptr<UIButton> makeButton(Game& game, double left, double top, double width,
+std::unique_ptr<UIButton> makeButton(UiContext& ui, double left, double top, double width,
                                      double height, const std::string& label,
                                      const std::string& normalAsset,
                                      const std::string& pressedAsset) {
-    auto b = std::make_unique<UIButton>(game, left, top, width, height);
+    auto b = std::make_unique<UIButton>(ui, left, top, width, height);
     b->label = label;
     b->normalAsset = normalAsset;
     b->pressedAsset = pressedAsset;
     return b;
 }
 
-std::unique_ptr<UIButton> makeButtonCentered(Game& game, double x, double y, double width,
+std::unique_ptr<UIButton> makeButtonCentered(UiContext& ui, double x, double y, double width,
                                              double height, const std::string& label,
                                              const std::string& normalAsset,
                                              const std::string& pressedAsset) {
-    return makeButton(game, x - width / 2, y - height / 2, width, height, label, normalAsset,
+    return makeButton(ui, x - width / 2, y - height / 2, width, height, label, normalAsset,
                       pressedAsset);
 }
 
@@ -167,7 +167,5 @@ void AnimControl::render(Platform& platform) const {
     platform.drawQuad(texture, centre.x, centre.y, size.width * scaleX, size.height * scaleY,
                       rot);
 }
-
-void AnimControl::render(Game& game) const { render(game.platform); }
 
 }  // namespace tg

@@ -10,18 +10,17 @@
 #include <optional>
 #include <string>
 
+#include "base/game_context.h"
 #include "platform/platform.h"
 
 namespace tg {
-
-class Game;
 
 inline constexpr double ANIM_FRAMES_PER_SECOND = 15;
 inline constexpr const char* DEFAULT_FONT = "ui";
 
 class TouchControl {
 public:
-    TouchControl(Game& game, double x, double y, double width, double height);
+    TouchControl(UiContext& ui, double x, double y, double width, double height);
     virtual ~TouchControl() = default;
 
     // True when the layout point lies outside the rectangle; edges count as inside.
@@ -48,7 +47,7 @@ public:
     std::string badgeAsset;
 
 protected:
-    Game& game_;
+    UiContext& ui_;
 };
 
 // A standard button: the touch must begin inside (sliding in does nothing),
@@ -58,7 +57,7 @@ class UIButton : public TouchControl {
 public:
     using Action = std::function<void(UIButton&)>;
 
-    UIButton(Game& game, double x, double y, double width, double height);
+    UIButton(UiContext& ui, double x, double y, double width, double height);
 
     void update(double delta) override;
 
@@ -70,6 +69,9 @@ public:
     Action onClickDown;
     Action onClickUp;
     bool isModal = false;  // works while the options overlay is open
+    // Set by the owner while an overlay above it takes the touches; only an
+    // isModal button then hears a touch begin.
+    bool modalUp = false;
 
 private:
     // Where pointer 0 really was at the previous update, layout units.
@@ -77,12 +79,12 @@ private:
     double pointerY_ = 0;
 };
 
-std::unique_ptr<UIButton> makeButton(Game& game, double left, double top, double width,
+std::unique_ptr<UIButton> makeButton(UiContext& ui, double left, double top, double width,
                                      double height, const std::string& label,
                                      const std::string& normalAsset,
                                      const std::string& pressedAsset);
 // Centred on (x, y). Without textures the button shows its label only.
-std::unique_ptr<UIButton> makeButtonCentered(Game& game, double x, double y, double width,
+std::unique_ptr<UIButton> makeButtonCentered(UiContext& ui, double x, double y, double width,
                                              double height, const std::string& label,
                                              const std::string& normalAsset = "",
                                              const std::string& pressedAsset = "");
@@ -97,7 +99,6 @@ public:
     void reset();
     void update(double delta);
     void render(Platform& platform) const;
-    void render(Game& game) const;
     // The current frame's texture name.
     std::string frameTexture() const;
 

@@ -15,35 +15,6 @@ std::optional<double> max(const std::vector<double>& values) {
     return best;
 }
 
-Point2 polylineLerp(const std::vector<Point2>& points, double t) {
-    if (points.empty()) return {0, 0};
-    if (points.size() == 1) return points.front();
-    const size_t segments = points.size() - 1;
-    std::vector<double> lengths(segments);
-    double total = 0;
-    for (size_t i = 0; i < segments; ++i) {
-        const double dx = points[i + 1].first - points[i].first;
-        const double dy = points[i + 1].second - points[i].second;
-        lengths[i] = std::sqrt(dx * dx + dy * dy);
-        total += lengths[i];
-    }
-    size_t current = 0;
-    for (size_t i = 0; i < segments; ++i) {
-        current = i;
-        // A polyline of one repeated point has no length to share out.
-        const double share = total > 0 ? lengths[i] / total : 0;
-        if (share < t) {
-            // Past the last segment the walk keeps it, with t - share left over.
-            t -= share;
-        } else {
-            break;
-        }
-    }
-    const Point2& a = points[current];
-    const Point2& b = points[current + 1];
-    return {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
-}
-
 bool starts(const std::string& str, const std::string& start) {
     return str.size() >= start.size() && str.compare(0, start.size(), start) == 0;
 }

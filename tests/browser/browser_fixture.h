@@ -23,12 +23,12 @@ protected:
     BrowserTest() { start(); }
 
     PlayerRecord& record() { return game->record; }
-    Shop& shop() { return static_cast<Shop&>(*game->shopModule); }
-    Garage& garage() { return static_cast<Garage&>(*game->garageModule); }
-    ItemBrowser& current() { return static_cast<ItemBrowser&>(*game->currentModule); }
+    Shop& shop() { return static_cast<Shop&>(*game->shopModule()); }
+    Garage& garage() { return static_cast<Garage&>(*game->garageModule()); }
+    ItemBrowser& current() { return static_cast<ItemBrowser&>(*game->currentModule()); }
 
     void open(int mode) {
-        if (game->currentModule != nullptr) game->currentModule->cleanUp();
+        if (game->currentModule() != nullptr) game->currentModule()->cleanUp();
         game->setMode(mode);
         frame();
     }

@@ -157,7 +157,7 @@ TEST_F(GarageTest, BackKeyLeavesForTheMainMenuAfterSaving) {
     platform.clearEvents();
     platform.setSpecialKey(SPECIAL_KEY_BACK);
     frame();
-    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_FALSE(garage().shown());
     EXPECT_NE(std::find(platform.events().begin(), platform.events().end(), "save"),
               platform.events().end());

@@ -7,7 +7,7 @@ class RestartTest : public BrowserTest {
 protected:
     // A second run of the game over the same storage directory.
     void restart() {
-        game->currentModule->cleanUp();
+        game->currentModule()->cleanUp();
         game.reset();
         platform.clearEvents();
         start();

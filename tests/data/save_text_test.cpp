@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "data/player_record.h"
 
 namespace tg {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "data/catalogue.h"
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "data/player_record.h"
 #include "data/race_info.h"
 #include "headless/headless_platform.h"
@@ -72,12 +72,12 @@ public:
     }
     bool drewText(const std::string& text) { return platform.findText(text) != nullptr; }
     void tapMenuButton(const std::string& eventName) {
-        const MenuButton* b = dynamic_cast<MainMenu&>(*game->mainMenuModule).button(eventName);
+        const MenuButton* b = dynamic_cast<MainMenu&>(*game->mainMenuModule()).button(eventName);
         ASSERT_NE(b, nullptr);
         tapAt(b->finalX, b->midY);
         frames(2);
     }
-    RaceSelection& selection() { return dynamic_cast<RaceSelection&>(*game->raceSelectionModule); }
+    RaceSelection& selection() { return dynamic_cast<RaceSelection&>(*game->raceSelectionModule()); }
     // On the pull selection: the Hot Farm class, then time for its events to
     // slide in.
     void openHotFarmEvents() {
@@ -105,7 +105,7 @@ class NewPlayer : public ::testing::Test {
 protected:
     // The garage shows the tractor's intercooler as installed.
     void expectInstalledInGarage(Session& s, const std::string& part) {
-        ASSERT_EQ(s.game->mode, MODE_GARAGE);
+        ASSERT_EQ(s.game->mode(), MODE_GARAGE);
         s.frames(10);
         s.tapControl("Turbo");
         s.tapControl("Intercooler");
@@ -130,13 +130,13 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
 
         // No tractor yet: the pull selection is refused.
         s.tapMenuButton("Race");
-        EXPECT_EQ(s.game->mode, MODE_MAINMENU);
+        EXPECT_EQ(s.game->mode(), MODE_MAINMENU);
         ASSERT_FALSE(s.platform.messageBoxes().empty());
         EXPECT_EQ(s.platform.messageBoxes().back().first, "Notice");
 
         // The shop: the first Hot Farm tractor on show, bought, selected.
         s.tapMenuButton("Shop");
-        ASSERT_EQ(s.game->mode, MODE_SHOP);
+        ASSERT_EQ(s.game->mode(), MODE_SHOP);
         s.frames(10);
         s.tapControl("Tractors");
         s.tapControl("Hot Farm");
@@ -171,7 +171,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
 
         // The service screen: a tank of the cheapest diesel.
         s.tapNavigation(1);
-        ASSERT_EQ(s.game->mode, MODE_SERVICE);
+        ASSERT_EQ(s.game->mode(), MODE_SERVICE);
         s.tapControl("Gas");
         EXPECT_EQ(s.label("action"), "Buy");
         s.tapControl("action");
@@ -180,10 +180,10 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
 
         // Back to the menu, into the pull selection, the first Hot Farm event.
         s.tapNavigation(0);
-        ASSERT_EQ(s.game->mode, MODE_MAINMENU);
+        ASSERT_EQ(s.game->mode(), MODE_MAINMENU);
         s.frames(20);
         s.tapMenuButton("Race");
-        ASSERT_EQ(s.game->mode, MODE_RACESELECTION);
+        ASSERT_EQ(s.game->mode(), MODE_RACESELECTION);
         s.openHotFarmEvents();
         const UIButton& first = *s.selection().raceButtons()[0].button;
         EXPECT_EQ(first.label, event->title);
@@ -195,7 +195,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
 
         // "Pull", full throttle until the tractor has stopped for good.
         s.tapAt(780, 550);
-        ASSERT_EQ(s.game->mode, MODE_RACE);
+        ASSERT_EQ(s.game->mode(), MODE_RACE);
         balance -= event->Cost;
         EXPECT_DOUBLE_EQ(s.game->record.money(), balance);
         s.frame();
@@ -220,8 +220,8 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         for (int i = 0; i < 600 && s.platform.screenControl("exitPostRace") == nullptr; ++i) {
             s.frame();
         }
-        for (int i = 0; i < 3 && s.game->mode == MODE_RACE; ++i) s.tapAt(640, 300);
-        ASSERT_EQ(s.game->mode, MODE_RACESELECTION);
+        for (int i = 0; i < 3 && s.game->mode() == MODE_RACE; ++i) s.tapAt(640, 300);
+        ASSERT_EQ(s.game->mode(), MODE_RACESELECTION);
         EXPECT_DOUBLE_EQ(s.game->record.money(), balance);
 
         // The trophy is on the event, and the dialog shows the pull. (The
@@ -241,7 +241,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         s.frame();
         s.platform.setSpecialKey(SPECIAL_KEY_BACK);
         s.frame();
-        ASSERT_EQ(s.game->mode, MODE_MAINMENU);
+        ASSERT_EQ(s.game->mode(), MODE_MAINMENU);
         s.platform.setSpecialKey(SPECIAL_KEY_BACK);
         s.frame();
         EXPECT_TRUE(s.platform.quitRequested());
@@ -274,7 +274,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
     s.tapNavigation(0);
     s.frames(20);
     s.tapMenuButton("Race");
-    ASSERT_EQ(s.game->mode, MODE_RACESELECTION);
+    ASSERT_EQ(s.game->mode(), MODE_RACESELECTION);
     s.openHotFarmEvents();
     EXPECT_TRUE(s.selection().raceButtons()[0].button->badge);
     EXPECT_FALSE(s.selection().raceButtons()[1].button->badge);

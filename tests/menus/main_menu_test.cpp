@@ -68,7 +68,7 @@ TEST_F(MainMenuTest, WithoutATractorOnlyTheShopOpens) {
         startSettled();
         const std::size_t before = platform.messageBoxes().size();
         tapMenu(c.button);
-        EXPECT_EQ(game->mode, c.mode);
+        EXPECT_EQ(game->mode(), c.mode);
         if (c.notice != nullptr) {
             ASSERT_EQ(platform.messageBoxes().size(), before + 1);
             EXPECT_EQ(platform.messageBoxes().back().first, "Notice");
@@ -94,7 +94,7 @@ TEST_F(MainMenuTest, WithATractorEveryButtonOpensItsScreen) {
         SCOPED_TRACE(button);
         startSettled();
         tapMenu(button);
-        EXPECT_EQ(game->mode, mode);
+        EXPECT_EQ(game->mode(), mode);
         EXPECT_TRUE(platform.messageBoxes().empty());
         game.reset();
     }
@@ -103,7 +103,7 @@ TEST_F(MainMenuTest, WithATractorEveryButtonOpensItsScreen) {
 TEST_F(MainMenuTest, LeaderboardAsksTheHostAndStays) {
     startSettled();
     tapMenu("OpenFeint");
-    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_EQ(platform.hostCommands().back(), "showLeaderboards");
 }
 
@@ -117,7 +117,7 @@ TEST_F(MainMenuTest, FacebookPaysOnceThenZanderpopAfterTheNextOptionsVisit) {
     ASSERT_TRUE(tapControl(FACEBOOK_PROMO));
     EXPECT_DOUBLE_EQ(record().money(), 700);
     EXPECT_TRUE(record().flag("likedOnFacebook"));
-    EXPECT_EQ(countEvents("host openURL " + game->promotions.promotedPageAddress), 1);
+    EXPECT_EQ(countEvents("host openURL " + game->settings.promotions.promotedPageAddress), 1);
     EXPECT_TRUE(sawBox("Thanks!", "100 points have been added to your account."));
     EXPECT_EQ(countEvents("save"), 1);
     EXPECT_EQ(platform.screenControl(FACEBOOK_PROMO), nullptr);
@@ -137,7 +137,7 @@ TEST_F(MainMenuTest, FacebookPaysOnceThenZanderpopAfterTheNextOptionsVisit) {
     ASSERT_TRUE(tapControl(ZANDERPOP_PROMO));
     EXPECT_TRUE(record().flag("zanderpopDownloaded"));
     EXPECT_DOUBLE_EQ(record().money(), 700);
-    EXPECT_EQ(countEvents("host openApp " + game->promotions.promotedAppId), 1);
+    EXPECT_EQ(countEvents("host openApp " + game->settings.promotions.promotedAppId), 1);
     EXPECT_EQ(countEvents("save"), 1);
     EXPECT_EQ(platform.messageBoxes().size(), boxes);
 
@@ -230,12 +230,12 @@ TEST_F(MainMenuTest, TheBackKeyClosesTheOverlayFirstAndQuitsTheSecondTime) {
     startSettled();
     tapMenu("Options");
     ASSERT_TRUE(menu().optionsOpen());
-    EXPECT_TRUE(game->modalUp);
+    EXPECT_TRUE(game->settings.modalUp);
     EXPECT_EQ(platform.screenControl(FACEBOOK_PROMO), nullptr);
 
     pressBack();
     EXPECT_FALSE(menu().optionsOpen());
-    EXPECT_FALSE(game->modalUp);
+    EXPECT_FALSE(game->settings.modalUp);
     EXPECT_FALSE(platform.quitRequested());
 
     platform.clearEvents();
@@ -254,7 +254,7 @@ TEST_F(MainMenuTest, WhileTheOverlayIsOpenTheMenuIgnoresItsButtons) {
     tapMenu("Options");
     ASSERT_TRUE(menu().optionsOpen());
     tapMenu("Race");
-    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
     // A promotion release arriving meanwhile is ignored too.
     menu().screenControlPointerUp(FACEBOOK_PROMO, 0, 0);
     EXPECT_DOUBLE_EQ(record().money(), 600);
@@ -262,7 +262,7 @@ TEST_F(MainMenuTest, WhileTheOverlayIsOpenTheMenuIgnoresItsButtons) {
     // Closed again, every button works.
     pressBack();
     tapMenu("Race");
-    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
 }
 
 TEST_F(MainMenuTest, TheOverlayStartsFromTheStoredSettingsAndWritesThemBack) {

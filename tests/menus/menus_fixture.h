@@ -25,9 +25,9 @@ namespace tg {
 // driven through the pointer, the keys and the frame loop.
 class MenusTest : public HeadlessGameTest {
 protected:
-    MainMenu& menu() { return dynamic_cast<MainMenu&>(*game->mainMenuModule); }
-    RaceSelection& selection() { return dynamic_cast<RaceSelection&>(*game->raceSelectionModule); }
-    Service& service() { return dynamic_cast<Service&>(*game->serviceModule); }
+    MainMenu& menu() { return dynamic_cast<MainMenu&>(*game->mainMenuModule()); }
+    RaceSelection& selection() { return dynamic_cast<RaceSelection&>(*game->raceSelectionModule()); }
+    Service& service() { return dynamic_cast<Service&>(*game->serviceModule()); }
     PlayerRecord& record() { return game->record; }
 
     // A tap on a platform screen control; false when there is none to tap.

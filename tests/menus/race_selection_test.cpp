@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "menus_fixture.h"
+#include "pull/race.h"
 #include "pull/scoring.h"
 #include "ui/dialogs.h"
 
@@ -29,7 +30,7 @@ protected:
         start();
         menu().screenControlPointerUp("Race", 0, 0);
         if (tractor.empty()) game->setMode(MODE_RACESELECTION);
-        ASSERT_EQ(game->mode, MODE_RACESELECTION);
+        ASSERT_EQ(game->mode(), MODE_RACESELECTION);
     }
     void openWith(const std::string& tractor) {
         openWith(tractor, [](PlayerRecord&) {});
@@ -228,11 +229,11 @@ TEST_F(RaceSelectionTest, PullChargesHandsOverRecordsTheEventAndSaves) {
 
     platform.clearEvents();
     tapDialogButton("Pull");
-    EXPECT_EQ(game->mode, MODE_RACE);
+    EXPECT_EQ(game->mode(), MODE_RACE);
     EXPECT_DOUBLE_EQ(record().money(), 575);
-    EXPECT_FALSE(game->raceQuick);
-    EXPECT_EQ(game->raceFixedPayout, std::optional<double>(55));
-    EXPECT_EQ(game->raceGoalDistance, std::optional<double>(200));
+    EXPECT_FALSE(game->pullEntry().quick);
+    EXPECT_EQ(game->pullEntry().fixedPayout, std::optional<double>(55));
+    EXPECT_EQ(game->pullEntry().goalDistance, std::optional<double>(200));
     EXPECT_EQ(record().root.get("currentRaceClass").asString(), "Hot Farm");
     EXPECT_DOUBLE_EQ(record().root.get("currentRaceLevel").asNumber(), 2);
     EXPECT_GE(countEvents("save"), 1);
@@ -257,7 +258,7 @@ TEST_F(RaceSelectionTest, BackInThePrePullDialogChargesNothing) {
     platform.clearEvents();
     tapDialogButton("Back");
     EXPECT_EQ(selection().raceSelectionDialog(), nullptr);
-    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     EXPECT_DOUBLE_EQ(record().money(), 600);
     EXPECT_EQ(countEvents("save"), 0);
 }
@@ -274,19 +275,16 @@ TEST_F(RaceSelectionTest, QuickPullNeedsOneUnitOfFuelAndCostsNothing) {
             gas.set("Diesel", c.fuel);
             r.carRecord("Red Eye")->operator[]("serviceItems").set("Gas", gas);
         });
-        game->raceQuick = false;
-        game->raceGoalDistance = 150;
-        game->raceFixedPayout = 50;
         const std::size_t boxes = platform.messageBoxes().size();
         tap(*selection().raceClassButtons()[QUICK_BUTTON].button);
         if (c.pulls) {
-            EXPECT_EQ(game->mode, MODE_RACE);
-            EXPECT_TRUE(game->raceQuick);
-            EXPECT_EQ(game->raceGoalDistance, std::nullopt);
-            EXPECT_EQ(game->raceFixedPayout, std::nullopt);
+            EXPECT_EQ(game->mode(), MODE_RACE);
+            EXPECT_TRUE(game->pullEntry().quick);
+            EXPECT_EQ(game->pullEntry().goalDistance, std::nullopt);
+            EXPECT_EQ(game->pullEntry().fixedPayout, std::nullopt);
             EXPECT_EQ(platform.messageBoxes().size(), boxes);
         } else {
-            EXPECT_EQ(game->mode, MODE_RACESELECTION);
+            EXPECT_EQ(game->mode(), MODE_RACESELECTION);
             ASSERT_EQ(platform.messageBoxes().size(), boxes + 1);
             EXPECT_EQ(platform.messageBoxes().back().first, "No Fuel");
             EXPECT_EQ(platform.messageBoxes().back().second,
@@ -323,9 +321,9 @@ TEST_F(RaceSelectionTest, TheBestPullIsTheLongestWinAndALossClearsTheTrophy) {
         record().setSelectedCar(s.tractor);
         chooseEvent("Hot Farm", 1);
         tapDialogButton("Pull");
-        ASSERT_EQ(game->mode, MODE_RACE);
+        ASSERT_EQ(game->mode(), MODE_RACE);
         platform.clearEvents();
-        game->raceResults->postRaceUpdate(s.result, s.feet);
+        game->raceSelectionModule()->postRaceUpdate(s.result, s.feet);
         EXPECT_EQ(countEvents("save"), 1);
 
         const Value* r = result("Hot Farm", 1);
@@ -340,7 +338,7 @@ TEST_F(RaceSelectionTest, TheBestPullIsTheLongestWinAndALossClearsTheTrophy) {
         EXPECT_DOUBLE_EQ(kept->get("besttime").asNumber(), s.best);
 
         // Back on the screen: the trophy follows the status.
-        game->raceModule->cleanUp();
+        game->raceModule()->cleanUp();
         game->setMode(MODE_RACESELECTION);
         tapClass(HOT_FARM_BUTTON);
         EXPECT_EQ(selection().raceButtons()[0].button->badge, std::string(s.status) == "complete");
@@ -360,10 +358,10 @@ TEST_F(RaceSelectionTest, TheBestPullIsTheLongestWinAndALossClearsTheTrophy) {
 TEST_F(RaceSelectionTest, AQuickPullRecordsNoResult) {
     openWith("Red Eye");
     tap(*selection().raceClassButtons()[QUICK_BUTTON].button);
-    ASSERT_EQ(game->mode, MODE_RACE);
+    ASSERT_EQ(game->mode(), MODE_RACE);
     const Value before = record().root.get("RaceCompleted");
     platform.clearEvents();
-    game->raceResults->postRaceUpdate(RACE_RESULT_WIN, 280);
+    game->raceSelectionModule()->postRaceUpdate(RACE_RESULT_WIN, 280);
     EXPECT_EQ(record().root.get("RaceCompleted"), before);
     EXPECT_EQ(countEvents("save"), 0);
 }
@@ -375,21 +373,21 @@ TEST_F(RaceSelectionTest, BackGoesFromEventsToClassesAndFromClassesToTheMenu) {
     ASSERT_EQ(selection().screen, 1);
     pressBack();
     EXPECT_EQ(selection().screen, 0);
-    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     frames(25);
     for (const auto& c : selection().raceClassButtons()) EXPECT_DOUBLE_EQ(c.button->x, c.onScreenX);
     for (const auto& e : selection().raceButtons()) EXPECT_DOUBLE_EQ(e.button->x, e.hiddenX);
     pressBack();
-    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
 
     // The navigation row's back button takes the same steps.
     menu().screenControlPointerUp("Race", 0, 0);
     tapClass(SUPER_FARM_BUTTON);
     tap(*selection().navigationButtons()[0]);
     EXPECT_EQ(selection().screen, 0);
-    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     tap(*selection().navigationButtons()[0]);
-    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
 }
 
 TEST_F(RaceSelectionTest, NavigationRowWithoutATractorStaysWithANotice) {
@@ -399,7 +397,7 @@ TEST_F(RaceSelectionTest, NavigationRowWithoutATractorStaysWithANotice) {
     for (std::size_t slot : {std::size_t{1}, std::size_t{3}}) {  // service, garage
         const std::size_t boxes = platform.messageBoxes().size();
         tap(*nav[slot]);
-        EXPECT_EQ(game->mode, MODE_RACESELECTION);
+        EXPECT_EQ(game->mode(), MODE_RACESELECTION);
         ASSERT_EQ(platform.messageBoxes().size(), boxes + 1);
         EXPECT_EQ(platform.messageBoxes().back(),
                   std::make_pair(std::string("Notice"),
@@ -407,7 +405,7 @@ TEST_F(RaceSelectionTest, NavigationRowWithoutATractorStaysWithANotice) {
                                              "shop first!")));
     }
     tap(*selection().navigationButtons()[2]);  // shop
-    EXPECT_EQ(game->mode, MODE_SHOP);
+    EXPECT_EQ(game->mode(), MODE_SHOP);
 }
 
 TEST_F(RaceSelectionTest, ADialogLeftOpenIsClosedAndPullCannotStartWithoutAnEvent) {
@@ -416,14 +414,14 @@ TEST_F(RaceSelectionTest, ADialogLeftOpenIsClosedAndPullCannotStartWithoutAnEven
     ASSERT_NE(selection().raceSelectionDialog(), nullptr);
     // The navigation row works while a dialog is open.
     tap(*selection().navigationButtons()[2]);
-    ASSERT_EQ(game->mode, MODE_SHOP);
+    ASSERT_EQ(game->mode(), MODE_SHOP);
     EXPECT_EQ(selection().raceSelectionDialog(), nullptr);
 
     game->setMode(MODE_RACESELECTION);
     EXPECT_EQ(selection().raceSelectionDialog(), nullptr);
     EXPECT_EQ(selection().raceInfoDialog(), nullptr);
     selection().MessageMenuCallback("pull");
-    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     EXPECT_DOUBLE_EQ(record().money(), 600);
 
     // The back key from the class view with an error dialog open.
@@ -431,7 +429,7 @@ TEST_F(RaceSelectionTest, ADialogLeftOpenIsClosedAndPullCannotStartWithoutAnEven
     ASSERT_NE(selection().raceInfoDialog(), nullptr);
     pressBack();
     pressBack();
-    ASSERT_EQ(game->mode, MODE_MAINMENU);
+    ASSERT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_EQ(selection().raceInfoDialog(), nullptr);
 }
 
@@ -451,7 +449,7 @@ TEST_F(RaceSelectionTest, WhileADialogIsOpenTheButtonsStandStillAndIgnoreThePoin
     EXPECT_EQ(selection().currentRaceClass, std::optional<std::string>("Hot Farm"));
     // The event is still chosen, so "Pull" starts it.
     tapDialogButton("Pull");
-    EXPECT_EQ(game->mode, MODE_RACE);
+    EXPECT_EQ(game->mode(), MODE_RACE);
     EXPECT_DOUBLE_EQ(record().money(), 575);
 }
 

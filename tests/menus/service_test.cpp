@@ -16,7 +16,7 @@ protected:
         });
         start();
         menu().screenControlPointerUp("Service", 0, 0);
-        ASSERT_EQ(game->mode, MODE_SERVICE);
+        ASSERT_EQ(game->mode(), MODE_SERVICE);
     }
     void openWith(const std::string& tractor) {
         openWith(tractor, [](PlayerRecord&) {});
@@ -298,7 +298,7 @@ TEST_F(ServiceTest, ExitAndTheBackKeySaveAndEndTheProgram) {
         EXPECT_TRUE(platform.quitRequested());
         EXPECT_EQ(countEvents("save"), 1);
         EXPECT_TRUE(platform.screenControls().controls().empty());
-        EXPECT_EQ(game->mode, MODE_SERVICE);  // not a return to the menu
+        EXPECT_EQ(game->mode(), MODE_SERVICE);  // not a return to the menu
         EXPECT_FALSE(service().shown());
         game.reset();
     }
@@ -315,7 +315,7 @@ TEST_F(ServiceTest, NavigationRowLeavesSavingAndRemovesTheControls) {
         const double width = 189 * 0.65;
         const double height = 62 * 0.65;
         tapAt(30 + slot * (width + 10) + width / 2, 800 - height - 30 + height / 2);
-        EXPECT_EQ(game->mode, mode);
+        EXPECT_EQ(game->mode(), mode);
         EXPECT_GE(countEvents("save"), 1);
         EXPECT_EQ(platform.screenControl("Gas"), nullptr);
         game.reset();

@@ -35,10 +35,8 @@ protected:
         game->random.seed(1);
         game->modeObserver = [this](int mode) { modes.push_back(mode); };
         own("Big Yeller");
-        auto screen = std::make_unique<Race>(*game);
-        race = screen.get();
-        game->raceModule = std::move(screen);
-        game->raceResults = &results;
+        race = game->raceModule();
+        race->resultListener = &results;
     }
 
     // A fresh tractor record for `name`, selected.
@@ -50,26 +48,20 @@ protected:
     }
 
     void startQuickPull() {
-        game->raceQuick = true;
-        game->raceGoalDistance.reset();
-        game->raceFixedPayout.reset();
-        game->setMode(MODE_RACE);
+        game->startPull(PullEntry{});
         frame();  // the set-up update
     }
 
     void startEventPull(double goal, std::optional<double> payout) {
-        game->raceQuick = false;
-        game->raceGoalDistance = goal;
-        game->raceFixedPayout = payout;
-        game->setMode(MODE_RACE);
+        game->startPull(PullEntry{.quick = false, .goalDistance = goal, .fixedPayout = payout});
         frame();
     }
 
     // Runs frames until the pull screen is in `state`; fails after a limit so
     // a fault cannot hang the test.
     void runUntil(Race::State state, int maxFrames = 20000) {
-        for (int i = 0; i < maxFrames && race->state != state; ++i) frame();
-        ASSERT_EQ(race->state, state);
+        for (int i = 0; i < maxFrames && race->state() != state; ++i) frame();
+        ASSERT_EQ(race->state(), state);
     }
 
     // Ends the running pull with the tractor standing at `feet`.
@@ -83,13 +75,13 @@ protected:
         car.maxDistance = feet;
         car.isFinished = true;
         frame();
-        ASSERT_EQ(race->state, Race::State::Replay);
+        ASSERT_EQ(race->state(), Race::State::Replay);
         ASSERT_DOUBLE_EQ(race->tractor().maxDistance, feet);
     }
 
     // Through the replay (skipped) onto the result board, `seconds` into it.
     void onResultBoardFor(double seconds) {
-        if (race->state == Race::State::Replay) tapControl("skip");
+        if (race->state() == Race::State::Replay) tapControl("skip");
         runUntil(Race::State::Postrace);
         for (double t = 0; t < seconds - 1e-9; t += TEST_FRAME) frame();
     }

@@ -31,9 +31,9 @@ TEST_F(RaceTest, SetUpCountsThePullBuildsTheTractorAndCreatesTheControls) {
     EXPECT_EQ(serviceCount(*game, "Gas"), gas - 1);
     EXPECT_EQ(serviceCount(*game, "Engine Oil"), oil - 1);
     ASSERT_TRUE(race->hasTractor());
-    EXPECT_EQ(race->state, Race::State::Prerace);
+    EXPECT_EQ(race->state(), Race::State::Prerace);
     EXPECT_TRUE(platform.globalLightEnabled());
-    EXPECT_FALSE(race->trackLights.empty());
+    EXPECT_FALSE(race->run().trackLights.empty());
     for (const char* name :
          {"exit", "feet", "clutchw", "scrollBg", "scroller", "clutchBg", "clutch"}) {
         EXPECT_NE(control(name), nullptr) << name;
@@ -49,9 +49,9 @@ TEST_F(RaceTest, ASecondPullSetsUpAtOnceAndDeclaresNothingAgain) {
     startQuickPull();
     const int loads = platform.loadCount();
     tapControl("exit");
-    ASSERT_EQ(game->mode, MODE_RACESELECTION);
+    ASSERT_EQ(game->mode(), MODE_RACESELECTION);
     game->setMode(MODE_RACE);
-    EXPECT_TRUE(race->showInitialized);  // no waiting frame the second time
+    EXPECT_TRUE((race->state() != Race::State::None));  // no waiting frame the second time
     EXPECT_EQ(platform.loadCount(), loads);
     EXPECT_EQ(game->record.root.get("races").asNumber(), 2);
 }
@@ -60,25 +60,25 @@ TEST_F(RaceTest, CountdownStartsOnTheFourthUpdateShiftsAt5Point4AndGoesGreenAfte
     startQuickPull();  // update 1
     frame();
     frame();
-    EXPECT_EQ(race->state, Race::State::Prerace);
+    EXPECT_EQ(race->state(), Race::State::Prerace);
     frame();  // the fourth update
-    EXPECT_EQ(race->state, Race::State::Counting);
-    EXPECT_EQ(race->treeLightTimer, 0);
+    EXPECT_EQ(race->state(), Race::State::Counting);
+    EXPECT_EQ(race->run().treeLightTimer, 0);
 
     double counted = 0;
-    while (race->state == Race::State::Counting && counted < 10) {
+    while (race->state() == Race::State::Counting && counted < 10) {
         frame();
         counted += TEST_FRAME;
-        if (race->state == Race::State::Counting) {
-            EXPECT_EQ(race->tractor().gear, race->treeLightTimer > 5.4 ? 1 : 0) << counted;
+        if (race->state() == Race::State::Counting) {
+            EXPECT_EQ(race->tractor().gear, race->run().treeLightTimer > 5.4 ? 1 : 0) << counted;
         }
     }
-    EXPECT_EQ(race->state, Race::State::Racing);
-    EXPECT_TRUE(race->raceStarted);
+    EXPECT_EQ(race->state(), Race::State::Racing);
+    EXPECT_TRUE(race->run().started());
     EXPECT_GT(counted, 5.5);
     EXPECT_LE(counted, 5.5 + TEST_FRAME + 1e-9);
     EXPECT_EQ(race->tractor().raceMode, CAR_RACE_MODE_RACE);
-    EXPECT_EQ(race->treeLightTimer, 0);
+    EXPECT_EQ(race->run().treeLightTimer, 0);
 }
 
 // --- judging and payout --------------------------------------------------------------
@@ -120,8 +120,8 @@ TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
             startQuickPull();
         }
         finishAt(c.feet);
-        EXPECT_EQ(race->result, c.result);
-        EXPECT_DOUBLE_EQ(race->awards.race, c.award);
+        EXPECT_EQ(race->run().result, c.result);
+        EXPECT_DOUBLE_EQ(race->run().award, c.award);
         EXPECT_DOUBLE_EQ(game->record.money(), money + c.award);
         ASSERT_EQ(results.calls.size(), 1u);
         EXPECT_EQ(results.calls[0].first, c.result);
@@ -145,18 +145,18 @@ TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
     startEventPull(100, 80.0);
     runUntil(Race::State::Counting);
     // Creep past the line just before the green light.
-    while (race->treeLightTimer + TEST_FRAME <= 5.5) frame();
+    while (race->run().treeLightTimer + TEST_FRAME <= 5.5) frame();
     race->tractor().distance = BAD_START_DISTANCE;
     race->tractor().speed = 0;
     runUntil(Race::State::Racing);
-    EXPECT_EQ(race->result, RACE_RESULT_BAD_START);
+    EXPECT_EQ(race->run().result, RACE_RESULT_BAD_START);
     const double money = game->record.money();
     Car& car = race->tractor();
     car.setAccelerating(0);
     car.isFinished = true;
     frame();
-    EXPECT_EQ(race->result, RACE_RESULT_BAD_START);
-    EXPECT_EQ(race->awards.race, 0);
+    EXPECT_EQ(race->run().result, RACE_RESULT_BAD_START);
+    EXPECT_EQ(race->run().award, 0);
     EXPECT_DOUBLE_EQ(game->record.money(), money);
     ASSERT_EQ(results.calls.size(), 1u);
     EXPECT_EQ(results.calls[0].first, RACE_RESULT_BAD_START);
@@ -205,7 +205,7 @@ TEST_F(RaceTest, BackKeyBeforeOneSecondOfTheResultBoardSendsNoDistance) {
     onResultBoardFor(0.5);
     platform.setSpecialKey(SPECIAL_KEY_BACK);
     frame();
-    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     for (const std::string& h : hostCommands()) {
         EXPECT_NE(h.rfind("submitDistance", 0), 0u) << h;
         EXPECT_NE(h.rfind("unlockAchievement", 0), 0u) << h;
@@ -226,7 +226,7 @@ TEST_F(RaceTest, EverySeventhPullLeftThroughTheResultBoardShowsAnAdvert) {
         finishAt(80);
         onResultBoardFor(3);  // every row counted
         tapControl("exitPostRace");
-        EXPECT_EQ(game->mode, MODE_RACESELECTION);
+        EXPECT_EQ(game->mode(), MODE_RACESELECTION);
         std::vector<std::string> sent(hostCommands().begin() + before, hostCommands().end());
         const bool advert = std::find(sent.begin(), sent.end(), "showFullScreenAd") != sent.end();
         EXPECT_EQ(advert, races + 1 == 7);
@@ -239,15 +239,15 @@ TEST_F(RaceTest, LeavingByTheExitButtonMidPullShowsAnAdvertAndJudgesNothing) {
     const double gasAfterBuild = serviceCount(*game, "Gas");
     runUntil(Race::State::Counting);
     tapControl("exit");
-    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     EXPECT_EQ(countHost("showFullScreenAd"), 1);
     EXPECT_TRUE(results.calls.empty());
     EXPECT_DOUBLE_EQ(game->record.money(), money);
     EXPECT_EQ(serviceCount(*game, "Gas"), gasAfterBuild);  // the fuel stays spent
-    EXPECT_EQ(race->state, Race::State::None);
-    EXPECT_FALSE(race->showInitialized);
+    EXPECT_EQ(race->state(), Race::State::None);
+    EXPECT_FALSE((race->state() != Race::State::None));
     EXPECT_TRUE(platform.screenControls().controls().empty());
-    EXPECT_FALSE(race->raceClock.has_value());
+    EXPECT_FALSE(race->run().raceClock.has_value());
     for (const auto& [id, light] : platform.pointLights()) EXPECT_TRUE(light.removed);
 }
 
@@ -255,17 +255,17 @@ TEST_F(RaceTest, AFirstTapOnTheResultBoardShowsEveryRowTheNextLeaves) {
     startQuickPull();
     finishAt(60);
     onResultBoardFor(1.2);
-    EXPECT_EQ(race->resultCount, 2);  // rows at once and at 0.7 s
+    EXPECT_EQ(race->run().resultCount, 2);  // rows at once and at 0.7 s
     frame();
     EXPECT_EQ(platform.findText("Touch Screen To Return"), nullptr);
     tapControl("exitPostRace");
-    EXPECT_EQ(race->resultCount, RESULTS_COUNT);
-    EXPECT_EQ(game->mode, MODE_RACE);
+    EXPECT_EQ(race->run().resultCount, RESULTS_COUNT);
+    EXPECT_EQ(game->mode(), MODE_RACE);
     frame();
     EXPECT_NE(platform.findText("Touch Screen To Return"), nullptr);
     EXPECT_NE(platform.findText("Award:"), nullptr);
     tapControl("exitPostRace");
-    EXPECT_EQ(game->mode, MODE_RACESELECTION);
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
 }
 
 TEST_F(RaceTest, ResultRowsCountInWithTheShiftSoundExceptTheSecond) {
@@ -278,14 +278,14 @@ TEST_F(RaceTest, ResultRowsCountInWithTheShiftSoundExceptTheSecond) {
     double t = 0;
     int shiftSounds = 0;
     for (int i = 0; i < 200; ++i) {
-        const int before = race->resultCount;
+        const int before = race->run().resultCount;
         const int soundsBefore = countEvents("sound sound/shift_sound.ogg");
         frame();
         t += TEST_FRAME;
-        if (race->resultCount != before) {
-            rowTimes.emplace_back(race->resultCount, t - TEST_FRAME);
+        if (race->run().resultCount != before) {
+            rowTimes.emplace_back(race->run().resultCount, t - TEST_FRAME);
             const bool sounded = countEvents("sound sound/shift_sound.ogg") > soundsBefore;
-            EXPECT_EQ(sounded, race->resultCount != 2) << race->resultCount;
+            EXPECT_EQ(sounded, race->run().resultCount != 2) << race->run().resultCount;
             shiftSounds += sounded;
         }
     }
@@ -303,7 +303,7 @@ TEST_F(RaceTest, PostToFacebookSendsTheShareTextOnEveryTap) {
     frame();
     tapControl("facebook");
     EXPECT_EQ(countHost("facebookPost I just pulled 152.46 feet in Tillgrove using Big Yeller"), 2);
-    EXPECT_EQ(game->mode, MODE_RACE);
+    EXPECT_EQ(game->mode(), MODE_RACE);
 }
 
 // --- sliders, clutch and nitrous --------------------------------------------------------
@@ -399,7 +399,7 @@ TEST_F(NitrousRaceTest, FiresOnceAtTenMilesAnHourAndBurnsOut) {
 
     car.speed = 9.9;
     tapControl("boost", 2);
-    EXPECT_FALSE(race->boosting);
+    EXPECT_FALSE(race->run().boosting);
     EXPECT_EQ(car.boostAmount, 0);
     EXPECT_EQ(tank(), 100);
     for (int i = 0; i < 20; ++i) frame();  // the pressed look wears off
@@ -407,7 +407,7 @@ TEST_F(NitrousRaceTest, FiresOnceAtTenMilesAnHourAndBurnsOut) {
     car.speed = 10;
     platform.clearEvents();
     tapControl("boost", 2);
-    EXPECT_TRUE(race->boosting);
+    EXPECT_TRUE(race->run().boosting);
     EXPECT_DOUBLE_EQ(car.boostAmount, hp);
     EXPECT_DOUBLE_EQ(tank(), 100 - shot);
     EXPECT_EQ(countEvents("sound sound/Nitrous.ogg"), 1);
@@ -418,12 +418,12 @@ TEST_F(NitrousRaceTest, FiresOnceAtTenMilesAnHourAndBurnsOut) {
 
     const double left = car.boostTime;
     for (double t = 0; t < left + 0.1; t += TEST_FRAME) frame();
-    EXPECT_FALSE(race->boosting);
+    EXPECT_FALSE(race->run().boosting);
     EXPECT_EQ(car.boostAmount, 0);
     EXPECT_EQ(car.boostTime, 0);
     car.speed = 20;
     tapControl("boost", 2);  // burnt out
-    EXPECT_FALSE(race->boosting);
+    EXPECT_FALSE(race->run().boosting);
     EXPECT_DOUBLE_EQ(tank(), 100 - shot);
     EXPECT_EQ(countEvents("sound sound/Nitrous.ogg"), 1);
 }
@@ -441,7 +441,7 @@ TEST_F(NitrousRaceTest, OneShotInTheTankShowsTheIconButNoButton) {
 TEST_F(RaceTest, SwappedControlsMirrorSlidersExitAndTheEngineGauge) {
     for (bool swapped : {false, true}) {
         SCOPED_TRACE(swapped);
-        game->flippedGauges = swapped;
+        game->settings.flippedGauges = swapped;
         startQuickPull();
         frame();
         EXPECT_DOUBLE_EQ(centreX(*control("scrollBg")), swapped ? 1180 : 100);
@@ -549,7 +549,7 @@ TEST_F(RaceTest, RollerCrossesTheTrackAndTheSledFollowsTheTractor) {
     }
     const int frames = 59;  // one second with the set-up update
     for (int i = 0; i < frames; ++i) frame();
-    EXPECT_NEAR(race->rollerX, 4 - 10.0 * (frames + 1) * TEST_FRAME, 1e-9);
+    EXPECT_NEAR(race->run().rollerX, 4 - 10.0 * (frames + 1) * TEST_FRAME, 1e-9);
 
     Car& car = race->tractor();
     car.distance = 50;
@@ -573,7 +573,7 @@ TEST_F(RaceTest, RollerCrossesTheTrackAndTheSledFollowsTheTractor) {
         }
         ASSERT_NE(found, nullptr);
         if (std::string(p.sub).empty()) {
-            EXPECT_DOUBLE_EQ(found->position.x, race->rollerX);
+            EXPECT_DOUBLE_EQ(found->position.x, race->run().rollerX);
         } else {
             EXPECT_DOUBLE_EQ(found->position.x, 4 - 2);  // lane centre plus the drift
         }
@@ -589,38 +589,38 @@ TEST_F(RaceTest, RollerCrossesTheTrackAndTheSledFollowsTheTractor) {
 TEST_F(RaceTest, ReplayPlaysTheRecordingFromTheSideThenShowsTheResultBoard) {
     startQuickPull();
     runUntil(Race::State::Racing);
-    const std::size_t recordedAtStart = race->replay.samples().size();
+    const std::size_t recordedAtStart = race->run().replay.samples().size();
     EXPECT_EQ(recordedAtStart, 0u);
     for (int i = 0; i < 120; ++i) frame();
-    EXPECT_EQ(race->replay.samples().size(), 120u);  // one per update
+    EXPECT_EQ(race->run().replay.samples().size(), 120u);  // one per update
     const double reached = race->tractor().distance;
     race->tractor().setAccelerating(0);
     race->tractor().isFinished = true;
     frame();
-    ASSERT_EQ(race->state, Race::State::Replay);
-    const std::size_t recorded = race->replay.samples().size();
-    EXPECT_TRUE(race->isInReplay);
+    ASSERT_EQ(race->state(), Race::State::Replay);
+    const std::size_t recorded = race->run().replay.samples().size();
+    EXPECT_TRUE(race->run().replayPlaying());
     EXPECT_NE(control("skip"), nullptr);
     EXPECT_EQ(control("scrollBg"), nullptr);
     EXPECT_EQ(control("exit"), nullptr);
 
     int updates = 0;
     double lastShown = -1;
-    while (race->state == Race::State::Replay && updates < 1000) {
+    while (race->state() == Race::State::Replay && updates < 1000) {
         frame();
         ++updates;
-        if (race->state == Race::State::Replay) {
+        if (race->state() == Race::State::Replay) {
             EXPECT_GE(race->tractor().distance, lastShown);
             lastShown = race->tractor().distance;
             EXPECT_DOUBLE_EQ(platform.camera().position.x, -40);
             EXPECT_DOUBLE_EQ(platform.camera().angleAround, 270);
         }
     }
-    EXPECT_EQ(race->state, Race::State::Postrace);
+    EXPECT_EQ(race->state(), Race::State::Postrace);
     EXPECT_NEAR(updates, static_cast<int>(recorded), 3);
     EXPECT_NEAR(lastShown, reached, 1.0);
-    EXPECT_EQ(race->replay.samples().size(), recorded);  // nothing more recorded
-    EXPECT_FALSE(race->raceStarted);
+    EXPECT_EQ(race->run().replay.samples().size(), recorded);  // nothing more recorded
+    EXPECT_FALSE(race->run().started());
     EXPECT_EQ(control("skip"), nullptr);
 }
 
@@ -629,9 +629,9 @@ TEST_F(RaceTest, SkipOnTheFirstReplayUpdateGoesStraightToTheResultBoard) {
     finishAt(90);
     tapControl("skip");
     frame();
-    EXPECT_EQ(race->state, Race::State::Postrace);
-    EXPECT_FALSE(race->isInReplay);
-    EXPECT_FALSE(race->raceStarted);
+    EXPECT_EQ(race->state(), Race::State::Postrace);
+    EXPECT_FALSE(race->run().replayPlaying());
+    EXPECT_FALSE(race->run().started());
     EXPECT_TRUE(platform.screenControls().controls().empty());
     frame();
     EXPECT_NE(platform.findQuad("race/Scoreboard2.jpg"), nullptr);

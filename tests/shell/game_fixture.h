@@ -46,17 +46,11 @@ protected:
 
     // Replaces every screen by a recording one, as init would have made them.
     void useRecordingScreens() {
-        auto make = [this](std::unique_ptr<Screen>& slot, int mode) {
+        for (int mode = 0; mode < MODE_COUNT; ++mode) {
             auto screen = std::make_unique<RecordingScreen>();
             screens[mode] = screen.get();
-            slot = std::move(screen);
-        };
-        make(game->garageModule, MODE_GARAGE);
-        make(game->raceSelectionModule, MODE_RACESELECTION);
-        make(game->raceModule, MODE_RACE);
-        make(game->mainMenuModule, MODE_MAINMENU);
-        make(game->serviceModule, MODE_SERVICE);
-        make(game->shopModule, MODE_SHOP);
+            game->useScreen(mode, std::move(screen));
+        }
     }
 
     RecordingScreen* screens[6] = {};

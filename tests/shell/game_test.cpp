@@ -2,6 +2,7 @@
 
 #include "data/player_record.h"
 #include "game_fixture.h"
+#include "screens/navigation_row.h"
 
 namespace tg {
 namespace {
@@ -11,11 +12,11 @@ const char* const GIFT_TEXT = "5 points have been added to your account.  Thanks
 TEST_F(GameTest, FirstStartSavesTheGiftTimeAndGrantsNothing) {
     boot();
     game->init();
-    EXPECT_FALSE(game->pointGiftAvailable);
+    EXPECT_FALSE(game->settings.pointGiftAvailable);
     EXPECT_EQ(game->record.root.get("lastGiftTime").asNumber(-1), TEST_CLOCK);
     EXPECT_EQ(platform.events(), (std::vector<std::string>{"save", "host initBW"}));
     EXPECT_EQ(platform.shadowType(), 0);
-    EXPECT_EQ(game->currentModule, nullptr);  // nothing shown before the first reset
+    EXPECT_EQ(game->currentModule(), nullptr);  // nothing shown before the first reset
 
     auto text = platform.readFile(storage.file("savegame.data"));
     ASSERT_TRUE(text);
@@ -43,7 +44,7 @@ TEST_F(GameTest, HourlyGiftIsDueOnlyAfterMoreThanAnHour) {
         platform.clearEvents();
         boot();
         game->init();
-        EXPECT_EQ(game->pointGiftAvailable, c.gift);
+        EXPECT_EQ(game->settings.pointGiftAvailable, c.gift);
         EXPECT_EQ(countEvents("save"), 0);  // the time is known: init does not save
     }
 }
@@ -54,12 +55,12 @@ TEST_F(GameTest, GiftOfFivePointsOnTheFirstMenuShowingOnly) {
     start();
     EXPECT_EQ(game->record.money(), 605);
     EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 1);
-    EXPECT_FALSE(game->pointGiftAvailable);
+    EXPECT_FALSE(game->settings.pointGiftAvailable);
 
     // Leaving and coming back grants nothing more in this run.
-    game->currentModule->cleanUp();
+    game->currentModule()->cleanUp();
     game->setMode(MODE_SHOP);
-    game->currentModule->cleanUp();
+    game->currentModule()->cleanUp();
     game->setMode(MODE_MAINMENU);
     game->reset();
     EXPECT_EQ(game->record.money(), 605);
@@ -83,14 +84,14 @@ TEST_F(GameTest, ResetAppliesStoredSettingsAndShowsTheMainMenu) {
     game->init();
     useRecordingScreens();
     game->reset();
-    EXPECT_EQ(game->mode, MODE_MAINMENU);
-    EXPECT_EQ(game->currentModule, screens[MODE_MAINMENU]);
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
+    EXPECT_EQ(game->currentModule(), screens[MODE_MAINMENU]);
     EXPECT_EQ(screens[MODE_MAINMENU]->calls, std::vector<std::string>{"show"});
     EXPECT_FALSE(platform.soundEffectsEnabled());
     EXPECT_FALSE(platform.music().playing);
     EXPECT_EQ(countEvents("music start"), 0);
     EXPECT_TRUE(platform.frameRateDisplay());
-    EXPECT_TRUE(game->flippedGauges);
+    EXPECT_TRUE(game->settings.flippedGauges);
     EXPECT_FALSE(game->musicSettingEnabled);
 }
 
@@ -139,7 +140,7 @@ TEST_F(GameTest, BackquoteOrResetFlagRequestsResetAndSkipsTheScreenUpdate) {
     EXPECT_EQ(garage.count("update"), 3);
 
     game->reset();
-    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_EQ(screens[MODE_MAINMENU]->count("show"), 1);
     EXPECT_EQ(garage.count("cleanUp"), 0);  // setMode never cleans up for the caller
 }
@@ -227,15 +228,15 @@ TEST_F(GameTest, SetModeSwitchesScreenThenShowsIt) {
     for (int mode :
          {MODE_GARAGE, MODE_RACESELECTION, MODE_RACE, MODE_SERVICE, MODE_SHOP, MODE_MAINMENU}) {
         game->setMode(mode);
-        EXPECT_EQ(game->mode, mode);
-        EXPECT_EQ(game->currentModule, screens[mode]);
+        EXPECT_EQ(game->mode(), mode);
+        EXPECT_EQ(game->currentModule(), screens[mode]);
         EXPECT_EQ(screens[mode]->calls, std::vector<std::string>{"show"});
     }
     EXPECT_EQ(platform.events(),
               (std::vector<std::string>{"mode 0", "mode 1", "music stop", "mode 2", "music start",
                                         "mode 4", "mode 5", "mode 3"}));
     game->setMode(42);  // no such mode: logged, nothing changes
-    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_EQ(platform.logLines().size(), 1u);
 }
 
@@ -299,7 +300,7 @@ TEST_F(GameTest, FooterShowsBalanceAndSetsMenuCamera) {
         platform.setViewport(c.width, c.height);
         game->record.setMoney(c.money);
         platform.beginFrame();
-        game->drawFooter();
+        drawFooter(game->context());
         double sx = c.width / 1280.0, sy = c.height / 768.0;
         const auto* coins = platform.findQuad("ui/Coins.png");
         ASSERT_NE(coins, nullptr);

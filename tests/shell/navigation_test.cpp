@@ -1,4 +1,5 @@
 #include "game_fixture.h"
+#include "screens/navigation_row.h"
 #include "ui/touch_control.h"
 
 namespace tg {
@@ -12,13 +13,13 @@ enum class Nav { Service, Shop, Garage, Back };
 std::unique_ptr<UIButton> make(Game& game, Nav nav, int slot, Screen& screen) {
     switch (nav) {
         case Nav::Service:
-            return game.setUpServiceButton(slot, screen);
+            return setUpServiceButton(game.context(), slot, screen);
         case Nav::Shop:
-            return game.setUpShopButton(slot, screen);
+            return setUpShopButton(game.context(), slot, screen);
         case Nav::Garage:
-            return game.setUpGarageButton(slot, screen);
+            return setUpGarageButton(game.context(), slot, screen);
         case Nav::Back:
-            return game.setUpBackButton(slot, screen);
+            return setUpBackButton(game.context(), slot, screen);
     }
     return nullptr;
 }
@@ -93,7 +94,7 @@ TEST_F(NavigationTest, ClickUpNavigatesOrRefusesWithoutATractor) {
         platform.clearEvents();
         auto button = make(*game, c.nav, 1, from);
         click(*button);
-        EXPECT_EQ(game->mode, c.expectedMode);
+        EXPECT_EQ(game->mode(), c.expectedMode);
         EXPECT_EQ(from.count("cleanUp"), c.refused ? 0 : 1);
         EXPECT_EQ(countEvents(NO_VEHICLE_BOX), c.refused ? 1 : 0);
         if (!c.refused) {
@@ -103,12 +104,12 @@ TEST_F(NavigationTest, ClickUpNavigatesOrRefusesWithoutATractor) {
 }
 
 TEST_F(NavigationTest, NothingHappensBeforeTheRelease) {
-    auto button = game->setUpShopButton(0, *screens[MODE_MAINMENU]);
+    auto button = setUpShopButton(game->context(), 0, *screens[MODE_MAINMENU]);
     double cx = button->x + 5, cy = button->y + 5;
     platform.setPointer(0, PointerState{true, cx, cy});
     button->update(1.0 / 60);
     button->update(1.0 / 60);
-    EXPECT_EQ(game->mode, MODE_MAINMENU);
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_TRUE(button->isPressed);
 }
 

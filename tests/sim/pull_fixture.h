@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "shell/random.h"
+#include "base/random.h"
 #include "sim/car.h"
 
 namespace tg::testing {

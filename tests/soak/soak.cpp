@@ -60,9 +60,9 @@ public:
 
         int steps = 40 + static_cast<int>(random_() % 80);
         for (int step = 0; step < steps && !platform.quitRequested(); ++step) {
-            bool wasRace = game->mode == tg::MODE_RACE;
+            bool wasRace = game->mode() == tg::MODE_RACE;
             act(platform, *game);
-            if (!wasRace && game->mode == tg::MODE_RACE) ++pulls;
+            if (!wasRace && game->mode() == tg::MODE_RACE) ++pulls;
             if (!std::isfinite(game->record.money()))
                 return fail(number, "points are not finite", {});
             std::set<Owned> now = ownedParts(game->record.root);
@@ -92,7 +92,7 @@ private:
     void act(tg::HeadlessPlatform& platform, tg::Game& game) {
         frames(platform, game, 1);
         unsigned roll = random_() % 100;
-        if (game.mode == tg::MODE_RACE && roll < 60) {
+        if (game.mode() == tg::MODE_RACE && roll < 60) {
             // Drive: throttle (and sometimes the clutch) held for a while.
             const tg::ScreenControlValues* throttle = platform.screenControl("scrollBg");
             const tg::ScreenControlValues* clutch = platform.screenControl("clutchBg");
@@ -148,7 +148,7 @@ private:
         auto [x, y] = pool[random_() % pool.size()];
         if (trace_)
             std::fprintf(stderr, "mode %d: tap %.0f %.0f of %zu controls, %zu pictures\n",
-                         game.mode, x, y, controls.size(), pictures.size());
+                         game.mode(), x, y, controls.size(), pictures.size());
         tap(platform, game, x, y);
         // Give sliding buttons and carousels time to settle, as a player would.
         frames(platform, game, 15 + static_cast<int>(random_() % 30));

@@ -51,7 +51,7 @@ protected:
 
     // Boots a run of the game over the storage directory, as the host does;
     // every mode switch is recorded as the event "mode N".
-    void start() { game = startGame(platform, std::nullopt, true); }
+    void start() { game = startGame(platform, std::nullopt, {}, noteModes(platform)); }
 
     void frame(double dt = TEST_FRAME) { runFrame(platform, *game, dt); }
     void frames(int n, double dt = TEST_FRAME) {

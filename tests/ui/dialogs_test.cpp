@@ -41,7 +41,7 @@ TEST_F(DialogTest, MessageLayoutAndEmptyNote) {
     const std::string longText =
         "You need a tractor of this class and enough fuel in its tank before you can enter "
         "this pull, so visit the shop and the service bay first.";
-    Message m(game, owner, "Notice", longText, "");
+    Message m(ctx, owner, "Notice", longText, "");
     platform.beginFrame();
     m.render();
     const auto* panel = platform.findQuad("ui/settings_menu_bg_tex.png");
@@ -68,7 +68,7 @@ TEST_F(DialogTest, MessageLayoutAndEmptyNote) {
 }
 
 TEST_F(DialogTest, MessageNoteAndBack) {
-    Message m(game, owner, "Locked", "Win the previous pull first.", "Goal: 200 feet");
+    Message m(ctx, owner, "Locked", "Win the previous pull first.", "Goal: 200 feet");
     platform.beginFrame();
     m.render();
     const auto* note = platform.findText("Goal: 200 feet");
@@ -95,7 +95,7 @@ TEST_F(DialogTest, RaceDialogLines) {
         {7.0 / 3, std::string("Jane Deere"), "Best Pull: 2.333", "Best Vehicle: Jane Deere"},
     };
     for (const Case& c : cases) {
-        RaceDialog d(game, owner, "County Fair", 150, 2.5, c.best, c.vehicle);
+        RaceDialog d(ctx, owner, "County Fair", 150, 2.5, c.best, c.vehicle);
         platform.beginFrame();
         d.render();
         struct Line {
@@ -115,7 +115,7 @@ TEST_F(DialogTest, RaceDialogLines) {
 }
 
 TEST_F(DialogTest, RaceDialogButtons) {
-    RaceDialog d(game, owner, "Pull", 10, 20, std::nullopt, std::nullopt);
+    RaceDialog d(ctx, owner, "Pull", 10, 20, std::nullopt, std::nullopt);
     tap(d, 500, 550);
     tap(d, 780, 550);
     EXPECT_EQ(owner.messages, (std::vector<std::string>{"quit", "pull"}));
@@ -130,7 +130,7 @@ TEST_F(DialogTest, OwnerMayDropTheDialogInItsCallback) {
             dialog.reset();
         }
     } dropper;
-    dropper.dialog = std::make_unique<RaceDialog>(game, dropper, "T", 1, 2, std::nullopt,
+    dropper.dialog = std::make_unique<RaceDialog>(ctx, dropper, "T", 1, 2, std::nullopt,
                                                   std::nullopt);
     pointer(false, 780, 550);
     dropper.dialog->update(0);
@@ -148,14 +148,14 @@ protected:
 
     std::string label(int row) const { return options.buttons[row]->label; }
 
-    Options options{game, owner};
+    Options options{ctx, owner};
 };
 
 TEST_F(OptionsTest, ShowBuildsEntriesAndOpensOverlay) {
     options.showFPS = true;
-    game.flippedGauges = true;
+    ctx.settings.flippedGauges = true;
     options.show();
-    EXPECT_TRUE(game.modalUp);
+    EXPECT_TRUE(ctx.settings.modalUp);
     ASSERT_EQ(options.buttons.size(), 6u);
     const char* want[] = {"Sound: On", "Music: On", "FPS: On", "Swap Controls: On",
                           "Logout Facebook", "Back"};
@@ -183,13 +183,13 @@ TEST_F(OptionsTest, EachToggleTakesEffectAndIsSavedAtOnce) {
         int row;
         const char* key;
         const char* offLabel;
-        std::function<bool()> effect;  // the setting as the game now uses it
+        std::function<bool()> effect;  // the setting as the ctx now uses it
     };
     const Toggle toggles[] = {
         {0, "soundEnabled", "Sound: Off", [this] { return platform.soundEffectsEnabled(); }},
-        {1, "musicEnabled", "Music: Off", [this] { return game.musicSettingEnabled; }},
+        {1, "musicEnabled", "Music: Off", [this] { return controller.musicSettingEnabled; }},
         {2, "showFPS", "FPS: On", [this] { return platform.frameRateDisplay(); }},
-        {3, "flippedGauges", "Swap Controls: On", [this] { return game.flippedGauges; }},
+        {3, "flippedGauges", "Swap Controls: On", [this] { return ctx.settings.flippedGauges; }},
     };
     for (const Toggle& t : toggles) {
         SCOPED_TRACE(t.key);
@@ -205,12 +205,11 @@ TEST_F(OptionsTest, EachToggleTakesEffectAndIsSavedAtOnce) {
         EXPECT_EQ(savedRecord().flag(t.key, !before), before);
     }
     EXPECT_TRUE(owner.options.empty());
-    EXPECT_TRUE(game.modalUp);
+    EXPECT_TRUE(ctx.settings.modalUp);
 }
 
 TEST_F(OptionsTest, SoundOffStopsMusicAndOnRestartsIt) {
-    game.mode = MODE_MAINMENU;
-    game.startMusic();
+    controller.startMusic();  // the controller starts on the main menu
     ASSERT_TRUE(platform.music().playing);
     options.show();
     tap(options, 640, entryY(0));
@@ -223,13 +222,13 @@ TEST_F(OptionsTest, BackLogoutAndBackKey) {
     options.show();
     tap(options, 640, entryY(4));
     EXPECT_EQ(owner.options, std::vector<std::string>{"logout"});
-    EXPECT_FALSE(game.modalUp);
+    EXPECT_FALSE(ctx.settings.modalUp);
 
     options.show();
     const int saves = countEvents("save");
     tap(options, 640, entryY(5));
     EXPECT_EQ(owner.options.back(), "quit");
-    EXPECT_FALSE(game.modalUp);
+    EXPECT_FALSE(ctx.settings.modalUp);
     EXPECT_EQ(countEvents("save"), saves + 1);
 
     options.show();
@@ -238,18 +237,23 @@ TEST_F(OptionsTest, BackLogoutAndBackKey) {
     platform.endFrame();
     EXPECT_EQ(owner.options.size(), 3u);
     EXPECT_EQ(owner.options.back(), "quit");
-    EXPECT_FALSE(game.modalUp);
+    EXPECT_FALSE(ctx.settings.modalUp);
 }
 
 TEST_F(OptionsTest, ScreenButtonsWorkAgainAfterClosing) {
-    auto menuButton = makeButtonCentered(game, 300, 300, 100, 100, "Race");
+    auto menuButton = makeButtonCentered(ctx, 300, 300, 100, 100, "Race");
     int clicks = 0;
     menuButton->onClickUp = [&](UIButton&) { ++clicks; };
     options.show();
+    // The screen that owns both tells its buttons whether the overlay is up.
+    auto screenUpdate = [&] {
+        menuButton->modalUp = ctx.settings.modalUp;
+        menuButton->update(0);
+    };
     auto both = [&](bool down, double x, double y) {
         pointer(down, x, y);
         options.update(0);
-        menuButton->update(0);
+        screenUpdate();
     };
     both(true, 300, 300);
     both(false, 300, 300);
@@ -258,9 +262,9 @@ TEST_F(OptionsTest, ScreenButtonsWorkAgainAfterClosing) {
     options.update(0);
     platform.endFrame();
     pointer(true, 300, 300);
-    menuButton->update(0);
+    screenUpdate();
     pointer(false, 300, 300);
-    menuButton->update(0);
+    screenUpdate();
     EXPECT_EQ(clicks, 1);
 }
 

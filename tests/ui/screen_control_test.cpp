@@ -8,19 +8,18 @@ namespace {
 class ScreenControlTest : public UiTest {
 protected:
     ScreenControlTest() {
-        game.textures.addTexture("t/box.png", 100, 50);
-        game.textures.addTexture("t/boxPressed.png", 100, 50);
-        game.textures.addTexture("t/boxOff.png", 100, 50);
+        ctx.textures.addTexture("t/box.png", 100, 50);
+        ctx.textures.addTexture("t/boxPressed.png", 100, 50);
+        ctx.textures.addTexture("t/boxOff.png", 100, 50);
     }
 
     ScreenControl button(const std::string& name = "b", std::string pressed = "t/boxPressed.png") {
-        return makeScreenControl(game, name, "Go", {640, 384}, "t/box.png", true, false, false,
-                                 std::nullopt, std::nullopt, pressed);
+        return makeScreenControl(ctx, {.name = name, .label = "Go", .position = {640, 384}, .asset = "t/box.png", .pressedAsset = pressed, .isInteractive = true});
     }
 };
 
 TEST_F(ScreenControlTest, RectangleFromDeclaredSizeAndScale) {
-    makeScreenControl(game, "r", "", {640, 384}, "t/box.png", true, false, false, 1.0, 0.8, "");
+    makeScreenControl(ctx, {.name = "r", .position = {640, 384}, .asset = "t/box.png", .isInteractive = true, .scaleX = 1.0, .scaleY = 0.8});
     const ScreenControlValues* v = platform.screenControl("r");
     ASSERT_NE(v, nullptr);
     EXPECT_DOUBLE_EQ(v->drawLeft, 590);
@@ -35,10 +34,8 @@ TEST_F(ScreenControlTest, RectangleFromDeclaredSizeAndScale) {
 
 TEST_F(ScreenControlTest, AspectCorrectKeepsProportionsOnWideViewport) {
     platform.setViewport(2048, 768);
-    makeScreenControl(game, "stretch", "", {640, 384}, "t/box.png", false, false, false,
-                      std::nullopt, std::nullopt, "");
-    makeAspectCorrectScreenControl(game, "keep", "", {640, 384}, "t/box.png", false, false, false,
-                                   std::nullopt, std::nullopt, "");
+    makeScreenControl(ctx, {.name = "stretch", .position = {640, 384}, .asset = "t/box.png"});
+    makeScreenControl(ctx, {.name = "keep", .position = {640, 384}, .asset = "t/box.png", .preserveAspect = true});
     const ScreenControlValues* s = platform.screenControl("stretch");
     const ScreenControlValues* k = platform.screenControl("keep");
     ASSERT_TRUE(s && k);
@@ -50,7 +47,7 @@ TEST_F(ScreenControlTest, AspectCorrectKeepsProportionsOnWideViewport) {
 
 TEST_F(ScreenControlTest, WithoutTextureScaleIsPixelSize) {
     platform.setViewport(2560, 1536);
-    makeScreenControl(game, "area", "", {100, 100}, "", true, false, false, 40.0, 20.0, "");
+    makeScreenControl(ctx, {.name = "area", .position = {100, 100}, .isInteractive = true, .scaleX = 40.0, .scaleY = 20.0});
     const ScreenControlValues* v = platform.screenControl("area");
     ASSERT_NE(v, nullptr);
     EXPECT_DOUBLE_EQ(v->drawLeft, 180);
@@ -74,8 +71,7 @@ TEST_F(ScreenControlTest, MirrorFlags) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "m" + std::to_string(n++);
-        makeScreenControl(game, name, "", {640, 384}, "t/box.png", false, c.h, c.v, std::nullopt,
-                          std::nullopt, "");
+        makeScreenControl(ctx, {.name = name, .position = {640, 384}, .asset = "t/box.png", .flippedH = c.h, .flippedV = c.v});
         const ScreenControlValues* v = platform.screenControl(name);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->texLeft, c.left) << name;
@@ -88,109 +84,108 @@ TEST_F(ScreenControlTest, MirrorFlags) {
 TEST_F(ScreenControlTest, UpdatePushesOnlyModifiedControls) {
     ScreenControl sc = button();
     sc.position.x = 100;
-    updateScreenControl(game, sc);
+    updateScreenControl(ctx, sc);
     EXPECT_EQ(platform.updates, 0);
     EXPECT_DOUBLE_EQ(platform.screenControl("b")->drawLeft, 590);
     sc.modified = true;
-    updateScreenControl(game, sc);
+    updateScreenControl(ctx, sc);
     EXPECT_EQ(platform.updates, 1);
     EXPECT_FALSE(sc.modified);
     EXPECT_DOUBLE_EQ(platform.screenControl("b")->drawLeft, 50);
-    updateScreenControl(game, sc);
+    updateScreenControl(ctx, sc);
     EXPECT_EQ(platform.updates, 1);
 }
 
 TEST_F(ScreenControlTest, PressTwiceWithinLookSwapsOnceThenRestores) {
     ScreenControl sc = button();
-    sc.press(game);
-    sc.press(game);
+    sc.press(ctx);
+    sc.press(ctx);
     EXPECT_EQ(countEvents("sound sound/click.ogg"), 1);
     EXPECT_EQ(platform.screenControl("b")->texture, "t/boxPressed.png");
     EXPECT_FALSE(platform.screenControl("b")->interactive);
     EXPECT_EQ(platform.updates, 1);
 
-    sc.update(game, 0.2);
+    sc.update(ctx, 0.2);
     EXPECT_TRUE(sc.ispressed);
-    sc.update(game, 0.04);
+    sc.update(ctx, 0.04);
     EXPECT_TRUE(sc.ispressed);
-    sc.update(game, 0.02);
+    sc.update(ctx, 0.02);
     EXPECT_FALSE(sc.ispressed);
     EXPECT_DOUBLE_EQ(sc.pressedTime, PRESSED_LOOK_SECONDS);
     EXPECT_EQ(platform.screenControl("b")->texture, "t/box.png");
     EXPECT_TRUE(platform.screenControl("b")->interactive);
 
-    sc.press(game);  // a press after the look has ended works again
+    sc.press(ctx);  // a press after the look has ended works again
     EXPECT_EQ(countEvents("sound sound/click.ogg"), 2);
     EXPECT_EQ(platform.screenControl("b")->texture, "t/boxPressed.png");
 }
 
 TEST_F(ScreenControlTest, PressWithoutPressedTextureCountsButKeepsLook) {
     ScreenControl sc = button("plain", "");
-    sc.press(game);
+    sc.press(ctx);
     EXPECT_TRUE(sc.ispressed);
     EXPECT_EQ(countEvents("sound sound/click.ogg"), 0);
     EXPECT_EQ(platform.updates, 0);
-    sc.update(game, 0.3);
+    sc.update(ctx, 0.3);
     EXPECT_FALSE(sc.ispressed);
     EXPECT_EQ(platform.updates, 0);
 }
 
-TEST_F(ScreenControlTest, NoClickSoundInThePull) {
+TEST_F(ScreenControlTest, SilentControlNeverClicks) {
     ScreenControl sc = button();
-    game.mode = MODE_RACE;
-    sc.press(game);
-    sc.unpress(game);
-    sc.holdDown(game);
+    sc.silent = true;  // as the pull's controls are
+    sc.press(ctx);
+    sc.unpress(ctx);
+    sc.holdDown(ctx);
     EXPECT_EQ(countEvents("sound sound/click.ogg"), 0);
-    game.mode = MODE_SHOP;
-    sc.popUp(game);
-    sc.holdDown(game);
+    sc.silent = false;
+    sc.popUp(ctx);
+    sc.holdDown(ctx);
     EXPECT_EQ(countEvents("sound sound/click.ogg"), 1);
 }
 
 TEST_F(ScreenControlTest, HoldDownKeepsReportingUntilPoppedUp) {
     ScreenControl sc = button();
-    sc.holdDown(game);
-    sc.holdDown(game);
+    sc.holdDown(ctx);
+    sc.holdDown(ctx);
     EXPECT_EQ(platform.updates, 1);
     EXPECT_EQ(platform.screenControl("b")->texture, "t/boxPressed.png");
     EXPECT_TRUE(platform.screenControl("b")->interactive);
-    sc.popUp(game);
-    sc.popUp(game);
+    sc.popUp(ctx);
+    sc.popUp(ctx);
     EXPECT_EQ(platform.updates, 2);
     EXPECT_EQ(platform.screenControl("b")->texture, "t/box.png");
 }
 
 TEST_F(ScreenControlTest, DisableEnableAndDeselect) {
     ScreenControl sc = button();
-    sc.disable(game);  // no disabled look set: nothing changes
+    sc.disable(ctx);  // no disabled look set: nothing changes
     EXPECT_FALSE(sc.isDisabled());
     EXPECT_EQ(platform.updates, 0);
 
     sc.disabledAsset = "t/boxOff.png";
-    sc.disable(game);
+    sc.disable(ctx);
     EXPECT_TRUE(sc.isDisabled());
     EXPECT_EQ(platform.screenControl("b")->texture, "t/boxOff.png");
-    sc.press(game);  // ignored while disabled
+    sc.press(ctx);  // ignored while disabled
     EXPECT_FALSE(sc.ispressed);
     EXPECT_EQ(countEvents("sound sound/click.ogg"), 0);
 
-    sc.enable(game);
+    sc.enable(ctx);
     EXPECT_FALSE(sc.isDisabled());
     EXPECT_EQ(sc.asset, "t/box.png");
     EXPECT_EQ(sc.pressedAsset, "t/boxPressed.png");
 
-    sc.deSelect(game);
+    sc.deSelect(ctx);
     EXPECT_EQ(platform.screenControl("b")->texture, "t/boxPressed.png");
-    sc.deSelect(game);
+    sc.deSelect(ctx);
     EXPECT_EQ(platform.screenControl("b")->texture, "t/box.png");
 }
 
 TEST_F(ScreenControlTest, ControlWithoutTexturesIsNeverDisabled) {
-    ScreenControl sc = makeScreenControl(game, "bare", "", {10, 10}, "", true, false, false, 5.0,
-                                         5.0, "");
+    ScreenControl sc = makeScreenControl(ctx, {.name = "bare", .position = {10, 10}, .isInteractive = true, .scaleX = 5.0, .scaleY = 5.0});
     EXPECT_FALSE(sc.isDisabled());
-    sc.press(game);
+    sc.press(ctx);
     EXPECT_TRUE(sc.ispressed);
 }
 

@@ -12,7 +12,7 @@ class ButtonTest : public UiTest {
 protected:
     ButtonTest() {
         // Left 100, top 200, 300 by 100 layout units; on 1280x768 layout is pixels.
-        button = makeButton(game, 100, 200, 300, 100, "", "t/idle.png", "t/pressed.png");
+        button = makeButton(ctx, 100, 200, 300, 100, "", "t/idle.png", "t/pressed.png");
         button->onClickDown = [this](UIButton&) { ++downs; };
         button->onClickUp = [this](UIButton&) { ++ups; };
     }
@@ -116,7 +116,7 @@ TEST_F(ButtonTest, ReleaseOutsideWhileSlidingIsStillAMiss) {
 }
 
 TEST_F(ButtonTest, ModalOverlayBlocksOrdinaryButtons) {
-    auto overlay = makeButtonCentered(game, 640, 600, 200, 100, "Back");
+    auto overlay = makeButtonCentered(ctx, 640, 600, 200, 100, "Back");
     overlay->isModal = true;
     int overlayUps = 0;
     overlay->onClickUp = [&](UIButton&) { ++overlayUps; };
@@ -126,7 +126,8 @@ TEST_F(ButtonTest, ModalOverlayBlocksOrdinaryButtons) {
         overlay->update(0);
     };
 
-    game.modalUp = true;
+    // The owner marks its buttons while the overlay is up.
+    button->modalUp = overlay->modalUp = true;
     both(false, 0, 0);
     both(true, 200, 250);
     both(false, 200, 250);
@@ -139,7 +140,7 @@ TEST_F(ButtonTest, ModalOverlayBlocksOrdinaryButtons) {
 
     // A touch held while the overlay closes counts as a new touch afterwards.
     both(true, 200, 250);
-    game.modalUp = false;
+    button->modalUp = overlay->modalUp = false;
     both(true, 200, 250);
     both(false, 200, 250);
     EXPECT_EQ(downs, 1);
@@ -175,7 +176,7 @@ TEST_F(ButtonTest, HandlerMayDropTheButton) {
 }
 
 TEST_F(UiTest, CenteredButtonAndMove) {
-    auto b = makeButtonCentered(game, 640, 550, 400, 100, "Back");
+    auto b = makeButtonCentered(ctx, 640, 550, 400, 100, "Back");
     EXPECT_DOUBLE_EQ(b->x, 440);
     EXPECT_DOUBLE_EQ(b->y, 500);
     EXPECT_TRUE(b->normalAsset.empty());
@@ -188,7 +189,7 @@ TEST_F(UiTest, CenteredButtonAndMove) {
 
 TEST_F(UiTest, LabelWrapsCentredOnTheControl) {
     // Headless text: 12 pixels per character and 24 high at scale 1.
-    TouchControl c(game, 100, 100, 200, 100);
+    TouchControl c(ctx, 100, 100, 200, 100);
     c.label = "one two three four";  // 18 characters: 216 > 180
     platform.beginFrame();
     c.render();
@@ -223,7 +224,7 @@ TEST_F(UiTest, LabelWrapsCentredOnTheControl) {
 
 TEST_F(UiTest, LabelLineSpacingScalesWithViewport) {
     platform.setViewport(2560, 1536);
-    TouchControl c(game, 100, 100, 200, 100);
+    TouchControl c(ctx, 100, 100, 200, 100);
     c.label = "one two three four five six seven";  // 33 characters of 6 layout units
     c.fontTag = "info";
     platform.beginFrame();
@@ -240,8 +241,8 @@ TEST_F(UiTest, LabelLineSpacingScalesWithViewport) {
 }
 
 TEST_F(UiTest, BackgroundRotationUvsAndBadge) {
-    game.textures.addTexture("t/trophy.png", 40, 20);
-    TouchControl c(game, 100, 100, 200, 100);
+    ctx.textures.addTexture("t/trophy.png", 40, 20);
+    TouchControl c(ctx, 100, 100, 200, 100);
     c.normalAsset = "t/bg.png";
     c.rotation = 90;
     c.uvs = std::array<double, 4>{0.25, 0, 0.75, 1};
@@ -307,7 +308,7 @@ TEST_F(UiTest, AnimDrawnAtLoadedSizeAroundItsCentre) {
     flag.scaleX = 0.5;
     flag.rot = 0.3;
     platform.beginFrame();
-    flag.render(game);
+    flag.render(platform);
     const auto* q = platform.findQuad("race/FlagFrame1.png");
     ASSERT_NE(q, nullptr);
     EXPECT_DOUBLE_EQ(q->cx, 1024);

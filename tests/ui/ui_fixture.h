@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 #include "headless/headless_platform.h"
 #include "shell/game.h"
+#include "ui/dialogs.h"
 
 namespace tg {
 
@@ -32,7 +33,7 @@ public:
 // storage directory.
 class UiTest : public ::testing::Test {
 protected:
-    UiTest() : platform(storage.path()), game(platform) { platform.setClock(1700000000); }
+    UiTest() : platform(storage.path()), controller(platform) { platform.setClock(1700000000); }
 
     int countEvents(const std::string& line) const {
         const auto& e = platform.events();
@@ -44,7 +45,8 @@ protected:
 
     TempDir storage;
     CountingPlatform platform;
-    Game game;
+    Game controller;
+    GameContext& ctx = controller.context();
 };
 
 // Remembers every result a dialog hands back.

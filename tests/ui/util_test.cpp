@@ -36,10 +36,10 @@ TEST(PolylineLerp, WorkedValuesIncludingSegmentJump) {
 }
 
 TEST(PolylineLerp, DegeneratePolylinesStayFinite) {
-    const Point2 same = polylineLerp({{2, 3}, {2, 3}}, 0.5);
+    const Point2 same = polylineLerp(std::vector<Point2>{{2, 3}, {2, 3}}, 0.5);
     EXPECT_DOUBLE_EQ(same.first, 2);
     EXPECT_DOUBLE_EQ(same.second, 3);
-    EXPECT_DOUBLE_EQ(polylineLerp({{7, 8}}, 0.5).first, 7);
+    EXPECT_DOUBLE_EQ(polylineLerp(std::vector<Point2>{{7, 8}}, 0.5).first, 7);
 }
 
 TEST(Lerp, DestinationComesFirst) {

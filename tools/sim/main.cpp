@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/catalogue.h"
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "pull_simulation.h"
 
 namespace {

@@ -7,14 +7,13 @@
 #include <string>
 
 #include "data/catalogue.h"
-#include "data/number_text.h"
+#include "base/number_text.h"
 #include "headless/headless_platform.h"
 #include "headless/scratch_directory.h"
-#include "pull/gauges.h"
-#include "pull/pull_controls.h"
-#include "pull/race.h"
+#include "pull/pull_layout.h"
 #include "shell/boot.h"
 #include "shell/game.h"
+#include "ui/layout.h"
 
 namespace tg {
 
@@ -26,24 +25,23 @@ inline constexpr int THROTTLE_POINTER = 0;
 inline constexpr int CLUTCH_POINTER = 1;
 inline constexpr int NITROUS_POINTER = 2;
 
-// One finger on a slider: a change of value is one pointer event.
+// One finger on a slider: a change of value is one pointer event. The finger
+// goes where the knob stands for that value, through the layout conversion.
 class SliderFinger {
 public:
-    SliderFinger(HeadlessPlatform& platform, int pointer, double layoutX)
-        : platform_(platform), pointer_(pointer), layoutX_(layoutX) {}
+    SliderFinger(HeadlessPlatform& platform, int pointer, Point bottom, Point top)
+        : platform_(platform), pointer_(pointer), bottom_(bottom), top_(top) {}
 
     void set(double value) {
         if (value == value_) return;
-        const double w = platform_.viewportWidth();
-        const double h = platform_.viewportHeight();
-        const double x = layoutX_ * w / 1280;
-        const double y = (BOTTOM_NUB_Y - value * SLIDER_TRAVEL) * h / 768;
+        const Point at = fromLayout(platform_, bottom_.x + value * (top_.x - bottom_.x),
+                                    bottom_.y + value * (top_.y - bottom_.y));
         if (value <= 0) {
-            platform_.pointerUp(pointer_, x, y);
+            platform_.pointerUp(pointer_, at.x, at.y);
         } else if (value_ <= 0) {
-            platform_.pointerDown(pointer_, x, y);
+            platform_.pointerDown(pointer_, at.x, at.y);
         } else {
-            platform_.pointerMove(pointer_, x, y);
+            platform_.pointerMove(pointer_, at.x, at.y);
         }
         value_ = value;
     }
@@ -51,7 +49,8 @@ public:
 private:
     HeadlessPlatform& platform_;
     int pointer_;
-    double layoutX_;
+    Point bottom_;  // layout units
+    Point top_;
     double value_ = 0;
 };
 
@@ -160,27 +159,22 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
     }
     HeadlessPlatform platform(storage.path());
     platform.setClock(0);
-    std::unique_ptr<Game> game = bootGame(platform);
-    game->init();
+    std::unique_ptr<Game> game = startGame(platform, options.seed);
     if (!setUpRecord(game->record, options, out.error)) return out;
-    game->flippedGauges = options.swappedControls;
-    if (options.seed) game->random.seed(*options.seed);
+    game->settings.flippedGauges = options.swappedControls;
 
-    // The pull screen itself, whatever the controller was given at start.
-    Race* race = dynamic_cast<Race*>(game->raceModule.get());
-    if (race == nullptr) {
-        game->raceModule = std::make_unique<Race>(*game);
-        race = static_cast<Race*>(game->raceModule.get());
-    }
-    game->raceQuick = !options.goal.has_value();
-    game->raceGoalDistance = options.goal;
-    game->raceFixedPayout = options.payout;
-    game->setMode(MODE_RACE);
+    PullEntry entry;
+    entry.quick = !options.goal.has_value();
+    entry.goalDistance = options.goal;
+    entry.fixedPayout = options.payout;
+    entry.trackRandomness = options.randomness;
+    game->startPull(entry);
 
-    const bool flipped = game->flippedGauges;
-    SliderFinger throttle(platform, THROTTLE_POINTER, gaugeX(100, flipped));
-    SliderFinger clutch(platform, CLUTCH_POINTER, gaugeX(1170, flipped));
+    const PullControlPlaces places = pullControlPlaces(game->settings.flippedGauges);
+    SliderFinger throttle(platform, THROTTLE_POINTER, places.throttleBottom, places.throttleTop);
+    SliderFinger clutch(platform, CLUTCH_POINTER, places.clutchBottom, places.clutchTop);
     bool nitrousPressed = false;
+    PullSnapshot pull;
 
     const bool fixedStep = options.frameSeconds.size() == 1;
     const std::size_t cycle = options.frameSeconds.size();
@@ -194,10 +188,9 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
             clutch.set(scheduleValueAt(options.clutch, elapsed));
             if (options.nitrousAt && !nitrousPressed && elapsed >= *options.nitrousAt) {
                 nitrousPressed = true;
-                const double x = gaugeX(1205, flipped) * platform.viewportWidth() / 1280;
-                const double y = 435.0 * platform.viewportHeight() / 768;
-                platform.pointerDown(NITROUS_POINTER, x, y);
-                platform.pointerUp(NITROUS_POINTER, x, y);
+                const Point at = fromLayout(platform, places.nitrous.x, places.nitrous.y);
+                platform.pointerDown(NITROUS_POINTER, at.x, at.y);
+                platform.pointerUp(NITROUS_POINTER, at.x, at.y);
             }
         }
         platform.beginFrame();
@@ -206,23 +199,17 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
         platform.endFrame();
         out.frames = k + 1;
 
-        if (k == 0 && options.randomness && race->hasTractor()) {
-            race->tractor().trackRandomness = *options.randomness;
-        }
-        if (!race->hasTractor()) break;
-        const Car& car = race->tractor();
-        if (!out.distanceAtGreen && race->raceStarted) out.distanceAtGreen = car.distance;
-        if (race->state == Race::State::Replay || race->state == Race::State::Postrace) break;
+        pull = game->pullSnapshot().value_or(PullSnapshot{});
+        if (!pull.hasTractor) break;
+        if (!out.distanceAtGreen && pull.started) out.distanceAtGreen = pull.distance;
+        if (pull.state == "replay" || pull.state == "postrace") break;
     }
 
-    if (race->hasTractor()) {
-        const Car& car = race->tractor();
-        out.maxDistance = car.maxDistance;
-        out.slipDistance = car.slipDistance;
-    }
-    out.clock = race->raceClock.value_or(0.0);
-    out.result = race->result;
-    out.award = race->awards.race;
+    out.maxDistance = pull.maxDistance;
+    out.slipDistance = pull.slipDistance;
+    out.clock = pull.clock;
+    out.result = pull.result;
+    out.award = pull.award;
     out.ok = true;
     return out;
 }

@@ -20,19 +20,4 @@ public:
     virtual void screenControlPointerUp(const std::string& /*name*/, double /*x*/, double /*y*/) {}
 };
 
-// The pull selection screen hears about every judged pull through this.
-class RaceResultListener {
-public:
-    virtual ~RaceResultListener() = default;
-    virtual void postRaceUpdate(int result, double distanceFeet) = 0;
-};
-
-// Dialogs and the options overlay report their result to their owner.
-class DialogOwner {
-public:
-    virtual ~DialogOwner() = default;
-    virtual void MessageMenuCallback(const std::string& /*message*/) {}
-    virtual void optionsMenuCallback(const std::string& /*info*/) {}
-};
-
 }  // namespace tg

@@ -1,0 +1,86 @@
+#pragma once
+
+// What the screens, the pull and their widgets share for one run of the
+// game, handed down by reference from the controller that owns it all. The
+// folders below the controller see the game only through this: the platform,
+// the asset registry, the player record, the random generator, the settings
+// the screens read and the few requests a screen may make of the controller.
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "base/random.h"
+#include "platform/platform.h"
+
+namespace tg {
+
+class AssetRegistry;
+class PlayerRecord;
+
+enum Mode : int {
+    MODE_GARAGE = 0,
+    MODE_RACESELECTION = 1,
+    MODE_RACE = 2,
+    MODE_MAINMENU = 3,
+    MODE_SERVICE = 4,
+    MODE_SHOP = 5,
+};
+inline constexpr int MODE_COUNT = 6;
+
+// Settings the host's promotions open.
+struct PromotionSettings {
+    std::string promotedPageAddress = "https://www.facebook.com/BrenwickGames";
+    std::string promotedAppId = "com.brenwick.zanderpop";
+};
+
+// What the pull selection hands to the pull: a free quick pull, or an event
+// with its goal and payout.
+struct PullEntry {
+    bool quick = true;
+    std::optional<double> goalDistance{};  // feet
+    std::optional<double> fixedPayout{};   // points
+    // Fixes the track's randomness factor instead of drawing it (the pull simulator).
+    std::optional<double> trackRandomness{};
+};
+
+// The controller's state the screens read and set.
+struct Settings {
+    bool flippedGauges = false;       // "Swap Controls": sliders and gauges mirrored
+    bool modalUp = false;             // the options overlay is open
+    bool pointGiftAvailable = false;  // the hourly gift waits for the main menu
+    PromotionSettings promotions;
+};
+
+// What a screen may ask of the controller above it.
+class Controller {
+public:
+    virtual ~Controller() = default;
+    // The current screen has cleaned up; show the screen of `mode`.
+    virtual void setMode(int mode) = 0;
+    // Hands `entry` to the pull and shows it.
+    virtual void startPull(const PullEntry& entry) = 0;
+    // The entry of the pull that was started last.
+    virtual const PullEntry& pullEntry() const = 0;
+    // The options overlay's sound and music switches, with the music rule.
+    virtual void musicEnabled(bool enabled) = 0;
+    virtual void soundEnabled(bool enabled) = 0;
+};
+
+// What a widget draws with: the platform and the declared texture sizes.
+struct UiContext {
+    Platform& platform;
+    AssetRegistry& textures;
+};
+
+struct GameContext : UiContext {
+    PlayerRecord& record;  // `carinventory`
+    Random& random;
+    Settings& settings;
+    Controller& controller;
+
+    // The wall clock in whole seconds, as the gift and the seed use it.
+    double nowSeconds() const { return std::floor(platform.wallClockSeconds()); }
+};
+
+}  // namespace tg

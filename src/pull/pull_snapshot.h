@@ -1,0 +1,36 @@
+#pragma once
+
+// What hosts and tools may see of a pull: the browser host's state hook, the
+// pull simulator and the browser test read this and nothing else of the pull
+// screen. States travel by name, so reordering them breaks no reader silently.
+
+#include <optional>
+#include <string>
+
+#include "pull/pull_layout.h"
+#include "pull/scoring.h"
+
+namespace tg {
+
+struct PullSnapshot {
+    // "none", "prerace", "counting", "racing", "replay" or "postrace".
+    std::string state = "none";
+    bool hasTractor = false;
+    bool started = false;  // from the green light until the result board
+    double distance = 0;     // feet, as shown (the replay's during the replay)
+    double maxDistance = 0;  // feet
+    std::optional<double> slipDistance;  // feet at which the wheels first lost grip
+    double speed = 0;                    // mph
+    double rpm = 0;
+    double clock = 0;  // seconds from the green light until the track length was passed
+    int result = RACE_RESULT_NONE;
+    double award = 0;  // points
+    double throttle = 0;  // slider values, 0 (down) to 1 (up)
+    double clutch = 0;
+    int resultCount = 0;  // result board rows counted in
+    bool nitrousOffered = false;
+    // Where the player's fingers go, layout units (mirrored with swapped controls).
+    PullControlPlaces places;
+};
+
+}  // namespace tg

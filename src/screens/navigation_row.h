@@ -1,0 +1,23 @@
+#pragma once
+
+// The navigation row along the bottom of the menu screens and the point
+// footer above it. A row button leaves `screen` (its cleanUp first) for
+// another mode; `slot` counts from 0 at the left.
+
+#include <memory>
+
+#include "base/game_context.h"
+#include "base/screen.h"
+#include "ui/touch_control.h"
+
+namespace tg {
+
+std::unique_ptr<UIButton> setUpServiceButton(GameContext& ctx, int slot, Screen& screen);
+std::unique_ptr<UIButton> setUpShopButton(GameContext& ctx, int slot, Screen& screen);
+std::unique_ptr<UIButton> setUpGarageButton(GameContext& ctx, int slot, Screen& screen);
+std::unique_ptr<UIButton> setUpBackButton(GameContext& ctx, int slot, Screen& screen);
+
+// The coin and the point balance, top right; also places the menu camera.
+void drawFooter(GameContext& ctx);
+
+}  // namespace tg
