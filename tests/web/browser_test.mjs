@@ -26,7 +26,6 @@ const outDir = path.resolve(root, args.out || path.join(webDir, 'screenshots'));
 const LAYOUT_W = 1280, LAYOUT_H = 768;
 const SEED = 4242;
 const MODE = { GARAGE: 0, RACESELECTION: 1, RACE: 2, MAINMENU: 3, SERVICE: 4, SHOP: 5 };
-const RACE_STATE = { RACING: 3, POSTRACE: 5 };
 const RESULTS_COUNT = 4;  // rows of the result board
 const DOWNLOAD_LIMIT = 15 * 1024 * 1024;  // bytes
 const MENU_BUDGET_MS = 3000;
@@ -240,10 +239,10 @@ async function main() {
     s = await waitFor('the clutch let go', (x) => x.race && x.race.clutch === 0);
     check(s.race.throttle === 1, 'the throttle finger still holds after the clutch finger lifts');
 
-    s = await waitFor('the tractor moving', (x) => x.race && x.race.state === RACE_STATE.RACING && x.race.maxDistance > 40, 30000);
+    s = await waitFor('the tractor moving', (x) => x.race && x.race.state === 'racing' && x.race.maxDistance > 40, 30000);
     await page.screenshot({ path: path.join(outDir, 'pull.png') });
     // The board counts its rows in; a touch before the last one only hurries it.
-    s = await waitFor('the result board', (x) => x.distance !== null && x.race && x.race.state === RACE_STATE.POSTRACE &&
+    s = await waitFor('the result board', (x) => x.distance !== null && x.race && x.race.state === 'postrace' &&
       x.race.resultCount === RESULTS_COUNT, 60000);
     await waitUpdates(30);
     await page.screenshot({ path: path.join(outDir, 'result.png') });
