@@ -1,40 +1,64 @@
-// Speed of the tractor simulation on the headless platform: one whole pull
-// from the set-up to the finish (about 700 updates at 1/60 s), and a single
-// tractor update in the middle of a pull.
+// Speed of a pull on the headless platform: one whole pull of the real pull
+// screen from the set-up to the judged result (about 700 updates at 1/60 s,
+// the save at the end included), and a single tractor update in the middle
+// of a pull.
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
-#include "../tests/sim/pull_fixture.h"
-#include "headless/headless_platform.h"
+#include "../tests/sim/reference_tractor.h"
+#include "bench_game.h"
+#include "data/catalogue.h"
+#include "data/player_record.h"
+#include "headless/pull_fingers.h"
+#include "pull/race.h"
 
 namespace {
 
-std::string benchStorage() {
-    return (std::filesystem::temp_directory_path() / "tg_sim_bench").string();
-}
-
-void BM_WholePull(benchmark::State& state) {
-    tg::HeadlessPlatform platform(benchStorage());
-    tg::Random random(1);
-    const double dt = 1.0 / 60;
+void BM_WholePullOnThePullScreen(benchmark::State& state) {
+    tg::BenchGame bench;
+    if (!bench.ok()) {
+        state.SkipWithError("cannot make a storage directory");
+        return;
+    }
+    tg::Game& game = bench.game();
+    game.record.cars().set("Big Yeller", tg::defaultVehicleSave());
+    game.record.addCarPartsBin("Big Yeller");
+    game.record.setSelectedCar("Big Yeller");
+    tg::Race& race = *game.raceModule();
     int frames = 0;
     for (auto _ : state) {
-        tg::testing::PullFixture pull(platform, random);
-        pull.setUp(tg::testing::referenceTractor(platform), dt);
-        pull.run(dt, [](tg::testing::PullFixture& p) { p.car.setAccelerating(1); });
-        benchmark::DoNotOptimize(pull.car.maxDistance);
-        frames = pull.frames;
-        pull.car.cleanUp(platform);
-        platform.clearEvents();
+        state.PauseTiming();
+        game.record.getActiveCarServiceItems()->set("Gas", [] {
+            tg::Value gas = tg::Value::table();
+            gas.set("Diesel", 10);
+            return gas;
+        }());
+        game.startPull(tg::PullEntry{.trackRandomness = 1.0});
+        tg::PullFingers fingers(bench.platform(), game.pullSnapshot()->places);
+        state.ResumeTiming();
+
+        frames = 0;
+        bench.frame();
+        fingers.throttle(1);
+        while (race.state() != tg::Race::State::Replay && frames < 10000) {
+            bench.frame();
+            ++frames;
+        }
+        benchmark::DoNotOptimize(race.tractor().maxDistance);
+
+        state.PauseTiming();
+        fingers.throttle(0);
+        race.cleanUp();
+        bench.platform().clearEvents();
+        state.ResumeTiming();
     }
-    state.counters["updates"] = frames;
+    state.counters["updates"] = frames + 1;
 }
-BENCHMARK(BM_WholePull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholePullOnThePullScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_TractorUpdate(benchmark::State& state) {
-    tg::HeadlessPlatform platform(benchStorage());
+    tg::BenchStorage storage;
+    tg::HeadlessPlatform platform(storage.path());
     tg::Random random(1);
     tg::Car car = tg::testing::referenceTractor(platform);
     car.gear = 1;

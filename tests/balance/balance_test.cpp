@@ -8,6 +8,7 @@
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "data/race_info.h"
+#include "support/reference_pull.h"
 
 namespace tg {
 namespace {
@@ -96,8 +97,8 @@ TEST(BalanceSearch, WorstTrackAndGearPanelMoveTheDistanceTheRightWay) {
     TractorSetup adjustable = bare;
     adjustable.parts.push_back({"Adj. Trans", "Adj. Trans"});
     const double worst = pullDistance(bare, Strategy{});
-    // The reference pull on an even track is 148.56 ft; the worst track is shorter.
-    EXPECT_LT(worst, 148.5);
+    // The worst track is shorter than the even one of the reference pull.
+    EXPECT_LT(worst, REFERENCE_PULL_FEET - 0.05);
     EXPECT_GT(worst, 100);
     Strategy low, high;
     low.gear1 = GEAR1_LOW;

@@ -9,35 +9,34 @@
 
 #include "pull/scoring.h"
 #include "pull_simulation.h"
+#include "support/reference_pull.h"
 
 namespace tg {
 namespace {
 
 PullSimulationOptions bigYeller(double frameSeconds = 1.0 / 60) {
     PullSimulationOptions options;
-    options.tractor = "Big Yeller";
+    options.tractor = REFERENCE_TRACTOR;
     options.randomness = 1;
     options.frameSeconds = {frameSeconds};
     return options;
 }
 
-// The reference pulls are given to the digits shown; these tolerances are
-// half a unit in the last of them.
 TEST(PullSimulation, ReferencePullsOnThePullScreen) {
     const PullSimulationResult at60 = runPullSimulation(bigYeller());
     ASSERT_TRUE(at60.ok) << at60.error;
-    EXPECT_NEAR(at60.maxDistance, 148.555, 0.0005);
+    EXPECT_NEAR(at60.maxDistance, REFERENCE_PULL_FEET, REFERENCE_FEET_TOLERANCE);
     ASSERT_TRUE(at60.distanceAtGreen);
-    EXPECT_NEAR(*at60.distanceAtGreen, 5.898, 0.0005);
+    EXPECT_NEAR(*at60.distanceAtGreen, REFERENCE_GREEN_FEET, REFERENCE_FEET_TOLERANCE);
     ASSERT_TRUE(at60.slipDistance);
-    EXPECT_NEAR(*at60.slipDistance, 106.03, 0.01);
-    EXPECT_NEAR(at60.clock, 6.1, 1e-9);
+    EXPECT_NEAR(*at60.slipDistance, REFERENCE_SLIP_FEET, REFERENCE_FEET_TOLERANCE);
+    EXPECT_NEAR(at60.clock, REFERENCE_CLOCK_SECONDS, CLOCK_TOLERANCE_SECONDS);
     EXPECT_EQ(at60.result, RACE_RESULT_WIN);
     EXPECT_EQ(at60.award, 30);  // a quick pull past 100 ft
 
     const PullSimulationResult at30 = runPullSimulation(bigYeller(1.0 / 30));
     ASSERT_TRUE(at30.ok) << at30.error;
-    EXPECT_NEAR(at30.maxDistance, 132.418, 0.0005);
+    EXPECT_NEAR(at30.maxDistance, REFERENCE_PULL_FEET_30HZ, REFERENCE_FEET_TOLERANCE);
 }
 
 TEST(PullSimulation, ThrottleOnlyAfterTheGreenLeavesTheTractorAtTheLine) {
@@ -74,10 +73,10 @@ TEST(PullSimulation, EventPullPaysItsPayoutAndNitrousPullsFurther) {
     nitrous.nitrousAt = 7;  // well after the green light, above 10 mph
     const PullSimulationResult boosted = runPullSimulation(nitrous);
     ASSERT_TRUE(boosted.ok) << boosted.error;
-    EXPECT_GT(boosted.maxDistance, 148.6);
+    EXPECT_GT(boosted.maxDistance, REFERENCE_PULL_FEET + 0.05);
     nitrous.nitrous = 35;  // one shot only: no button to press
     const PullSimulationResult empty = runPullSimulation(nitrous);
-    EXPECT_NEAR(empty.maxDistance, 148.555, 0.0005);
+    EXPECT_NEAR(empty.maxDistance, REFERENCE_PULL_FEET, REFERENCE_FEET_TOLERANCE);
 }
 
 TEST(PullSimulation, ClutchHeldThroughTheCountdownHoldsTheTractorAtTheLine) {
@@ -141,19 +140,19 @@ TEST(SimCommandLine, JsonForProgramsAndErrorsForBadInput) {
     int status = -1;
     const std::string json = run("--tractor \"Big Yeller\" --randomness 1 --json", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_NEAR(jsonField(json, "maxDistance"), 148.555, 0.0005);
-    EXPECT_NEAR(jsonField(json, "distanceAtGreen"), 5.898, 0.0005);
-    EXPECT_NEAR(jsonField(json, "slipDistance"), 106.03, 0.01);
-    EXPECT_NEAR(jsonField(json, "clock"), 6.1, 1e-9);
+    EXPECT_NEAR(jsonField(json, "maxDistance"), REFERENCE_PULL_FEET, REFERENCE_FEET_TOLERANCE);
+    EXPECT_NEAR(jsonField(json, "distanceAtGreen"), REFERENCE_GREEN_FEET, REFERENCE_FEET_TOLERANCE);
+    EXPECT_NEAR(jsonField(json, "slipDistance"), REFERENCE_SLIP_FEET, REFERENCE_FEET_TOLERANCE);
+    EXPECT_NEAR(jsonField(json, "clock"), REFERENCE_CLOCK_SECONDS, CLOCK_TOLERANCE_SECONDS);
     EXPECT_EQ(jsonField(json, "result"), RACE_RESULT_WIN);
     EXPECT_GT(jsonField(json, "frames"), 0);
 
     const std::string slow =
         run("--tractor \"Big Yeller\" --randomness 1 --dt 0.0333333333333333 --json", &status);
-    EXPECT_NEAR(jsonField(slow, "maxDistance"), 132.418, 0.0005);
+    EXPECT_NEAR(jsonField(slow, "maxDistance"), REFERENCE_PULL_FEET_30HZ, REFERENCE_FEET_TOLERANCE);
     const std::string fraction =
         run("--tractor \"Big Yeller\" --randomness 1 --dt 1/30 --json", &status);
-    EXPECT_NEAR(jsonField(fraction, "maxDistance"), 132.418, 0.0005);
+    EXPECT_NEAR(jsonField(fraction, "maxDistance"), REFERENCE_PULL_FEET_30HZ, REFERENCE_FEET_TOLERANCE);
 
     const std::string text = run("--tractor \"Big Yeller\" --randomness 1", &status);
     EXPECT_EQ(status, 0);

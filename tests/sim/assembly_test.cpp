@@ -6,12 +6,12 @@
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
-#include "pull_fixture.h"
+#include "reference_tractor.h"
+#include "support/reference_pull.h"
 
 namespace tg {
 namespace {
 
-using testing::PullFixture;
 
 // Sums of percentages of the class horsepower; only the last digits can move.
 constexpr double HP_SUM = 1e-9;
@@ -204,16 +204,24 @@ TEST_F(Assembly, PartsAddToTheCurveAndTheTemperatureIsClamped) {
     EXPECT_EQ(build().egt, 12);
 }
 
-// The worked-example tractor is the plain "Jane Deere" with its new-tractor
-// service items, so the reference pull also comes out of the real assembly.
-TEST_F(Assembly, ReferencePullFromTheRealAssembly) {
+// The tractor the drivetrain tests build by hand is the reference tractor of
+// the catalogue as a new player gets it, so their figures are the pull's.
+TEST_F(Assembly, TheHandBuiltTractorIsTheReferenceTractor) {
+    selectNew(REFERENCE_TRACTOR);
     ASSERT_EQ(serviceBonusPercent(), 0);
-    Car car = build();
-    car.trackRandomness = 1.0;
-    PullFixture pull(platform, random);
-    pull.setUp(car, 1.0 / 60);
-    pull.run(1.0 / 60, [](PullFixture& p) { p.car.setAccelerating(1); });
-    EXPECT_NEAR(pull.car.maxDistance, 148.555, 0.001);
+    const Car built = build();
+    const Car hand = testing::referenceTractor(platform);
+    EXPECT_EQ(built.carClass, hand.carClass);
+    EXPECT_EQ(built.baseHP, hand.baseHP);
+    EXPECT_NEAR(built.powerCurve.low, hand.powerCurve.low, HP_SUM);
+    EXPECT_NEAR(built.powerCurve.mid, hand.powerCurve.mid, HP_SUM);
+    EXPECT_NEAR(built.powerCurve.high, hand.powerCurve.high, HP_SUM);
+    EXPECT_EQ(built.maxRPM, hand.maxRPM);
+    EXPECT_EQ(built.mass, hand.mass);
+    EXPECT_EQ(built.numberOfGears, hand.numberOfGears);
+    EXPECT_EQ(built.gearRatios, hand.gearRatios);
+    EXPECT_EQ(built.boost, hand.boost);
+    EXPECT_EQ(built.egt, hand.egt);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "headless/headless_platform.h"
-#include "pull_fixture.h"
+#include "reference_tractor.h"
 
 namespace tg {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "headless/headless_platform.h"
-#include "pull_fixture.h"
+#include "reference_tractor.h"
+#include "support/real_pull.h"
 
 namespace tg {
 namespace {
 
-using testing::PullFixture;
 using testing::referenceTractor;
 
 constexpr double DT = 1.0 / 60;
@@ -169,14 +169,14 @@ TEST_F(Effects, EngineLoopsSwitchWithTheRpm) {
 }
 
 TEST_F(Effects, BodyBobsLowWithoutTheClutch) {
-    PullFixture pull(platform, random);
+    RealPull pull;
     double highest = 0, lowest = 1;
-    pull.setUp(referenceTractor(platform), DT);
-    pull.run(DT, [&](PullFixture& p) {
-        p.car.setAccelerating(1);
-        EXPECT_EQ(p.car.xRot, 0);
-        highest = std::max(highest, p.car.bounceZ);
-        lowest = std::min(lowest, p.car.bounceZ);
+    pull.start(DT);
+    pull.run(DT, [&](RealPull& p) {
+        p.fingers->throttle(1);
+        EXPECT_EQ(p.car().xRot, 0);
+        highest = std::max(highest, p.car().bounceZ);
+        lowest = std::min(lowest, p.car().bounceZ);
     });
     EXPECT_LT(highest, 0.5);
     EXPECT_GT(highest, 0.0);  // it does bob

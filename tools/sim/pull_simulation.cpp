@@ -9,50 +9,14 @@
 #include "data/catalogue.h"
 #include "base/number_text.h"
 #include "headless/headless_platform.h"
+#include "headless/pull_fingers.h"
 #include "headless/scratch_directory.h"
-#include "pull/pull_layout.h"
 #include "shell/boot.h"
 #include "shell/game.h"
-#include "ui/layout.h"
 
 namespace tg {
 
 namespace {
-
-// Pointers the simulated fingers use: throttle, clutch and the nitrous button
-// are held independently, as on a touch screen.
-inline constexpr int THROTTLE_POINTER = 0;
-inline constexpr int CLUTCH_POINTER = 1;
-inline constexpr int NITROUS_POINTER = 2;
-
-// One finger on a slider: a change of value is one pointer event. The finger
-// goes where the knob stands for that value, through the layout conversion.
-class SliderFinger {
-public:
-    SliderFinger(HeadlessPlatform& platform, int pointer, Point bottom, Point top)
-        : platform_(platform), pointer_(pointer), bottom_(bottom), top_(top) {}
-
-    void set(double value) {
-        if (value == value_) return;
-        const Point at = fromLayout(platform_, bottom_.x + value * (top_.x - bottom_.x),
-                                    bottom_.y + value * (top_.y - bottom_.y));
-        if (value <= 0) {
-            platform_.pointerUp(pointer_, at.x, at.y);
-        } else if (value_ <= 0) {
-            platform_.pointerDown(pointer_, at.x, at.y);
-        } else {
-            platform_.pointerMove(pointer_, at.x, at.y);
-        }
-        value_ = value;
-    }
-
-private:
-    HeadlessPlatform& platform_;
-    int pointer_;
-    Point bottom_;  // layout units
-    Point top_;
-    double value_ = 0;
-};
 
 bool setUpRecord(PlayerRecord& record, const PullSimulationOptions& options, std::string& error) {
     const Catalogue& items = catalogue();
@@ -170,11 +134,9 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
     entry.trackRandomness = options.randomness;
     game->startPull(entry);
 
-    const PullControlPlaces places = pullControlPlaces(game->settings.flippedGauges);
-    SliderFinger throttle(platform, THROTTLE_POINTER, places.throttleBottom, places.throttleTop);
-    SliderFinger clutch(platform, CLUTCH_POINTER, places.clutchBottom, places.clutchTop);
+    PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
+    PullFingers fingers(platform, pull.places);
     bool nitrousPressed = false;
-    PullSnapshot pull;
 
     const bool fixedStep = options.frameSeconds.size() == 1;
     const std::size_t cycle = options.frameSeconds.size();
@@ -184,13 +146,11 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
         if (k >= 1) {
             elapsed = fixedStep ? k * delta : elapsed + delta;
             if (elapsed > options.maxSeconds) break;
-            throttle.set(scheduleValueAt(options.throttle, elapsed));
-            clutch.set(scheduleValueAt(options.clutch, elapsed));
+            fingers.throttle(scheduleValueAt(options.throttle, elapsed));
+            fingers.clutch(scheduleValueAt(options.clutch, elapsed));
             if (options.nitrousAt && !nitrousPressed && elapsed >= *options.nitrousAt) {
                 nitrousPressed = true;
-                const Point at = fromLayout(platform, places.nitrous.x, places.nitrous.y);
-                platform.pointerDown(NITROUS_POINTER, at.x, at.y);
-                platform.pointerUp(NITROUS_POINTER, at.x, at.y);
+                fingers.pressNitrous();
             }
         }
         platform.beginFrame();
