@@ -2,7 +2,7 @@
 
 #include "data/catalogue.h"
 #include "base/number_text.h"
-#include "screens/browser_support.h"
+#include "screens/item_browser_support.h"
 #include "data/asset_registry.h"
 #include "data/player_record.h"
 #include "screens/navigation_row.h"

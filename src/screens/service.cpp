@@ -5,7 +5,7 @@
 #include "data/catalogue.h"
 #include "base/number_text.h"
 #include "data/player_record.h"
-#include "screens/browser_support.h"
+#include "screens/item_browser_support.h"
 #include "screens/item_browser.h"
 #include "data/asset_registry.h"
 #include "data/player_record.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "data/player_record.h"
-#include "game_fixture.h"
+#include "support/recording_screens.h"
 #include "screens/navigation_row.h"
 
 namespace tg {

@@ -1,4 +1,4 @@
-#include "screens/browser_support.h"
+#include "screens/item_browser_support.h"
 
 #include <map>
 

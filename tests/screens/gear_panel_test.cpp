@@ -1,13 +1,13 @@
 #include <cmath>
 
-#include "browser_fixture.h"
+#include "item_browser_fixture.h"
 #include "screens/gear_math.h"
 
 namespace tg {
 namespace {
 
 // Red Eye (6 gears) and Cherrie Pie (5 gears) owned, Red Eye selected.
-class GearPanelTest : public BrowserTest {
+class GearPanelTest : public ItemBrowserTest {
 protected:
     GearPanelTest() {
         // The knob art is sized from the loaded file, as in the asset pack.

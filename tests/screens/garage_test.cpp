@@ -1,13 +1,13 @@
 #include <algorithm>
 
-#include "browser_fixture.h"
+#include "item_browser_fixture.h"
 
 namespace tg {
 namespace {
 
 // A player who owns Big Yeller and Red Eye (Red Eye selected) and, for Red
 // Eye, the rods of the catalogue with the forged ones installed.
-class GarageTest : public BrowserTest {
+class GarageTest : public ItemBrowserTest {
 protected:
     GarageTest() {
         PlayerRecord& r = record();

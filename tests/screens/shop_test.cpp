@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <set>
 
-#include "browser_fixture.h"
+#include "item_browser_fixture.h"
 
 namespace tg {
 namespace {
 
-class ShopTest : public BrowserTest {};
+class ShopTest : public ItemBrowserTest {};
 
 // Prices of the carousel's list, in its order.
 std::vector<int> pricesOf(const std::string& category, const std::vector<std::string>& names) {

@@ -18,9 +18,9 @@
 
 namespace tg {
 
-class BrowserTest : public HeadlessGameTest {
+class ItemBrowserTest : public HeadlessGameTest {
 protected:
-    BrowserTest() { start(); }
+    ItemBrowserTest() { start(); }
 
     PlayerRecord& record() { return game->record; }
     Shop& shop() { return static_cast<Shop&>(*game->shopModule()); }

@@ -2,7 +2,7 @@
 #include <random>
 #include <set>
 
-#include "browser_fixture.h"
+#include "item_browser_fixture.h"
 
 namespace tg {
 namespace {
@@ -24,7 +24,7 @@ std::set<std::string> holdings(PlayerRecord& r, const std::string& car, const st
 // and installs, every part bought is still held by the tractor it was bought
 // for, nothing appears from nowhere (builtins aside), and points never go
 // below zero.
-class OwnershipTest : public BrowserTest, public ::testing::WithParamInterface<unsigned> {};
+class OwnershipTest : public ItemBrowserTest, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(OwnershipTest, PartsAreNeverLost) {
     std::mt19937 rng(GetParam());

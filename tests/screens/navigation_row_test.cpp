@@ -1,4 +1,4 @@
-#include "game_fixture.h"
+#include "support/recording_screens.h"
 #include "screens/navigation_row.h"
 #include "ui/touch_control.h"
 

@@ -1,9 +1,9 @@
-#include "browser_fixture.h"
+#include "item_browser_fixture.h"
 
 namespace tg {
 namespace {
 
-class RestartTest : public BrowserTest {
+class RestartTest : public ItemBrowserTest {
 protected:
     // A second run of the game over the same storage directory.
     void restart() {
