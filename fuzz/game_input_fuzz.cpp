@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     platform.pointerMove(pointer, in.coordinate(1280), in.coordinate(768));
                     frame(1.0 / 60);
                 }
-                if (in.next() % 4) platform.pointerUp(pointer, in.coordinate(1280), in.coordinate(768));
+                if (in.next() % 4)
+                    platform.pointerUp(pointer, in.coordinate(1280), in.coordinate(768));
                 break;
             }
             case 3:
@@ -87,12 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (int i = 0; i < n; ++i) frame(dt);
                 break;
             }
-            case 5: platform.setSpecialKey(tg::SPECIAL_KEY_BACK); frame(1.0 / 60); break;
-            case 6: platform.setTypedCharacter(in.next()); frame(1.0 / 60); break;
+            case 5:
+                platform.setSpecialKey(tg::SPECIAL_KEY_BACK);
+                frame(1.0 / 60);
+                break;
+            case 6:
+                platform.setTypedCharacter(in.next());
+                frame(1.0 / 60);
+                break;
             case 7: {  // a host message, awards with odd amounts included
-                static const char* amounts[] = {"250", "-5", "1e999", "nan", "", "0.5", "x", "1e308"};
-                std::string message = in.next() % 3 ? std::string("awardPoints ") + amounts[in.next() % 8]
-                                                     : std::string(1, static_cast<char>(in.next()));
+                static const char* amounts[] = {"250", "-5",  "1e999", "nan",
+                                                "",    "0.5", "x",     "1e308"};
+                std::string message = in.next() % 3
+                                          ? std::string("awardPoints ") + amounts[in.next() % 8]
+                                          : std::string(1, static_cast<char>(in.next()));
                 game->callback(message);
                 break;
             }
@@ -101,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 platform.setHostReply("isAndroid", replies[in.next() % 3]);
                 break;
             }
-            case 9: platform.setAccelerometer(tg::Vec3{(in.next() - 128) / 64.0, (in.next() - 128) / 64.0, 1}); break;
+            case 9:
+                platform.setAccelerometer(
+                    tg::Vec3{(in.next() - 128) / 64.0, (in.next() - 128) / 64.0, 1});
+                break;
         }
         if (!std::isfinite(game->record.money())) std::abort();
     }

@@ -77,7 +77,9 @@ bool SoundSystem::open() {
     return true;
 }
 
-void SoundSystem::declare(const std::string& name) { declared_.insert(name); }
+void SoundSystem::declare(const std::string& name) {
+    declared_.insert(name);
+}
 
 void SoundSystem::preload() {
     if (!available()) return;
@@ -96,9 +98,9 @@ unsigned SoundSystem::buffer(const std::string& name) {
     }
     int channels = 0, rate = 0;
     short* samples = nullptr;
-    int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                          static_cast<int>(bytes->size()), &channels, &rate,
-                                          &samples);
+    int frames =
+        stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                 static_cast<int>(bytes->size()), &channels, &rate, &samples);
     if (frames <= 0 || samples == nullptr || (channels != 1 && channels != 2)) {
         std::free(samples);
         logOnce(name, "Sound " + path + " is damaged; it stays silent");
@@ -165,9 +167,9 @@ bool SoundSystem::fillMusicBuffer(unsigned id) {
     int got = 0;
     bool justWrapped = false;
     while (got < MUSIC_CHUNK_FRAMES) {
-        int n = stb_vorbis_get_samples_short_interleaved(
-            m.decoder, m.channels, pcm.data() + got * m.channels,
-            (MUSIC_CHUNK_FRAMES - got) * m.channels);
+        int n = stb_vorbis_get_samples_short_interleaved(m.decoder, m.channels,
+                                                         pcm.data() + got * m.channels,
+                                                         (MUSIC_CHUNK_FRAMES - got) * m.channels);
         if (n > 0) {
             got += n;
             justWrapped = false;
@@ -225,9 +227,13 @@ void SoundSystem::playMusic(const std::string& name, bool loop, double volume, d
     alSourcePlay(music_->source);
 }
 
-void SoundSystem::stopMusic() { music_.reset(); }
+void SoundSystem::stopMusic() {
+    music_.reset();
+}
 
-bool SoundSystem::musicPlaying() const { return music_ && !music_->ended; }
+bool SoundSystem::musicPlaying() const {
+    return music_ && !music_->ended;
+}
 
 void SoundSystem::update() {
     if (!available()) return;
@@ -251,8 +257,10 @@ void SoundSystem::update() {
     alGetSourcei(music_->source, AL_SOURCE_STATE, &state);
     alGetSourcei(music_->source, AL_BUFFERS_QUEUED, &queued);
     if (state != AL_PLAYING) {
-        if (queued > 0) alSourcePlay(music_->source);  // it ran dry during a stall
-        else music_->ended = true;
+        if (queued > 0)
+            alSourcePlay(music_->source);  // it ran dry during a stall
+        else
+            music_->ended = true;
     }
 }
 

@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "common/file_store.h"
 #include "base/number_text.h"
+#include "common/file_store.h"
 
 namespace tg {
 
-NativeSide::NativeSide(NativeEffects& effects, PromotionSettings promotions,
-                       std::string recordPath)
+NativeSide::NativeSide(NativeEffects& effects, PromotionSettings promotions, std::string recordPath)
     : effects_(effects), promotions_(std::move(promotions)), path_(std::move(recordPath)) {}
 
 void NativeSide::load() {

@@ -38,9 +38,9 @@ std::unique_ptr<FontAtlas> FontAtlas::bake(const std::vector<unsigned char>& ttf
     std::vector<stbtt_bakedchar> baked(static_cast<std::size_t>(count));
     for (int side = 256; side <= 4096; side *= 2) {
         atlas->alpha_.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
-        int rows = stbtt_BakeFontBitmap(ttf.data(), 0, static_cast<float>(pixelSize),
-                                        atlas->alpha_.data(), side, side, FIRST, count,
-                                        baked.data());
+        int rows =
+            stbtt_BakeFontBitmap(ttf.data(), 0, static_cast<float>(pixelSize), atlas->alpha_.data(),
+                                 side, side, FIRST, count, baked.data());
         if (rows > 0) {
             atlas->width_ = atlas->height_ = side;
             break;

@@ -23,8 +23,7 @@ public:
     // Bakes the Latin-1 range of a TrueType font at pixelSize (pixels from
     // the highest ascender to the lowest descender). None when the bytes are
     // not a font.
-    static std::unique_ptr<FontAtlas> bake(const std::vector<unsigned char>& ttf,
-                                           double pixelSize);
+    static std::unique_ptr<FontAtlas> bake(const std::vector<unsigned char>& ttf, double pixelSize);
 
     double pixelSize() const { return pixelSize_; }
     double ascent() const { return ascent_; }    // pixels above the baseline

@@ -11,14 +11,24 @@ struct V3f {
     float x = 0, y = 0, z = 0;
 };
 
-inline V3f operator+(V3f a, V3f b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline V3f operator-(V3f a, V3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3f operator*(V3f a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline float dot(V3f a, V3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V3f operator+(V3f a, V3f b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline V3f operator-(V3f a, V3f b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline V3f operator*(V3f a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline float dot(V3f a, V3f b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline V3f cross(V3f a, V3f b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float length(V3f a) { return std::sqrt(dot(a, a)); }
+inline float length(V3f a) {
+    return std::sqrt(dot(a, a));
+}
 inline V3f normalized(V3f a) {
     float l = length(a);
     return l > 1e-12f ? a * (1.0f / l) : V3f{0, 0, 1};

@@ -104,8 +104,8 @@ void main() {
 }
 )";
 
-inline constexpr float FOG_START = 350;   // world units
-inline constexpr float FOG_END = 2500;    // world units
+inline constexpr float FOG_START = 350;  // world units
+inline constexpr float FOG_END = 2500;   // world units
 inline constexpr float FOG_COLOUR[3] = {0.72f, 0.78f, 0.86f};
 inline constexpr float PARTICLE_SIZE = 1.5f;  // world units at scale 1
 inline constexpr int MAX_POINT_LIGHTS = 8;
@@ -152,7 +152,9 @@ unsigned link(const char* vs, const char* fs, const std::vector<const char*>& at
     return program;
 }
 
-bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool isPowerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
 int nextPowerOfTwo(int n) {
     int p = 1;
     while (p < n) p *= 2;
@@ -294,11 +296,12 @@ GlRenderer::Texture GlRenderer::makePlaceholderTexture(const std::string& label)
                                        (x - static_cast<int>(q.x0));
                         const int ay = static_cast<int>(q.v0 * font->atlasHeight()) +
                                        (y - static_cast<int>(q.y0));
-                        const unsigned cov = font->alpha()[static_cast<std::size_t>(
-                            ay * font->atlasWidth() + ax)];
+                        const unsigned cov =
+                            font->alpha()[static_cast<std::size_t>(ay * font->atlasWidth() + ax)];
                         unsigned char* p = &rgba[static_cast<std::size_t>((y * W + x) * 4)];
                         for (int c = 0; c < 3; ++c)
-                            p[c] = static_cast<unsigned char>((p[c] * (255 - cov) + 255 * cov) / 255);
+                            p[c] =
+                                static_cast<unsigned char>((p[c] * (255 - cov) + 255 * cov) / 255);
                     }
             });
             break;
@@ -322,8 +325,8 @@ GlRenderer::Texture& GlRenderer::texture(const std::string& name) {
         pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
                                        static_cast<int>(bytes->size()), &w, &h, &channels, 4);
         if (pixels == nullptr)
-            logOnce("texture " + name, "Texture " + path + " is damaged (" +
-                                           stbi_failure_reason() + "); drawing a placeholder");
+            logOnce("texture " + name, "Texture " + path + " is damaged (" + stbi_failure_reason() +
+                                           "); drawing a placeholder");
     } else {
         logOnce("texture " + name, "Texture " + path + " is missing; drawing a placeholder");
     }
@@ -420,8 +423,8 @@ GlRenderer::Atlas* GlRenderer::atlas(const std::string& tag) {
         a.font = FontAtlas::bake(*fontFile(UI_FONT_FILE), px);
     }
     if (!a.font) {
-        logOnce("font none", std::string("No font can be read (") + UI_FONT_FILE +
-                                 "); text is not drawn");
+        logOnce("font none",
+                std::string("No font can be read (") + UI_FONT_FILE + "); text is not drawn");
         return nullptr;
     }
     if (ready_) {
@@ -452,8 +455,7 @@ void GlRenderer::textQuads(Atlas& a, const std::string& text, double x, double y
     auto emit = [&](double dx, double dy, Color c) {
         a.font->layout(text, left + dx, baseline + dy, [&](const GlyphQuad& q) {
             addQuad(overlay_, overlayBatches_, a.texture, false,
-                    {q.x0, q.y0, q.x1, q.y0, q.x1, q.y1, q.x0, q.y1}, {q.u0, q.v0, q.u1, q.v1},
-                    c);
+                    {q.x0, q.y0, q.x1, q.y0, q.x1, q.y1, q.x0, q.y1}, {q.u0, q.v0, q.u1, q.v1}, c);
         });
     };
     if (outline > 0) {
@@ -466,8 +468,8 @@ void GlRenderer::textQuads(Atlas& a, const std::string& text, double x, double y
     emit(0, 0, colour);
 }
 
-void GlRenderer::drawText(const std::string& fontTag, const std::string& text, double x,
-                          double y, bool centred) {
+void GlRenderer::drawText(const std::string& fontTag, const std::string& text, double x, double y,
+                          bool centred) {
     Atlas* a = atlas(fontTag);
     if (a == nullptr || text.empty()) return;
     auto decl = fonts_.find(fontTag);
@@ -501,9 +503,9 @@ void GlRenderer::beginFrame(int widthPixels, int heightPixels) {
     items_.clear();
 }
 
-void GlRenderer::addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& batches,
-                         unsigned tex, bool opaque, const std::array<float, 8>& c,
-                         const std::array<float, 4>& uv, Color colour) {
+void GlRenderer::addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& batches, unsigned tex,
+                         bool opaque, const std::array<float, 8>& c, const std::array<float, 4>& uv,
+                         Color colour) {
     const bool blend = !opaque || colour.a < 1;
     if (batches.empty() || batches.back().texture != tex || batches.back().blend != blend)
         batches.push_back(Batch{tex, blend, static_cast<int>(vertices.size()), 0});
@@ -531,7 +533,8 @@ void GlRenderer::drawQuad(const std::string& textureName, double cx, double cy, 
     // Positive angles turn clockwise on the screen (y grows downwards).
     for (int i = 0; i < 4; ++i) {
         corners[static_cast<std::size_t>(i * 2)] = static_cast<float>(cx + hx[i] * c - hy[i] * s);
-        corners[static_cast<std::size_t>(i * 2 + 1)] = static_cast<float>(cy + hx[i] * s + hy[i] * c);
+        corners[static_cast<std::size_t>(i * 2 + 1)] =
+            static_cast<float>(cy + hx[i] * s + hy[i] * c);
     }
     addQuad(overlay_, overlayBatches_, tex, t && t->opaque, corners,
             {static_cast<float>(uvLeft), static_cast<float>(uvTop), static_cast<float>(uvRight),
@@ -546,15 +549,14 @@ void GlRenderer::drawBackgroundQuad(const std::string& textureName, double cx, d
     const float l = static_cast<float>(cx - width / 2), r = static_cast<float>(cx + width / 2);
     const float t = static_cast<float>(cy - height / 2), b = static_cast<float>(cy + height / 2);
     addQuad(background_, backgroundBatches_, tex, tx && tx->opaque, {l, t, r, t, r, b, l, b},
-            {0, 0, 1, 1},
-            Color{1, 1, 1, 1});
+            {0, 0, 1, 1}, Color{1, 1, 1, 1});
 }
 
 void GlRenderer::drawRect(double left, double top, double width, double height, Color colour) {
     const float l = static_cast<float>(left), r = static_cast<float>(left + width);
     const float t = static_cast<float>(top), b = static_cast<float>(top + height);
-    addQuad(overlay_, overlayBatches_, whiteTexture_, true, {l, t, r, t, r, b, l, b},
-            {0, 0, 1, 1}, colour);
+    addQuad(overlay_, overlayBatches_, whiteTexture_, true, {l, t, r, t, r, b, l, b}, {0, 0, 1, 1},
+            colour);
 }
 
 void GlRenderer::drawBatches(const std::vector<Vertex2D>& vertices,
@@ -577,8 +579,10 @@ void GlRenderer::drawBatches(const std::vector<Vertex2D>& vertices,
                           reinterpret_cast<const void*>(offsetof(Vertex2D, r)));
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& b : batches) {
-        if (b.blend) glEnable(GL_BLEND);
-        else glDisable(GL_BLEND);
+        if (b.blend)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture_);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
     }
@@ -733,9 +737,9 @@ void GlRenderer::drawItems() {
     auto loc = [&](const char* name) { return glGetUniformLocation(program3d_, name); };
     glUniform1i(loc("uTexture"), 0);
     glUniform3f(loc("uEye"), eye.x, eye.y, eye.z);
-    const V3f l = normalized({static_cast<float>(lightDirection_.x),
-                              static_cast<float>(lightDirection_.y),
-                              static_cast<float>(lightDirection_.z)});
+    const V3f l =
+        normalized({static_cast<float>(lightDirection_.x), static_cast<float>(lightDirection_.y),
+                    static_cast<float>(lightDirection_.z)});
     glUniform3f(loc("uLightDir"), l.x, l.y, l.z);
     glUniform3f(loc("uAmbient"), static_cast<float>(ambient_.r), static_cast<float>(ambient_.g),
                 static_cast<float>(ambient_.b));
@@ -745,7 +749,8 @@ void GlRenderer::drawItems() {
     glUniform2f(loc("uFogRange"), FOG_START, FOG_END);
     glUniform1f(loc("uAlpha"), 1.0f);
     glUniform1f(loc("uParticle"), 0.0f);
-    const GLint uModel = loc("uModel"), uNormal = loc("uNormalMatrix"), uVP = loc("uViewProjection");
+    const GLint uModel = loc("uModel"), uNormal = loc("uNormalMatrix"),
+                uVP = loc("uViewProjection");
     const GLint uLit = loc("uLit"), uFog = loc("uFog"), uCount = loc("uPointCount");
     const GLint uPos = loc("uPointPos"), uCol = loc("uPointColour"), uAtt = loc("uPointAtten");
 
@@ -828,21 +833,29 @@ void GlRenderer::drawItems() {
             if (item.nodeCulling) {
                 // Whole-sphere test against the clip volume, generous at the edges.
                 const V3f c = node.centre;
-                const float cx = mvp.at(0, 0) * c.x + mvp.at(0, 1) * c.y + mvp.at(0, 2) * c.z + mvp.at(0, 3);
-                const float cy = mvp.at(1, 0) * c.x + mvp.at(1, 1) * c.y + mvp.at(1, 2) * c.z + mvp.at(1, 3);
-                const float cw = mvp.at(3, 0) * c.x + mvp.at(3, 1) * c.y + mvp.at(3, 2) * c.z + mvp.at(3, 3);
+                const float cx =
+                    mvp.at(0, 0) * c.x + mvp.at(0, 1) * c.y + mvp.at(0, 2) * c.z + mvp.at(0, 3);
+                const float cy =
+                    mvp.at(1, 0) * c.x + mvp.at(1, 1) * c.y + mvp.at(1, 2) * c.z + mvp.at(1, 3);
+                const float cw =
+                    mvp.at(3, 0) * c.x + mvp.at(3, 1) * c.y + mvp.at(3, 2) * c.z + mvp.at(3, 3);
                 const float r = node.radius * scale * 2.5f;
                 if (cw + r < static_cast<float>(near_) || std::fabs(cx) > cw + r ||
                     std::fabs(cy) > cw + r)
                     continue;
             }
             const Texture* tex = nullptr;
-            if (m.placeholder) tex = &textures_["#model " + item.model];
-            else if (!item.texture.empty()) tex = &texture(item.texture);
-            else if (!piece.material.empty()) tex = &texture(piece.material);
+            if (m.placeholder)
+                tex = &textures_["#model " + item.model];
+            else if (!item.texture.empty())
+                tex = &texture(item.texture);
+            else if (!piece.material.empty())
+                tex = &texture(piece.material);
             // Blending costs a framebuffer read per pixel on software renderers.
-            if (tex == nullptr || tex->opaque) glDisable(GL_BLEND);
-            else glEnable(GL_BLEND);
+            if (tex == nullptr || tex->opaque)
+                glDisable(GL_BLEND);
+            else
+                glEnable(GL_BLEND);
             glBindTexture(GL_TEXTURE_2D, tex != nullptr ? tex->id : whiteTexture_);
             glDrawArrays(GL_TRIANGLES, piece.first, piece.count);
         }
@@ -877,11 +890,11 @@ void GlRenderer::drawParticles(const Mat4& viewProjection, const CameraBasis& ba
             const float alpha = static_cast<float>(std::clamp(p.alpha, 0.0, 1.0));
             const int order[6] = {0, 1, 2, 0, 2, 3};
             for (int i : order)
-                vertices.push_back({corners[i].x, corners[i].y, corners[i].z, alpha, 0, 0,
-                                    uvs[i][0], uvs[i][1]});
+                vertices.push_back(
+                    {corners[i].x, corners[i].y, corners[i].z, alpha, 0, 0, uvs[i][0], uvs[i][1]});
         }
-        runs.push_back({texture(e.settings.texture).id,
-                        {first, static_cast<int>(vertices.size()) - first}});
+        runs.push_back(
+            {texture(e.settings.texture).id, {first, static_cast<int>(vertices.size()) - first}});
     }
     if (vertices.empty()) return;
     // The 3D program, unlit, one draw per emitter.

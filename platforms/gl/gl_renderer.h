@@ -61,8 +61,8 @@ public:
     void drawText(const std::string& fontTag, const std::string& text, double x, double y,
                   bool centred);
     // Text in a font with its colour replaced (overlays).
-    void drawTextColoured(const std::string& fontTag, const std::string& text, double x,
-                          double y, bool centred, Color colour);
+    void drawTextColoured(const std::string& fontTag, const std::string& text, double x, double y,
+                          bool centred, Color colour);
     Size measureText(const std::string& fontTag, const std::string& text, double scale);
 
     // --- assets ---------------------------------------------------------------

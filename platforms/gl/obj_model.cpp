@@ -108,8 +108,7 @@ std::optional<ObjModel> parseObj(const std::string& text, std::string* error) {
             while (words >> word) {
                 Corner c;
                 if (!parseCorner(word, static_cast<int>(positions.size()),
-                                 static_cast<int>(uvs.size()), static_cast<int>(normals.size()),
-                                 c))
+                                 static_cast<int>(uvs.size()), static_cast<int>(normals.size()), c))
                     return fail("face index out of range: " + word, number);
                 corners.push_back(c);
             }

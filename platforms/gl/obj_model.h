@@ -30,8 +30,8 @@ struct ObjPiece {
 
 struct ObjNode {
     std::string name;
-    V3f centre;         // centre of its bounding box, model units
-    float radius = 0;   // bounding sphere about the centre
+    V3f centre;        // centre of its bounding box, model units
+    float radius = 0;  // bounding sphere about the centre
 };
 
 struct ObjModel {

@@ -31,7 +31,9 @@ void ParticleSystem::setDirection(EmitterId id, Vec3 direction) {
     if (it != emitters_.end()) it->second.settings.direction = direction;
 }
 
-void ParticleSystem::remove(EmitterId id) { emitters_.erase(id); }
+void ParticleSystem::remove(EmitterId id) {
+    emitters_.erase(id);
+}
 
 double ParticleSystem::uniform(double lo, double hi) {
     if (hi <= lo) return lo;
@@ -51,20 +53,18 @@ void ParticleSystem::advance(double dt) {
             p.position.z += p.velocity.z * dt;
             p.alpha += p.alphaChange * dt;
         }
-        e.particles.erase(std::remove_if(e.particles.begin(), e.particles.end(),
-                                         [](const Particle& p) {
-                                             return p.age >= p.lifetime || p.alpha <= 0;
-                                         }),
-                          e.particles.end());
+        e.particles.erase(
+            std::remove_if(e.particles.begin(), e.particles.end(),
+                           [](const Particle& p) { return p.age >= p.lifetime || p.alpha <= 0; }),
+            e.particles.end());
         if (!e.started || s.rate <= 0) continue;
 
         e.carry += s.rate * dt;
-        const double len = std::sqrt(s.direction.x * s.direction.x +
-                                     s.direction.y * s.direction.y +
+        const double len = std::sqrt(s.direction.x * s.direction.x + s.direction.y * s.direction.y +
                                      s.direction.z * s.direction.z);
-        const Vec3 dir = len > 1e-9 ? Vec3{s.direction.x / len, s.direction.y / len,
-                                           s.direction.z / len}
-                                    : Vec3{0, 0, 1};
+        const Vec3 dir = len > 1e-9
+                             ? Vec3{s.direction.x / len, s.direction.y / len, s.direction.z / len}
+                             : Vec3{0, 0, 1};
         while (e.carry >= 1) {
             e.carry -= 1;
             if (static_cast<int>(e.particles.size()) >= MAX_PARTICLES_PER_EMITTER) continue;

@@ -14,8 +14,8 @@
 namespace tg {
 
 struct Particle {
-    Vec3 position;  // world units
-    Vec3 velocity;  // world units per second
+    Vec3 position;                 // world units
+    Vec3 velocity;                 // world units per second
     double age = 0, lifetime = 1;  // seconds
     double alpha = 1;
     double alphaChange = 0;  // per second
@@ -25,8 +25,8 @@ struct Particle {
 class ParticleSystem {
 public:
     // Used where an emitter leaves them unset.
-    static constexpr double DEFAULT_GRAVITY = 0;     // world units per second squared
-    static constexpr double DEFAULT_SPEED_MIN = 6;   // world units per second
+    static constexpr double DEFAULT_GRAVITY = 0;    // world units per second squared
+    static constexpr double DEFAULT_SPEED_MIN = 6;  // world units per second
     static constexpr double DEFAULT_SPEED_MAX = 10;
     static constexpr int MAX_PARTICLES_PER_EMITTER = 400;
 

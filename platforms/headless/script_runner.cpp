@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "common/script_line.h"
 #include "common/script_player.h"
 #include "data/catalogue.h"
-#include "base/number_text.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
 #include "shell/game.h"

@@ -11,11 +11,11 @@
 
 #include "al/sound_system.h"
 #include "common/file_store.h"
+#include "common/frame_step.h"
+#include "common/script_player.h"
 #include "gl/gl_renderer.h"
 #include "sdl/desktop_options.h"
 #include "sdl/desktop_platform.h"
-#include "common/script_player.h"
-#include "common/frame_step.h"
 #include "shell/boot.h"
 #include "shell/game.h"
 #include "stb_image_write.h"
@@ -27,7 +27,9 @@ namespace {
 // The shortest frame of live play: 240 frames a second is plenty.
 inline constexpr double MIN_LIVE_FRAME_SECONDS = 1.0 / 240;
 
-void logLine(const std::string& line) { std::fprintf(stderr, "tillgrove: %s\n", line.c_str()); }
+void logLine(const std::string& line) {
+    std::fprintf(stderr, "tillgrove: %s\n", line.c_str());
+}
 
 std::string withoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -45,7 +47,8 @@ std::string defaultStorage() {
     // SDL could not make it; say where it should be and let the saves fail
     // with their own message.
     const char* home = std::getenv("HOME");
-    std::string path = std::string(home != nullptr ? home : ".") + "/.local/share/Brenwick/Tillgrove";
+    std::string path =
+        std::string(home != nullptr ? home : ".") + "/.local/share/Brenwick/Tillgrove";
     logLine("Cannot make the storage directory " + path + " (" + SDL_GetError() +
             "); the game will not be saved");
     return path;
@@ -100,9 +103,9 @@ bool openWindow(SdlSession& session, const DesktopOptions& options) {
     if (options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     for (int depth : {24, 16}) {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
-        session.window = SDL_CreateWindow("Tillgrove", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, options.width, options.height,
-                                          flags);
+        session.window =
+            SDL_CreateWindow("Tillgrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options.width, options.height, flags);
         if (session.window == nullptr) continue;
         session.context = SDL_GL_CreateContext(session.window);
         if (session.context != nullptr) break;
@@ -158,7 +161,8 @@ int runDesktop(int argc, char** argv) {
         SDL_GL_SetSwapInterval(0);
 
     StoragePaths paths;
-    paths.storage = options.storage.empty() ? defaultStorage() : withoutTrailingSlash(options.storage);
+    paths.storage =
+        options.storage.empty() ? defaultStorage() : withoutTrailingSlash(options.storage);
     paths.oldStorage =
         options.oldStorage.empty() ? defaultOldStorage() : withoutTrailingSlash(options.oldStorage);
     if (!makeDirectories(paths.storage))
@@ -194,8 +198,10 @@ int runDesktop(int argc, char** argv) {
     while (running) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) running = false;
-            else platform->handleEvent(event);
+            if (event.type == SDL_QUIT)
+                running = false;
+            else
+                platform->handleEvent(event);
         }
         if (!running) break;
         const double real = secondsSince(last);
@@ -242,17 +248,17 @@ int runDesktop(int argc, char** argv) {
         SDL_GL_SwapWindow(session.window);
         if (scriptOver && !benchFrame) {
             // Where the screen does not wait for its refresh, do not spin.
-            const double spent = std::chrono::duration<double>(
-                                     std::chrono::steady_clock::now() - frameStart)
-                                     .count();
+            const double spent =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart)
+                    .count();
             if (spent < MIN_LIVE_FRAME_SECONDS)
                 SDL_Delay(static_cast<Uint32>((MIN_LIVE_FRAME_SECONDS - spent) * 1000));
         }
 
         if (benchFrame) {
-            benchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                          frameStart)
-                                .count();
+            benchSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart)
+                    .count();
             if (--benchLeft == 0) {
                 const double mean = benchSeconds / *options.benchFrames;
                 std::printf("bench frames %d mean frame time %.3f ms fps %.1f\n",

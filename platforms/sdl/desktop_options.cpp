@@ -18,13 +18,14 @@ std::optional<long long> wholeNumber(const std::string& text) {
 }  // namespace
 
 void printDesktopUsage() {
-    std::fprintf(stderr,
-                 "usage: tillgrove [--assets DIR] [--storage DIR] [--old-storage DIR]\n"
-                 "                 [--window WxH] [--fullscreen] [--seed N]\n"
-                 "                 [--script FILE [--keep-open]] [--screenshot FILE --at-frame N]...\n"
-                 "                 [--bench-frames N]\n"
-                 "                 [--promoted-page URL] [--promoted-app ID]\n"
-                 "       tillgrove --headless --script FILE ...   (the scripted runner)\n");
+    std::fprintf(
+        stderr,
+        "usage: tillgrove [--assets DIR] [--storage DIR] [--old-storage DIR]\n"
+        "                 [--window WxH] [--fullscreen] [--seed N]\n"
+        "                 [--script FILE [--keep-open]] [--screenshot FILE --at-frame N]...\n"
+        "                 [--bench-frames N]\n"
+        "                 [--promoted-page URL] [--promoted-app ID]\n"
+        "       tillgrove --headless --script FILE ...   (the scripted runner)\n");
 }
 
 bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options) {
@@ -104,8 +105,7 @@ bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options) {
     }
     for (const Screenshot& s : options.screenshots)
         if (s.frame == 0) {
-            std::fprintf(stderr, "tillgrove: --screenshot %s needs --at-frame N\n",
-                         s.file.c_str());
+            std::fprintf(stderr, "tillgrove: --screenshot %s needs --at-frame N\n", s.file.c_str());
             return false;
         }
     return true;

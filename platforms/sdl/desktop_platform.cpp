@@ -21,8 +21,7 @@ inline constexpr Vec3 LEVEL{0, 0, 0};
 
 DesktopPlatform::DesktopPlatform(SDL_Window* window, GlRenderer& renderer, SoundSystem& sound,
                                  StoragePaths paths, PromotionSettings promotions)
-    : RenderedPlatform(renderer, sound, std::move(paths), std::move(promotions)),
-      window_(window) {
+    : RenderedPlatform(renderer, sound, std::move(paths), std::move(promotions)), window_(window) {
     // A tablet's accelerometer tilts the tractor; elsewhere the arrow keys do.
     if (SDL_WasInit(SDL_INIT_SENSOR) != 0 || SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
         for (int i = 0; i < SDL_NumSensors(); ++i)
@@ -65,56 +64,57 @@ double DesktopPlatform::pixelScaleY() const {
 
 void DesktopPlatform::handleEvent(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        pointerDown(0, e.button.x * pixelScaleX(), e.button.y * pixelScaleY());
-        break;
-    case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        pointerMove(0, e.motion.x * pixelScaleX(), e.motion.y * pixelScaleY());
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        pointerUp(0, e.button.x * pixelScaleX(), e.button.y * pixelScaleY());
-        break;
-    case SDL_FINGERDOWN: {
-        const int p = touchPointer(static_cast<long long>(e.tfinger.fingerId), true);
-        pointerDown(p, e.tfinger.x * viewportWidth(), e.tfinger.y * viewportHeight());
-        break;
-    }
-    case SDL_FINGERMOTION: {
-        const int p = touchPointer(static_cast<long long>(e.tfinger.fingerId), false);
-        if (p >= 0) pointerMove(p, e.tfinger.x * viewportWidth(), e.tfinger.y * viewportHeight());
-        break;
-    }
-    case SDL_FINGERUP: {
-        const int p = touchPointer(static_cast<long long>(e.tfinger.fingerId), false);
-        if (p >= 0) pointerUp(p, e.tfinger.x * viewportWidth(), e.tfinger.y * viewportHeight());
-        touchEnded(static_cast<long long>(e.tfinger.fingerId));
-        break;
-    }
-    case SDL_KEYDOWN:
-        keyDown(e.key.keysym.sym, e.key.repeat != 0);
-        break;
-    case SDL_KEYUP:
-        keyUp(e.key.keysym.sym);
-        break;
-    case SDL_WINDOWEVENT:
-        // Keys released in another window never report here.
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            releaseAllKeys();
-            tiltKeys_ = 0;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointerDown(0, e.button.x * pixelScaleX(), e.button.y * pixelScaleY());
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            pointerMove(0, e.motion.x * pixelScaleX(), e.motion.y * pixelScaleY());
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointerUp(0, e.button.x * pixelScaleX(), e.button.y * pixelScaleY());
+            break;
+        case SDL_FINGERDOWN: {
+            const int p = touchPointer(static_cast<long long>(e.tfinger.fingerId), true);
+            pointerDown(p, e.tfinger.x * viewportWidth(), e.tfinger.y * viewportHeight());
+            break;
         }
-        break;
-    case SDL_TEXTINPUT:
-        if (e.text.text[0] != '\0') {
-            std::string text = e.text.text;
-            std::size_t pos = 0;
-            typed(static_cast<int>(nextCodepoint(text, pos)));
+        case SDL_FINGERMOTION: {
+            const int p = touchPointer(static_cast<long long>(e.tfinger.fingerId), false);
+            if (p >= 0)
+                pointerMove(p, e.tfinger.x * viewportWidth(), e.tfinger.y * viewportHeight());
+            break;
         }
-        break;
-    default:
-        break;
+        case SDL_FINGERUP: {
+            const int p = touchPointer(static_cast<long long>(e.tfinger.fingerId), false);
+            if (p >= 0) pointerUp(p, e.tfinger.x * viewportWidth(), e.tfinger.y * viewportHeight());
+            touchEnded(static_cast<long long>(e.tfinger.fingerId));
+            break;
+        }
+        case SDL_KEYDOWN:
+            keyDown(e.key.keysym.sym, e.key.repeat != 0);
+            break;
+        case SDL_KEYUP:
+            keyUp(e.key.keysym.sym);
+            break;
+        case SDL_WINDOWEVENT:
+            // Keys released in another window never report here.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                releaseAllKeys();
+                tiltKeys_ = 0;
+            }
+            break;
+        case SDL_TEXTINPUT:
+            if (e.text.text[0] != '\0') {
+                std::string text = e.text.text;
+                std::size_t pos = 0;
+                typed(static_cast<int>(nextCodepoint(text, pos)));
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -180,9 +180,12 @@ void DesktopPlatform::scriptPointer(const std::string& verb, int pointer, double
     // Scripts are written for the headless runner, which dismisses boxes at
     // once: here a box stays up until the next scripted pointer event.
     clearMessageBoxes();
-    if (verb == "down") pointerDown(pointer, x, y);
-    else if (verb == "move") pointerMove(pointer, x, y);
-    else if (verb == "up") pointerUp(pointer, x, y);
+    if (verb == "down")
+        pointerDown(pointer, x, y);
+    else if (verb == "move")
+        pointerMove(pointer, x, y);
+    else if (verb == "up")
+        pointerUp(pointer, x, y);
 }
 
 void DesktopPlatform::scriptHostMessage(const std::string& text) {
@@ -196,10 +199,14 @@ void DesktopPlatform::scriptViewport(int width, int height) {
 void DesktopPlatform::scriptPrint(const std::string& what) {
     if (game_ == nullptr) return;
     std::string line;
-    if (what == "money") line = "money " + formatNumber(game_->record.money());
-    else if (what == "selected") line = "selected " + game_->record.selectedCar();
-    else if (what == "mode") line = "mode " + formatNumber(game_->mode());
-    else if (what == "record") line = game_->record.saveText();
+    if (what == "money")
+        line = "money " + formatNumber(game_->record.money());
+    else if (what == "selected")
+        line = "selected " + game_->record.selectedCar();
+    else if (what == "mode")
+        line = "mode " + formatNumber(game_->mode());
+    else if (what == "record")
+        line = game_->record.saveText();
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }

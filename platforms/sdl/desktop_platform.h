@@ -69,7 +69,7 @@ private:
     Game* game_ = nullptr;
     int tiltKeys_ = 0;  // -1 left arrow held, +1 right
     std::optional<Vec3> scriptTilt_;
-    void* sensor_ = nullptr;  // SDL_Sensor of a device's accelerometer, when there is one
+    void* sensor_ = nullptr;            // SDL_Sensor of a device's accelerometer, when there is one
     std::optional<double> fixedClock_;  // seconds; a script's clock
     bool bannerLogged_ = false;
 };

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "al/sound_system.h"
-#include "common/file_store.h"
 #include "base/number_text.h"
-#include "gl/gl_renderer.h"
+#include "common/file_store.h"
 #include "common/frame_step.h"
+#include "gl/gl_renderer.h"
 #include "shell/boot.h"
 #include "shell/game.h"
 #include "web/web_platform.h"

@@ -12,7 +12,9 @@ namespace tg {
 using Point2 = std::pair<double, double>;
 
 // src + t * (dst - src): the destination comes first.
-inline double lerp1(double dst, double src, double t) { return src + t * (dst - src); }
+inline double lerp1(double dst, double src, double t) {
+    return src + t * (dst - src);
+}
 
 inline Point2 lerp2(double dstX, double dstY, double srcX, double srcY, double t) {
     return {lerp1(dstX, srcX, t), lerp1(dstY, srcY, t)};

@@ -6,7 +6,9 @@
 
 namespace tg {
 
-std::string formatNumber(double value) { return formatNumber("%.14g", value); }
+std::string formatNumber(double value) {
+    return formatNumber("%.14g", value);
+}
 
 std::string formatNumber(const char* format, double value) {
     char buffer[64];

@@ -61,11 +61,11 @@ std::vector<AssetDeclaration> buildBoot() {
     std::vector<AssetDeclaration> v;
     // Table A: menu textures.
     v.push_back(sized("ui/blank.png", 128, 128));
-    for (const char* n : {"ui/lowlight.png", "race/smoke.png", "race/DirtParticle1.png",
-                          "race/DirtParticle2.png"})
+    for (const char* n :
+         {"ui/lowlight.png", "race/smoke.png", "race/DirtParticle1.png", "race/DirtParticle2.png"})
         v.push_back(unsized(n));
-    for (const char* n : {"ui/shop/Arrow.png", "ui/shop/ArrowPressed.png",
-                          "ui/shop/ArrowDisabled.png"})
+    for (const char* n :
+         {"ui/shop/Arrow.png", "ui/shop/ArrowPressed.png", "ui/shop/ArrowDisabled.png"})
         v.push_back(sized(n, 128, 128));
     v.push_back(sized("ui/shop/slider_bar.png", 128, 16));
     v.push_back(sized("ui/shop/HpChart.png", 256, 256));
@@ -86,9 +86,9 @@ std::vector<AssetDeclaration> buildBoot() {
         v.push_back(sized(base + "Idle.png", 648, 119));
         v.push_back(sized(base + "Pressed.png", 648, 119));
     }
-    for (const char* n : {"ui/RaceSelection/RaceSelectionIdle.png",
-                          "ui/RaceSelection/RaceSelectionPressed.png",
-                          "ui/RaceSelection/RaceSelectionSelected.png"})
+    for (const char* n :
+         {"ui/RaceSelection/RaceSelectionIdle.png", "ui/RaceSelection/RaceSelectionPressed.png",
+          "ui/RaceSelection/RaceSelectionSelected.png"})
         v.push_back(sized(n, 352, 173));
     v.push_back(sized("ui/RaceSelection/Trophy.png", 128, 128));
     v.push_back(sized("ui/InfoFrame.png", 690, 55));
@@ -112,22 +112,22 @@ std::vector<AssetDeclaration> buildBoot() {
     v.push_back(sized("Menu System/Button.png", 321, 126));
     v.push_back(sized("Menu System/ButtonPressed.png", 321, 126));
     const std::pair<const char*, Size> parts[] = {
-        {"100over.png", {300, 252}},        {"150over.png", {357, 300}},
-        {"200over.png", {446, 350}},        {"Axle.png", {624, 350}},
-        {"BatMoSingle.png", {451, 360}},    {"BatMoTriple.png", {682, 363}},
-        {"BatMoTwin.png", {548, 363}},      {"BilletShaft.png", {675, 321}},
-        {"CamShaft.png", {675, 354}},       {"Converter.png", {445, 350}},
-        {"Piston.png", {320, 250}},         {"RearEnd.png", {675, 284}},
-        {"Rods.png", {300, 218}},           {"SingleCast.png", {344, 350}},
-        {"SinglePump.png", {233, 350}},     {"SolidSuspension.png", {190, 313}},
-        {"Stainless.png", {479, 350}},      {"TractionBar.png", {675, 279}},
-        {"TripleCast.png", {665, 346}},     {"TriplePiping.png", {675, 318}},
-        {"TwinCast.png", {664, 346}},       {"TwinPiping.png", {675, 318}},
-        {"TwinPumps.png", {465, 350}},      {"Water2Air.png", {357, 363}},
-        {"SingleBillet.png", {344, 350}},   {"TwinBillet.png", {664, 346}},
-        {"TripleBillet.png", {665, 346}},   {"Head.png", {485, 174}},
-        {"Transmission.png", {400, 289}},   {"Intercooler.png", {326, 212}},
-        {"WeightBox.png", {512, 256}},      {"WaterInjection.png", {400, 312}},
+        {"100over.png", {300, 252}},      {"150over.png", {357, 300}},
+        {"200over.png", {446, 350}},      {"Axle.png", {624, 350}},
+        {"BatMoSingle.png", {451, 360}},  {"BatMoTriple.png", {682, 363}},
+        {"BatMoTwin.png", {548, 363}},    {"BilletShaft.png", {675, 321}},
+        {"CamShaft.png", {675, 354}},     {"Converter.png", {445, 350}},
+        {"Piston.png", {320, 250}},       {"RearEnd.png", {675, 284}},
+        {"Rods.png", {300, 218}},         {"SingleCast.png", {344, 350}},
+        {"SinglePump.png", {233, 350}},   {"SolidSuspension.png", {190, 313}},
+        {"Stainless.png", {479, 350}},    {"TractionBar.png", {675, 279}},
+        {"TripleCast.png", {665, 346}},   {"TriplePiping.png", {675, 318}},
+        {"TwinCast.png", {664, 346}},     {"TwinPiping.png", {675, 318}},
+        {"TwinPumps.png", {465, 350}},    {"Water2Air.png", {357, 363}},
+        {"SingleBillet.png", {344, 350}}, {"TwinBillet.png", {664, 346}},
+        {"TripleBillet.png", {665, 346}}, {"Head.png", {485, 174}},
+        {"Transmission.png", {400, 289}}, {"Intercooler.png", {326, 212}},
+        {"WeightBox.png", {512, 256}},    {"WaterInjection.png", {400, 312}},
         {"EGR_Delete.png", {424, 187}},
     };
     for (const auto& [file, size] : parts)
@@ -139,8 +139,8 @@ std::vector<AssetDeclaration> buildBoot() {
     v.push_back(sized("service/SyntheticOil.png", 272, 278, true));
     v.push_back(sized("service/ConventionalGearOil.png", 217, 265, true));
     v.push_back(sized("service/SyntheticGearOil.png", 175, 266, true));
-    for (const char* n : {"service/light_green.png", "service/light_red.png",
-                          "service/light_yellow.png"})
+    for (const char* n :
+         {"service/light_green.png", "service/light_red.png", "service/light_yellow.png"})
         v.push_back(sized(n, 64, 64, true));
     v.push_back(sized("service/meter.png", 256, 64, true));
     v.push_back(sized("service/meter_level.png", 4, 4, true));
@@ -220,10 +220,10 @@ std::vector<AssetDeclaration> buildRace() {
     flag.kind = AssetKind::Animation;
     flag.name = "race/AnimatedFlag.btx";
     v.push_back(flag);
-    for (const char* n : {"sound/car1_1500rpm.ogg", "sound/car1_3000rpm.ogg",
-                          "sound/car1_6000rpm_2.ogg", "sound/EngineBackFire.ogg",
-                          "sound/TreeLight.ogg", "sound/shift_sound.ogg", "sound/Turbo.ogg",
-                          "sound/TurboDown.ogg", "sound/TireStop.ogg"})
+    for (const char* n :
+         {"sound/car1_1500rpm.ogg", "sound/car1_3000rpm.ogg", "sound/car1_6000rpm_2.ogg",
+          "sound/EngineBackFire.ogg", "sound/TreeLight.ogg", "sound/shift_sound.ogg",
+          "sound/Turbo.ogg", "sound/TurboDown.ogg", "sound/TireStop.ogg"})
         v.push_back(sound(n));
     return v;
 }
@@ -265,7 +265,8 @@ const std::vector<AssetDeclaration>& undeclaredAssets() {
 std::vector<AssetDeclaration> allAssets() {
     std::vector<AssetDeclaration> out;
     std::set<std::pair<int, std::string>> seen;
-    for (const auto* list : {&bootAssetDeclarations(), &raceAssetDeclarations(), &undeclaredAssets()})
+    for (const auto* list :
+         {&bootAssetDeclarations(), &raceAssetDeclarations(), &undeclaredAssets()})
         for (const AssetDeclaration& d : *list)
             if (seen.insert({static_cast<int>(d.kind), d.name}).second) out.push_back(d);
     return out;
@@ -306,12 +307,18 @@ void AssetRegistry::declare(const AssetDeclaration& d) {
                 addTexture(d.name, std::nullopt, std::nullopt, d.onDemand, d.mipmap);
             break;
         case AssetKind::Font:
-            platform_.declareFont(d.name, d.fontFile, d.fontPixelSize, d.innerStroke,
-                                  d.outerStroke, d.r, d.g, d.b, d.a);
+            platform_.declareFont(d.name, d.fontFile, d.fontPixelSize, d.innerStroke, d.outerStroke,
+                                  d.r, d.g, d.b, d.a);
             break;
-        case AssetKind::Sound: platform_.declareSound(d.name); break;
-        case AssetKind::Model: platform_.declareModel(d.name, d.modelFlag); break;
-        case AssetKind::Animation: platform_.declareAnimation(d.name); break;
+        case AssetKind::Sound:
+            platform_.declareSound(d.name);
+            break;
+        case AssetKind::Model:
+            platform_.declareModel(d.name, d.modelFlag);
+            break;
+        case AssetKind::Animation:
+            platform_.declareAnimation(d.name);
+            break;
     }
 }
 

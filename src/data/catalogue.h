@@ -91,11 +91,11 @@ struct OilLevels {
 };
 
 struct ServiceItem : Item {
-    std::string category;  // "Gas", "Engine Oil" or "Gear Oil"
-    double amount = 0;     // the level a purchase sets (a full fill)
-    std::optional<double> HPgain;         // "Gas": percent of class horsepower
-    std::optional<OilHPGain> oilHPgain;   // oils: by colour
-    std::optional<OilLevels> oilLevels;   // oils only
+    std::string category;                // "Gas", "Engine Oil" or "Gear Oil"
+    double amount = 0;                   // the level a purchase sets (a full fill)
+    std::optional<double> HPgain;        // "Gas": percent of class horsepower
+    std::optional<OilHPGain> oilHPgain;  // oils: by colour
+    std::optional<OilLevels> oilLevels;  // oils only
 };
 
 // "green", "yellow" or "red" for an oil at `level` (an item without
@@ -179,12 +179,12 @@ std::string catalogueJson();
 
 // Lower thresholds of the 20 horsepower classes, hp. The first (150) takes
 // part in no comparison; only getHP(1) returns it.
-inline constexpr std::array<double, 20> CarClasses = {
-    150, 201, 251, 301, 351, 401, 451, 501, 551, 601,
-    651, 701, 751, 801, 851, 901, 951, 1001, 1051, 1101};
+inline constexpr std::array<double, 20> CarClasses = {150, 201, 251, 301,  351,  401, 451,
+                                                      501, 551, 601, 651,  701,  751, 801,
+                                                      851, 901, 951, 1001, 1051, 1101};
 // Points a won pull without a fixed payout pays, by horsepower class.
-inline constexpr std::array<int, 20> WinningAmounts = {
-    25, 25, 30, 35, 40, 45, 50, 50, 55, 55, 60, 60, 65, 70, 70, 75, 75, 75, 80, 80};
+inline constexpr std::array<int, 20> WinningAmounts = {25, 25, 30, 35, 40, 45, 50, 50, 55, 55,
+                                                       60, 60, 65, 70, 70, 75, 75, 75, 80, 80};
 inline constexpr int LosingAmount = 5;
 
 struct BonusValues {
@@ -212,8 +212,8 @@ std::optional<double> carActualHP(const std::string& carClass);
 bool isTractorClass(const std::string& category);
 
 inline constexpr std::array<double, 5> DEFAULT_5_SPEED_GEARS = {3.230, 2.105, 1.458, 1.107, 0.848};
-inline constexpr std::array<double, 6> DEFAULT_6_SPEED_GEARS = {3.266, 2.13, 1.517, 1.147, 0.921,
-                                                                0.738};
+inline constexpr std::array<double, 6> DEFAULT_6_SPEED_GEARS = {3.266, 2.13,  1.517,
+                                                                1.147, 0.921, 0.738};
 // A fresh list of the default ratios for a tractor with `gears` gears (5 or 6;
 // anything but 5 gets the 6-speed list).
 Value defaultGearsFor(int gears);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "data/catalogue.h"
 #include "base/number_text.h"
+#include "data/catalogue.h"
 #include "platform/platform.h"
 
 namespace tg {
@@ -45,7 +45,9 @@ public:
     // false (and the name taken back) when nothing can be written.
     bool value(const Value& v, std::size_t nameStart) {
         switch (v.type()) {
-            case Value::Type::Nil: text_.resize(nameStart); return false;
+            case Value::Type::Nil:
+                text_.resize(nameStart);
+                return false;
             case Value::Type::Number: {
                 double n = v.asNumber();
                 if (!std::isfinite(n)) {
@@ -313,7 +315,9 @@ std::optional<ParsedSave> parseSaveText(std::string_view text) {
 
 // --- the record -------------------------------------------------------------------------
 
-PlayerRecord::PlayerRecord() { resetToDefaults(); }
+PlayerRecord::PlayerRecord() {
+    resetToDefaults();
+}
 
 Value PlayerRecord::defaultRecord() {
     PlayerRecord fresh;  // resetToDefaults builds it
@@ -459,12 +463,22 @@ bool PlayerRecord::save(Platform& platform) {
 
 // --- typed accessors -------------------------------------------------------------------------
 
-double PlayerRecord::money() const { return root.get("Money").asNumber(0); }
-void PlayerRecord::setMoney(double points) { root.set("Money", points); }
-void PlayerRecord::addMoney(double points) { setMoney(money() + points); }
+double PlayerRecord::money() const {
+    return root.get("Money").asNumber(0);
+}
+void PlayerRecord::setMoney(double points) {
+    root.set("Money", points);
+}
+void PlayerRecord::addMoney(double points) {
+    setMoney(money() + points);
+}
 
-std::string PlayerRecord::selectedCar() const { return root.get("SelectedCar").asString(); }
-void PlayerRecord::setSelectedCar(const std::string& name) { root.set("SelectedCar", name); }
+std::string PlayerRecord::selectedCar() const {
+    return root.get("SelectedCar").asString();
+}
+void PlayerRecord::setSelectedCar(const std::string& name) {
+    root.set("SelectedCar", name);
+}
 
 bool PlayerRecord::ownsCar(const std::string& name) const {
     const Value* car = root.get("Cars").find(name);
@@ -539,8 +553,7 @@ const Value* PlayerRecord::resultRecord(const std::string& raceClass, int number
     return result && result->isTable() ? result : nullptr;
 }
 
-std::string PlayerRecord::installedPart(const std::string& car,
-                                        const std::string& category) const {
+std::string PlayerRecord::installedPart(const std::string& car, const std::string& category) const {
     const Value* record = carRecord(car);
     return record ? record->get(category).asString() : std::string();
 }
@@ -556,7 +569,9 @@ bool PlayerRecord::flag(const std::string& key, bool fallback) const {
     return v.isBool() ? v.asBool() : fallback;
 }
 
-void PlayerRecord::setFlag(const std::string& key, bool value) { root.set(key, value); }
+void PlayerRecord::setFlag(const std::string& key, bool value) {
+    root.set(key, value);
+}
 
 // --- bins and builtins -------------------------------------------------------------------------
 
@@ -595,7 +610,8 @@ void PlayerRecord::addBuiltins() {
 
 std::optional<std::pair<std::string, double>> fetchServiceItemKeysAndVals(const Value& map) {
     for (const TableEntry& e : map.entries())
-        if (!e.key.isNumber && !e.value.isNil()) return std::make_pair(e.key.text, e.value.asNumber());
+        if (!e.key.isNumber && !e.value.isNil())
+            return std::make_pair(e.key.text, e.value.asNumber());
     return std::nullopt;
 }
 

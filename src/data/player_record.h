@@ -80,14 +80,14 @@ public:
     bool ownsCar(const std::string& name) const;
     bool tractorSelected() const { return !selectedCar().empty(); }
 
-    Value& cars();                                            // `Cars`
-    Value* carRecord(const std::string& name);                // `Cars[name]` or nullptr
+    Value& cars();                              // `Cars`
+    Value* carRecord(const std::string& name);  // `Cars[name]` or nullptr
     const Value* carRecord(const std::string& name) const;
-    Value* partsBin(const std::string& name);                 // `Parts[name]` or nullptr
+    Value* partsBin(const std::string& name);  // `Parts[name]` or nullptr
     const Value* partsBin(const std::string& name) const;
-    Value* getActiveCarUpgrades();                            // selected tractor's record
+    Value* getActiveCarUpgrades();  // selected tractor's record
     const Value* getActiveCarUpgrades() const;
-    Value* getActiveCarServiceItems();                        // its `serviceItems`
+    Value* getActiveCarServiceItems();  // its `serviceItems`
     const Value* getActiveCarServiceItems() const;
     // Catalogue record of the selected tractor; nullptr while none is selected.
     const TractorItem* getActiveCar() const;
@@ -125,7 +125,9 @@ private:
 
 // `saveGame`: the run's record written to its platform's storage. True when
 // the file was written.
-inline bool saveGame(const GameContext& ctx) { return ctx.record.save(ctx.platform); }
+inline bool saveGame(const GameContext& ctx) {
+    return ctx.record.save(ctx.platform);
+}
 
 // The (item name, level) pair of a one-entry service category map.
 std::optional<std::pair<std::string, double>> fetchServiceItemKeysAndVals(const Value& map);

@@ -78,7 +78,6 @@ inline constexpr const char* NO_CARS_SELECTED = "No cars selected";
 RaceEntryCheck checkRaceEntry(const RaceLevel& level, const std::string& raceClass,
                               const PlayerRecord& record, const Catalogue& items);
 // The same by class name and event number; an unknown event fails with "".
-RaceEntryCheck checkRaceEntry(const std::string& raceClass, int number,
-                              const PlayerRecord& record);
+RaceEntryCheck checkRaceEntry(const std::string& raceClass, int number, const PlayerRecord& record);
 
 }  // namespace tg

@@ -14,7 +14,9 @@ Value Value::table() {
     return v;
 }
 
-const std::string& Value::asString() const { return isString() ? text_ : kEmpty; }
+const std::string& Value::asString() const {
+    return isString() ? text_ : kEmpty;
+}
 
 const std::vector<TableEntry>& Value::entries() const {
     return isTable() ? entries_ : kNoEntries;
@@ -25,7 +27,9 @@ std::vector<TableEntry>& Value::entries() {
     return entries_;
 }
 
-std::size_t Value::size() const { return isTable() ? entries_.size() : 0; }
+std::size_t Value::size() const {
+    return isTable() ? entries_.size() : 0;
+}
 
 const Value* Value::find(const Key& key) const {
     if (!isTable()) return nullptr;
@@ -53,7 +57,9 @@ Value& Value::operator[](const Key& key) {
     return entries_.back().value;
 }
 
-void Value::set(const Key& key, Value value) { (*this)[key] = std::move(value); }
+void Value::set(const Key& key, Value value) {
+    (*this)[key] = std::move(value);
+}
 
 bool Value::erase(const Key& key) {
     if (!isTable()) return false;
@@ -81,15 +87,21 @@ std::size_t Value::length() const {
     return n;
 }
 
-void Value::append(Value value) { set(Key(static_cast<double>(length() + 1)), std::move(value)); }
+void Value::append(Value value) {
+    set(Key(static_cast<double>(length() + 1)), std::move(value));
+}
 
 bool Value::operator==(const Value& other) const {
     if (type_ != other.type_) return false;
     switch (type_) {
-        case Type::Nil: return true;
-        case Type::Number: return number_ == other.number_;
-        case Type::Bool: return boolean_ == other.boolean_;
-        case Type::String: return text_ == other.text_;
+        case Type::Nil:
+            return true;
+        case Type::Number:
+            return number_ == other.number_;
+        case Type::Bool:
+            return boolean_ == other.boolean_;
+        case Type::String:
+            return text_ == other.text_;
         case Type::Table: {
             // Entry order does not matter for equality.
             if (entries_.size() != other.entries_.size()) return false;

@@ -38,7 +38,7 @@ struct ScreenControlValues {
     std::string label;
     std::string texture;  // empty: no texture (an invisible control)
     double texLeft = 0, texTop = 0, texRight = 1, texBottom = 1;
-    double drawLeft = 0, drawTop = 0, drawRight = 0, drawBottom = 0;     // pixels
+    double drawLeft = 0, drawTop = 0, drawRight = 0, drawBottom = 0;      // pixels
     double touchLeft = 0, touchTop = 0, touchRight = 0, touchBottom = 0;  // pixels
     bool interactive = false;
 };
@@ -62,7 +62,7 @@ struct PointerState {
 // A particle emitter's set-up. Unset optionals mean "the renderer's default".
 struct EmitterSettings {
     std::string texture;
-    double rate = 0;  // particles per second
+    double rate = 0;                          // particles per second
     double lifetimeMin = 1, lifetimeMax = 1;  // seconds
     double coneSpread = 0;
     double scale = 1;
@@ -73,9 +73,9 @@ struct EmitterSettings {
     Vec3 position;
 };
 
-using RenderItem = int;    // a drawn 3D piece of the current frame; -1 none
-using EmitterId = int;     // -1 none
-using SoundHandle = int;   // -1 none
+using RenderItem = int;   // a drawn 3D piece of the current frame; -1 none
+using EmitterId = int;    // -1 none
+using SoundHandle = int;  // -1 none
 using PointLightId = int;
 
 inline constexpr int SPECIAL_KEY_NONE = 0;
@@ -100,8 +100,8 @@ public:
                           double uvLeft = 0, double uvTop = 0, double uvRight = 1,
                           double uvBottom = 1) = 0;
     // A quad drawn behind everything else of the frame.
-    virtual void drawBackgroundQuad(const std::string& texture, double cx, double cy,
-                                    double width, double height) = 0;
+    virtual void drawBackgroundQuad(const std::string& texture, double cx, double cy, double width,
+                                    double height) = 0;
     // Text in a font tag ("ui" is the platform's default font). y is the
     // text's baseline-centre line: the vertical middle of a line of text.
     virtual void drawText(const std::string& fontTag, const std::string& text, double x, double y,

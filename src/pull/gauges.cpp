@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "base/number_text.h"
-#include "pull/race.h"
 #include "data/asset_registry.h"
 #include "data/player_record.h"
+#include "pull/race.h"
 #include "ui/layout.h"
 
 namespace tg {
@@ -64,7 +64,8 @@ void Race::renderGauges() {
     gauge(rpmGaugeFace(run_.car->carClass), 960, 145, 280, rpmNeedleAngle(run_.car->rpm));
     gauge("ui/controls/BoostGauge.png", 750, 70, 140, boostNeedleAngle(run_.car->boost));
     gauge("ui/controls/EGTgauge.png", 1055, 355, 140,
-          egtNeedleAngle(shownEgt(run_.car->egt, run_.state == State::Counting, run_.treeLightTimer)));
+          egtNeedleAngle(
+              shownEgt(run_.car->egt, run_.state == State::Counting, run_.treeLightTimer)));
     // Centred: left-aligned at 1170 pixels the word would run off a 1280-wide screen.
     platform.drawText(RESULT_FONT, "result", gaugeX(1170, flipped), 740, true);
 }

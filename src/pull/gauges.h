@@ -11,7 +11,6 @@ namespace tg {
 
 inline constexpr double PULL_PI = 3.14159265358979323846;
 
-
 inline double rpmNeedleAngle(double rpm) {
     return rpm / 1412 - 0.17 * PULL_PI;
 }

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "base/number_text.h"
-#include "pull/gauges.h"
-#include "pull/race.h"
 #include "data/asset_registry.h"
 #include "data/player_record.h"
+#include "pull/gauges.h"
+#include "pull/race.h"
 #include "ui/layout.h"
 
 namespace tg {
@@ -34,19 +34,62 @@ void Race::createControls() {
     // The exit button sits just inside the top corner whatever its art's size.
     const Size exitSize =
         ctx_.textures.getTextureDimensions("ui/controls/ExitButton.png").value_or(Size{100, 90});
-    add(makeScreenControl(ctx_, {.name = "exit", .position = {gaugeX(exitSize.width / 2 + 10, flipped), exitSize.height / 2 + 5}, .asset = "ui/controls/ExitButton.png", .pressedAsset = "ui/controls/ExitButton.png", .isInteractive = true, .scaleX = 1.0, .scaleY = 1.0, .preserveAspect = true, .silent = true}));
-    add(makeScreenControl(ctx_, {.name = "feet", .label = "0", .position = {gaugeX(FEET_X, flipped), BOTTOM_NUB_Y}, .asset = "ui/controls/ShiftKnob.png"}));
-    add(makeScreenControl(ctx_, {.name = "clutchw", .label = "clutch", .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y}, .asset = "ui/blank.png"}));
-    add(makeScreenControl(ctx_, {.name = "scrollBg", .position = {gaugeX(THROTTLE_X, flipped), SLIDER_BAR_Y}, .asset = "ui/controls/SliderBar.png", .pressedAsset = "ui/controls/SliderBar.png", .isInteractive = true, .silent = true}));
-    add(makeScreenControl(ctx_, {.name = "scroller", .position = {gaugeX(THROTTLE_X, flipped), BOTTOM_NUB_Y}, .asset = "ui/controls/SliderKnob.png", .pressedAsset = "ui/controls/SliderKnob.png", .isInteractive = true, .silent = true}));
-    add(makeScreenControl(ctx_, {.name = "clutchBg", .position = {gaugeX(CLUTCH_X, flipped), SLIDER_BAR_Y}, .asset = "ui/controls/SliderBar2.png", .pressedAsset = "ui/controls/SliderBar2.png", .isInteractive = true, .silent = true}));
-    add(makeScreenControl(ctx_, {.name = "clutch", .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y}, .asset = "ui/controls/SliderKnob2.png", .pressedAsset = "ui/controls/SliderKnob2.png", .isInteractive = true, .silent = true}));
+    add(makeScreenControl(
+        ctx_, {.name = "exit",
+               .position = {gaugeX(exitSize.width / 2 + 10, flipped), exitSize.height / 2 + 5},
+               .asset = "ui/controls/ExitButton.png",
+               .pressedAsset = "ui/controls/ExitButton.png",
+               .isInteractive = true,
+               .scaleX = 1.0,
+               .scaleY = 1.0,
+               .preserveAspect = true,
+               .silent = true}));
+    add(makeScreenControl(ctx_, {.name = "feet",
+                                 .label = "0",
+                                 .position = {gaugeX(FEET_X, flipped), BOTTOM_NUB_Y},
+                                 .asset = "ui/controls/ShiftKnob.png"}));
+    add(makeScreenControl(ctx_, {.name = "clutchw",
+                                 .label = "clutch",
+                                 .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y},
+                                 .asset = "ui/blank.png"}));
+    add(makeScreenControl(ctx_, {.name = "scrollBg",
+                                 .position = {gaugeX(THROTTLE_X, flipped), SLIDER_BAR_Y},
+                                 .asset = "ui/controls/SliderBar.png",
+                                 .pressedAsset = "ui/controls/SliderBar.png",
+                                 .isInteractive = true,
+                                 .silent = true}));
+    add(makeScreenControl(ctx_, {.name = "scroller",
+                                 .position = {gaugeX(THROTTLE_X, flipped), BOTTOM_NUB_Y},
+                                 .asset = "ui/controls/SliderKnob.png",
+                                 .pressedAsset = "ui/controls/SliderKnob.png",
+                                 .isInteractive = true,
+                                 .silent = true}));
+    add(makeScreenControl(ctx_, {.name = "clutchBg",
+                                 .position = {gaugeX(CLUTCH_X, flipped), SLIDER_BAR_Y},
+                                 .asset = "ui/controls/SliderBar2.png",
+                                 .pressedAsset = "ui/controls/SliderBar2.png",
+                                 .isInteractive = true,
+                                 .silent = true}));
+    add(makeScreenControl(ctx_, {.name = "clutch",
+                                 .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y},
+                                 .asset = "ui/controls/SliderKnob2.png",
+                                 .pressedAsset = "ui/controls/SliderKnob2.png",
+                                 .isInteractive = true,
+                                 .silent = true}));
 }
 
 void Race::createNitrousButton() {
     screenControls.insert_or_assign(
         "boost",
-        makeScreenControl(ctx_, {.name = "boost", .position = pullControlPlaces(ctx_.settings.flippedGauges).nitrous, .asset = "ui/controls/NitrousButton.png", .pressedAsset = "ui/controls/NitrousButtonPressed.png", .isInteractive = true, .scaleX = 0.45, .scaleY = 0.45, .preserveAspect = true, .silent = true}));
+        makeScreenControl(ctx_, {.name = "boost",
+                                 .position = pullControlPlaces(ctx_.settings.flippedGauges).nitrous,
+                                 .asset = "ui/controls/NitrousButton.png",
+                                 .pressedAsset = "ui/controls/NitrousButtonPressed.png",
+                                 .isInteractive = true,
+                                 .scaleX = 0.45,
+                                 .scaleY = 0.45,
+                                 .preserveAspect = true,
+                                 .silent = true}));
 }
 
 void Race::createPostRaceControls() {
@@ -61,7 +104,13 @@ void Race::createPostRaceControls() {
     area.interactive = true;
     platform.addScreenControl(area);
     screenControls.insert_or_assign(
-        "facebook", makeScreenControl(ctx_, {.name = "facebook", .label = "Post to Facebook", .position = FACEBOOK_PLACE, .asset = "Menu System/Button.png", .pressedAsset = "Menu System/ButtonPressed.png", .isInteractive = true, .silent = true}));
+        "facebook", makeScreenControl(ctx_, {.name = "facebook",
+                                             .label = "Post to Facebook",
+                                             .position = FACEBOOK_PLACE,
+                                             .asset = "Menu System/Button.png",
+                                             .pressedAsset = "Menu System/ButtonPressed.png",
+                                             .isInteractive = true,
+                                             .silent = true}));
 }
 
 void Race::removeAllControls() {
@@ -97,7 +146,8 @@ double Race::setThrottleFromLayoutY(double layoutY) {
 double Race::setClutchFromLayoutY(double layoutY) {
     run_.clutchValue = updateScrollNub("clutch", layoutY);
     if (run_.car) {
-        const ClutchEffect effect = clutchEffect(run_.clutchValue, run_.car->distance, trackDistance);
+        const ClutchEffect effect =
+            clutchEffect(run_.clutchValue, run_.car->distance, trackDistance);
         run_.car->braking = effect.braking;
         run_.car->halfClutch = effect.halfClutch;
     }
@@ -154,7 +204,7 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
     if (name == "facebook") {
         const std::string feet = formatNumber("%.2f", run_.car ? run_.car->maxDistance : 0.0);
         ctx_.platform.sendHostCommand("facebookPost I just pulled " + feet +
-                                       " feet in Tillgrove using " + selectedTractorName());
+                                      " feet in Tillgrove using " + selectedTractorName());
         if (ScreenControl* sc = control(name)) sc->popUp(ctx_);
         return;
     }

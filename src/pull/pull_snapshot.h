@@ -16,15 +16,15 @@ struct PullSnapshot {
     // "none", "prerace", "counting", "racing", "replay" or "postrace".
     std::string state = "none";
     bool hasTractor = false;
-    bool started = false;  // from the green light until the result board
-    double distance = 0;     // feet, as shown (the replay's during the replay)
-    double maxDistance = 0;  // feet
+    bool started = false;                // from the green light until the result board
+    double distance = 0;                 // feet, as shown (the replay's during the replay)
+    double maxDistance = 0;              // feet
     std::optional<double> slipDistance;  // feet at which the wheels first lost grip
     double speed = 0;                    // mph
     double rpm = 0;
     double clock = 0;  // seconds from the green light until the track length was passed
     int result = RACE_RESULT_NONE;
-    double award = 0;  // points
+    double award = 0;     // points
     double throttle = 0;  // slider values, 0 (down) to 1 (up)
     double clutch = 0;
     int resultCount = 0;  // result board rows counted in

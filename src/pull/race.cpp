@@ -299,14 +299,14 @@ void Race::enterReplay() {
     car.setAccelerating(0);
     run_.showTreeLight = false;
     removeAllControls();
-    screenControls.emplace("skip", makeScreenControl(ctx_, {.name = "skip",
-                                                            .label = "Skip",
-                                                            .position = SKIP_PLACE,
-                                                            .asset = "Menu System/Button.png",
-                                                            .pressedAsset =
-                                                                "Menu System/ButtonPressed.png",
-                                                            .isInteractive = true,
-                                                            .silent = true}));
+    screenControls.emplace("skip",
+                           makeScreenControl(ctx_, {.name = "skip",
+                                                    .label = "Skip",
+                                                    .position = SKIP_PLACE,
+                                                    .asset = "Menu System/Button.png",
+                                                    .pressedAsset = "Menu System/ButtonPressed.png",
+                                                    .isInteractive = true,
+                                                    .silent = true}));
 }
 
 void Race::checkAchievements() {
@@ -377,7 +377,9 @@ void Race::leave(bool fullScreenAd) {
     if (fullScreenAd) ctx_.platform.sendHostCommand("showFullScreenAd");
 }
 
-void Race::cleanUp() { endRun(); }
+void Race::cleanUp() {
+    endRun();
+}
 
 void Race::endRun() {
     removeTrackLights();
@@ -389,7 +391,9 @@ void Race::endRun() {
     run_ = {};
 }
 
-std::string Race::selectedTractorName() const { return ctx_.record.selectedCar(); }
+std::string Race::selectedTractorName() const {
+    return ctx_.record.selectedCar();
+}
 
 std::string Race::selectedTractorClass() const {
     const TractorItem* tractor = ctx_.record.getActiveCar();

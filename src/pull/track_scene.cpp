@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "pull/race.h"
 #include "data/asset_registry.h"
 #include "data/player_record.h"
+#include "pull/race.h"
 
 namespace tg {
 
@@ -76,8 +76,8 @@ void Race::renderScene() {
     platform.drawModel(sled, "Wheel002", sledTexture, Vec3{x, distance - 34, 2.6}, RACE_CAR_SCALE,
                        Vec3{sledWheelRotation, 0, 0});
     platform.drawWholeModel("Sled/Weight.obj", sledTexture,
-                            Vec3{x, distance + weightBoxOffset(run_.car->distance), 6}, RACE_CAR_SCALE,
-                            Vec3{});
+                            Vec3{x, distance + weightBoxOffset(run_.car->distance), 6},
+                            RACE_CAR_SCALE, Vec3{});
 }
 
 }  // namespace tg

@@ -1,8 +1,8 @@
 #include "screens/garage.h"
 
-#include "screens/item_browser_support.h"
 #include "data/asset_registry.h"
 #include "data/player_record.h"
+#include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
 #include "ui/touch_control.h"
 

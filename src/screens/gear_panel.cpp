@@ -1,10 +1,10 @@
 #include "screens/gear_panel.h"
 
-#include "data/catalogue.h"
 #include "base/number_text.h"
-#include "screens/item_browser_support.h"
 #include "data/asset_registry.h"
+#include "data/catalogue.h"
 #include "data/player_record.h"
+#include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
 #include "ui/layout.h"
 

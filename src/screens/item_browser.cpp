@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "base/number_text.h"
-#include "screens/item_browser_support.h"
 #include "data/asset_registry.h"
 #include "data/player_record.h"
+#include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"

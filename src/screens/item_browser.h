@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/screen.h"
 #include "data/catalogue.h"
 #include "screens/carousel.h"
 #include "screens/gear_panel.h"
-#include "base/screen.h"
 #include "ui/screen_control.h"
 
 namespace tg {

@@ -46,19 +46,47 @@ void push(GameContext& ctx, ScreenControl& c) {
 }  // namespace
 
 ScreenControl makeCategoryControl(GameContext& ctx, const std::string& name, double x, double y) {
-    return makeScreenControl(ctx, {.name = name, .label = name, .position = {x, y}, .asset = IDLE_TEX, .pressedAsset = PRESSED_TEX, .isInteractive = true, .scaleX = 0.8, .scaleY = 0.4});
+    return makeScreenControl(ctx, {.name = name,
+                                   .label = name,
+                                   .position = {x, y},
+                                   .asset = IDLE_TEX,
+                                   .pressedAsset = PRESSED_TEX,
+                                   .isInteractive = true,
+                                   .scaleX = 0.8,
+                                   .scaleY = 0.4});
 }
 
 ScreenControl makeArrowControl(GameContext& ctx, const std::string& name, double x, bool mirrored) {
-    return makeScreenControl(ctx, {.name = name, .position = {x, ARROW_Y}, .asset = ARROW_DISABLED_TEX, .pressedAsset = ARROW_PRESSED_TEX, .flippedH = mirrored, .scaleX = ARROW_SCALE, .scaleY = ARROW_SCALE, .preserveAspect = true});
+    return makeScreenControl(ctx, {.name = name,
+                                   .position = {x, ARROW_Y},
+                                   .asset = ARROW_DISABLED_TEX,
+                                   .pressedAsset = ARROW_PRESSED_TEX,
+                                   .flippedH = mirrored,
+                                   .scaleX = ARROW_SCALE,
+                                   .scaleY = ARROW_SCALE,
+                                   .preserveAspect = true});
 }
 
 ScreenControl makeActionControl(GameContext& ctx, const std::string& label) {
-    return makeScreenControl(ctx, {.name = ACTION_NAME, .label = label, .position = {ACTION_X, ACTION_Y}, .asset = IDLE_TEX, .pressedAsset = PRESSED_TEX, .isInteractive = true, .scaleX = 1.0, .scaleY = 0.4});
+    return makeScreenControl(ctx, {.name = ACTION_NAME,
+                                   .label = label,
+                                   .position = {ACTION_X, ACTION_Y},
+                                   .asset = IDLE_TEX,
+                                   .pressedAsset = PRESSED_TEX,
+                                   .isInteractive = true,
+                                   .scaleX = 1.0,
+                                   .scaleY = 0.4});
 }
 
 ScreenControl makeKnobControl(GameContext& ctx, const std::string& name, double x, double y) {
-    return makeScreenControl(ctx, {.name = name, .position = {x, y}, .asset = KNOB_TEX, .pressedAsset = KNOB_TEX, .isInteractive = true, .scaleX = 0.8, .scaleY = 0.8, .preserveAspect = true});
+    return makeScreenControl(ctx, {.name = name,
+                                   .position = {x, y},
+                                   .asset = KNOB_TEX,
+                                   .pressedAsset = KNOB_TEX,
+                                   .isInteractive = true,
+                                   .scaleX = 0.8,
+                                   .scaleY = 0.8,
+                                   .preserveAspect = true});
 }
 
 double controlX(const ScreenControl& c) {

@@ -40,8 +40,8 @@ MenuButton MainMenu::makeMenuButton(const std::string& eventName, const std::str
     b.midX = startX;
     b.midY = y;
     b.finalX = finalX;
-    b.button = makeButtonCentered(ctx_, startX, y, declared.width,
-                                  declared.height * BUTTON_SCALE_Y, "", normal, pressed);
+    b.button = makeButtonCentered(ctx_, startX, y, declared.width, declared.height * BUTTON_SCALE_Y,
+                                  "", normal, pressed);
     b.button->onClickUp = [this, eventName](UIButton&) { pendingClick_ = eventName; };
     return b;
 }
@@ -76,7 +76,7 @@ void MainMenu::show() {
         ctx_.record.addMoney(GIFT_POINTS);
         ctx_.record.root.set("lastGiftTime", ctx_.nowSeconds());
         ctx_.platform.messageBox("Gift",
-                                  "5 points have been added to your account.  Thanks for playing!");
+                                 "5 points have been added to your account.  Thanks for playing!");
         saveGame(ctx_);
     }
 }
@@ -101,7 +101,13 @@ void MainMenu::makePromoControl(const std::string& name) {
     // At most one promotion at a time.
     removePromoControls();
     const std::string texture = name == FACEBOOK_PROMO ? FACEBOOK_TEX : ZANDERPOP_TEX;
-    promo_ = makeScreenControl(ctx_, {.name = name, .position = ScreenPoint{PROMO_X, PROMO_Y}, .asset = texture, .pressedAsset = texture, .isInteractive = true, .scaleX = 1.0, .scaleY = PROMO_SCALE_Y});
+    promo_ = makeScreenControl(ctx_, {.name = name,
+                                      .position = ScreenPoint{PROMO_X, PROMO_Y},
+                                      .asset = texture,
+                                      .pressedAsset = texture,
+                                      .isInteractive = true,
+                                      .scaleX = 1.0,
+                                      .scaleY = PROMO_SCALE_Y});
 }
 
 void MainMenu::removePromoControls() {

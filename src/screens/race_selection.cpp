@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "data/asset_registry.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "pull/scoring.h"
-#include "data/asset_registry.h"
-#include "data/player_record.h"
 #include "screens/navigation_row.h"
 #include "ui/dialogs.h"
 #include "ui/touch_control.h"
@@ -188,8 +187,7 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
         return;
     }
     if (fuelLevel() <= 0) {
-        raceInfoDialog_ =
-            std::make_unique<Message>(ctx_, *this, level->title, NOT_GAS_TO_PULL, "");
+        raceInfoDialog_ = std::make_unique<Message>(ctx_, *this, level->title, NOT_GAS_TO_PULL, "");
         return;
     }
     std::optional<double> besttime;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "data/race_info.h"
 #include "base/screen.h"
+#include "data/race_info.h"
 #include "pull/race_result_listener.h"
 #include "ui/dialogs.h"
 

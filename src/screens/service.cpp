@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "data/catalogue.h"
 #include "base/number_text.h"
-#include "data/player_record.h"
-#include "screens/item_browser_support.h"
-#include "screens/item_browser.h"
 #include "data/asset_registry.h"
+#include "data/catalogue.h"
 #include "data/player_record.h"
+#include "screens/item_browser.h"
+#include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "screens/carousel.h"
 #include "base/screen.h"
+#include "screens/carousel.h"
 #include "ui/screen_control.h"
 
 namespace tg {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "base/random.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
-#include "base/random.h"
 #include "sim/car.h"
 
 namespace tg {
@@ -44,7 +44,8 @@ void applyFuel(Car& car, const Catalogue& items, Value& serviceItems) {
     auto nameAndCount = fetchServiceItemKeysAndVals(*entry);
     if (!nameAndCount) return;
     const ServiceItem* gas = items.findService("Gas", nameAndCount->first);
-    if (gas != nullptr && gas->HPgain) addPercentOfBase(car, *gas->HPgain, *gas->HPgain, *gas->HPgain);
+    if (gas != nullptr && gas->HPgain)
+        addPercentOfBase(car, *gas->HPgain, *gas->HPgain, *gas->HPgain);
     // Fuel is burnt whether or not it adds power.
     entry->set(nameAndCount->first, Value(nameAndCount->second - 1));
 }

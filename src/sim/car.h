@@ -67,9 +67,9 @@ struct Car {
     bool isPlayersCar = false;
 
     // --- engine and drivetrain ------------------------------------------------
-    double baseHP = 0;  // class horsepower
+    double baseHP = 0;      // class horsepower
     PowerCurve powerCurve;  // hp at the three curve points (not percent, once built)
-    double maxRPM = 6000;  // where the power curve ends
+    double maxRPM = 6000;   // where the power curve ends
     double rpm = 0;
     double acceleratorRatio = 0.0;  // throttle, 0..1
     bool isAccelerating = false;
@@ -77,51 +77,51 @@ struct Car {
     int numberOfGears = 0;
     std::map<int, double> gearRatios;  // gear number to ratio, 0 and -1 included
     double mass = 0;
-    double egt = 13;  // exhaust gas temperature gauge reading
+    double egt = 13;    // exhaust gas temperature gauge reading
     double boost = 40;  // turbo boost gauge reading
     double maxBoost = 40;
     double targetBoost = 0;
 
     // --- nitrous ---------------------------------------------------------------
-    bool hasEnoughNos = false;  // the tank holds more than one shot
-    double boostHP = 0;  // hp added while the nitrous fires
-    double boostTime = 0;  // seconds of nitrous left
+    bool hasEnoughNos = false;          // the tank holds more than one shot
+    double boostHP = 0;                 // hp added while the nitrous fires
+    double boostTime = 0;               // seconds of nitrous left
     double boostConsumptionAmount = 0;  // tank units one shot uses
-    double boostAmount = 0;  // hp currently added to the power curve
+    double boostAmount = 0;             // hp currently added to the power curve
 
     // --- motion and pull state -----------------------------------------------
-    double speed = 0;  // ground speed, mph
-    double wheelSpeed = 0;  // speed of the driven wheels without slip, mph
-    double maxSpeed = 0;  // mph
-    double distance = 0;  // feet
-    double maxDistance = 0;  // feet, outside the replay: the pull's result
-    double trackDistance = 0;  // nominal track length, feet
+    double speed = 0;                 // ground speed, mph
+    double wheelSpeed = 0;            // speed of the driven wheels without slip, mph
+    double maxSpeed = 0;              // mph
+    double distance = 0;              // feet
+    double maxDistance = 0;           // feet, outside the replay: the pull's result
+    double trackDistance = 0;         // nominal track length, feet
     double trackDistanceScale = 1.0;  // world units per foot
-    double trackRandomness = 1.0;  // drawn once per pull in [0.95, 1.05)
+    double trackRandomness = 1.0;     // drawn once per pull in [0.95, 1.05)
     bool isSlipping = false;
     std::optional<double> slippingSpeedIncreaseAmt;  // mph per update while slipping
     int raceMode = CAR_RACE_MODE_PRERACE;
     double stalledTime = 0;  // seconds stood still since the green light, summed
     bool isFinished = false;
     bool tireStopPlayed = false;  // the dead-stop latch
-    bool braking = false;  // clutch pressed hard in the first quarter
-    bool halfClutch = false;  // clutch let out in the first quarter: wheelie
-    double dt = 0;  // frame time of the last update, seconds
+    bool braking = false;         // clutch pressed hard in the first quarter
+    bool halfClutch = false;      // clutch let out in the first quarter: wheelie
+    double dt = 0;                // frame time of the last update, seconds
     // Where the driven wheels first lost grip, feet; none while they hold.
     std::optional<double> slipDistance;
 
     // --- presentation -----------------------------------------------------------
-    double x = 0;  // lateral offset from the lane centre, world units
+    double x = 0;              // lateral offset from the lane centre, world units
     double wheelRotation = 0;  // degrees
-    double xRot = 0;  // wheelie pitch, degrees
-    double xRotRatio = 0;  // 0..1 along the wheelie
-    double bounceZ = 0;  // body lift
-    double bounceTime = 0;  // seconds left of the current bob
+    double xRot = 0;           // wheelie pitch, degrees
+    double xRotRatio = 0;      // 0..1 along the wheelie
+    double bounceZ = 0;        // body lift
+    double bounceTime = 0;     // seconds left of the current bob
     double totalBounceTime = 0;
     double bounceStart = 0;
     double bounceTarget = 0;
-    double maxWheelieDistance = 80;  // feet
-    double maxWheelieRotation = 25;  // degrees
+    double maxWheelieDistance = 80;          // feet
+    double maxWheelieRotation = 25;          // degrees
     double maxWheelieCompressionDist = 5.0;  // body lift at the top of the wheelie
     Vec3 exhaustOffset{3.5, 4, 11};
     Vec3 exhaustDirection{0, 0, 1};
@@ -132,8 +132,8 @@ struct Car {
     bool boostSoundPlaying = false;
     double maxEmissionRate = 0;  // exhaust particles per second before the factor
     double emissionFactor = 0;
-    int dirtRate = 0;  // dirt particles per second; recorded for the replay
-    std::vector<EmitterId> emitters;  // exhaust smoke, one per port
+    int dirtRate = 0;                     // dirt particles per second; recorded for the replay
+    std::vector<EmitterId> emitters;      // exhaust smoke, one per port
     std::vector<EmitterId> dirtEmitters;  // two, left then right
 
     // --- power ------------------------------------------------------------------
@@ -175,8 +175,7 @@ struct Car {
                                        const std::string& mesh, const std::string& texture,
                                        double x, double y, double z, double wheelRotation,
                                        double xRotation, double zRotation, double scale,
-                                       Vec3 frontWheelOffset, Vec3 rearWheelOffset,
-                                       const Car* car);
+                                       Vec3 frontWheelOffset, Vec3 rearWheelOffset, const Car* car);
 };
 
 // The class horsepower (CAR_ACTUAL_HP) of a catalogue tractor.
@@ -197,8 +196,8 @@ std::pair<double, double> rotate2D(double x, double y, double degrees);
 
 // Draws the named piece of a model at world position (x, y, z), turned by
 // rx, ry, rz degrees. Always at RACE_CAR_SCALE; `scale` is ignored.
-RenderItem renderSubModel(Platform& platform, const std::string& model,
-                          const std::string& submodel, const std::string& texture, double x,
-                          double y, double z, double scale, double rx, double ry, double rz);
+RenderItem renderSubModel(Platform& platform, const std::string& model, const std::string& submodel,
+                          const std::string& texture, double x, double y, double z, double scale,
+                          double rx, double ry, double rz);
 
 }  // namespace tg

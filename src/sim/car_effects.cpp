@@ -24,7 +24,9 @@ constexpr double TILT_FULL_STRENGTH_MPH = 5;
 constexpr double TILT_STRENGTH_PER_UPDATE = 0.15;
 constexpr double MAX_LATERAL_OFFSET = 14;
 
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
 
 }  // namespace
 
@@ -99,8 +101,7 @@ void Car::updateEmitters(Platform& platform, bool replayPlaying) {
     const double ox = exhaustOffset.x, oy = exhaustOffset.y, oz = exhaustOffset.z;
     for (std::size_t i = 0; i < emitters.size(); ++i) {
         const double k = static_cast<double>(i);
-        platform.setEmitterPosition(emitters[i],
-                                    {LANE_CENTRE_X - ox + 2 * ox * k + x, y + oy, oz});
+        platform.setEmitterPosition(emitters[i], {LANE_CENTRE_X - ox + 2 * ox * k + x, y + oy, oz});
     }
     // 4.5 either side of the lane centre, 11.5 behind the tractor's origin.
     for (std::size_t i = 0; i < dirtEmitters.size(); ++i) {
@@ -196,20 +197,19 @@ CarRenderItems Car::renderModels(Platform& platform, const std::string& model,
     if (wheelie) {
         // The front pair swings up about the rear axle with the nose.
         const double pitch = radians(xRotation);
-        items.frontWheels = renderSubModel(platform, model, "frontwheels", texture, x + fx,
-                                           y + std::cos(pitch) * fy,
-                                           fz + std::sin(pitch) * fy + car->bounceZ, scale, s1,
-                                           s2, -zRotation);
+        items.frontWheels = renderSubModel(
+            platform, model, "frontwheels", texture, x + fx, y + std::cos(pitch) * fy,
+            fz + std::sin(pitch) * fy + car->bounceZ, scale, s1, s2, -zRotation);
         items.rearWheels = renderSubModel(platform, model, "rearwheels", texture, x + rx, y + ry,
                                           rz, scale, s1, s2, -zRotation);
     } else {
-        items.frontWheels = renderSubModel(platform, model, "frontwheels", texture, x + fx,
-                                           y + fy, z + fz, scale, s1, s2, -zRotation);
+        items.frontWheels = renderSubModel(platform, model, "frontwheels", texture, x + fx, y + fy,
+                                           z + fz, scale, s1, s2, -zRotation);
         items.rearWheels = renderSubModel(platform, model, "rearwheels", texture, x + rx, y + ry,
                                           z + rz, scale, s1, s2, -zRotation);
     }
-    items.body = renderSubModel(platform, model, mesh, texture, x, y, z, scale, -xRotation, 0,
-                                -zRotation);
+    items.body =
+        renderSubModel(platform, model, mesh, texture, x, y, z, scale, -xRotation, 0, -zRotation);
     return items;
 }
 
@@ -219,9 +219,9 @@ std::pair<double, double> rotate2D(double x, double y, double degrees) {
     return {x * c - y * s, x * s + y * c};
 }
 
-RenderItem renderSubModel(Platform& platform, const std::string& model,
-                          const std::string& submodel, const std::string& texture, double x,
-                          double y, double z, double /*scale*/, double rx, double ry, double rz) {
+RenderItem renderSubModel(Platform& platform, const std::string& model, const std::string& submodel,
+                          const std::string& texture, double x, double y, double z,
+                          double /*scale*/, double rx, double ry, double rz) {
     return platform.drawModel(model, submodel, texture, {x, y, z}, RACE_CAR_SCALE, {rx, ry, rz});
 }
 

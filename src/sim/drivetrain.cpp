@@ -80,12 +80,12 @@ void Car::applyAccelerator(Random& random) {
     const double hp = getHP();
     const double engineThrottle = tireStopPlayed ? 0 : acceleratorRatio;
     const double targetRPM = (FULL_THROTTLE_RPM - IDLE_RPM) * engineThrottle + IDLE_RPM;
-    const double distancePct =
-        trackDistance > 0 ? std::min(distance / trackDistance, 1.0) : 1.0;
+    const double distancePct = trackDistance > 0 ? std::min(distance / trackDistance, 1.0) : 1.0;
 
     // The sled bears down harder the slower the tractor goes, except in the
     // first quarter, where it is held at a fixed factor.
-    double speedLoad = speed == 0 ? MAX_SPEED_LOAD : std::min(MAX_SPEED_LOAD, SPEED_LOAD_NUMERATOR / speed);
+    double speedLoad =
+        speed == 0 ? MAX_SPEED_LOAD : std::min(MAX_SPEED_LOAD, SPEED_LOAD_NUMERATOR / speed);
     if (distancePct < FIRST_QUARTER) speedLoad = FIRST_QUARTER_SPEED_LOAD;
     const double sledLoad = SLED_WEIGHT * speedLoad * (distancePct / 2 + 0.5) + 1.0;
     const double friction = 1 - distancePct * FRICTION_LOST_OVER_TRACK;

@@ -21,7 +21,9 @@ inline constexpr double OPTIONS_ENTRY_GAP = 88;
 inline constexpr double OPTIONS_ENTRY_WIDTH = 550;
 inline constexpr double OPTIONS_ENTRY_HEIGHT = 84;
 
-std::string onOff(const char* what, bool on) { return std::string(what) + (on ? "On" : "Off"); }
+std::string onOff(const char* what, bool on) {
+    return std::string(what) + (on ? "On" : "Off");
+}
 
 // Panel and wrapped title shared by Message and RaceDialog.
 void renderPanelAndTitle(Platform& p, const std::string& title) {
@@ -107,9 +109,13 @@ RaceDialog::RaceDialog(UiContext& ui, DialogOwner& owner, std::string title_, do
     buttons.push_back(std::move(pull));
 }
 
-std::string RaceDialog::costLine() const { return "Cost: " + formatNumber(cost); }
+std::string RaceDialog::costLine() const {
+    return "Cost: " + formatNumber(cost);
+}
 
-std::string RaceDialog::payoutLine() const { return "Payout: " + formatNumber(payout); }
+std::string RaceDialog::payoutLine() const {
+    return "Payout: " + formatNumber(payout);
+}
 
 std::string RaceDialog::bestPullLine() const {
     std::string line = "Best Pull: ";
@@ -149,8 +155,9 @@ Options::Options(GameContext& ctx, DialogOwner& owner) : callbackHandler(owner),
 void Options::show() {
     buttons.clear();
     auto entry = [this](int row, const std::string& label, void (Options::*action)(UIButton&)) {
-        auto b = makeButtonCentered(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
-                                    OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, label);
+        auto b =
+            makeButtonCentered(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
+                               OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, label);
         b->isModal = true;
         b->onClickUp = [this, action](UIButton& button) { (this->*action)(button); };
         buttons.push_back(std::move(b));

@@ -60,8 +60,8 @@ public:
 
     DialogOwner& callbackHandler;
     std::string title;
-    double cost = 0;    // points
-    double payout = 0;  // points
+    double cost = 0;                 // points
+    double payout = 0;               // points
     std::optional<double> besttime;  // best distance in this event, feet
     std::optional<std::string> bestvehicle;
     std::vector<std::unique_ptr<UIButton>> buttons;

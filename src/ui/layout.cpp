@@ -4,8 +4,12 @@ namespace tg {
 
 namespace {
 
-double widthRatio(const Platform& p) { return p.viewportWidth() / LAYOUT_WIDTH; }
-double heightRatio(const Platform& p) { return p.viewportHeight() / LAYOUT_HEIGHT; }
+double widthRatio(const Platform& p) {
+    return p.viewportWidth() / LAYOUT_WIDTH;
+}
+double heightRatio(const Platform& p) {
+    return p.viewportHeight() / LAYOUT_HEIGHT;
+}
 
 }  // namespace
 
@@ -13,9 +17,13 @@ Point fromLayout(const Platform& platform, double x, double y) {
     return {x * widthRatio(platform), y * heightRatio(platform)};
 }
 
-double fromLayoutX(const Platform& platform, double x) { return x * widthRatio(platform); }
+double fromLayoutX(const Platform& platform, double x) {
+    return x * widthRatio(platform);
+}
 
-double fromLayoutY(const Platform& platform, double y) { return y * heightRatio(platform); }
+double fromLayoutY(const Platform& platform, double y) {
+    return y * heightRatio(platform);
+}
 
 Point layoutXY(const Platform& platform, double x, double y) {
     // A zero-sized viewport (minimised window) maps everything to the origin
@@ -30,7 +38,9 @@ double toLayoutY(const Platform& platform, double y) {
     return h > 0 ? y * LAYOUT_HEIGHT / h : 0;
 }
 
-double uiScale(const Platform& platform) { return heightRatio(platform); }
+double uiScale(const Platform& platform) {
+    return heightRatio(platform);
+}
 
 Size scaleForUI(const Platform& platform, double w, double h) {
     const double s = heightRatio(platform);

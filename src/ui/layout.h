@@ -25,8 +25,12 @@ inline Point scaleXY(const Platform& platform, double x, double y) {
 }
 double fromLayoutX(const Platform& platform, double x);
 double fromLayoutY(const Platform& platform, double y);
-inline double scaleX(const Platform& platform, double x) { return fromLayoutX(platform, x); }
-inline double scaleY(const Platform& platform, double y) { return fromLayoutY(platform, y); }
+inline double scaleX(const Platform& platform, double x) {
+    return fromLayoutX(platform, x);
+}
+inline double scaleY(const Platform& platform, double y) {
+    return fromLayoutY(platform, y);
+}
 
 // Pixels to layout units.
 Point layoutXY(const Platform& platform, double x, double y);

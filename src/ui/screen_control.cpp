@@ -147,7 +147,9 @@ void ScreenControl::deSelect(UiContext& ui) {
     push(ui);
 }
 
-void ScreenControl::updateSettings(UiContext& ui) { push(ui); }
+void ScreenControl::updateSettings(UiContext& ui) {
+    push(ui);
+}
 
 void ScreenControl::update(UiContext& ui, double dt) {
     if (!ispressed) return;

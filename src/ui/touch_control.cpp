@@ -33,8 +33,8 @@ void TouchControl::render() const {
     if (!texture.empty()) {
         const double radians = rotation * std::numbers::pi / 180;
         if (uvs) {
-            platform.drawQuad(texture, cx, cy, w, h, radians, 1.0, (*uvs)[0], (*uvs)[1],
-                              (*uvs)[2], (*uvs)[3]);
+            platform.drawQuad(texture, cx, cy, w, h, radians, 1.0, (*uvs)[0], (*uvs)[1], (*uvs)[2],
+                              (*uvs)[3]);
         } else {
             platform.drawQuad(texture, cx, cy, w, h, radians);
         }
@@ -164,8 +164,7 @@ void AnimControl::render(Platform& platform) const {
     const Size loaded = platform.loadedTextureSize(texture).value_or(Size{});
     const Size size = scaleForUI(platform, loaded.width, loaded.height);
     const Point centre = fromLayout(platform, x, y);
-    platform.drawQuad(texture, centre.x, centre.y, size.width * scaleX, size.height * scaleY,
-                      rot);
+    platform.drawQuad(texture, centre.x, centre.y, size.width * scaleX, size.height * scaleY, rot);
 }
 
 }  // namespace tg

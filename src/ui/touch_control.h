@@ -41,7 +41,7 @@ public:
     std::string fontTag;  // empty: DEFAULT_FONT
     bool isPressed = false;
     bool enabled = true;
-    double rotation = 0;  // degrees
+    double rotation = 0;                       // degrees
     std::optional<std::array<double, 4>> uvs;  // left, top, right, bottom
     bool badge = false;
     std::string badgeAsset;

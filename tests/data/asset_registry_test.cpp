@@ -1,8 +1,9 @@
+#include "data/asset_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "data/asset_registry.h"
 #include "data/catalogue.h"
 #include "headless/headless_platform.h"
 

@@ -1,3 +1,5 @@
+#include "data/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <set>
 
 #include "data/asset_registry.h"
-#include "data/catalogue.h"
 #include "data/player_record.h"
 
 namespace tg {
@@ -14,8 +15,8 @@ namespace {
 
 TEST(Catalogue, HorsepowerClassBoundaries) {
     const std::pair<double, int> cases[] = {
-        {-50, 1},    {0, 1},      {150, 1},    {200.99, 1}, {201, 2},   {250.99, 2},
-        {251, 3},    {1050.99, 18}, {1051, 19}, {1100.99, 19}, {1101, 20}, {5000, 20},
+        {-50, 1}, {0, 1},        {150, 1},   {200.99, 1},   {201, 2},   {250.99, 2},
+        {251, 3}, {1050.99, 18}, {1051, 19}, {1100.99, 19}, {1101, 20}, {5000, 20},
     };
     for (const auto& [hp, cls] : cases) EXPECT_EQ(getCarClass(hp), cls) << hp;
     EXPECT_EQ(getCarClass(std::numeric_limits<double>::quiet_NaN()), 20);
@@ -100,7 +101,8 @@ TEST(Catalogue, TractorsAndTheirClasses) {
     EXPECT_LE(maxPrice("Hot Farm"), 600);  // a new player can buy any Hot Farm tractor
 
     const TractorItem* fixed[] = {catalogue().tractor("Big Yeller"),
-                                  catalogue().tractor("Jane Deere"), catalogue().tractor("Red Eye")};
+                                  catalogue().tractor("Jane Deere"),
+                                  catalogue().tractor("Red Eye")};
     const int baseHP[] = {300, 450, 350};
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(fixed[i], nullptr);
@@ -134,12 +136,30 @@ TEST(Catalogue, EveryShopCategoryHasPartsWithDeclaredPictures) {
     for (const AssetDeclaration& d : bootAssetDeclarations())
         if (d.kind == AssetKind::Texture) declared.insert(d.name);
 
-    const char* shopCategories[] = {
-        "Manifold",    "Piping Kit", "Pistons", "Rods",          "Heads",      "Cam",
-        "Single",      "Twins",      "Triple",  "Intercooler",   "EGRDelete",  "Injectors",
-        "Pump",        "Water",      "Axles",   "Rear End",      "Traction Bars",
-        "Weight Box",  "Solid Suspension",      "Converter",     "Billet Shafts",
-        "Valve Body",  "Drop Box",   " Transmission "};
+    const char* shopCategories[] = {"Manifold",
+                                    "Piping Kit",
+                                    "Pistons",
+                                    "Rods",
+                                    "Heads",
+                                    "Cam",
+                                    "Single",
+                                    "Twins",
+                                    "Triple",
+                                    "Intercooler",
+                                    "EGRDelete",
+                                    "Injectors",
+                                    "Pump",
+                                    "Water",
+                                    "Axles",
+                                    "Rear End",
+                                    "Traction Bars",
+                                    "Weight Box",
+                                    "Solid Suspension",
+                                    "Converter",
+                                    "Billet Shafts",
+                                    "Valve Body",
+                                    "Drop Box",
+                                    " Transmission "};
     for (const char* category : shopCategories) {
         SCOPED_TRACE(category);
         const auto names = catalogue().itemNames(category);

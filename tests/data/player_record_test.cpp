@@ -1,3 +1,5 @@
+#include "data/player_record.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "data/catalogue.h"
-#include "data/player_record.h"
 #include "headless/headless_platform.h"
 
 namespace tg {
@@ -26,8 +27,8 @@ protected:
                 ("tg_record_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         fs::create_directories(root_ / "new");
         fs::create_directories(root_ / "old");
-        platform = std::make_unique<HeadlessPlatform>((root_ / "new").string(),
-                                                      (root_ / "old").string());
+        platform =
+            std::make_unique<HeadlessPlatform>((root_ / "new").string(), (root_ / "old").string());
     }
     ~PlayerRecordTest() override {
         std::error_code ignored;
@@ -140,11 +141,11 @@ TEST_F(PlayerRecordTest, UnreadableFilesAreKeptAsideAndDefaultsUsed) {
         record.load(*platform);
         EXPECT_EQ(record.root, PlayerRecord::defaultRecord());
         const std::string target = i == 0 ? kept : kept + "." + std::to_string(i);
-        EXPECT_EQ(platform->events(),
-                  (std::vector<std::string>{
-                      "log loading from: " + newPath(),
-                      "log Something went wrong loading the savegame.  resetting",
-                      "log Kept the unreadable save file as " + target}));
+        EXPECT_EQ(
+            platform->events(),
+            (std::vector<std::string>{"log loading from: " + newPath(),
+                                      "log Something went wrong loading the savegame.  resetting",
+                                      "log Kept the unreadable save file as " + target}));
         EXPECT_EQ(read(target), texts[i]);
         // The load itself never writes the save file.
         EXPECT_EQ(read(newPath()), texts[i]);
@@ -176,9 +177,8 @@ TEST_F(PlayerRecordTest, FailedSaveLogsAndKeepsFileAndRecord) {
     platform->setWriteFailure(std::string("read-only file system"));
     platform->clearEvents();
     EXPECT_FALSE(record.save(*platform));
-    EXPECT_EQ(platform->events(),
-              std::vector<std::string>{"log Could not save the game to " + newPath() +
-                                       ": read-only file system"});
+    EXPECT_EQ(platform->events(), std::vector<std::string>{"log Could not save the game to " +
+                                                           newPath() + ": read-only file system"});
     EXPECT_EQ(read(newPath()), before);
     EXPECT_EQ(record.root, inMemory);
 }

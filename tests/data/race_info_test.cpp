@@ -1,8 +1,9 @@
+#include "data/race_info.h"
+
 #include <gtest/gtest.h>
 
 #include "data/catalogue.h"
 #include "data/player_record.h"
-#include "data/race_info.h"
 
 namespace tg {
 namespace {
@@ -53,7 +54,11 @@ TEST(RaceInfo, EntryChecks) {
         {"Hot Farm", 8, "Bad Oomen", {}, true, ""},
         {"Hot Farm", 8, "Red Eye", {}, false, "Please use Bad Oomen"},
         {"Hot Farm", 9, "Red Eye", {{"Single", "BatMoWheel"}}, true, ""},
-        {"Hot Farm", 9, "Red Eye", {{"Single", "Single Cast Turbo"}}, false,
+        {"Hot Farm",
+         9,
+         "Red Eye",
+         {{"Single", "Single Cast Turbo"}},
+         false,
          "Please install Batmowheel Turbo"},
         {"Super Farm", 4, "Big Yeller", {{"Converter", "High Swirl"}}, true, ""},
         {"Super Farm", 4, "Fancy Pants", {{"Converter", "Lockup Converter"}}, false, ""},
@@ -72,7 +77,8 @@ TEST(RaceInfo, EntryChecks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.raceClass) + " " + std::to_string(c.number) + " " + c.tractor);
-        RaceEntryCheck check = checkRaceEntry(c.raceClass, c.number, withTractor(c.tractor, c.parts));
+        RaceEntryCheck check =
+            checkRaceEntry(c.raceClass, c.number, withTractor(c.tractor, c.parts));
         EXPECT_EQ(check.passed, c.passes);
         EXPECT_EQ(check.message, c.message);
     }

@@ -95,9 +95,22 @@ TEST(SaveText, NumbersKeepFourteenSignificantDigits) {
 }
 
 TEST(SaveText, NumbersAreWrittenByTheOneNumberRule) {
-    const double cases[] = {0,    -0.0,  600,   -3,     3.266,  152.25, 1700000000,
-                            99999999999999, 1e14, -1e14, 123456789012345678.0, 1e20,
-                            1e-05, 0.1,   2.5,   -2.8345678901234567};
+    const double cases[] = {0,
+                            -0.0,
+                            600,
+                            -3,
+                            3.266,
+                            152.25,
+                            1700000000,
+                            99999999999999,
+                            1e14,
+                            -1e14,
+                            123456789012345678.0,
+                            1e20,
+                            1e-05,
+                            0.1,
+                            2.5,
+                            -2.8345678901234567};
     for (double n : cases) {
         Value r = Value::table();
         r["n"] = n;

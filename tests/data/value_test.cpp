@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "data/value.h"
+
+#include <gtest/gtest.h>
 
 namespace tg {
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "data/catalogue.h"
 #include "base/number_text.h"
+#include "data/catalogue.h"
 #include "data/player_record.h"
 #include "data/race_info.h"
 #include "headless/headless_platform.h"
@@ -77,7 +77,9 @@ public:
         tapAt(b->finalX, b->midY);
         frames(2);
     }
-    RaceSelection& selection() { return dynamic_cast<RaceSelection&>(*game->raceSelectionModule()); }
+    RaceSelection& selection() {
+        return dynamic_cast<RaceSelection&>(*game->raceSelectionModule());
+    }
     // On the pull selection: the Hot Farm class, then time for its events to
     // slide in.
     void openHotFarmEvents() {

@@ -5,6 +5,8 @@
 // less anywhere in the countdown or the launch moves them by far more than
 // the tolerances.
 
+#include "support/reference_pull.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +17,6 @@
 #include <string>
 
 #include "support/real_pull.h"
-#include "support/reference_pull.h"
 
 namespace tg {
 namespace {
@@ -23,7 +24,9 @@ namespace {
 constexpr double DT60 = 1.0 / 60;
 constexpr double DT30 = 1.0 / 30;
 
-void fullThrottle(RealPull& p) { p.fingers->throttle(1); }
+void fullThrottle(RealPull& p) {
+    p.fingers->throttle(1);
+}
 
 TEST(ReferencePull, SixtyUpdatesASecondFullThrottle) {
     RealPull pull;
@@ -176,7 +179,8 @@ std::uint64_t recordingHash(const PullRecording& recording) {
     for (std::size_t i = 0; i < recording.samples().size(); ++i) {
         const ReplaySample& s = recording.samples()[i];
         add(recording.times()[i]);
-        for (double v : {s.distance, s.wheelRotation, s.sledWheelRotation, s.dirtRate, s.bounceZ, s.x})
+        for (double v :
+             {s.distance, s.wheelRotation, s.sledWheelRotation, s.dirtRate, s.bounceZ, s.x})
             add(v);
     }
     return hash;

@@ -26,7 +26,9 @@ namespace tg {
 class MenusTest : public HeadlessGameTest {
 protected:
     MainMenu& menu() { return dynamic_cast<MainMenu&>(*game->mainMenuModule()); }
-    RaceSelection& selection() { return dynamic_cast<RaceSelection&>(*game->raceSelectionModule()); }
+    RaceSelection& selection() {
+        return dynamic_cast<RaceSelection&>(*game->raceSelectionModule());
+    }
     Service& service() { return dynamic_cast<Service&>(*game->serviceModule()); }
     PlayerRecord& record() { return game->record; }
 

@@ -1,5 +1,6 @@
-#include "support/recording_screens.h"
 #include "screens/navigation_row.h"
+
+#include "support/recording_screens.h"
 #include "ui/touch_control.h"
 
 namespace tg {

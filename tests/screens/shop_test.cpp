@@ -99,7 +99,8 @@ TEST_F(ShopTest, ShortfallLabelAndNoPurchaseBelowThePrice) {
     EXPECT_EQ(shop().action().label, "-150");
     EXPECT_FALSE(responds("action"));
     EXPECT_EQ(platform.screenControl("action")->label, "-150");
-    EXPECT_EQ(platform.screenControl("action")->texture, "ui/RaceSelection/RaceSelectionPressed.png");
+    EXPECT_EQ(platform.screenControl("action")->texture,
+              "ui/RaceSelection/RaceSelectionPressed.png");
     EXPECT_FALSE(tap("action"));
     EXPECT_EQ(record().money(), 100);
     EXPECT_TRUE(record().cars().entries().empty());
@@ -117,7 +118,8 @@ TEST_F(ShopTest, FirstTractorBoughtIsSelectedAndASecondWaitsForSelect) {
     EXPECT_EQ(shop().action().label, "Selected");
     EXPECT_FALSE(responds("action"));
     // Unavailable, it looks it once its press has run.
-    EXPECT_EQ(platform.screenControl("action")->texture, "ui/RaceSelection/RaceSelectionPressed.png");
+    EXPECT_EQ(platform.screenControl("action")->texture,
+              "ui/RaceSelection/RaceSelectionPressed.png");
     EXPECT_NE(record().carRecord(first), nullptr);
     EXPECT_NE(record().partsBin(first), nullptr);
     EXPECT_TRUE(record().carRecord(first)->has("serviceItems"));

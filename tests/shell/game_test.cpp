@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "data/player_record.h"
-#include "support/recording_screens.h"
 #include "screens/navigation_row.h"
+#include "support/recording_screens.h"
 
 namespace tg {
 namespace {

@@ -12,7 +12,6 @@
 namespace tg {
 namespace {
 
-
 // Sums of percentages of the class horsepower; only the last digits can move.
 constexpr double HP_SUM = 1e-9;
 
@@ -134,7 +133,8 @@ TEST_F(Assembly, NitrousTankMustHoldMoreThanOneShot) {
         std::optional<double> tank;
         bool enough;
     };
-    const Case cases[] = {{shot, false}, {shot + 1, true}, {MAX_NITROUS, true}, {std::nullopt, false}};
+    const Case cases[] = {
+        {shot, false}, {shot + 1, true}, {MAX_NITROUS, true}, {std::nullopt, false}};
     for (const Case& c : cases) {
         selectNew("Jane Deere");
         tractorRecord().set("Nitrous", "Nitrous Kit");
@@ -155,7 +155,7 @@ TEST_F(Assembly, CustomGearsReplaceTheForwardGearsOnly) {
     const Car car = build();
     EXPECT_EQ(car.gearRatios.at(1), 4.0);
     EXPECT_EQ(car.gearRatios.at(6), 0.8);
-    EXPECT_EQ(car.gearRatios.count(7), 0u);  // only as many as the tractor has
+    EXPECT_EQ(car.gearRatios.count(7), 0u);                      // only as many as the tractor has
     EXPECT_EQ(car.gearRatios.at(-1), DEFAULT_6_SPEED_GEARS[0]);  // reverse keeps catalogue first
     EXPECT_EQ(car.gearRatios.at(0), 5);
 }
@@ -193,7 +193,8 @@ TEST_F(Assembly, PartsAddToTheCurveAndTheTemperatureIsClamped) {
                          injectors.powerCurve->high + twins.powerCurve->high;
     const Car car = build();
     EXPECT_NEAR(car.powerCurve.high, (100 + serviceBonusPercent() + added) * 4.5, HP_SUM);
-    const double egt = 13 + triple.egt.value_or(0) + injectors.egt.value_or(0) + twins.egt.value_or(0);
+    const double egt =
+        13 + triple.egt.value_or(0) + injectors.egt.value_or(0) + twins.egt.value_or(0);
     ASSERT_GT(egt, 16);
     EXPECT_EQ(car.egt, 16);
 

@@ -1,8 +1,8 @@
 // The tractor record's power curve and units.
 
-#include <gtest/gtest.h>
-
 #include "sim/car.h"
+
+#include <gtest/gtest.h>
 
 namespace tg {
 namespace {

@@ -17,8 +17,8 @@ using testing::referenceTractor;
 constexpr double DT = 1.0 / 60;
 
 int soundsStarted(const HeadlessPlatform& platform, const std::string& name) {
-    return static_cast<int>(std::count(platform.events().begin(), platform.events().end(),
-                                       "sound " + name));
+    return static_cast<int>(
+        std::count(platform.events().begin(), platform.events().end(), "sound " + name));
 }
 
 class Drivetrain : public ::testing::Test {
@@ -249,8 +249,8 @@ TEST_F(Drivetrain, BoostFollowsTheRpmWithinItsBounds) {
         double maxBoost;
         double target;
     };
-    const Case cases[] = {{1499, 50, 0}, {1500, 50, 25}, {3999, 50, 25}, {4000, 50, 50},
-                          {6000, 80, 80}};
+    const Case cases[] = {
+        {1499, 50, 0}, {1500, 50, 25}, {3999, 50, 25}, {4000, 50, 50}, {6000, 80, 80}};
     for (const Case& c : cases) {
         Car car;
         car.rpm = c.rpm;

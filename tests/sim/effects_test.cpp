@@ -84,7 +84,7 @@ TEST_F(Effects, DirtRate) {
         double rate;
     };
     const Case cases[] = {
-        {700, 50, false, 1},  {3000, 0, false, 1},  {3000, 50, false, 20},
+        {700, 50, false, 1},   {3000, 0, false, 1},  {3000, 50, false, 20},
         {6000, 50, false, 40}, {1000, 50, true, 60}, {700, 50, true, 1},
     };
     Car car;
@@ -191,12 +191,11 @@ TEST_F(Effects, TiltSteering) {
         double after;  // lateral offset after one update
     };
     const Case cases[] = {
-        {{0, 9.8, 0}, 20, 2, 2},         // upright: no drift
-        {{5, 1, 0}, 5, 0, -0.15},        // atan2 beyond 1 is held at 1
-        {{5, 1, 0}, 2.5, 0, -0.075},     // half strength at half of 5 mph
-        {{-5, 1, 0}, 10, 13.9, 14},      // held at the edge of the lane
-        {{5, 1, 0}, 10, -13.9, -14},
-        {{5, 1, 0}, 0, 3, 3},            // a standing tractor does not drift
+        {{0, 9.8, 0}, 20, 2, 2},                            // upright: no drift
+        {{5, 1, 0}, 5, 0, -0.15},                           // atan2 beyond 1 is held at 1
+        {{5, 1, 0}, 2.5, 0, -0.075},                        // half strength at half of 5 mph
+        {{-5, 1, 0}, 10, 13.9, 14},                         // held at the edge of the lane
+        {{5, 1, 0}, 10, -13.9, -14}, {{5, 1, 0}, 0, 3, 3},  // a standing tractor does not drift
     };
     for (const Case& c : cases) {
         Car car;
@@ -256,8 +255,8 @@ TEST_F(Effects, WheelieLiftsTheFrontPairAboutTheRear) {
 
 TEST_F(Effects, ShopDrawingWithoutATractorNeverLiftsTheNose) {
     const CarRenderItems items =
-        Car::renderModels(platform, "Tractors/RedEye.bai", "body", "Tractors/RedEye.jpg", 0, 0,
-                          10, 45, 20, 90, 3.0, {0, -11, 2.5}, {0, 8, 4.5}, nullptr);
+        Car::renderModels(platform, "Tractors/RedEye.bai", "body", "Tractors/RedEye.jpg", 0, 0, 10,
+                          45, 20, 90, 3.0, {0, -11, 2.5}, {0, 8, 4.5}, nullptr);
     const auto& front = drawn(items.frontWheels);
     EXPECT_NEAR(front.position.x, 11, TRIG);  // (0, -11) turned by 90 degrees
     EXPECT_NEAR(front.position.y, 0, TRIG);

@@ -26,8 +26,7 @@ namespace tg {
 
 class RealPull {
 public:
-    explicit RealPull(const std::string& tractor = REFERENCE_TRACTOR)
-        : platform(storage.path()) {
+    explicit RealPull(const std::string& tractor = REFERENCE_TRACTOR) : platform(storage.path()) {
         platform.setClock(1700000000);
         game = startGame(platform, 7);
         PlayerRecord& record = game->record;

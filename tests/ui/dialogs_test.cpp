@@ -130,8 +130,8 @@ TEST_F(DialogTest, OwnerMayDropTheDialogInItsCallback) {
             dialog.reset();
         }
     } dropper;
-    dropper.dialog = std::make_unique<RaceDialog>(ctx, dropper, "T", 1, 2, std::nullopt,
-                                                  std::nullopt);
+    dropper.dialog =
+        std::make_unique<RaceDialog>(ctx, dropper, "T", 1, 2, std::nullopt, std::nullopt);
     pointer(false, 780, 550);
     dropper.dialog->update(0);
     pointer(true, 780, 550);
@@ -157,8 +157,8 @@ TEST_F(OptionsTest, ShowBuildsEntriesAndOpensOverlay) {
     options.show();
     EXPECT_TRUE(ctx.settings.modalUp);
     ASSERT_EQ(options.buttons.size(), 6u);
-    const char* want[] = {"Sound: On", "Music: On", "FPS: On", "Swap Controls: On",
-                          "Logout Facebook", "Back"};
+    const char* want[] = {"Sound: On",         "Music: On",       "FPS: On",
+                          "Swap Controls: On", "Logout Facebook", "Back"};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(label(i), want[i]);
         EXPECT_TRUE(options.buttons[i]->isModal);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
 #include "headless/headless_platform.h"
+#include "support/temp_dir.h"
 #include "ui/util.h"
 
 namespace tg {
@@ -12,9 +12,9 @@ TEST(KeyPoll, PressedHeldReleasedSequence) {
     HeadlessPlatform p(dir.path());
     std::vector<std::string> log;
     auto note = [&](const char* what) { return [&log, what] { log.push_back(what); }; };
-    KeyPoll poll = setKeyBindings({{'a', KeyBinding{note("first"), note("held"),
-                                                    note("released"), note("up")}},
-                                   {'b', KeyBinding{}}});  // no actions: nothing runs
+    KeyPoll poll = setKeyBindings(
+        {{'a', KeyBinding{note("first"), note("held"), note("released"), note("up")}},
+         {'b', KeyBinding{}}});  // no actions: nothing runs
     poll.poll(p);
     EXPECT_EQ(log, std::vector<std::string>{"up"});
     log.clear();

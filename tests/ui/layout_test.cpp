@@ -13,9 +13,9 @@ TEST(Layout, ConversionsFollowTheViewport) {
     HeadlessPlatform p(dir.path());
     struct Case {
         int w, h;
-        double px, py;        // fromLayout(640, 384)
-        double uiW, uiH;      // scaleForUI(100, 100)
-        double flW, flH;      // fromLayout(100, 100)
+        double px, py;    // fromLayout(640, 384)
+        double uiW, uiH;  // scaleForUI(100, 100)
+        double flW, flH;  // fromLayout(100, 100)
     };
     const Case cases[] = {
         {1280, 768, 640, 384, 100, 100, 100, 100},
@@ -58,11 +58,10 @@ TEST(Layout, ResizeFitsIntoSquareBox) {
         double w, h, s, wantW, wantH;
     };
     const Case cases[] = {
-        {400, 200, 100, 100, 50},   // too wide
-        {200, 400, 100, 50, 100},   // too tall
-        {300, 250, 100, 100, 250.0 / 3},
-        {80, 60, 100, 80, 60},      // fits: unchanged
-        {100, 100, 100, 100, 100},  // exactly the box
+        {400, 200, 100, 100, 50},                                // too wide
+        {200, 400, 100, 50, 100},                                // too tall
+        {300, 250, 100, 100, 250.0 / 3}, {80, 60, 100, 80, 60},  // fits: unchanged
+        {100, 100, 100, 100, 100},                               // exactly the box
     };
     for (const Case& c : cases) {
         const Size r = resizePreserveAspectRatio(c.w, c.h, c.s, c.s);

@@ -14,12 +14,22 @@ protected:
     }
 
     ScreenControl button(const std::string& name = "b", std::string pressed = "t/boxPressed.png") {
-        return makeScreenControl(ctx, {.name = name, .label = "Go", .position = {640, 384}, .asset = "t/box.png", .pressedAsset = pressed, .isInteractive = true});
+        return makeScreenControl(ctx, {.name = name,
+                                       .label = "Go",
+                                       .position = {640, 384},
+                                       .asset = "t/box.png",
+                                       .pressedAsset = pressed,
+                                       .isInteractive = true});
     }
 };
 
 TEST_F(ScreenControlTest, RectangleFromDeclaredSizeAndScale) {
-    makeScreenControl(ctx, {.name = "r", .position = {640, 384}, .asset = "t/box.png", .isInteractive = true, .scaleX = 1.0, .scaleY = 0.8});
+    makeScreenControl(ctx, {.name = "r",
+                            .position = {640, 384},
+                            .asset = "t/box.png",
+                            .isInteractive = true,
+                            .scaleX = 1.0,
+                            .scaleY = 0.8});
     const ScreenControlValues* v = platform.screenControl("r");
     ASSERT_NE(v, nullptr);
     EXPECT_DOUBLE_EQ(v->drawLeft, 590);
@@ -35,7 +45,9 @@ TEST_F(ScreenControlTest, RectangleFromDeclaredSizeAndScale) {
 TEST_F(ScreenControlTest, AspectCorrectKeepsProportionsOnWideViewport) {
     platform.setViewport(2048, 768);
     makeScreenControl(ctx, {.name = "stretch", .position = {640, 384}, .asset = "t/box.png"});
-    makeScreenControl(ctx, {.name = "keep", .position = {640, 384}, .asset = "t/box.png", .preserveAspect = true});
+    makeScreenControl(
+        ctx,
+        {.name = "keep", .position = {640, 384}, .asset = "t/box.png", .preserveAspect = true});
     const ScreenControlValues* s = platform.screenControl("stretch");
     const ScreenControlValues* k = platform.screenControl("keep");
     ASSERT_TRUE(s && k);
@@ -47,7 +59,11 @@ TEST_F(ScreenControlTest, AspectCorrectKeepsProportionsOnWideViewport) {
 
 TEST_F(ScreenControlTest, WithoutTextureScaleIsPixelSize) {
     platform.setViewport(2560, 1536);
-    makeScreenControl(ctx, {.name = "area", .position = {100, 100}, .isInteractive = true, .scaleX = 40.0, .scaleY = 20.0});
+    makeScreenControl(ctx, {.name = "area",
+                            .position = {100, 100},
+                            .isInteractive = true,
+                            .scaleX = 40.0,
+                            .scaleY = 20.0});
     const ScreenControlValues* v = platform.screenControl("area");
     ASSERT_NE(v, nullptr);
     EXPECT_DOUBLE_EQ(v->drawLeft, 180);
@@ -71,7 +87,11 @@ TEST_F(ScreenControlTest, MirrorFlags) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "m" + std::to_string(n++);
-        makeScreenControl(ctx, {.name = name, .position = {640, 384}, .asset = "t/box.png", .flippedH = c.h, .flippedV = c.v});
+        makeScreenControl(ctx, {.name = name,
+                                .position = {640, 384},
+                                .asset = "t/box.png",
+                                .flippedH = c.h,
+                                .flippedV = c.v});
         const ScreenControlValues* v = platform.screenControl(name);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->texLeft, c.left) << name;
@@ -183,7 +203,11 @@ TEST_F(ScreenControlTest, DisableEnableAndDeselect) {
 }
 
 TEST_F(ScreenControlTest, ControlWithoutTexturesIsNeverDisabled) {
-    ScreenControl sc = makeScreenControl(ctx, {.name = "bare", .position = {10, 10}, .isInteractive = true, .scaleX = 5.0, .scaleY = 5.0});
+    ScreenControl sc = makeScreenControl(ctx, {.name = "bare",
+                                               .position = {10, 10},
+                                               .isInteractive = true,
+                                               .scaleX = 5.0,
+                                               .scaleY = 5.0});
     EXPECT_FALSE(sc.isDisabled());
     sc.press(ctx);
     EXPECT_TRUE(sc.ispressed);

@@ -271,7 +271,7 @@ TEST(AnimControl, FlagFramesAtFifteenPerSecond) {
         double to;  // seconds since start
         int frame;
     };
-    const Step steps[] = {{0.03, 1}, {0.066, 1}, {0.07, 2}, {0.55, 9},
+    const Step steps[] = {{0.03, 1},  {0.066, 1},  {0.07, 2}, {0.55, 9},
                           {0.61, 10}, {0.666, 10}, {0.67, 1}, {0.75, 2}};
     double t = 0;
     for (const Step& s : steps) {

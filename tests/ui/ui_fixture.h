@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "headless/headless_platform.h"
 #include "shell/game.h"
+#include "support/temp_dir.h"
 #include "ui/dialogs.h"
 
 namespace tg {

@@ -17,7 +17,9 @@ std::uint32_t nextRand(std::uint32_t& s) {
     s ^= s << 5;
     return s;
 }
-double randSigned(std::uint32_t& s) { return (nextRand(s) >> 8) * (2.0 / 16777216.0) - 1.0; }
+double randSigned(std::uint32_t& s) {
+    return (nextRand(s) >> 8) * (2.0 / 16777216.0) - 1.0;
+}
 
 double envelope(double t, double length, double attack, double release) {
     if (t < 0 || t > length) return 0;

@@ -13,7 +13,9 @@
 
 namespace assetgen {
 
-Rgba rgb(int r, int g, int b, double a) { return Rgba{r / 255.0, g / 255.0, b / 255.0, a}; }
+Rgba rgb(int r, int g, int b, double a) {
+    return Rgba{r / 255.0, g / 255.0, b / 255.0, a};
+}
 
 Rgba mix(Rgba a, Rgba b, double t) {
     return Rgba{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
@@ -42,7 +44,9 @@ double hash2(int x, int y, std::uint32_t seed) {
     h ^= h >> 16;
     return (h & 0xffffff) / 16777216.0;
 }
-double smooth(double t) { return t * t * (3 - 2 * t); }
+double smooth(double t) {
+    return t * t * (3 - 2 * t);
+}
 }  // namespace
 
 double Noise::valueAt(double x, double y, double scale) const {
@@ -81,7 +85,9 @@ void Canvas::blend(int x, int y, Rgba c, double coverage) {
     d.a = outA;
 }
 
-void Canvas::fill(Rgba c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+void Canvas::fill(Rgba c) {
+    std::fill(pixels_.begin(), pixels_.end(), c);
+}
 
 void Canvas::verticalGradient(Rgba top, Rgba bottom, double y0, double y1) {
     if (y1 < 0) y1 = height_;
@@ -167,9 +173,8 @@ void Canvas::roundedRectGradient(double x0, double y0, double x1, double y1, dou
 }
 
 void Canvas::circle(Point p, double radius, Rgba c) {
-    paintSdf(p.x - radius, p.y - radius, p.x + radius, p.y + radius, c, [&](double px, double py) {
-        return std::hypot(px - p.x, py - p.y) - radius;
-    });
+    paintSdf(p.x - radius, p.y - radius, p.x + radius, p.y + radius, c,
+             [&](double px, double py) { return std::hypot(px - p.x, py - p.y) - radius; });
 }
 
 void Canvas::ring(Point p, double radius, double t, Rgba c) {
@@ -236,8 +241,7 @@ double Canvas::textWidth(const Font& font, double px, const std::string& s) cons
     return w;
 }
 
-double Canvas::text(const Font& font, double px, double x, double y, const std::string& s,
-                    Rgba c) {
+double Canvas::text(const Font& font, double px, double x, double y, const std::string& s, Rgba c) {
     if (!font.ok()) return 0;
     auto* info = static_cast<const stbtt_fontinfo*>(font.info());
     float scale = stbtt_ScaleForPixelHeight(info, static_cast<float>(px));
@@ -258,7 +262,8 @@ double Canvas::text(const Font& font, double px, double x, double y, const std::
         stbtt_FreeBitmap(bitmap, nullptr);
         pen += advance * scale;
         if (i + 1 < s.size())
-            pen += scale * stbtt_GetCodepointKernAdvance(info, cp, static_cast<unsigned char>(s[i + 1]));
+            pen += scale *
+                   stbtt_GetCodepointKernAdvance(info, cp, static_cast<unsigned char>(s[i + 1]));
     }
     return pen - x;
 }
@@ -307,14 +312,18 @@ Canvas Canvas::scaled(int w, int h) const {
                 auto at = [&](int px, int py) {
                     return pixel(std::clamp(px, 0, width_ - 1), std::clamp(py, 0, height_ - 1));
                 };
-                out.set(x, y, mix(mix(at(ix, iy), at(ix + 1, iy), tx),
-                                  mix(at(ix, iy + 1), at(ix + 1, iy + 1), tx), ty));
+                out.set(x, y,
+                        mix(mix(at(ix, iy), at(ix + 1, iy), tx),
+                            mix(at(ix, iy + 1), at(ix + 1, iy + 1), tx), ty));
                 continue;
             }
             Rgba acc{0, 0, 0, 0};
             int n = 0;
-            for (int sy = static_cast<int>(sy0); sy < std::max(static_cast<int>(sy0) + 1, static_cast<int>(std::ceil(sy1))); ++sy)
-                for (int sx = static_cast<int>(sx0); sx < std::max(static_cast<int>(sx0) + 1, static_cast<int>(std::ceil(sx1))); ++sx) {
+            for (int sy = static_cast<int>(sy0);
+                 sy < std::max(static_cast<int>(sy0) + 1, static_cast<int>(std::ceil(sy1))); ++sy)
+                for (int sx = static_cast<int>(sx0);
+                     sx < std::max(static_cast<int>(sx0) + 1, static_cast<int>(std::ceil(sx1)));
+                     ++sx) {
                     Rgba p = pixel(sx, sy);
                     acc.r += p.r * p.a;
                     acc.g += p.g * p.a;
@@ -322,7 +331,8 @@ Canvas Canvas::scaled(int w, int h) const {
                     acc.a += p.a;
                     ++n;
                 }
-            if (acc.a > 0) out.set(x, y, Rgba{acc.r / acc.a, acc.g / acc.a, acc.b / acc.a, acc.a / n});
+            if (acc.a > 0)
+                out.set(x, y, Rgba{acc.r / acc.a, acc.g / acc.a, acc.b / acc.a, acc.a / n});
         }
     return out;
 }
@@ -376,6 +386,8 @@ Font::Font(const std::string& path) {
     }
 }
 
-Font::~Font() { delete static_cast<stbtt_fontinfo*>(info_); }
+Font::~Font() {
+    delete static_cast<stbtt_fontinfo*>(info_);
+}
 
 }  // namespace assetgen

@@ -26,7 +26,7 @@ struct Point {
 class Noise {
 public:
     explicit Noise(std::uint32_t seed) : state_(seed ? seed : 1) {}
-    double next();  // [0, 1)
+    double next();                                           // [0, 1)
     double valueAt(double x, double y, double scale) const;  // smooth value noise in [0, 1)
 
 private:
@@ -71,8 +71,8 @@ public:
     double textWidth(const Font& font, double pixelHeight, const std::string& s) const;
     // Centred on (cx, cy), fitted so it is at most maxWidth wide.
     void textCentred(const Font& font, double pixelHeight, double cx, double cy,
-                     const std::string& s, Rgba c, double maxWidth = 1e9,
-                     double outline = 0, Rgba outlineColour = Rgba{0, 0, 0, 1});
+                     const std::string& s, Rgba c, double maxWidth = 1e9, double outline = 0,
+                     Rgba outlineColour = Rgba{0, 0, 0, 1});
 
     void blit(const Canvas& src, int dx, int dy);
     Canvas scaled(int width, int height) const;  // box filter down, bilinear up

@@ -8,15 +8,21 @@ namespace assetgen {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-V3 sub(V3 a, V3 b) { return V3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 cross(V3 a, V3 b) { return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 sub(V3 a, V3 b) {
+    return V3{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 cross(V3 a, V3 b) {
+    return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 V3 norm(V3 a) {
     double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     return l > 0 ? V3{a.x / l, a.y / l, a.z / l} : V3{0, 0, 1};
 }
 }  // namespace
 
-void ObjBuilder::object(const std::string& name) { objects_.push_back(Object{name, {}}); }
+void ObjBuilder::object(const std::string& name) {
+    objects_.push_back(Object{name, {}});
+}
 
 void ObjBuilder::material(const std::string& texturePath) {
     for (std::size_t i = 0; i < materials_.size(); ++i)
@@ -147,10 +153,12 @@ void ObjBuilder::sphere(V3 c, double r, int rings, int seg, UvRect uv, bool inwa
             };
             V3 a = at(t0, p0), b = at(t0, p1), cc = at(t1, p1), d = at(t1, p0);
             V3 mid = norm(sub(at((t0 + t1) / 2, (p0 + p1) / 2), c));
-            UvRect cell{uv.u0 + (uv.u1 - uv.u0) * j / seg, uv.v1 - (uv.v1 - uv.v0) * (i + 1) / rings,
-                        uv.u0 + (uv.u1 - uv.u0) * (j + 1) / seg, uv.v1 - (uv.v1 - uv.v0) * i / rings};
+            UvRect cell{
+                uv.u0 + (uv.u1 - uv.u0) * j / seg, uv.v1 - (uv.v1 - uv.v0) * (i + 1) / rings,
+                uv.u0 + (uv.u1 - uv.u0) * (j + 1) / seg, uv.v1 - (uv.v1 - uv.v0) * i / rings};
             if (inward)
-                quad(b, a, d, cc, V3{-mid.x, -mid.y, -mid.z}, UvRect{cell.u1, cell.v0, cell.u0, cell.v1});
+                quad(b, a, d, cc, V3{-mid.x, -mid.y, -mid.z},
+                     UvRect{cell.u1, cell.v0, cell.u0, cell.v1});
             else
                 quad(a, b, cc, d, mid, cell);
         }
@@ -165,12 +173,18 @@ void ObjBuilder::prismX(const std::vector<V3>& prof, double y0, double y1, UvRec
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
         minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
     }
-    auto u = [&](double x) { return uv.u0 + (uv.u1 - uv.u0) * (x - minX) / std::max(1e-9, maxX - minX); };
-    auto v = [&](double z) { return uv.v1 - (uv.v1 - uv.v0) * (z - minZ) / std::max(1e-9, maxZ - minZ); };
+    auto u = [&](double x) {
+        return uv.u0 + (uv.u1 - uv.u0) * (x - minX) / std::max(1e-9, maxX - minX);
+    };
+    auto v = [&](double z) {
+        return uv.v1 - (uv.v1 - uv.v0) * (z - minZ) / std::max(1e-9, maxZ - minZ);
+    };
     for (std::size_t i = 1; i + 1 < prof.size(); ++i) {
         const V3 &a = prof[0], &b = prof[i], &c = prof[i + 1];
-        tri({a.x, y0, a.z}, {b.x, y0, b.z}, {c.x, y0, c.z}, {0, -1, 0}, u(a.x), v(a.z), u(b.x), v(b.z), u(c.x), v(c.z));
-        tri({a.x, y1, a.z}, {c.x, y1, c.z}, {b.x, y1, b.z}, {0, 1, 0}, u(a.x), v(a.z), u(c.x), v(c.z), u(b.x), v(b.z));
+        tri({a.x, y0, a.z}, {b.x, y0, b.z}, {c.x, y0, c.z}, {0, -1, 0}, u(a.x), v(a.z), u(b.x),
+            v(b.z), u(c.x), v(c.z));
+        tri({a.x, y1, a.z}, {c.x, y1, c.z}, {b.x, y1, b.z}, {0, 1, 0}, u(a.x), v(a.z), u(c.x),
+            v(c.z), u(b.x), v(b.z));
     }
     for (std::size_t i = 0; i < prof.size(); ++i) {
         const V3& a = prof[i];

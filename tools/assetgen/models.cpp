@@ -21,14 +21,19 @@ const UvRect kChassis{0.5, 0.75, 1.0, 1.0};
 const UvRect kTrim{0.02, 0.40, 0.48, 0.48};
 
 // World feet to model units.
-double m(double feet) { return feet / PIECE_SCALE; }
-V3 mv(double x, double y, double z) { return V3{m(x), m(y), m(z)}; }
+double m(double feet) {
+    return feet / PIECE_SCALE;
+}
+V3 mv(double x, double y, double z) {
+    return V3{m(x), m(y), m(z)};
+}
 
 void wheelPair(ObjBuilder& o, double halfTrack, double radius, double width) {
     // Modelled around the pair's own origin: the game places and spins it.
     for (int side = -1; side <= 1; side += 2) {
         o.cylinderX(mv(side * halfTrack, 0, 0), m(radius), m(width), 28, kTyre, kRim);
-        o.cylinderX(mv(side * (halfTrack + width * 0.52), 0, 0), m(radius * 0.45), m(0.15), 16, kRim, kRim);
+        o.cylinderX(mv(side * (halfTrack + width * 0.52), 0, 0), m(radius * 0.45), m(0.15), 16,
+                    kRim, kRim);
     }
     o.box(mv(0, 0, 0), mv(halfTrack * 2, 0.6, 0.6), kChassis);  // axle
 }
@@ -56,7 +61,7 @@ ObjBuilder tractorModel(const TractorLook& t) {
     double cabTop = 10.5 * t.cabHeight;
     o.box(mv(0, rearY - 2.5, hoodTop - 0.6), mv(4.6, 3.2, 3.0), kPaint);
     o.box(mv(0, rearY, (hoodTop + cabTop) / 2 + 0.6), mv(4.8, 3.4, cabTop - hoodTop - 1.2), kGlass);
-    o.box(mv(0, rearY, cabTop), mv(5.6, 4.2, 0.5), kPaint);  // roof
+    o.box(mv(0, rearY, cabTop), mv(5.6, 4.2, 0.5), kPaint);         // roof
     o.box(mv(0, rearY, hoodTop + 0.5), mv(5.4, 3.8, 1.2), kPaint);  // seat box
     // Fenders over the rear wheels.
     for (int side = -1; side <= 1; side += 2) {
@@ -91,8 +96,7 @@ Canvas tractorTexture(const Fonts& f, const TractorLook& t, int size) {
     c.rect(0, 0, h, h, t.paint);
     c.verticalGradient(Rgba{1, 1, 1, 0.0}, Rgba{0, 0, 0, 0.0});
     for (int y = 0; y < static_cast<int>(h); ++y)
-        for (int x = 0; x < static_cast<int>(h); ++x)
-            c.blend(x, y, Rgba{0, 0, 0, 1}, 0.25 * y / h);
+        for (int x = 0; x < static_cast<int>(h); ++x) c.blend(x, y, Rgba{0, 0, 0, 1}, 0.25 * y / h);
     c.rect(0, h * 0.80, h, h * 0.96, t.trim);
     c.rect(0, h * 0.83, h, h * 0.85, cream);
     c.textCentred(f.caption, h * 0.12, h / 2, h * 0.5, t.name, cream, h * 0.9, 2, ink);
@@ -136,7 +140,8 @@ ObjBuilder sledModel() {
     // The pan drags in the dirt at the front, the deck carries the box.
     o.box(mv(0, 9, -0.2), mv(10, 6, 0.6), steelRegion);
     o.box(mv(0, -1, 1.6), mv(8, 18, 0.8), deck);
-    for (int side = -1; side <= 1; side += 2) o.box(mv(side * 4.2, -1, 2.6), mv(0.5, 18, 1.6), steelRegion);
+    for (int side = -1; side <= 1; side += 2)
+        o.box(mv(side * 4.2, -1, 2.6), mv(0.5, 18, 1.6), steelRegion);
     o.box(mv(0, -9.5, 5), mv(6, 1.5, 7), steelRegion);  // the tower at the back
     o.box(mv(0, 14, 1.2), mv(1, 8, 0.5), steelRegion);  // chain bar to the hitch
     for (const char* name : {"Wheel001", "Wheel002"}) {
@@ -216,14 +221,17 @@ ObjBuilder trackModel() {
     // rather than repeated.
     for (int i = -2; i < 16; ++i)
         for (int k = 0; k < 15; ++k) {
-            o.groundQuad(-16 - (k + 1) * 200.0, i * 200.0, -16 - k * 200.0, (i + 1) * 200.0, -0.05, kGrass);
-            o.groundQuad(24 + k * 200.0, i * 200.0, 24 + (k + 1) * 200.0, (i + 1) * 200.0, -0.05, kGrass);
+            o.groundQuad(-16 - (k + 1) * 200.0, i * 200.0, -16 - k * 200.0, (i + 1) * 200.0, -0.05,
+                         kGrass);
+            o.groundQuad(24 + k * 200.0, i * 200.0, 24 + (k + 1) * 200.0, (i + 1) * 200.0, -0.05,
+                         kGrass);
         }
     o.object("Lane");
     for (int i = -3; i < 12; ++i) o.groundQuad(-16, i * 80.0, 24, (i + 1) * 80.0, 0, kDirt);
     o.object("StartLine");
     o.groundQuad(-16, start - 0.5, 24, start + 0.5, 0.02, kChalk);
-    for (int ft = 100; ft <= 500; ft += 100) o.groundQuad(-16, start + ft - 0.3, -12, start + ft + 0.3, 0.02, kChalk);
+    for (int ft = 100; ft <= 500; ft += 100)
+        o.groundQuad(-16, start + ft - 0.3, -12, start + ft + 0.3, 0.02, kChalk);
     o.object("Barriers");
     for (int i = -3; i < 12; ++i)
         for (double x : {-15.0, 23.0}) o.box(V3{x, i * 80.0 + 40, 1.5}, V3{1.5, 79, 3}, kConcrete);
@@ -243,13 +251,16 @@ ObjBuilder trackModel() {
     for (int i = 0; i < 6; ++i) {
         double y0 = start + 20 + i * 90.0;
         // Each board reads left to right for a driver looking at it from the lane.
-        o.wallQuad(V3{-22, y0, 0}, V3{-22, y0 + 60, 0}, 8, UvRect{0, i / 6.0, 1, (i + 1) / 6.0}, true);
-        o.wallQuad(V3{30, y0 + 60, 0}, V3{30, y0, 0}, 8, UvRect{0, ((i + 3) % 6) / 6.0, 1, ((i + 3) % 6 + 1) / 6.0}, true);
+        o.wallQuad(V3{-22, y0, 0}, V3{-22, y0 + 60, 0}, 8, UvRect{0, i / 6.0, 1, (i + 1) / 6.0},
+                   true);
+        o.wallQuad(V3{30, y0 + 60, 0}, V3{30, y0, 0}, 8,
+                   UvRect{0, ((i + 3) % 6) / 6.0, 1, ((i + 3) % 6 + 1) / 6.0}, true);
     }
     o.object("Barn");
     o.material("race/Track/outUVBarn2.jpg");
     o.box(V3{4, start + 720, 18}, V3{70, 40, 36}, UvRect{0, 0, 1, 0.5});
-    o.prismX({{-31, 0, 36}, {39, 0, 36}, {4, 0, 58}}, start + 700, start + 740, UvRect{0, 0.5, 1, 1});
+    o.prismX({{-31, 0, 36}, {39, 0, 36}, {4, 0, 58}}, start + 700, start + 740,
+             UvRect{0, 0.5, 1, 1});
     return o;
 }
 
@@ -276,21 +287,23 @@ ObjBuilder sponsorsModel() {
     ObjBuilder o;
     o.object("Sponsors");
     for (int i = 0; i < 6; ++i)
-        o.wallQuad(V3{0, i * 62.0 + 60, 0}, V3{0, i * 62.0, 0}, 8, UvRect{0, i / 6.0, 1, (i + 1) / 6.0}, true);
+        o.wallQuad(V3{0, i * 62.0 + 60, 0}, V3{0, i * 62.0, 0}, 8,
+                   UvRect{0, i / 6.0, 1, (i + 1) / 6.0}, true);
     return o;
 }
 
 Canvas sponsorsTexture(const Fonts& f, int w, int h) {
     Canvas c(w, h);
     const char* names[] = {"HOLLIS FEED & SEED", "RIVERBEND DIESEL", "COUNTY CO-OP",
-                           "BIG SKY TIRES", "MILLER HARDWARE", "TILLGROVE FAIR"};
-    Rgba colours[] = {rgb(170, 30, 30), rgb(30, 70, 150), rgb(40, 120, 50), rgb(30, 30, 34),
-                      rgb(210, 140, 10), rgb(110, 40, 120)};
+                           "BIG SKY TIRES",      "MILLER HARDWARE",  "TILLGROVE FAIR"};
+    Rgba colours[] = {rgb(170, 30, 30), rgb(30, 70, 150),  rgb(40, 120, 50),
+                      rgb(30, 30, 34),  rgb(210, 140, 10), rgb(110, 40, 120)};
     for (int i = 0; i < 6; ++i) {
         double y0 = i * h / 6.0, y1 = (i + 1) * h / 6.0;
         c.rect(0, y0, w, y1, colours[i]);
         c.rect(0, y0, w, y0 + 6, cream);
-        c.textCentred(f.caption, (y1 - y0) * 0.5, w / 2.0, (y0 + y1) / 2, names[i], cream, w * 0.9, 3, ink);
+        c.textCentred(f.caption, (y1 - y0) * 0.5, w / 2.0, (y0 + y1) / 2, names[i], cream, w * 0.9,
+                      3, ink);
     }
     return c;
 }
@@ -307,7 +320,8 @@ Canvas barnTexture(const Fonts& f, int size) {
     Canvas c(size, size);
     double h = size / 2.0;
     c.rect(0, 0, size, h, rgb(150, 36, 28));
-    for (int i = 0; i < 24; ++i) c.rect(i * size / 24.0, 0, i * size / 24.0 + 3, h, rgb(110, 24, 18));
+    for (int i = 0; i < 24; ++i)
+        c.rect(i * size / 24.0, 0, i * size / 24.0 + 3, h, rgb(110, 24, 18));
     c.rect(size * 0.35, h * 0.35, size * 0.65, h, rgb(90, 20, 14));
     c.line({size * 0.35, h * 0.35}, {size * 0.65, h}, 8, cream);
     c.line({size * 0.65, h * 0.35}, {size * 0.35, h}, 8, cream);
@@ -328,7 +342,8 @@ Canvas cloudsTexture(int w, int h) {
     Canvas c(w, h);
     // Top of the sphere (v 0) is deep evening blue, the horizon glows.
     c.verticalGradient(skyTop, skyMid, 0, h * 0.42);
-    c.verticalGradient(Rgba{0, 0, 0, 0}, Rgba{skyGlow.r, skyGlow.g, skyGlow.b, 1}, h * 0.35, h * 0.5);
+    c.verticalGradient(Rgba{0, 0, 0, 0}, Rgba{skyGlow.r, skyGlow.g, skyGlow.b, 1}, h * 0.35,
+                       h * 0.5);
     c.verticalGradient(Rgba{0, 0, 0, 0}, Rgba{0.2, 0.12, 0.1, 1}, h * 0.5, h * 0.56);
     Noise n(9);
     for (int y = 0; y < h / 2; ++y)

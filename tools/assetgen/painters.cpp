@@ -12,7 +12,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 using namespace style;
 
-double minSide(int w, int h) { return std::min(w, h); }
+double minSide(int w, int h) {
+    return std::min(w, h);
+}
 
 // The renderer turns 2D quads clockwise for a positive angle (y grows
 // downwards) and the needle picture points left at angle 0, so a dial mark
@@ -31,9 +33,9 @@ void dialFace(Canvas& c, Point centre, double r, Rgba face) {
         c.circle(Point{centre.x, centre.y - r * 0.25}, r * (0.8 - i * 0.05), Rgba{1, 1, 1, 0.012});
 }
 
-void dialMarks(Canvas& c, const Fonts& f, Point centre, double r, double fromValue,
-               double toValue, double major, double minor, double (*angleOf)(double),
-               double labelScale, Rgba ink, const char* fmt) {
+void dialMarks(Canvas& c, const Fonts& f, Point centre, double r, double fromValue, double toValue,
+               double major, double minor, double (*angleOf)(double), double labelScale, Rgba ink,
+               const char* fmt) {
     for (double v = fromValue; v <= toValue + 1e-9; v += minor) {
         double a = angleOf(v);
         bool isMajor = std::fmod(std::abs(v - fromValue) + 1e-6, major) < 1e-3;
@@ -49,26 +51,41 @@ void dialMarks(Canvas& c, const Fonts& f, Point centre, double r, double fromVal
     }
 }
 
-double rpmAngle(double rpm) { return rpm / 1412.0 - 0.17 * kPi; }
-double boostAngle(double boost) { return (boost - 65) * 0.012 * kPi + 0.5 * kPi; }
-double egtAngle(double egt) { return (egt - 13) * 0.06 * kPi + 0.5 * kPi; }
+double rpmAngle(double rpm) {
+    return rpm / 1412.0 - 0.17 * kPi;
+}
+double boostAngle(double boost) {
+    return (boost - 65) * 0.012 * kPi + 0.5 * kPi;
+}
+double egtAngle(double egt) {
+    return (egt - 13) * 0.06 * kPi + 0.5 * kPi;
+}
 
 void buttonBody(Canvas& c, double x0, double y0, double x1, double y1, double radius, Look look) {
     Rgba top = goldLight, bottom = ember;
     switch (look) {
-        case Look::Idle: break;
-        case Look::Pressed: top = shade(gold, 0.62), bottom = shade(ember, 0.5); break;
-        case Look::Selected: top = rgb(255, 240, 170), bottom = gold; break;
-        case Look::Gold: top = rgb(255, 236, 140), bottom = rgb(214, 150, 0); break;
-        case Look::Disabled: top = rgb(120, 112, 104), bottom = rgb(70, 64, 60); break;
+        case Look::Idle:
+            break;
+        case Look::Pressed:
+            top = shade(gold, 0.62), bottom = shade(ember, 0.5);
+            break;
+        case Look::Selected:
+            top = rgb(255, 240, 170), bottom = gold;
+            break;
+        case Look::Gold:
+            top = rgb(255, 236, 140), bottom = rgb(214, 150, 0);
+            break;
+        case Look::Disabled:
+            top = rgb(120, 112, 104), bottom = rgb(70, 64, 60);
+            break;
     }
     double border = std::max(2.0, (y1 - y0) * 0.05);
     c.roundedRect(x0, y0 + border * 0.6, x1, y1, radius, Rgba{0, 0, 0, 0.45});  // drop shadow
     c.roundedRectGradient(x0, y0, x1, y1 - border * 0.6, radius, top, bottom);
     if (look == Look::Pressed) {
         // Inset shadow along the top edge reads as pushed in.
-        c.roundedRectGradient(x0 + border, y0 + border, x1 - border, y0 + (y1 - y0) * 0.35, radius * 0.7,
-                              Rgba{0, 0, 0, 0.35}, Rgba{0, 0, 0, 0});
+        c.roundedRectGradient(x0 + border, y0 + border, x1 - border, y0 + (y1 - y0) * 0.35,
+                              radius * 0.7, Rgba{0, 0, 0, 0.35}, Rgba{0, 0, 0, 0});
     } else {
         c.roundedRectGradient(x0 + border * 1.5, y0 + border, x1 - border * 1.5,
                               y0 + (y1 - y0) * 0.45, radius * 0.7, Rgba{1, 1, 1, 0.35},
@@ -106,7 +123,8 @@ Canvas panel(int w, int h, bool withTitleBar) {
     c.roundedRectGradient(2, 2, w - 2, h - 2, r, rgb(58, 44, 52), rgb(26, 20, 30));
     Noise n(1234);
     c.roundedRectOutline(2, 2, w - 2, h - 2, r, std::max(3.0, w * 0.02), panelEdge);
-    c.roundedRectOutline(w * 0.035, h * 0.035, w * 0.965, h * 0.965, r * 0.7, 1.5, shade(gold, 0.8));
+    c.roundedRectOutline(w * 0.035, h * 0.035, w * 0.965, h * 0.965, r * 0.7, 1.5,
+                         shade(gold, 0.8));
     if (withTitleBar)
         c.roundedRectGradient(w * 0.08, h * 0.05, w * 0.92, h * 0.16, r * 0.5, shade(ember, 0.8),
                               shade(ember, 0.45));
@@ -141,8 +159,11 @@ Canvas trophy(int w, int h) {
     c.rect(cx - s * 0.25, s * 0.80, cx + s * 0.25, s * 0.92, gd);
     c.rect(cx - s * 0.16, s * 0.72, cx + s * 0.16, s * 0.80, g);
     c.rect(cx - s * 0.05, s * 0.55, cx + s * 0.05, s * 0.72, g);
-    c.polygon({{cx - s * 0.32, s * 0.10}, {cx + s * 0.32, s * 0.10}, {cx + s * 0.22, s * 0.48},
-               {cx, s * 0.58}, {cx - s * 0.22, s * 0.48}},
+    c.polygon({{cx - s * 0.32, s * 0.10},
+               {cx + s * 0.32, s * 0.10},
+               {cx + s * 0.22, s * 0.48},
+               {cx, s * 0.58},
+               {cx - s * 0.22, s * 0.48}},
               g);
     c.ring(Point{cx - s * 0.32, s * 0.25}, s * 0.11, s * 0.05, gd);
     c.ring(Point{cx + s * 0.32, s * 0.25}, s * 0.11, s * 0.05, gd);
@@ -155,7 +176,7 @@ Canvas arrow(int w, int h, Look look) {
     Canvas c(w, h);
     double s = minSide(w, h);
     Point ctr{w / 2.0, h / 2.0};
-    Rgba body = look == Look::Disabled ? rgb(90, 86, 84, 0.7)
+    Rgba body = look == Look::Disabled  ? rgb(90, 86, 84, 0.7)
                 : look == Look::Pressed ? shade(gold, 0.6)
                                         : gold;
     c.circle(Point{ctr.x + 2, ctr.y + 3}, s * 0.44, Rgba{0, 0, 0, 0.35});
@@ -174,7 +195,8 @@ Canvas logo(const Fonts& f, int w, int h) {
     Canvas c(w, h);
     double pad = h * 0.06;
     c.roundedRect(pad, pad * 1.4, w - pad, h - pad, h * 0.2, Rgba{0, 0, 0, 0.5});
-    c.roundedRectGradient(pad, pad, w - pad, h - pad * 1.6, h * 0.2, rgb(70, 28, 12), rgb(30, 12, 6));
+    c.roundedRectGradient(pad, pad, w - pad, h - pad * 1.6, h * 0.2, rgb(70, 28, 12),
+                          rgb(30, 12, 6));
     c.roundedRectOutline(pad, pad, w - pad, h - pad * 1.6, h * 0.2, h * 0.035, gold);
     // Stars either side of the name, like a county fair sign.
     for (int side = -1; side <= 1; side += 2) {
@@ -197,7 +219,8 @@ Canvas menuBackground(int w, int h) {
     Canvas c(w, h);
     c.verticalGradient(skyTop, skyMid, 0, h * 0.45);
     Canvas glow(w, h);
-    c.verticalGradient(Rgba{0, 0, 0, 0}, Rgba{skyGlow.r, skyGlow.g, skyGlow.b, 0.9}, h * 0.3, h * 0.62);
+    c.verticalGradient(Rgba{0, 0, 0, 0}, Rgba{skyGlow.r, skyGlow.g, skyGlow.b, 0.9}, h * 0.3,
+                       h * 0.62);
     // Setting sun behind the far grandstand.
     c.circle(Point{w * 0.7, h * 0.6}, h * 0.12, rgb(255, 190, 100, 0.9));
     c.circle(Point{w * 0.7, h * 0.6}, h * 0.2, rgb(255, 160, 80, 0.18));
@@ -212,7 +235,8 @@ Canvas menuBackground(int w, int h) {
     c.polygon(hills, rgb(44, 30, 58));
     c.rect(w * 0.05, h * 0.55, w * 0.45, h * 0.66, rgb(36, 26, 44));
     for (int i = 0; i < 8; ++i)
-        c.rect(w * 0.05, h * (0.56 + i * 0.0125), w * 0.45, h * (0.562 + i * 0.0125), rgb(60, 44, 70));
+        c.rect(w * 0.05, h * (0.56 + i * 0.0125), w * 0.45, h * (0.562 + i * 0.0125),
+               rgb(60, 44, 70));
     // Light poles with warm lamps.
     for (int i = 0; i < 6; ++i) {
         double x = w * (0.08 + i * 0.17);
@@ -224,8 +248,16 @@ Canvas menuBackground(int w, int h) {
         for (int k = -1; k <= 1; ++k) c.circle(Point{x + k * 14, h * 0.345}, 5, rgb(255, 238, 190));
     }
     // The track: dirt in perspective, with the chalk lane lines.
-    c.polygon({{0, h * 0.68}, {static_cast<double>(w), h * 0.68}, {static_cast<double>(w), static_cast<double>(h)}, {0, static_cast<double>(h)}}, grass);
-    c.polygon({{w * 0.38, h * 0.68}, {w * 0.62, h * 0.68}, {w * 1.1, static_cast<double>(h)}, {-w * 0.1, static_cast<double>(h)}}, dirt);
+    c.polygon({{0, h * 0.68},
+               {static_cast<double>(w), h * 0.68},
+               {static_cast<double>(w), static_cast<double>(h)},
+               {0, static_cast<double>(h)}},
+              grass);
+    c.polygon({{w * 0.38, h * 0.68},
+               {w * 0.62, h * 0.68},
+               {w * 1.1, static_cast<double>(h)},
+               {-w * 0.1, static_cast<double>(h)}},
+              dirt);
     Noise n(77);
     Canvas dirtNoise(w, h);
     for (int y = static_cast<int>(h * 0.68); y < h; ++y)
@@ -311,8 +343,10 @@ Canvas hpChart(const Fonts& f, int w, int h) {
     }
     c.textCentred(f.caption, h * 0.08, w / 2.0, h * 0.09, "POWER", cream);
     for (int k = 1; k <= 3; ++k) {
-        c.line({w * 0.04, mid - k * h * 0.1}, {w * 0.96, mid - k * h * 0.1}, 1, Rgba{1, 1, 1, 0.12});
-        c.line({w * 0.04, mid + k * h * 0.1}, {w * 0.96, mid + k * h * 0.1}, 1, Rgba{1, 1, 1, 0.12});
+        c.line({w * 0.04, mid - k * h * 0.1}, {w * 0.96, mid - k * h * 0.1}, 1,
+               Rgba{1, 1, 1, 0.12});
+        c.line({w * 0.04, mid + k * h * 0.1}, {w * 0.96, mid + k * h * 0.1}, 1,
+               Rgba{1, 1, 1, 0.12});
     }
     return c;
 }
@@ -364,7 +398,8 @@ Canvas egtGauge(const Fonts& f, int w, int h) {
     Point ctr{w / 2.0, h / 2.0};
     double r = minSide(w, h) * 0.48;
     dialFace(c, ctr, r, rgb(24, 24, 30));
-    for (double v = 15; v <= 16; v += 0.05) c.circle(dialPoint(ctr, r * 0.8, egtAngle(v)), r * 0.035, red);
+    for (double v = 15; v <= 16; v += 0.05)
+        c.circle(dialPoint(ctr, r * 0.8, egtAngle(v)), r * 0.035, red);
     dialMarks(c, f, ctr, r, 12, 16, 2, 0.5, egtAngle, 1, cream, nullptr);
     // The marks stand only 22 degrees apart: the middle label sits further in
     // and the outer two lean outwards, so the numbers never run together.
@@ -375,7 +410,8 @@ Canvas egtGauge(const Fonts& f, int w, int h) {
         Point p = dialPoint(ctr, r * l.radius, egtAngle(l.value));
         char text[8];
         std::snprintf(text, sizeof text, "%.0f", l.value);
-        c.textCentred(f.caption, r * 0.14, p.x + r * l.shift, p.y + (l.value == 14 ? r * 0.04 : 0), text, cream);
+        c.textCentred(f.caption, r * 0.14, p.x + r * l.shift, p.y + (l.value == 14 ? r * 0.04 : 0),
+                      text, cream);
     }
     c.textCentred(f.caption, r * 0.16, ctr.x, ctr.y + r * 0.42, "EGT", goldLight);
     c.textCentred(f.caption, r * 0.1, ctr.x, ctr.y + r * 0.62, "x100 F", cream);
@@ -388,8 +424,10 @@ Canvas needle(int w, int h) {
     Point ctr{w / 2.0, h / 2.0};
     double r = minSide(w, h) * 0.48;
     // Points left at rotation 0, pivoting on the picture's centre.
-    c.polygon({{ctr.x - r * 0.78, ctr.y}, {ctr.x + r * 0.12, ctr.y - r * 0.04},
-               {ctr.x + r * 0.16, ctr.y}, {ctr.x + r * 0.12, ctr.y + r * 0.04}},
+    c.polygon({{ctr.x - r * 0.78, ctr.y},
+               {ctr.x + r * 0.12, ctr.y - r * 0.04},
+               {ctr.x + r * 0.16, ctr.y},
+               {ctr.x + r * 0.12, ctr.y + r * 0.04}},
               rgb(255, 60, 30));
     c.circle(ctr, r * 0.08, steelDark);
     c.circle(ctr, r * 0.04, steel);
@@ -408,7 +446,8 @@ Canvas slipIcon(const Fonts& f, int w, int h) {
 
 Canvas stagingLight(int w, int h) {
     Canvas c(w, h);
-    c.roundedRectGradient(w * 0.05, h * 0.1, w * 0.95, h * 0.9, h * 0.15, rgb(40, 40, 46), rgb(14, 14, 18));
+    c.roundedRectGradient(w * 0.05, h * 0.1, w * 0.95, h * 0.9, h * 0.15, rgb(40, 40, 46),
+                          rgb(14, 14, 18));
     for (int i = 0; i < 3; ++i) {
         Point p{w * (0.22 + i * 0.28), h / 2.0};
         c.circle(p, h * 0.28, rgb(20, 20, 20));
@@ -460,7 +499,8 @@ Canvas sliderBarVertical(const Fonts& f, int w, int h, bool clutch) {
                           clutch ? rgb(20, 30, 60) : rgb(120, 20, 14));
     c.roundedRectOutline(x0, h * 0.02, x1, h * 0.98, w * 0.2, 2.5, ink);
     for (int i = 1; i < 10; ++i)
-        c.line({x0 + 3, h * (0.02 + 0.096 * i)}, {x1 - 3, h * (0.02 + 0.096 * i)}, 1.5, Rgba{1, 1, 1, 0.3});
+        c.line({x0 + 3, h * (0.02 + 0.096 * i)}, {x1 - 3, h * (0.02 + 0.096 * i)}, 1.5,
+               Rgba{1, 1, 1, 0.3});
     (void)f;
     return c;
 }
@@ -469,13 +509,15 @@ Canvas sliderKnob(int w, int h, bool clutch) {
     Canvas c(w, h);
     double s = minSide(w, h);
     Point ctr{w / 2.0, h / 2.0};
-    c.roundedRect(s * 0.1 + 2, s * 0.3 + 4, s * 0.9 + 2, s * 0.7 + 4, s * 0.12, Rgba{0, 0, 0, 0.45});
+    c.roundedRect(s * 0.1 + 2, s * 0.3 + 4, s * 0.9 + 2, s * 0.7 + 4, s * 0.12,
+                  Rgba{0, 0, 0, 0.45});
     c.roundedRectGradient(s * 0.1, s * 0.3, s * 0.9, s * 0.7, s * 0.12,
                           clutch ? rgb(170, 200, 240) : rgb(250, 220, 120),
                           clutch ? rgb(50, 80, 140) : rgb(190, 110, 10));
     c.roundedRectOutline(s * 0.1, s * 0.3, s * 0.9, s * 0.7, s * 0.12, 3, ink);
     for (int i = -1; i <= 1; ++i)
-        c.line({s * 0.25, ctr.y + i * s * 0.08}, {s * 0.75, ctr.y + i * s * 0.08}, 2.5, Rgba{0, 0, 0, 0.4});
+        c.line({s * 0.25, ctr.y + i * s * 0.08}, {s * 0.75, ctr.y + i * s * 0.08}, 2.5,
+               Rgba{0, 0, 0, 0.4});
     return c;
 }
 
@@ -487,7 +529,8 @@ Canvas nitrousButton(const Fonts& f, int w, int h, bool pressed) {
     c.circle(ctr, r, ink);
     c.circle(ctr, r * 0.9, pressed ? rgb(20, 60, 140) : rgb(40, 120, 255));
     c.circle(Point{ctr.x, ctr.y - r * 0.3}, r * 0.5, Rgba{1, 1, 1, pressed ? 0.05 : 0.2});
-    c.textCentred(f.caption, r * 0.5, ctr.x, ctr.y + (pressed ? r * 0.04 : 0), "NOS", cream, r * 1.5, 2, ink);
+    c.textCentred(f.caption, r * 0.5, ctr.x, ctr.y + (pressed ? r * 0.04 : 0), "NOS", cream,
+                  r * 1.5, 2, ink);
     return c;
 }
 
@@ -495,7 +538,8 @@ Canvas nitrousIcon(const Fonts& f, int w, int h) {
     Canvas c(w, h);
     double s = minSide(w, h);
     // A blue bottle with its valve.
-    c.roundedRectGradient(w * 0.35, h * 0.2, w * 0.65, h * 0.92, s * 0.1, rgb(80, 160, 255), rgb(20, 60, 160));
+    c.roundedRectGradient(w * 0.35, h * 0.2, w * 0.65, h * 0.92, s * 0.1, rgb(80, 160, 255),
+                          rgb(20, 60, 160));
     c.rect(w * 0.45, h * 0.08, w * 0.55, h * 0.2, steel);
     c.rect(w * 0.38, h * 0.05, w * 0.62, h * 0.1, steelDark);
     c.textCentred(f.caption, s * 0.14, w / 2.0, h * 0.56, "N2O", cream, w * 0.28);
@@ -504,7 +548,8 @@ Canvas nitrousIcon(const Fonts& f, int w, int h) {
 
 Canvas smokePuff(int w, int h) {
     Canvas c(w, h);
-    c.radialGradient(Point{w / 2.0, h / 2.0}, minSide(w, h) / 2.0, rgb(70, 70, 74, 0.85), rgb(70, 70, 74, 0));
+    c.radialGradient(Point{w / 2.0, h / 2.0}, minSide(w, h) / 2.0, rgb(70, 70, 74, 0.85),
+                     rgb(70, 70, 74, 0));
     return c;
 }
 
@@ -548,9 +593,11 @@ Canvas scoreboard(const Fonts& f, int w, int h, bool right) {
     c.roundedRectOutline(6, 6, w - 6, h - 6, 24, 6, gold);
     // Fairground bulbs along the top; the board's name at the foot, clear of
     // the rows the pull writes into the upper half.
-    for (int i = 0; i < 16; ++i) c.circle(Point{20 + i * (w - 40) / 15.0, 18.0}, 5, rgb(255, 210, 120, 0.8));
+    for (int i = 0; i < 16; ++i)
+        c.circle(Point{20 + i * (w - 40) / 15.0, 18.0}, 5, rgb(255, 210, 120, 0.8));
     c.roundedRectGradient(40, h - 86, w - 40, h - 30, 14, shade(ember, 0.9), shade(ember, 0.5));
-    c.textCentred(f.caption, 36, w / 2.0, h - 58, right ? "RESULT" : "PULL CLOCK", cream, w - 100, 2, ink);
+    c.textCentred(f.caption, 36, w / 2.0, h - 58, right ? "RESULT" : "PULL CLOCK", cream, w - 100,
+                  2, ink);
     return c;
 }
 
@@ -560,7 +607,7 @@ Canvas fuelCan(const Fonts& f, int w, int h, const std::string& label, Rgba body
     c.roundedRect(x0 + 4, y0 + 6, x1 + 4, y1 + 6, w * 0.08, Rgba{0, 0, 0, 0.35});
     c.roundedRectGradient(x0, y0, x1, y1, w * 0.08, shade(body, 1.2), shade(body, 0.6));
     c.roundedRectOutline(x0, y0, x1, y1, w * 0.08, 4, ink);
-    c.rect(w * 0.6, h * 0.06, w * 0.74, h * 0.18, steelDark);   // spout
+    c.rect(w * 0.6, h * 0.06, w * 0.74, h * 0.18, steelDark);                            // spout
     c.roundedRectOutline(w * 0.2, h * 0.06, w * 0.5, h * 0.2, w * 0.05, w * 0.05, ink);  // handle
     c.line({x0 + 10, y0 + 10}, {x1 - 10, y1 - 10}, 6, Rgba{0, 0, 0, 0.2});
     c.line({x1 - 10, y0 + 10}, {x0 + 10, y1 - 10}, 6, Rgba{0, 0, 0, 0.2});
@@ -576,12 +623,14 @@ Canvas oilBottle(const Fonts& f, int w, int h, const std::string& label, Rgba bo
     double x0 = w * 0.2, x1 = w * 0.8, y0 = h * 0.25, y1 = h * 0.95;
     c.roundedRect(x0 + 4, y0 + 6, x1 + 4, y1 + 6, w * 0.1, Rgba{0, 0, 0, 0.35});
     c.roundedRectGradient(x0, y0, x1, y1, w * 0.1, shade(body, 1.25), shade(body, 0.65));
-    c.polygon({{x0 + w * 0.1, y0}, {w * 0.42, h * 0.1}, {w * 0.58, h * 0.1}, {x1 - w * 0.1, y0}}, shade(body, 0.9));
+    c.polygon({{x0 + w * 0.1, y0}, {w * 0.42, h * 0.1}, {w * 0.58, h * 0.1}, {x1 - w * 0.1, y0}},
+              shade(body, 0.9));
     c.rect(w * 0.42, h * 0.04, w * 0.58, h * 0.1, gear ? rgb(40, 40, 40) : rgb(200, 30, 30));
     c.roundedRectOutline(x0, y0, x1, y1, w * 0.1, 3, ink);
     c.roundedRect(w * 0.25, h * 0.45, w * 0.75, h * 0.75, 8, cream);
     c.textCentred(f.caption, h * 0.07, w / 2.0, h * 0.55, label, ink, w * 0.46);
-    c.textCentred(f.plain, h * 0.05, w / 2.0, h * 0.67, gear ? "GEAR OIL" : "MOTOR OIL", shade(ink, 1.4), w * 0.46);
+    c.textCentred(f.plain, h * 0.05, w / 2.0, h * 0.67, gear ? "GEAR OIL" : "MOTOR OIL",
+                  shade(ink, 1.4), w * 0.46);
     return c;
 }
 
@@ -594,7 +643,8 @@ Canvas meterFrame(int w, int h) {
     c.roundedRectGradient(1, 1, w - 1, h - 1, h * 0.3, rgb(30, 26, 32), rgb(10, 8, 12));
     c.roundedRectOutline(1, 1, w - 1, h - 1, h * 0.3, 3, gold);
     for (int i = 1; i < 10; ++i)
-        c.line({w * 0.025 + i * w * 0.095, h * 0.25}, {w * 0.025 + i * w * 0.095, h * 0.4}, 1.5, Rgba{1, 1, 1, 0.3});
+        c.line({w * 0.025 + i * w * 0.095, h * 0.25}, {w * 0.025 + i * w * 0.095, h * 0.4}, 1.5,
+               Rgba{1, 1, 1, 0.3});
     return c;
 }
 

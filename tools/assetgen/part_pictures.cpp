@@ -13,7 +13,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 using namespace style;
 
-Rgba metal(double f = 1.0) { return shade(steel, f); }
+Rgba metal(double f = 1.0) {
+    return shade(steel, f);
+}
 
 // A cast or billet turbo: volute, compressor inlet and exhaust flange.
 void turbo(Canvas& c, double cx, double cy, double r, bool billet) {
@@ -37,8 +39,8 @@ void turbo(Canvas& c, double cx, double cy, double r, bool billet) {
         c.ring(Point{cx + r * 0.2, cy - r * 0.15}, r * 0.28, r * 0.06, metal(0.9));
     }
     c.rect(cx - r * 1.35, cy - r * 0.25, cx - r * 0.8, cy + r * 0.25, shade(body, 0.75));  // outlet
-    c.rect(cx - r * 1.42, cy - r * 0.32, cx - r * 1.3, cy + r * 0.32, metal(0.8));           // flange
-    c.rect(cx - r * 0.3, cy + r * 0.8, cx + r * 0.3, cy + r * 1.2, shade(body, 0.6));        // foot
+    c.rect(cx - r * 1.42, cy - r * 0.32, cx - r * 1.3, cy + r * 0.32, metal(0.8));         // flange
+    c.rect(cx - r * 0.3, cy + r * 0.8, cx + r * 0.3, cy + r * 1.2, shade(body, 0.6));      // foot
 }
 
 void pipe(Canvas& c, Point a, Point b, double thickness, Rgba col) {
@@ -58,21 +60,26 @@ void bentPipe(Canvas& c, Point a, Point b, double bendY, double thickness, Rgba 
 
 void piston(Canvas& c, double cx, double cy, double r, const std::string& label, const Fonts& f) {
     double w = r * 1.6, h = r * 1.9;
-    c.roundedRect(cx - w / 2 + 4, cy - h / 2 + 6, cx + w / 2 + 4, cy + h / 2 + 6, r * 0.15, Rgba{0, 0, 0, 0.3});
-    c.roundedRectGradient(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, r * 0.15, metal(1.3), metal(0.7));
+    c.roundedRect(cx - w / 2 + 4, cy - h / 2 + 6, cx + w / 2 + 4, cy + h / 2 + 6, r * 0.15,
+                  Rgba{0, 0, 0, 0.3});
+    c.roundedRectGradient(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, r * 0.15, metal(1.3),
+                          metal(0.7));
     for (int i = 0; i < 3; ++i)
         c.rect(cx - w / 2, cy - h / 2 + h * (0.1 + i * 0.09), cx + w / 2,
                cy - h / 2 + h * (0.13 + i * 0.09), shade(steelDark, 0.8));
     c.circle({cx, cy + h * 0.15}, r * 0.22, shade(steelDark, 0.9));
     c.circle({cx, cy + h * 0.15}, r * 0.14, metal(1.2));
     if (!label.empty())
-        c.textCentred(f.caption, r * 0.45, cx, cy - h / 2 - r * 0.35, label, goldLight, w * 1.4, 2, ink);
+        c.textCentred(f.caption, r * 0.45, cx, cy - h / 2 - r * 0.35, label, goldLight, w * 1.4, 2,
+                      ink);
 }
 
 void rod(Canvas& c, double cx, double top, double bottom, double r) {
     c.ring({cx, bottom}, r, r * 0.45, metal(1.0));
     c.ring({cx, top}, r * 0.55, r * 0.3, metal(1.1));
-    c.polygon({{cx - r * 0.35, top}, {cx + r * 0.35, top}, {cx + r * 0.5, bottom - r * 0.8},
+    c.polygon({{cx - r * 0.35, top},
+               {cx + r * 0.35, top},
+               {cx + r * 0.5, bottom - r * 0.8},
                {cx - r * 0.5, bottom - r * 0.8}},
               metal(1.15));
     c.line({cx, top + r * 0.4}, {cx, bottom - r * 1.1}, r * 0.12, metal(0.7));
@@ -99,8 +106,10 @@ void splinedShaft(Canvas& c, double x0, double x1, double cy, double r) {
 }
 
 void pumpBlock(Canvas& c, double cx, double cy, double w, double h) {
-    c.roundedRect(cx - w / 2 + 4, cy - h / 2 + 6, cx + w / 2 + 4, cy + h / 2 + 6, w * 0.08, Rgba{0, 0, 0, 0.3});
-    c.roundedRectGradient(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, w * 0.08, metal(1.2), metal(0.6));
+    c.roundedRect(cx - w / 2 + 4, cy - h / 2 + 6, cx + w / 2 + 4, cy + h / 2 + 6, w * 0.08,
+                  Rgba{0, 0, 0, 0.3});
+    c.roundedRectGradient(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, w * 0.08, metal(1.2),
+                          metal(0.6));
     for (int i = 0; i < 6; ++i) {
         double x = cx - w * 0.38 + i * w * 0.152;
         c.rect(x - w * 0.03, cy - h / 2 - h * 0.2, x + w * 0.03, cy - h / 2, rgb(200, 160, 60));
@@ -118,8 +127,10 @@ void core(Canvas& c, double x0, double y0, double x1, double y1, Rgba tank) {
 }
 
 void gearbox(Canvas& c, double cx, double cy, double w, double h) {
-    const std::vector<Point> box{{cx - w / 2, cy - h * 0.35}, {cx + w * 0.2, cy - h / 2},
-                                 {cx + w / 2, cy - h * 0.2}, {cx + w / 2, cy + h * 0.3},
+    const std::vector<Point> box{{cx - w / 2, cy - h * 0.35},
+                                 {cx + w * 0.2, cy - h / 2},
+                                 {cx + w / 2, cy - h * 0.2},
+                                 {cx + w / 2, cy + h * 0.3},
                                  {cx - w / 2, cy + h / 2}};
     // The shadow follows the case's own outline.
     std::vector<Point> shadow = box;
@@ -151,7 +162,8 @@ void discPart(Canvas& c, double cx, double cy, double r) {
     c.circle({cx, cy}, r * 0.86, metal(1.1));
     for (int k = 0; k < 12; ++k) {
         double a = k * kPi / 6;
-        c.circle({cx + std::cos(a) * r * 0.72, cy + std::sin(a) * r * 0.72}, r * 0.05, shade(steelDark, 1.0));
+        c.circle({cx + std::cos(a) * r * 0.72, cy + std::sin(a) * r * 0.72}, r * 0.05,
+                 shade(steelDark, 1.0));
     }
     c.circle({cx, cy}, r * 0.32, shade(steelDark, 1.1));
     c.circle({cx, cy}, r * 0.18, metal(1.3));
@@ -159,10 +171,12 @@ void discPart(Canvas& c, double cx, double cy, double r) {
 
 void cylinderHead(Canvas& c, double cx, double cy, double w, double h) {
     c.rect(cx - w / 2 + 5, cy - h / 2 + 7, cx + w / 2 + 5, cy + h / 2 + 7, Rgba{0, 0, 0, 0.3});
-    c.roundedRectGradient(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, 8, rgb(170, 60, 40), rgb(100, 30, 20));
+    c.roundedRectGradient(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, 8, rgb(170, 60, 40),
+                          rgb(100, 30, 20));
     for (int i = 0; i < 6; ++i) {
         double x = cx - w * 0.42 + i * w * 0.168;
-        c.roundedRect(x - w * 0.05, cy - h * 0.15, x + w * 0.05, cy + h * 0.3, 6, shade(steelDark, 0.8));
+        c.roundedRect(x - w * 0.05, cy - h * 0.15, x + w * 0.05, cy + h * 0.3, 6,
+                      shade(steelDark, 0.8));
         c.circle({x, cy - h * 0.32}, h * 0.08, metal(1.0));
     }
 }
@@ -176,8 +190,7 @@ Canvas partPicture(const Fonts& f, int w, int h, const std::string& stem) {
 
     auto turbos = [&](int n, bool billet) {
         double r = std::min(s * 0.3, w / (2.6 * n + 0.6));
-        for (int i = 0; i < n; ++i)
-            turbo(c, w * (i + 0.5) / n + r * 0.25, cy, r, billet);
+        for (int i = 0; i < n; ++i) turbo(c, w * (i + 0.5) / n + r * 0.25, cy, r, billet);
     };
     auto pipes = [&](int n, Rgba col) {
         for (int i = 0; i < n; ++i) {
@@ -249,7 +262,8 @@ Canvas partPicture(const Fonts& f, int w, int h, const std::string& stem) {
         core(c, w * 0.2, h * 0.22, w * 0.8, h * 0.8, rgb(60, 110, 200));
         pipe(c, {w * 0.1, h * 0.3}, {w * 0.1, h * 0.05}, s * 0.06, rgb(60, 110, 200));
     } else if (stem == "WaterInjection") {
-        c.roundedRectGradient(w * 0.15, h * 0.25, w * 0.55, h * 0.9, 20, rgb(120, 180, 255), rgb(30, 80, 180));
+        c.roundedRectGradient(w * 0.15, h * 0.25, w * 0.55, h * 0.9, 20, rgb(120, 180, 255),
+                              rgb(30, 80, 180));
         pipe(c, {w * 0.55, h * 0.4}, {w * 0.88, h * 0.4}, s * 0.05, metal(1.0));
         c.circle({w * 0.9, h * 0.4}, s * 0.06, metal(0.8));
         for (int i = 0; i < 5; ++i)

@@ -33,7 +33,9 @@ void pluck(Samples& s, double start, double freq, double seconds, double amp, st
     }
 }
 
-double noteHz(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+double noteHz(int semitonesFromA4) {
+    return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0);
+}
 
 Samples menuMusic() {
     // A country two-step in G at 128 beats per minute: 16 bars, 30 seconds.
@@ -70,7 +72,8 @@ Samples menuMusic() {
             for (std::size_t i = 0; i < len && i0 + i < s.size(); ++i) {
                 double tt = static_cast<double>(i) / SAMPLE_RATE;
                 double vib = 1 + 0.004 * std::sin(2 * kPi * 5.5 * tt);
-                double env = std::min(1.0, tt / 0.04) * std::min(1.0, (len - i) / (0.08 * SAMPLE_RATE));
+                double env =
+                    std::min(1.0, tt / 0.04) * std::min(1.0, (len - i) / (0.08 * SAMPLE_RATE));
                 double f = noteHz(n) * vib;
                 double saw = 0;
                 for (int h = 1; h <= 6; ++h) saw += std::sin(2 * kPi * f * h * tt) / h;
@@ -95,7 +98,8 @@ Samples install(int variant) {
     Samples s = silence(0.6);
     int ticks = 4 + variant * 2;
     for (int i = 0; i < ticks; ++i)
-        addNoise(s, i * 0.045, 0.02, 0.7, static_cast<std::uint32_t>(10 + i + variant * 7), 0.5, 0.001, 0.015);
+        addNoise(s, i * 0.045, 0.02, 0.7, static_cast<std::uint32_t>(10 + i + variant * 7), 0.5,
+                 0.001, 0.015);
     double end = ticks * 0.045;
     addTone(s, end, 0.18, 90 + variant * 15, 0.8, 0.002, 0.15);
     addNoise(s, end, 0.08, 0.5, 99, 0.15, 0.001, 0.06);
@@ -106,7 +110,8 @@ Samples install(int variant) {
 Samples cashRegister() {
     Samples s = silence(0.9);
     addNoise(s, 0, 0.12, 0.6, 21, 0.3, 0.001, 0.08);  // the drawer
-    for (double f : {2093.0, 2637.0, 3136.0}) addTone(s, 0.1, 0.75, f, 0.3, 0.002, 0.6);  // the bell
+    for (double f : {2093.0, 2637.0, 3136.0})
+        addTone(s, 0.1, 0.75, f, 0.3, 0.002, 0.6);  // the bell
     normalise(s, 0.8);
     return s;
 }

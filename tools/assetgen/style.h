@@ -26,7 +26,8 @@ inline const Rgba green = rgb(70, 200, 80);
 inline const Rgba red = rgb(220, 48, 36);
 inline const Rgba amber = rgb(250, 190, 30);
 
-inline constexpr const char* CAPTION_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+inline constexpr const char* CAPTION_FONT =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
 inline constexpr const char* PLAIN_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 }  // namespace assetgen::style

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <atomic>
 #include <set>
 #include <thread>
 
@@ -66,7 +66,9 @@ double serviceGain(const ServiceItem& item) {
 
 // --- set-ups and strategies ------------------------------------------------------
 
-bool TractorSetup::has(const std::string& category) const { return part(category) != nullptr; }
+bool TractorSetup::has(const std::string& category) const {
+    return part(category) != nullptr;
+}
 
 const std::string* TractorSetup::part(const std::string& category) const {
     for (const PartChoice& p : parts)
@@ -187,7 +189,8 @@ std::string EventRef::name() const {
 std::vector<EventRef> allEvents() {
     std::vector<EventRef> events;
     for (const char* raceClass : {"Hot Farm", "Super Farm", "Super Stock"}) {
-        for (int n = 1; n <= 9; ++n) events.push_back({raceClass, n, raceInfo().level(raceClass, n)});
+        for (int n = 1; n <= 9; ++n)
+            events.push_back({raceClass, n, raceInfo().level(raceClass, n)});
     }
     return events;
 }
@@ -307,8 +310,8 @@ const std::vector<Balance::FrontierPoint>& Balance::frontier(const std::string& 
                                                              bool adjustable,
                                                              const std::string& forcedCategory,
                                                              const std::string& forcedPart) {
-    const std::string key = tractorName + (adjustable ? "|adj|" : "|plain|") + forcedCategory +
-                            "|" + forcedPart;
+    const std::string key =
+        tractorName + (adjustable ? "|adj|" : "|plain|") + forcedCategory + "|" + forcedPart;
     auto found = frontiers_.find(key);
     if (found != frontiers_.end()) return found->second;
 
@@ -328,9 +331,9 @@ const std::vector<Balance::FrontierPoint>& Balance::frontier(const std::string& 
     for (const auto& part : items.parts()) {
         if (!offeredPartCategory(part->category)) continue;
         Category& c = categoryOf(part->category, false);
-        const bool builtin = std::find(tractor.builtins.begin(), tractor.builtins.end(),
-                                       PartChoice{part->category, part->name}) !=
-                             tractor.builtins.end();
+        const bool builtin =
+            std::find(tractor.builtins.begin(), tractor.builtins.end(),
+                      PartChoice{part->category, part->name}) != tractor.builtins.end();
         const double value = part->powerCurve ? curveValue(tractor, *part->powerCurve) : 0;
         c.options.push_back({part->name, builtin ? 0 : part->price, value});
     }
@@ -346,12 +349,14 @@ const std::vector<Balance::FrontierPoint>& Balance::frontier(const std::string& 
     }
     for (const auto& service : items.serviceItems()) {
         Category& c = categoryOf(service->category, true);
-        const bool fresh = std::any_of(
-            DEFAULT_VEHICLE_SERVICE_ITEMS.begin(), DEFAULT_VEHICLE_SERVICE_ITEMS.end(),
-            [&](const ServiceLevel& l) { return l.category == service->category && l.item == service->name; });
+        const bool fresh =
+            std::any_of(DEFAULT_VEHICLE_SERVICE_ITEMS.begin(), DEFAULT_VEHICLE_SERVICE_ITEMS.end(),
+                        [&](const ServiceLevel& l) {
+                            return l.category == service->category && l.item == service->name;
+                        });
         const double gain = serviceGain(*service);
-        c.options.push_back({service->name, fresh ? 0 : service->price,
-                             curveValue(tractor, {gain, gain, gain})});
+        c.options.push_back(
+            {service->name, fresh ? 0 : service->price, curveValue(tractor, {gain, gain, gain})});
     }
     // Prune: a dearer option that gives no more than a cheaper one never helps,
     // and neither do parts that only take power away.
@@ -431,9 +436,9 @@ const std::vector<Balance::FrontierPoint>& Balance::frontier(const std::string& 
 }
 
 std::optional<std::pair<TractorSetup, PullSearch>> Balance::cheapestWin(const std::string& tractor,
-                                                                 bool adjustable,
-                                                                 const EventRef& event,
-                                                                 int priceLimit) {
+                                                                        bool adjustable,
+                                                                        const EventRef& event,
+                                                                        int priceLimit) {
     const RaceLevel& level = *event.level;
     std::string forcedCategory, forcedPart;
     if (level.requirement == RequirementKind::AnyPart) forcedCategory = level.requiredCategory;
@@ -455,7 +460,10 @@ std::optional<std::pair<TractorSetup, PullSearch>> Balance::cheapestWin(const st
     std::size_t lo = 0, hi = count - 1;
     while (lo < hi) {
         const std::size_t mid = (lo + hi) / 2;
-        if (wins(mid)) hi = mid; else lo = mid + 1;
+        if (wins(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     return std::make_pair(points[lo].setup, best(points[lo].setup));
 }
@@ -466,8 +474,9 @@ const std::vector<EventAnswer>& Balance::events() {
     const Catalogue& items = catalogue();
     std::vector<const TractorItem*> byPrice;
     for (const auto& t : items.tractors()) byPrice.push_back(t.get());
-    std::stable_sort(byPrice.begin(), byPrice.end(),
-                     [](const TractorItem* a, const TractorItem* b) { return a->price < b->price; });
+    std::stable_sort(
+        byPrice.begin(), byPrice.end(),
+        [](const TractorItem* a, const TractorItem* b) { return a->price < b->price; });
     for (const EventRef& event : allEvents()) {
         EventAnswer answer;
         answer.event = event;
@@ -502,7 +511,7 @@ const std::vector<EventAnswer>& Balance::events() {
 }
 
 std::optional<std::pair<TractorSetup, PullSearch>> Balance::bestWithin(const std::string& tractor,
-                                                                int budget) {
+                                                                       int budget) {
     const int tractorPrice = catalogue().tractor(tractor)->price;
     std::optional<std::pair<TractorSetup, PullSearch>> out;
     for (bool adjustable : {false, true}) {
@@ -717,11 +726,13 @@ const Career& Balance::career() {
             // Enough left over for a fill of each service item as well.
             int fills = 0;
             for (const std::string& category : serviceCategories)
-                if (const ServiceItem* item = items.findService(category, serviceOf(*plan, category)))
+                if (const ServiceItem* item =
+                        items.findService(category, serviceOf(*plan, category)))
                     fills += item->price;
             if (points >= planPrice + fills + target->event.level->Cost) {
                 std::string bought;
-                if (planPrice > 0) bought = plan->tractor + " set-up for " + std::to_string(planPrice);
+                if (planPrice > 0)
+                    bought = plan->tractor + " set-up for " + std::to_string(planPrice);
                 buy(*plan);
                 pull(*plan, *target, false, bought);
                 continue;
@@ -775,9 +786,10 @@ std::vector<Check> Balance::checks() {
     {
         // A new player: one tractor bought with the starting points, the
         // entry paid, and at most one cheap part or a simple technique.
-        Check c{"the first Hot Farm event is won by a new tractor and at most one cheap part or a "
-                "simple technique",
-                false, ""};
+        Check c{
+            "the first Hot Farm event is won by a new tractor and at most one cheap part or a "
+            "simple technique",
+            false, ""};
         const EventRef first = allEvents().front();
         const int budget = STARTING_POINTS - first.level->Cost;
         for (const auto& t : catalogue().tractors()) {
@@ -803,15 +815,16 @@ std::vector<Check> Balance::checks() {
                 if (d >= first.level->goal) {
                     c.passed = true;
                     c.detail = t->name + " with " + part->name + " (" +
-                               std::to_string(part->price) + " points), full throttle: " +
-                               fmt("%.1f", d) + " ft";
+                               std::to_string(part->price) +
+                               " points), full throttle: " + fmt("%.1f", d) + " ft";
                     break;
                 }
             }
             if (c.passed) break;
         }
-        if (!c.passed) c.detail = "no tractor affordable from " + std::to_string(STARTING_POINTS) +
-                                  " points wins it that way";
+        if (!c.passed)
+            c.detail = "no tractor affordable from " + std::to_string(STARTING_POINTS) +
+                       " points wins it that way";
         out.push_back(c);
     }
 
@@ -840,9 +853,9 @@ std::vector<Check> Balance::checks() {
             for (const auto& [s, d] : search.tried)
                 if (s.kind() == common) commonBest = std::max(commonBest, d);
             if (search.distance >= commonBest + 1.0) {
-                beaten = search.strategy.describe() + " on " + key.substr(0, key.find('|')) +
-                         " (" + fmt("%.1f", search.distance) + " ft against " +
-                         fmt("%.1f", commonBest) + " ft)";
+                beaten = search.strategy.describe() + " on " + key.substr(0, key.find('|')) + " (" +
+                         fmt("%.1f", search.distance) + " ft against " + fmt("%.1f", commonBest) +
+                         " ft)";
                 break;
             }
         }
@@ -858,9 +871,9 @@ std::vector<Check> Balance::checks() {
         for (const ClassComparison& k : classComparisons()) {
             // Both running out to the hard stop is a draw the higher class
             // cannot improve on.
-            const bool ok = k.higherDistance > k.lowerDistance ||
-                            (k.lowerDistance >= HARD_STOP_DISTANCE &&
-                             k.higherDistance >= HARD_STOP_DISTANCE);
+            const bool ok =
+                k.higherDistance > k.lowerDistance ||
+                (k.lowerDistance >= HARD_STOP_DISTANCE && k.higherDistance >= HARD_STOP_DISTANCE);
             c.passed = c.passed && ok;
             c.detail += k.higherClass + " " + fmt("%.1f", k.higherDistance) + " ft vs " +
                         k.lowerClass + " " + fmt("%.1f", k.lowerDistance) + " ft at " +
@@ -880,9 +893,12 @@ std::string Balance::pictureSvg() {
     const double maxFeet = 500;
     auto x = [&](double feet) { return left + (right - left) * std::min(feet, maxFeet) / maxFeet; };
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + fmt("%.0f", width) +
-                      "\" height=\"" + fmt("%.0f", height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+                      "\" height=\"" + fmt("%.0f", height) +
+                      "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<text x=\"" + fmt("%.0f", left) + "\" y=\"20\" font-size=\"14\">Greatest distance with the best parts (feet, worst track) against the event goals</text>\n";
+    svg += "<text x=\"" + fmt("%.0f", left) +
+           "\" y=\"20\" font-size=\"14\">Greatest distance with the best parts (feet, worst track) "
+           "against the event goals</text>\n";
     std::set<int> goals;
     for (const EventRef& e : allEvents()) goals.insert(e.level->goal);
     for (int g : goals) {
@@ -923,7 +939,8 @@ std::string Balance::pictureSvg() {
         y += rowHeight;
     }
     svg += "<text x=\"" + fmt("%.0f", left) + "\" y=\"" + fmt("%.0f", height - 4) +
-           "\" font-size=\"11\">solid: as bought; pale: with the best parts; dashed: event goals</text>\n";
+           "\" font-size=\"11\">solid: as bought; pale: with the best parts; dashed: event "
+           "goals</text>\n";
     svg += "</svg>\n";
     return svg;
 }
@@ -948,28 +965,34 @@ std::string Balance::reportMarkdown(const std::string& pictureFile) {
 
     std::string md;
     md += "# Balance\n\n";
-    md += "Generated by `make balance` (tillgrove-balance). Every figure comes from real pulls of "
-          "the pull screen on the headless platform at " + fmt("%.0f", UPDATES_PER_SECOND) +
-          " updates a second, with the track factor at its worst (" +
-          fmt("%.2f", WORST_RANDOMNESS) + "). A set-up's distance is the best over full throttle, "
-          "lifts to 0.85, 0.7 or 0.55 at half-second steps after the green, clutch launches, "
-          "nitrous where fitted and, with the adjustable transmission, first-gear ratios from " +
-          fmt("%.2f", GEAR1_LOW) + " to " + fmt("%.3f", GEAR1_HIGH) + ". Prices count the "
-          "tractor, its parts that are not built in, and service items other than a new "
-          "tractor's.\n\n";
+    md +=
+        "Generated by `make balance` (tillgrove-balance). Every figure comes from real pulls of "
+        "the pull screen on the headless platform at " +
+        fmt("%.0f", UPDATES_PER_SECOND) +
+        " updates a second, with the track factor at its worst (" + fmt("%.2f", WORST_RANDOMNESS) +
+        "). A set-up's distance is the best over full throttle, "
+        "lifts to 0.85, 0.7 or 0.55 at half-second steps after the green, clutch launches, "
+        "nitrous where fitted and, with the adjustable transmission, first-gear ratios from " +
+        fmt("%.2f", GEAR1_LOW) + " to " + fmt("%.3f", GEAR1_HIGH) +
+        ". Prices count the "
+        "tractor, its parts that are not built in, and service items other than a new "
+        "tractor's.\n\n";
 
-    md += "What moves the figures: while the wheels grip, the speed is set by the engine speed and "
-          "the first-gear ratio, so the adjustable transmission's low first gear is the biggest "
-          "single step for its price; once they slip, power decides. Past the end of the track "
-          "a tractor either fades or, with enough power, runs on to the hard stop at 500 ft, so "
-          "the 400 ft goals sit just below that edge. A short clutch hold over the green often "
-          "gains a few feet; lifting rarely pays on these curves.\n\n";
+    md +=
+        "What moves the figures: while the wheels grip, the speed is set by the engine speed and "
+        "the first-gear ratio, so the adjustable transmission's low first gear is the biggest "
+        "single step for its price; once they slip, power decides. Past the end of the track "
+        "a tractor either fades or, with enough power, runs on to the hard stop at 500 ft, so "
+        "the 400 ft goals sit just below that edge. A short clutch hold over the green often "
+        "gains a few feet; lifting rarely pays on these curves.\n\n";
     md += "## Checks\n\n| Check | Result | Detail |\n|---|---|---|\n";
     for (const Check& c : results)
         md += "| " + c.name + " | " + (c.passed ? "pass" : "FAIL") + " | " + c.detail + " |\n";
 
     md += "\n## Cheapest winning set-up of each event\n\n";
-    md += "| Event | Goal (ft) | Cost | Payout | Tractor | Parts and service | Price | Distance (ft) | Strategy |\n";
+    md +=
+        "| Event | Goal (ft) | Cost | Payout | Tractor | Parts and service | Price | Distance (ft) "
+        "| Strategy |\n";
     md += "|---|---|---|---|---|---|---|---|---|\n";
     for (const EventAnswer& a : answers) {
         const RaceLevel& l = *a.event.level;
@@ -982,8 +1005,8 @@ std::string Balance::reportMarkdown(const std::string& pictureFile) {
         }
         md += a.setup.tractor + " | " + partsText(a.setup) + " | " + std::to_string(a.price) +
               " | " + fmt("%.1f", a.pull.distance) + " | " +
-              a.pull.strategy.describe(a.pull.strategy.liftAt ? std::optional<double>(a.pull.liftFeet)
-                                                              : std::nullopt) +
+              a.pull.strategy.describe(
+                  a.pull.strategy.liftAt ? std::optional<double>(a.pull.liftFeet) : std::nullopt) +
               " |\n";
     }
 
@@ -997,8 +1020,11 @@ std::string Balance::reportMarkdown(const std::string& pictureFile) {
     md += "- Finished: " + std::string(k.finished ? "yes" : "no") +
           (k.stuckAt.empty() ? "" : " (stuck at " + k.stuckAt + ")") + "\n";
     md += "- Pulls to finish every event: " + std::to_string(k.pulls) + "\n";
-    md += "- Longest run of pulls spent only earning: " + std::to_string(k.longestEarningRun) + "\n\n";
-    md += "| Pull | Event | Earning | Points after | Bought before the pull |\n|---|---|---|---|---|\n";
+    md += "- Longest run of pulls spent only earning: " + std::to_string(k.longestEarningRun) +
+          "\n\n";
+    md +=
+        "| Pull | Event | Earning | Points after | Bought before the pull "
+        "|\n|---|---|---|---|---|\n";
     // Every purchase and every first win; long earning runs are folded.
     std::set<std::string> seen;
     int folded = 0;
@@ -1031,7 +1057,8 @@ std::string Balance::reportMarkdown(const std::string& pictureFile) {
     }
 
     md += "\n## Classes for the same points\n\n";
-    md += "| Budget | Lower class | Best (ft) | Higher class | Best (ft) |\n|---|---|---|---|---|\n";
+    md +=
+        "| Budget | Lower class | Best (ft) | Higher class | Best (ft) |\n|---|---|---|---|---|\n";
     for (const ClassComparison& c : comparisons) {
         md += "| " + std::to_string(c.budget) + " | " + c.lowerClass + ": " + c.lowerSetup + " | " +
               fmt("%.1f", c.lowerDistance) + " | " + c.higherClass + ": " + c.higherSetup + " | " +
@@ -1041,7 +1068,8 @@ std::string Balance::reportMarkdown(const std::string& pictureFile) {
     md += "\n## Best strategy by set-up\n\n| Strategy | Set-ups where it is best |\n|---|---|\n";
     std::map<std::string, int> kinds;
     for (const auto& [key, search] : cache_) ++kinds[search.strategy.kind()];
-    for (const auto& [kind, count] : kinds) md += "| " + kind + " | " + std::to_string(count) + " |\n";
+    for (const auto& [kind, count] : kinds)
+        md += "| " + kind + " | " + std::to_string(count) + " |\n";
     md += "\n" + std::to_string(cache_.size()) + " set-ups searched, " + std::to_string(pullsRun_) +
           " pulls run.\n";
     return md;

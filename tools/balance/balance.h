@@ -47,11 +47,11 @@ struct TractorSetup {
 
 // What the player does in one pull; all times in seconds after set-up.
 struct Strategy {
-    std::optional<double> gear1;         // first-gear ratio set on the gear panel
-    std::optional<double> liftAt;        // throttle lowered from full at this time
-    double liftTo = 1;                   // to this slider value
-    std::optional<double> clutchUntil;   // clutch held from set-up until then
-    std::optional<double> nitrousAt;     // nitrous button pressed
+    std::optional<double> gear1;        // first-gear ratio set on the gear panel
+    std::optional<double> liftAt;       // throttle lowered from full at this time
+    double liftTo = 1;                  // to this slider value
+    std::optional<double> clutchUntil;  // clutch held from set-up until then
+    std::optional<double> nitrousAt;    // nitrous button pressed
 
     // "full throttle", "lift to 0.7 at 6.5 s", "clutch launch until 6.0 s", ...
     std::string describe(std::optional<double> liftFeet = std::nullopt) const;
@@ -61,7 +61,7 @@ struct Strategy {
 struct PullSearch {
     double distance = 0;  // feet, the best greatest distance
     Strategy strategy;
-    double liftFeet = 0;                     // distance at the lift, when lifting
+    double liftFeet = 0;                             // distance at the lift, when lifting
     std::vector<std::pair<Strategy, double>> tried;  // every strategy and its distance
 };
 
@@ -167,11 +167,11 @@ private:
                                                const std::string& forcedCategory,
                                                const std::string& forcedPart);
     std::optional<std::pair<TractorSetup, PullSearch>> cheapestWin(const std::string& tractor,
-                                                            bool adjustable,
-                                                            const EventRef& event,
-                                                            int priceLimit);
+                                                                   bool adjustable,
+                                                                   const EventRef& event,
+                                                                   int priceLimit);
     std::optional<std::pair<TractorSetup, PullSearch>> bestWithin(const std::string& tractor,
-                                                           int budget);
+                                                                  int budget);
 
     std::map<std::string, PullSearch> cache_;
     std::map<std::string, std::vector<FrontierPoint>> frontiers_;

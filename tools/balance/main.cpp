@@ -2,11 +2,11 @@
 //   tillgrove-balance [--report FILE.md] [--picture FILE.svg] [--check]
 // Prints the report; with --check exits 1 when a balance check fails.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <algorithm>
 #include <string>
 
 #include "balance.h"

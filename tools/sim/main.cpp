@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "data/catalogue.h"
 #include "base/number_text.h"
+#include "data/catalogue.h"
 #include "pull_simulation.h"
 
 namespace {

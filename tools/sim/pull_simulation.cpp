@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "data/catalogue.h"
 #include "base/number_text.h"
+#include "data/catalogue.h"
 #include "headless/headless_platform.h"
 #include "headless/pull_fingers.h"
 #include "headless/scratch_directory.h"

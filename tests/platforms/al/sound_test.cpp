@@ -1,12 +1,11 @@
 // Sound on OpenAL Soft's null device: everything but the loudspeaker.
 
-#include "al/sound_system.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "al/sound_system.h"
 #include "common/file_store.h"
 
 namespace tg {
@@ -16,8 +15,10 @@ class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("ALSOFT_DRIVERS", "null", 1);
-        std::optional<std::string> click = readWholeFile(std::string(TG_ASSETS_DIR) + "/sound/click.ogg");
-        std::optional<std::string> loop = readWholeFile(std::string(TG_ASSETS_DIR) + "/sound/car1_1500rpm.ogg");
+        std::optional<std::string> click =
+            readWholeFile(std::string(TG_ASSETS_DIR) + "/sound/click.ogg");
+        std::optional<std::string> loop =
+            readWholeFile(std::string(TG_ASSETS_DIR) + "/sound/car1_1500rpm.ogg");
         if (!click || !loop) GTEST_SKIP() << "no generated asset pack in " << TG_ASSETS_DIR;
         char pattern[] = "/tmp/tillgrove-sound-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -25,8 +26,10 @@ protected:
         ASSERT_TRUE(makeDirectories(dir_ + "/sound"));
         ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/click.ogg", *click, nullptr));
         ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/engine.ogg", *loop, nullptr));
-        ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/broken.ogg", "OggS not really", nullptr));
-        sound_ = std::make_unique<SoundSystem>(dir_, [this](const std::string& l) { logs_.push_back(l); });
+        ASSERT_TRUE(
+            writeWholeFileAtomically(dir_ + "/sound/broken.ogg", "OggS not really", nullptr));
+        sound_ = std::make_unique<SoundSystem>(
+            dir_, [this](const std::string& l) { logs_.push_back(l); });
         ASSERT_TRUE(sound_->open());
     }
     void TearDown() override {

@@ -96,7 +96,8 @@ TEST_F(NativeSideTest, BestDistancePerBoardIsKeptAndSurvivesARestart) {
 }
 
 TEST_F(NativeSideTest, AnUnreadableFileStartsEmptyAndIsReplacedWhole) {
-    ASSERT_TRUE(writeWholeFileAtomically(path_, "best x y\nbest 0 nan\ngarbage\n\x01\x02", nullptr));
+    ASSERT_TRUE(
+        writeWholeFileAtomically(path_, "best x y\nbest 0 nan\ngarbage\n\x01\x02", nullptr));
     NativeSide side = make();
     EXPECT_TRUE(side.bestDistances().empty());
     side.handle("submitDistance 1 99.5");

@@ -54,14 +54,23 @@ std::vector<std::string> play(const std::string& text) {
 
 TEST(ScriptPlayer, LinesActBetweenTheFramesTheyAskFor) {
     const std::vector<std::string> expected = {
-        "frame 0.0166667", "frame 0.0166667",
-        "down 100 140 0", "move 100 300 1",
+        "frame 0.0166667",
+        "frame 0.0166667",
+        "down 100 140 0",
+        "move 100 300 1",
         "frame 0.0333333",
-        "down 640 601 0", "frame 0.0166667", "up 640 601 0", "frame 0.0166667",
-        "key 1", "char 96", "tilt 0.5 0.866 0",
+        "down 640 601 0",
+        "frame 0.0166667",
+        "up 640 601 0",
+        "frame 0.0166667",
+        "key 1",
+        "char 96",
+        "tilt 0.5 0.866 0",
         "host awardPoints 25",
         "reply isAndroid=1 and more",
-        "clock 3600", "viewport 1024x768", "print money",
+        "clock 3600",
+        "viewport 1024x768",
+        "print money",
         "up 100 140 0",
     };
     EXPECT_EQ(play("# start\nframes 2\n\ndown 100 140\nmove 100 300 1\nframes 1 0.0333333\n"
@@ -104,8 +113,9 @@ TEST(ScriptPlayer, ABadLineStopsTheScriptBeforeItRuns) {
 // Host set-up at the top runs before the game boots; the rest waits.
 TEST(ScriptPlayer, SetUpLinesAtTheTopRunFirst) {
     ScriptPlayer player;
-    std::istringstream in("# a gift an hour later\nclock 7200\nreply isAndroid 1\nviewport 1024 768\n"
-                          "tilt 0 1 0\nframes 1\nclock 9000\n");
+    std::istringstream in(
+        "# a gift an hour later\nclock 7200\nreply isAndroid 1\nviewport 1024 768\n"
+        "tilt 0 1 0\nframes 1\nclock 9000\n");
     ASSERT_TRUE(player.load(in, nullptr));
     Recorder r;
     player.runSetUp(r);

@@ -28,8 +28,11 @@ TEST(Camera, AnglesLookWhereTheGameExpects) {
         {90, 0, {0, 1, 0}, "along the track at the horizon"},
         {60, 0, {0, s60, -0.5f}, "down the track from behind"},
         {60, 270, {s60, 0, -0.5f}, "across the track from the left side"},
-        {75, 0, {0, static_cast<float>(std::sin(75 * DEGREES_TO_RADIANS)),
-                 static_cast<float>(-std::cos(75 * DEGREES_TO_RADIANS))}, "the menu camera"},
+        {75,
+         0,
+         {0, static_cast<float>(std::sin(75 * DEGREES_TO_RADIANS)),
+          static_cast<float>(-std::cos(75 * DEGREES_TO_RADIANS))},
+         "the menu camera"},
     };
     for (const Case& c : cases) {
         CameraBasis b = cameraBasis(c.down, c.around);
@@ -48,9 +51,12 @@ TEST(Camera, ThePointLookedAtIsInTheMiddleOfTheView) {
     const CameraBasis b = cameraBasis(60, 0);
     const Mat4 vp = perspective(60, 1280.0 / 768.0, 2, 20000) * viewMatrix(eye, b);
     const V3f ahead = eye + b.forward * 50.0f;
-    const float x = vp.at(0, 0) * ahead.x + vp.at(0, 1) * ahead.y + vp.at(0, 2) * ahead.z + vp.at(0, 3);
-    const float y = vp.at(1, 0) * ahead.x + vp.at(1, 1) * ahead.y + vp.at(1, 2) * ahead.z + vp.at(1, 3);
-    const float w = vp.at(3, 0) * ahead.x + vp.at(3, 1) * ahead.y + vp.at(3, 2) * ahead.z + vp.at(3, 3);
+    const float x =
+        vp.at(0, 0) * ahead.x + vp.at(0, 1) * ahead.y + vp.at(0, 2) * ahead.z + vp.at(0, 3);
+    const float y =
+        vp.at(1, 0) * ahead.x + vp.at(1, 1) * ahead.y + vp.at(1, 2) * ahead.z + vp.at(1, 3);
+    const float w =
+        vp.at(3, 0) * ahead.x + vp.at(3, 1) * ahead.y + vp.at(3, 2) * ahead.z + vp.at(3, 3);
     EXPECT_NEAR(x / w, 0, 1e-4);
     EXPECT_NEAR(y / w, 0, 1e-4);
     EXPECT_NEAR(w, 50, 1e-3);

@@ -27,7 +27,8 @@ protected:
 
 // What is drawn ends where the measurement says, for every kind of text.
 TEST_F(FontAtlasTest, MeasuredWidthMatchesTheDrawnGlyphs) {
-    for (const std::string text : {"600", "Horse Power: 300", "Hot Farm", "W", "i.i.i", "Caf\xc3\xa9"}) {
+    for (const std::string text :
+         {"600", "Horse Power: 300", "Hot Farm", "W", "i.i.i", "Caf\xc3\xa9"}) {
         const double width = font_->measure(text);
         double left = 1e9, right = -1e9;
         const double x0 = 100;
@@ -77,7 +78,9 @@ TEST(Utf8, CodePoints) {
         {"\xc3\xa9", {0xE9}},
         {"\xe2\x82\xac!", {0x20AC, '!'}},
         {"\xf0\x9f\x9a\x9c", {0x1F69C}},
-        {"\xff" "a", {'?', 'a'}},
+        {"\xff"
+         "a",
+         {'?', 'a'}},
         {"\xe2\x82", {'?'}},
     };
     for (const Case& c : cases) {

@@ -21,11 +21,20 @@ TEST(DesktopOptions, DefaultsAndEveryOption) {
     EXPECT_FALSE(d.benchFrames);
 
     DesktopOptions o;
-    ASSERT_TRUE(parse({"--assets", "pack", "--storage", "s", "--old-storage", "o", "--script",
-                       "tour.script", "--screenshot", "a.png", "--at-frame", "15", "--screenshot",
-                       "b.png", "--at-frame", "700", "--bench-frames", "300", "--seed", "7",
-                       "--window", "1024x600", "--fullscreen", "--keep-open", "--promoted-page",
-                       "https://example.com", "--promoted-app", "com.example.app"},
+    ASSERT_TRUE(parse({"--assets",        "pack",
+                       "--storage",       "s",
+                       "--old-storage",   "o",
+                       "--script",        "tour.script",
+                       "--screenshot",    "a.png",
+                       "--at-frame",      "15",
+                       "--screenshot",    "b.png",
+                       "--at-frame",      "700",
+                       "--bench-frames",  "300",
+                       "--seed",          "7",
+                       "--window",        "1024x600",
+                       "--fullscreen",    "--keep-open",
+                       "--promoted-page", "https://example.com",
+                       "--promoted-app",  "com.example.app"},
                       o));
     EXPECT_EQ(o.assets, "pack");
     EXPECT_EQ(o.storage, "s");
@@ -47,9 +56,9 @@ TEST(DesktopOptions, DefaultsAndEveryOption) {
 
 TEST(DesktopOptions, BadCommandLinesAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--screenshot", "a.png"},                       // no frame
-        {"--at-frame", "3"},                             // no file before it
-        {"--screenshot", "a.png", "--at-frame", "0"},    // frames count from 1
+        {"--screenshot", "a.png"},                     // no frame
+        {"--at-frame", "3"},                           // no file before it
+        {"--screenshot", "a.png", "--at-frame", "0"},  // frames count from 1
         {"--screenshot", "a.png", "--at-frame", "3", "--at-frame", "4"},
         {"--bench-frames", "lots"},
         {"--bench-frames"},

@@ -77,7 +77,9 @@ std::string temporaryDirectory() {
     return made != nullptr ? made : "";
 }
 
-bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+bool haveXvfb() {
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
 
 TEST(DesktopWindow, TourShowsEveryPlaceAndSavesOnClose) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
@@ -88,8 +90,8 @@ TEST(DesktopWindow, TourShowsEveryPlaceAndSavesOnClose) {
                           "' --storage '" + dir + "/storage' --old-storage '" + dir +
                           "/old' --script '" + TG_TOUR_SCRIPT + "'";
     for (const Shot& s : SHOTS)
-        command += " --screenshot '" + dir + "/" + s.what + ".png' --at-frame " +
-                   std::to_string(s.frame);
+        command +=
+            " --screenshot '" + dir + "/" + s.what + ".png' --at-frame " + std::to_string(s.frame);
     command += " > '" + dir + "/out.txt' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream outFile(dir + "/out.txt");

@@ -81,8 +81,9 @@ TEST(BalanceSetup, EntryAgreesWithTheGamesEntryCheck) {
 
 TEST(BalanceSearch, BestStrategyIsReproducedAndNeverWorseThanFullThrottle) {
     Balance balance;
-    for (const TractorSetup& s : {setupOf("Big Yeller"),
-                           setupOf("Bad Oomen", {{"Single", "BatMoWheel"}, {"Adj. Trans", "Adj. Trans"}})}) {
+    for (const TractorSetup& s :
+         {setupOf("Big Yeller"),
+          setupOf("Bad Oomen", {{"Single", "BatMoWheel"}, {"Adj. Trans", "Adj. Trans"}})}) {
         const PullSearch& found = balance.best(s);
         EXPECT_GE(found.distance, pullDistance(s, Strategy{})) << s.key();
         EXPECT_DOUBLE_EQ(pullDistance(s, found.strategy), found.distance) << s.key();

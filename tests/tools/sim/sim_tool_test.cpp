@@ -152,7 +152,8 @@ TEST(SimCommandLine, JsonForProgramsAndErrorsForBadInput) {
     EXPECT_NEAR(jsonField(slow, "maxDistance"), REFERENCE_PULL_FEET_30HZ, REFERENCE_FEET_TOLERANCE);
     const std::string fraction =
         run("--tractor \"Big Yeller\" --randomness 1 --dt 1/30 --json", &status);
-    EXPECT_NEAR(jsonField(fraction, "maxDistance"), REFERENCE_PULL_FEET_30HZ, REFERENCE_FEET_TOLERANCE);
+    EXPECT_NEAR(jsonField(fraction, "maxDistance"), REFERENCE_PULL_FEET_30HZ,
+                REFERENCE_FEET_TOLERANCE);
 
     const std::string text = run("--tractor \"Big Yeller\" --randomness 1", &status);
     EXPECT_EQ(status, 0);
