@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git clang-format-14
   googletest libgtest-dev libbenchmark-dev
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libopenal-dev libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra
