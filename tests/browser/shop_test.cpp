@@ -2,6 +2,8 @@
 #include <set>
 
 #include "browser_fixture.h"
+#include "common/file_store.h"
+#include "screens/service.h"
 
 namespace tg {
 namespace {
@@ -333,6 +335,27 @@ TEST_F(ShopTest, CarouselSlideAndArrowsAtTheEndsOfAList) {
     // Choosing the same category again keeps the place in the list.
     ASSERT_TRUE(tap("Rods"));
     EXPECT_EQ(currentName(), "Billet Rods");
+}
+
+// The nitrous kit is in the catalogue for the tractor model and the pull
+// simulator, but no screen sells it or fills its tank; the README must not
+// promise the player otherwise.
+TEST(ScreenOffers, NoScreenSellsOrFillsNitrousAndTheReadmeSaysSo) {
+    ASSERT_NE(catalogue().findPart("Nitrous", "Nitrous Kit"), nullptr);
+    for (bool shop : {true, false})
+        for (const CategoryGroup& g : browserCategoryTree(shop))
+            for (const std::string& category : g.children)
+                EXPECT_NE(category, "Nitrous") << (shop ? "shop " : "garage ") << g.parent;
+    for (const ServiceCategory& c : SERVICE_CATEGORIES) EXPECT_STRNE(c.name, "Nitrous");
+
+    const std::optional<std::string> readme = readWholeFile(TG_README_PATH);
+    ASSERT_TRUE(readme.has_value());
+    const std::size_t button = readme->find("**NOS**");
+    ASSERT_NE(button, std::string::npos);
+    const std::size_t start = readme->rfind("\n\n", button);
+    const std::string paragraph = readme->substr(start, readme->find("\n\n", button) - start);
+    EXPECT_NE(paragraph.find("no screen sells the kit or fills the tank"), std::string::npos)
+        << paragraph;
 }
 
 }  // namespace
