@@ -243,7 +243,11 @@ const PullSearch& Balance::best(const TractorSetup& setup) {
         int bestFrames = 0;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             search.tried.push_back({batch[i], distances[i]});
-            if (distances[i] > search.distance + 1e-9) {
+            // Every pull that reaches the hard stop stands there: which one
+            // overshot it by more in its last update is no better pull, so
+            // the first (simplest) strategy to get there stays the best.
+            const double reached = std::min(distances[i], HARD_STOP_DISTANCE);
+            if (reached > std::min(search.distance, HARD_STOP_DISTANCE) + 1e-9) {
                 search.distance = distances[i];
                 search.strategy = batch[i];
                 bestFrames = frames[i];
