@@ -206,35 +206,40 @@ Catalogue::Catalogue() {
     // Tractors. A class is a real step up from the one below for the same
     // points. Prices, curves and part values are tuned with tillgrove-balance
     // (docs/balance.md); `make test` fails when they no longer balance.
+    // baseHP, the shop's "Horse Power", is what the tractor as bought makes at
+    // full throttle: its curve at 6000 rpm with its built-ins. Within a class
+    // more of it must pull further; a 5-speed's first gear (3.23, not 3.266)
+    // pulls a little further on the same power, so the curves leave room for
+    // it. Big Yeller is the tractor of the reference pulls.
     const std::vector<TractorRow> tractorRows = {
-        {"Big Yeller", "Hot Farm", 250, 300, {30, 60, 100}, 6, "Tractors/BigYeller.bai",
+        {"Big Yeller", "Hot Farm", 250, 330, {30, 60, 100}, 6, "Tractors/BigYeller.bai",
          "Tractors/BigYeller.jpg", 1, {}},
-        {"Jane Deere", "Hot Farm", 250, 450, {30, 60, 100}, 6, "Tractors/JaneDeere.bai",
+        {"Jane Deere", "Hot Farm", 290, 355, {33, 65, 107}, 5, "Tractors/JaneDeere.bai",
          "Tractors/Jane_Deere.jpg", 1, {}},
-        {"Red Eye", "Hot Farm", 250, 350, {30, 60, 100}, 6, "Tractors/RedEye.bai",
+        {"Red Eye", "Hot Farm", 270, 340, {31, 62, 103}, 6, "Tractors/RedEye.bai",
          "Tractors/RedEye.jpg", 1, {}},
-        {"Cherrie Pie", "Hot Farm", 450, 400, {35, 70, 114}, 5, "Tractors/CherriePie.bai",
+        {"Cherrie Pie", "Hot Farm", 450, 396, {36, 73, 118}, 5, "Tractors/CherriePie.bai",
          "Tractors/CherriePie.jpg", 1, {}},
-        {"Bad Oomen", "Hot Farm", 300, 500, {33, 66, 108}, 6, "Tractors/BadOomen.bai",
+        {"Bad Oomen", "Hot Farm", 300, 385, {33, 66, 108}, 6, "Tractors/BadOomen.bai",
          "Tractors/BadOOMEN.jpg", 1, {{"Single", "BatMoWheel"}}},
-        {"Fancy Pants", "Super Farm", 800, 550, {48, 100, 161}, 6, "Tractors/FancyPants.bai",
+        {"Fancy Pants", "Super Farm", 800, 571, {48, 100, 161}, 6, "Tractors/FancyPants.bai",
          "Tractors/FancyPants.jpg", 1, {}},
-        {"Running Guilty", "Super Farm", 820, 600, {49, 102, 163}, 5,
+        {"Running Guilty", "Super Farm", 820, 591, {50, 104, 166}, 5,
          "Tractors/RunningGuilty.bai", "Tractors/Running_Guilty.jpg", 2, {}},
-        {"Sand Hill Binder", "Super Farm", 850, 650, {48, 101, 161}, 6,
+        {"Sand Hill Binder", "Super Farm", 850, 585, {48, 101, 161}, 6,
          "Tractors/SandHillBinder.bai", "Tractors/SandHillBinder.jpg", 2,
          {{"Converter", "High Swirl"}}},
-        {"Bullseye Power", "Super Farm", 840, 700, {56, 116, 184}, 6,
+        {"Bullseye Power", "Super Farm", 840, 669, {56, 116, 184}, 6,
          "Tractors/BullsEyePower.bai", "Tractors/BullseyePower_SuperFarm.jpg", 2,
          {{"Intercooler", "Air-to-Air Intercooler"}}},
-        {"Buck Wild", "Super Stock", 1150, 900, {53, 111, 177}, 6, "Tractors/BuckWild.bai",
+        {"Buck Wild", "Super Stock", 1150, 730, {53, 111, 177}, 6, "Tractors/BuckWild.bai",
          "Tractors/BuckWild.jpg", 2, {}},
-        {"White Lightning", "Super Stock", 1300, 1000, {54, 112, 178}, 6,
+        {"White Lightning", "Super Stock", 1300, 736, {53, 109, 173}, 6,
          "Tractors/WhiteLightning.bai", "Tractors/WhiteLightning.jpg", 2,
          {{"Water", "Water Injection"}}},
-        {"New Generation Plus", "Super Stock", 960, 1100, {52, 108, 172}, 6,
+        {"New Generation Plus", "Super Stock", 960, 710, {52, 108, 172}, 6,
          "Tractors/NewGenerationPlus.bai", "Tractors/NewGenerationPLus.jpg", 2, {}},
-        {"Stainless Diesel", "Super Stock", 1600, 1200, {55, 113, 180}, 6,
+        {"Stainless Diesel", "Super Stock", 1600, 768, {55, 113, 180}, 6,
          "Tractors/SDTurbinator.bai", "Tractors/SDTurbinator.jpg", 2,
          {{"Manifold", "Stainless Manifold"}}},
     };

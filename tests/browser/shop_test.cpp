@@ -108,13 +108,17 @@ TEST_F(ShopTest, ShortfallLabelAndNoPurchaseBelowThePrice) {
 }
 
 TEST_F(ShopTest, FirstTractorBoughtIsSelectedAndASecondWaitsForSelect) {
-    record().setMoney(500);
+    // The two cheapest Hot Farm tractors, as the shop lists them.
+    const int firstPrice = catalogue().tractor("Big Yeller")->price;
+    const int secondPrice = catalogue().tractor("Red Eye")->price;
+    record().setMoney(firstPrice + secondPrice);
     open(MODE_SHOP);
     openCategory("Tractors", "Hot Farm");
     const std::string first = currentName();
+    ASSERT_EQ(first, "Big Yeller");
     ASSERT_EQ(shop().action().label, "Buy");
     ASSERT_TRUE(tap("action"));
-    EXPECT_EQ(record().money(), 250);
+    EXPECT_EQ(record().money(), secondPrice);
     EXPECT_EQ(record().selectedCar(), first);
     EXPECT_EQ(shop().action().label, "Selected");
     EXPECT_FALSE(responds("action"));
@@ -127,6 +131,7 @@ TEST_F(ShopTest, FirstTractorBoughtIsSelectedAndASecondWaitsForSelect) {
     // Balance equal to the price buys too, and leaves 0.
     ASSERT_TRUE(tap("next"));
     const std::string second = currentName();
+    ASSERT_EQ(second, "Red Eye");
     ASSERT_EQ(shop().action().label, "Buy");
     EXPECT_EQ(platform.screenControl("action")->texture, "ui/RaceSelection/RaceSelectionIdle.png");
     ASSERT_TRUE(tap("action"));
