@@ -46,7 +46,9 @@ struct ParsedSave {
     bool trailer = false;  // the save trailer followed the record
 };
 // The safe reader: a parser for exactly what the writer produces (with
-// optional blanks between tokens), never an evaluator. None when unreadable.
+// optional blanks between tokens, CR LF line breaks and a leading UTF-8 byte
+// order mark, as another system may leave them), never an evaluator. None
+// when unreadable.
 std::optional<ParsedSave> parseSaveText(std::string_view text);
 
 class PlayerRecord {

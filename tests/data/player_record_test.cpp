@@ -152,6 +152,28 @@ TEST_F(PlayerRecordTest, UnreadableFilesAreKeptAsideAndDefaultsUsed) {
     }
 }
 
+TEST_F(PlayerRecordTest, SaveFromAnotherSystemLoadsAndIsWrittenBackAsOurs) {
+    // A save as an editor on another system leaves it: a byte order mark and CR LF.
+    std::string crlf = "carinventory={['SelectedCar']=\"Red Eye\",['Money']=77}" + TRAILER + "\n";
+    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
+        crlf.insert(at, 1, '\r');
+    write(newPath(), "\xEF\xBB\xBF" + crlf);
+    PlayerRecord record;
+    record.load(*platform);
+    EXPECT_EQ(platform->logLines(), std::vector<std::string>{"loading from: " + newPath()});
+    EXPECT_FALSE(fs::exists(newPath() + ".unreadable"));
+    EXPECT_EQ(record.money(), 77);
+    // The trailer was read as the trailer: the selected tractor got its empty bin.
+    ASSERT_NE(record.partsBin("Red Eye"), nullptr);
+    EXPECT_EQ(record.partsBin("Red Eye")->size(), 0u);
+
+    ASSERT_TRUE(record.save(*platform));
+    const std::string written = read(newPath());
+    EXPECT_EQ(written, record.saveText());
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+    EXPECT_EQ(written.rfind("carinventory=", 0), 0u);
+}
+
 TEST_F(PlayerRecordTest, UnreadableFileIsNeverOverwrittenWithoutACopy) {
     write(newPath(), "garbage");
     platform->setWriteFailure(std::string("disk full"));

@@ -624,6 +624,57 @@ TEST_F(RaceTest, ReplayPlaysTheRecordingFromTheSideThenShowsTheResultBoard) {
     EXPECT_EQ(control("skip"), nullptr);
 }
 
+// Stainless Diesel as bought runs on to the hard stop at full throttle.
+TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording) {
+    own("Stainless Diesel");
+    startQuickPull();
+    platform.pointerDown(0, centreX(*control("scrollBg")), 140);  // full throttle
+    runUntil(Race::State::Racing);
+    Car& car = race->tractor();
+    for (int i = 0; i < 3000 && car.distance < HARD_STOP_DISTANCE; ++i) frame();
+    ASSERT_GT(car.distance, HARD_STOP_DISTANCE);
+    const double reached = car.maxDistance;  // the update that carried it past stands
+    platform.clearEvents();
+
+    // Standing at the hard stop, the engine back to idle and the wheels at rest.
+    int standing = 0, moving = 0;
+    double lastRpm = 0, lastWheelSpeed = 0;
+    while (race->state() == Race::State::Racing && standing < 1000) {
+        frame();
+        ++standing;
+        if (race->state() != Race::State::Racing) break;
+        if (car.speed != 0 || car.distance != HARD_STOP_DISTANCE) ++moving;
+        lastRpm = car.rpm;
+        lastWheelSpeed = car.wheelSpeed;
+    }
+    ASSERT_EQ(race->state(), Race::State::Replay);
+    EXPECT_EQ(moving, 0);
+    EXPECT_EQ(lastRpm, 700);
+    EXPECT_EQ(lastWheelSpeed, 0);
+    EXPECT_EQ(countEvents("sound sound/TireStop.ogg"), 1);
+    EXPECT_EQ(countEvents("sound sound/car1_1500rpm.ogg"), 1);
+    EXPECT_NEAR(standing * TEST_FRAME, 3.5, 2 * TEST_FRAME);  // the stall timer, as anywhere
+    EXPECT_EQ(car.maxDistance, reached);
+    ASSERT_EQ(results.calls.size(), 1u);
+    EXPECT_EQ(results.calls[0], std::make_pair(RACE_RESULT_WIN, reached));
+    EXPECT_EQ(race->run().award, 35);
+
+    // The replay shows each recorded sample exactly, the last ones standing.
+    const std::vector<ReplaySample>& samples = race->run().replay.samples();
+    EXPECT_EQ(samples.back().distance, HARD_STOP_DISTANCE);
+    int shown = 0, differing = 0;
+    while (race->run().replayPlaying() && shown < 2000) {
+        frame();
+        ++shown;
+        if (!race->run().replayPlaying()) break;
+        const ReplaySample& s = samples[race->run().replay.keyIndex() - 1];
+        if (car.distance != s.distance || car.wheelRotation != s.wheelRotation) ++differing;
+    }
+    EXPECT_EQ(race->state(), Race::State::Postrace);
+    EXPECT_GT(shown, 200);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(RaceTest, SkipOnTheFirstReplayUpdateGoesStraightToTheResultBoard) {
     startQuickPull();
     finishAt(90);

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <set>
 
+#include "common/file_store.h"
 #include "item_browser_fixture.h"
+#include "screens/service.h"
 
 namespace tg {
 namespace {
@@ -107,13 +109,17 @@ TEST_F(ShopTest, ShortfallLabelAndNoPurchaseBelowThePrice) {
 }
 
 TEST_F(ShopTest, FirstTractorBoughtIsSelectedAndASecondWaitsForSelect) {
-    record().setMoney(500);
+    // The two cheapest Hot Farm tractors, as the shop lists them.
+    const int firstPrice = catalogue().tractor("Big Yeller")->price;
+    const int secondPrice = catalogue().tractor("Red Eye")->price;
+    record().setMoney(firstPrice + secondPrice);
     open(MODE_SHOP);
     openCategory("Tractors", "Hot Farm");
     const std::string first = currentName();
+    ASSERT_EQ(first, "Big Yeller");
     ASSERT_EQ(shop().action().label, "Buy");
     ASSERT_TRUE(tap("action"));
-    EXPECT_EQ(record().money(), 250);
+    EXPECT_EQ(record().money(), secondPrice);
     EXPECT_EQ(record().selectedCar(), first);
     EXPECT_EQ(shop().action().label, "Selected");
     EXPECT_FALSE(responds("action"));
@@ -127,6 +133,7 @@ TEST_F(ShopTest, FirstTractorBoughtIsSelectedAndASecondWaitsForSelect) {
     // Balance equal to the price buys too, and leaves 0.
     ASSERT_TRUE(tap("next"));
     const std::string second = currentName();
+    ASSERT_EQ(second, "Red Eye");
     ASSERT_EQ(shop().action().label, "Buy");
     EXPECT_EQ(platform.screenControl("action")->texture, "ui/RaceSelection/RaceSelectionIdle.png");
     ASSERT_TRUE(tap("action"));
@@ -335,6 +342,27 @@ TEST_F(ShopTest, CarouselSlideAndArrowsAtTheEndsOfAList) {
     // Choosing the same category again keeps the place in the list.
     ASSERT_TRUE(tap("Rods"));
     EXPECT_EQ(currentName(), "Billet Rods");
+}
+
+// The nitrous kit is in the catalogue for the tractor model and the pull
+// simulator, but no screen sells it or fills its tank; the README must not
+// promise the player otherwise.
+TEST(ScreenOffers, NoScreenSellsOrFillsNitrousAndTheReadmeSaysSo) {
+    ASSERT_NE(catalogue().findPart("Nitrous", "Nitrous Kit"), nullptr);
+    for (bool shop : {true, false})
+        for (const CategoryGroup& g : browserCategoryTree(shop))
+            for (const std::string& category : g.children)
+                EXPECT_NE(category, "Nitrous") << (shop ? "shop " : "garage ") << g.parent;
+    for (const ServiceCategory& c : SERVICE_CATEGORIES) EXPECT_STRNE(c.name, "Nitrous");
+
+    const std::optional<std::string> readme = readWholeFile(TG_README_PATH);
+    ASSERT_TRUE(readme.has_value());
+    const std::size_t button = readme->find("**NOS**");
+    ASSERT_NE(button, std::string::npos);
+    const std::size_t start = readme->rfind("\n\n", button);
+    const std::string paragraph = readme->substr(start, readme->find("\n\n", button) - start);
+    EXPECT_NE(paragraph.find("no screen sells the kit or fills the tank"), std::string::npos)
+        << paragraph;
 }
 
 }  // namespace
