@@ -310,6 +310,8 @@ void Race::enterReplay() {
 }
 
 void Race::checkAchievements() {
+    // A jumped start earns nothing: no achievement, no place on the board.
+    if (run_.result == RACE_RESULT_BAD_START) return;
     PlayerRecord& record = ctx_.record;
     const double maxDistance = run_.car->maxDistance;
     const std::string tractor = selectedTractorName();

@@ -95,7 +95,7 @@ struct PayCase {
 
 TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
     const PayCase cases[] = {
-        {"quick at 50.0", {}, {}, 50.0, RACE_RESULT_LOSE, 0, nullptr},
+        {"quick at 50.0", {}, {}, 50.0, RACE_RESULT_LOSE, 0, "Quick pull earned 0"},
         {"quick at 50.1", {}, {}, 50.1, RACE_RESULT_WIN, 25, "Quick pull earned 25"},
         {"quick at 150.5", {}, {}, 150.5, RACE_RESULT_WIN, 35, "Quick pull earned 35"},
         {"event at the goal", 200.0, 90.0, 200.0, RACE_RESULT_WIN, 90, "Fixed payout of 90"},
@@ -160,6 +160,30 @@ TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
     EXPECT_DOUBLE_EQ(game->record.money(), money);
     ASSERT_EQ(results.calls.size(), 1u);
     EXPECT_EQ(results.calls[0].first, RACE_RESULT_BAD_START);
+}
+
+TEST_F(RaceTest, ABadStartUnlocksNothingAndSubmitsNothing) {
+    own("Jane Deere");
+    startQuickPull();
+    runUntil(Race::State::Counting);
+    while (race->run().treeLightTimer + TEST_FRAME <= 5.5) frame();
+    race->tractor().distance = BAD_START_DISTANCE;
+    race->tractor().speed = 0;
+    runUntil(Race::State::Racing);
+    ASSERT_EQ(race->run().result, RACE_RESULT_BAD_START);
+    // Far enough for every achievement of the tractor, had the start been fair.
+    Car& car = race->tractor();
+    car.setAccelerating(0);
+    car.maxDistance = 300;
+    car.isFinished = true;
+    frame();
+    onResultBoardFor(2);
+    ASSERT_NE(control("exitPostRace"), nullptr);  // the board is through its first second
+    for (const std::string& h : hostCommands()) {
+        EXPECT_NE(h.rfind("unlockAchievement", 0), 0u) << h;
+        EXPECT_NE(h.rfind("submitDistance", 0), 0u) << h;
+    }
+    for (const PullAchievement& a : PULL_ACHIEVEMENTS) EXPECT_FALSE(game->record.flag(a.flag));
 }
 
 // --- achievements and the leaderboard ------------------------------------------------
