@@ -382,7 +382,6 @@ PullSnapshot Race::snapshot() const {
 // --- leaving -------------------------------------------------------------------------
 
 void Race::leave(bool fullScreenAd) {
-    ctx_.platform.setBannerAdVisible(false);
     cleanUp();
     ctx_.controller.setMode(MODE_RACESELECTION);
     if (fullScreenAd) ctx_.platform.sendHostCommand("showFullScreenAd");
@@ -391,6 +390,7 @@ void Race::leave(bool fullScreenAd) {
 void Race::cleanUp() {
     // Nitrous burnt by a pull left before it was judged.
     if (run_.nitrousUnsaved) saveGame(ctx_);
+    ctx_.platform.setBannerAdVisible(false);
     endRun();
 }
 

@@ -95,6 +95,10 @@ void Game::init() {
 }
 
 void Game::reset(bool /*invalidate*/) {
+    // The screen on show leaves as by its own way out, so a reset leaves what
+    // a fresh start leaves: none of its controls, sounds, emitters, lights or
+    // dialogs live on under the main menu.
+    if (currentModule_ != nullptr) currentModule_->cleanUp();
     stopMusic();
     // Missing settings get their defaults in memory; the next save writes them.
     static const std::pair<const char*, bool> DEFAULTS[] = {{"soundEnabled", true},

@@ -142,7 +142,9 @@ TEST_F(GameTest, BackquoteOrResetFlagRequestsResetAndSkipsTheScreenUpdate) {
     game->reset();
     EXPECT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_EQ(screens[MODE_MAINMENU]->count("show"), 1);
-    EXPECT_EQ(garage.count("cleanUp"), 0);  // setMode never cleans up for the caller
+    // The reset cleans up the screen it leaves, before the main menu shows.
+    EXPECT_EQ(garage.count("cleanUp"), 1);
+    EXPECT_EQ(garage.calls.back(), "cleanUp");
 }
 
 TEST_F(GameTest, FramesAndPointerEventsGoToTheCurrentScreenOnly) {
