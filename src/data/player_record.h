@@ -75,6 +75,11 @@ public:
     double money() const;
     void setMoney(double points);
     void addMoney(double points);
+    // Takes `points` from the balance when it holds them, and otherwise
+    // changes nothing and says false. Every charge goes through here at the
+    // moment it is taken, so nothing on show, however stale, can charge the
+    // balance below zero.
+    bool spend(double points);
     std::string selectedCar() const;
     void setSelectedCar(const std::string& name);
     bool ownsCar(const std::string& name) const;

@@ -168,14 +168,19 @@ void Service::screenControlPointerUp(const std::string& name, double /*x*/, doub
 void Service::buy() {
     const ServiceItem* item = currentItem();
     if (item == nullptr) return;
+    Value* services = ctx_.record.getActiveCarServiceItems();
+    if (services != nullptr && !ctx_.record.spend(item->price)) {
+        // The caption was older than the balance: it shows the shortfall now.
+        updateActionButton();
+        return;
+    }
     ctx_.platform.playSound(CASH_REGISTER);
-    if (Value* services = ctx_.record.getActiveCarServiceItems()) {
+    if (services != nullptr) {
         // A purchase fills up to the item's amount and switches the tractor
         // to it, whatever was left.
         Value fill = Value::table();
         fill.set(item->name, item->amount);
         services->set(item->category, std::move(fill));
-        ctx_.record.addMoney(-item->price);
     }
     saveGame(ctx_);
     updateActionButton();

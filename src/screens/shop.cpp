@@ -68,8 +68,12 @@ void Shop::handleActionPress() {
     if (item == nullptr || !categorySelection_) return;
     PlayerRecord& record = ctx_.record;
     if (action_.isBuy) {
+        if (!record.spend(item->price)) {
+            // The caption was older than the balance: it shows the shortfall now.
+            updateActionButton();
+            return;
+        }
         platform_.playSound(CASH_REGISTER_SOUND);
-        record.addMoney(-item->price);
         if (item->kind == ItemKind::Tractor) {
             record.cars().set(item->name, defaultVehicleSave());
             if (!ctx_.record.tractorSelected()) record.setSelectedCar(item->name);

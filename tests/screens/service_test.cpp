@@ -173,6 +173,20 @@ TEST_F(ServiceTest, BuyingFillsToTheFullAmountAndChargesTheFullPrice) {
     EXPECT_DOUBLE_EQ(record().money(), 600 - 2 * diesel->price);
 }
 
+TEST_F(ServiceTest, BuyLooksAtTheBalanceWhenItCharges) {
+    openWith("Red Eye", [](PlayerRecord& r) { r.setMoney(30); });
+    tapAndSettle("Gas");
+    ASSERT_EQ(service().action().label, "Buy");  // Diesel, 10 points
+    setServiceLevel("Gas", "Diesel", 3);
+    record().setMoney(4);  // spent while the caption still read "Buy"
+    platform.clearEvents();
+    ASSERT_TRUE(tapControl(ACTION_NAME));
+    EXPECT_DOUBLE_EQ(record().money(), 4);
+    EXPECT_EQ(serviceLevel("Gas"), 3);
+    EXPECT_EQ(countEvents("sound sound/cash_register.ogg"), 0);
+    EXPECT_EQ(service().action().label, "-6");
+}
+
 TEST_F(ServiceTest, BuyingAnotherOilSwitchesTheTractorToIt) {
     openWith("Red Eye");
     const std::string other = byPrice("Engine Oil").back();

@@ -106,6 +106,22 @@ TEST_F(ShopTest, ShortfallLabelAndNoPurchaseBelowThePrice) {
     EXPECT_TRUE(record().cars().entries().empty());
 }
 
+TEST_F(ShopTest, BuyLooksAtTheBalanceWhenItCharges) {
+    record().setMoney(300);
+    open(MODE_SHOP);
+    openCategory("Tractors", "Hot Farm");
+    ASSERT_EQ(shop().action().label, "Buy");  // 250 points
+    record().setMoney(100);                   // spent while the caption still read "Buy"
+    platform.clearEvents();
+    ASSERT_TRUE(tap("action"));
+    EXPECT_EQ(record().money(), 100);
+    EXPECT_TRUE(record().cars().entries().empty());
+    EXPECT_EQ(std::count(platform.events().begin(), platform.events().end(),
+                         "sound sound/cash_register.ogg"),
+              0);
+    EXPECT_EQ(shop().action().label, "-150");
+}
+
 TEST_F(ShopTest, FirstTractorBoughtIsSelectedAndASecondWaitsForSelect) {
     record().setMoney(500);
     open(MODE_SHOP);
