@@ -129,9 +129,11 @@ private:
 };
 
 // `saveGame`: the run's record written to its platform's storage. True when
-// the file was written.
+// the file was written; the controller hears of every write that worked.
 inline bool saveGame(const GameContext& ctx) {
-    return ctx.record.save(ctx.platform);
+    if (!ctx.record.save(ctx.platform)) return false;
+    ctx.controller.recordSaved();
+    return true;
 }
 
 // The (item name, level) pair of a one-entry service category map.
