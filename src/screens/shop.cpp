@@ -78,6 +78,9 @@ void Shop::handleActionPress() {
             record.cars().set(item->name, defaultVehicleSave());
             if (!ctx_.record.tractorSelected()) record.setSelectedCar(item->name);
             record.addCarPartsBin(item->name);
+            // A tractor selected by its purchase owns its built-in parts at
+            // once, as a select gives them, so none is ever for sale to it.
+            if (record.selectedCar() == item->name) addBuiltins();
         } else {
             // The part belongs to the tractor selected now.
             Value& bin = record.root["Parts"][record.selectedCar()][*categorySelection_];
