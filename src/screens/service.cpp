@@ -75,7 +75,14 @@ void Service::show() {
         categories_.push_back(std::move(b));
         y += SERVICE_STEP_Y;
     }
-    exit_ = makeCategoryControl(ctx_, SERVICE_EXIT, SERVICE_COLUMN_X, SERVICE_EXIT_Y);
+    exit_ = makeScreenControl(ctx_, {.name = SERVICE_EXIT,
+                                     .position = SERVICE_EXIT_PLACE,
+                                     .asset = QUIT_GAME_TEX,
+                                     .pressedAsset = QUIT_GAME_PRESSED_TEX,
+                                     .isInteractive = true,
+                                     .scaleX = SERVICE_EXIT_SCALE,
+                                     .scaleY = SERVICE_EXIT_SCALE,
+                                     .preserveAspect = true});
 
     previous_ = makeArrowControl(ctx_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
     next_ = makeArrowControl(ctx_, NEXT_NAME, NEXT_ARROW_X, false);
