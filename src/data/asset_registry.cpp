@@ -144,7 +144,7 @@ std::vector<AssetDeclaration> buildBoot() {
         v.push_back(sized(n, 64, 64, true));
     v.push_back(sized("service/meter.png", 256, 64, true));
     v.push_back(sized("service/meter_level.png", 4, 4, true));
-    // The service screen's exit, which ends the program, looks it.
+    // The service screen's exit: a power button, for it ends the program.
     v.push_back(sized("service/QuitGame.png", 192, 192, true));
     v.push_back(sized("service/QuitGamePressed.png", 192, 192, true));
 
