@@ -508,9 +508,9 @@ TEST_F(NitrousRaceTest, AShotBurntInAPullLeftEarlyIsKept) {
     ASSERT_DOUBLE_EQ(tank(), 100 - shot);
     tapControl("exit");
     ASSERT_EQ(game->mode(), MODE_RACESELECTION);
-    const Value* saved = onDisk(platform).getActiveCarServiceItems();
-    ASSERT_NE(saved, nullptr);
-    EXPECT_DOUBLE_EQ(saved->get("Nitrous").asNumber(), 100 - shot);
+    const PlayerRecord saved = onDisk(platform);
+    ASSERT_NE(saved.getActiveCarServiceItems(), nullptr);
+    EXPECT_DOUBLE_EQ(saved.getActiveCarServiceItems()->get("Nitrous").asNumber(), 100 - shot);
 }
 
 TEST_F(NitrousRaceTest, OneShotInTheTankShowsTheIconButNoButton) {
