@@ -486,6 +486,11 @@ void PlayerRecord::setMoney(double points) {
 void PlayerRecord::addMoney(double points) {
     setMoney(money() + points);
 }
+bool PlayerRecord::spend(double points) {
+    if (!(points >= 0) || points > money()) return false;
+    setMoney(money() - points);
+    return true;
+}
 
 std::string PlayerRecord::selectedCar() const {
     return root.get("SelectedCar").asString();

@@ -77,6 +77,11 @@ public:
     double money() const;
     void setMoney(double points);
     void addMoney(double points);
+    // Takes `points` from the balance when it holds them, and otherwise
+    // changes nothing and says false. Every charge goes through here at the
+    // moment it is taken, so nothing on show, however stale, can charge the
+    // balance below zero.
+    bool spend(double points);
     std::string selectedCar() const;
     void setSelectedCar(const std::string& name);
     bool ownsCar(const std::string& name) const;
@@ -126,9 +131,11 @@ private:
 };
 
 // `saveGame`: the run's record written to its platform's storage. True when
-// the file was written.
+// the file was written; the controller hears of every write that worked.
 inline bool saveGame(const GameContext& ctx) {
-    return ctx.record.save(ctx.platform);
+    if (!ctx.record.save(ctx.platform)) return false;
+    ctx.controller.recordSaved();
+    return true;
 }
 
 // The (item name, level) pair of a one-entry service category map.

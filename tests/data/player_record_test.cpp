@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -273,6 +274,26 @@ TEST(PlayerRecordAccessors, ActiveCarAndServiceItems) {
     EXPECT_EQ(record.root.get("RaceCompleted").get("Hot Farm").get(Key(3)).get("status").asString(),
               "complete");
     EXPECT_EQ(record.resultRecord("Hot Farm", 10), nullptr);
+}
+
+TEST(PlayerRecordMoney, SpendTakesOnlyWhatTheBalanceHolds) {
+    struct Case {
+        double balance, points;
+        bool taken;
+        double after;
+    };
+    const Case cases[] = {
+        {25, 25, true, 0},    {30, 25, true, 5},  {24, 25, false, 24}, {0, 0, true, 0},
+        {0, 0.5, false, 0},   {-3, 1, false, -3}, {10, -5, false, 10},  // a charge never pays
+        {10, NAN, false, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.balance) + " less " + std::to_string(c.points));
+        PlayerRecord record;
+        record.setMoney(c.balance);
+        EXPECT_EQ(record.spend(c.points), c.taken);
+        EXPECT_EQ(record.money(), c.after);
+    }
 }
 
 // Builtins: Bad Oomen comes with a BatMoWheel in "Single".

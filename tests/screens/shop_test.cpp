@@ -2,6 +2,7 @@
 #include <set>
 
 #include "common/file_store.h"
+#include "data/race_info.h"
 #include "item_browser_fixture.h"
 #include "screens/service.h"
 
@@ -108,6 +109,22 @@ TEST_F(ShopTest, ShortfallLabelAndNoPurchaseBelowThePrice) {
     EXPECT_TRUE(record().cars().entries().empty());
 }
 
+TEST_F(ShopTest, BuyLooksAtTheBalanceWhenItCharges) {
+    record().setMoney(300);
+    open(MODE_SHOP);
+    openCategory("Tractors", "Hot Farm");
+    ASSERT_EQ(shop().action().label, "Buy");  // 250 points
+    record().setMoney(100);                   // spent while the caption still read "Buy"
+    platform.clearEvents();
+    ASSERT_TRUE(tap("action"));
+    EXPECT_EQ(record().money(), 100);
+    EXPECT_TRUE(record().cars().entries().empty());
+    EXPECT_EQ(std::count(platform.events().begin(), platform.events().end(),
+                         "sound sound/cash_register.ogg"),
+              0);
+    EXPECT_EQ(shop().action().label, "-150");
+}
+
 TEST_F(ShopTest, FirstTractorBoughtIsSelectedAndASecondWaitsForSelect) {
     // The two cheapest Hot Farm tractors, as the shop lists them.
     const int firstPrice = catalogue().tractor("Big Yeller")->price;
@@ -211,17 +228,19 @@ TEST_F(ShopTest, BoughtPartInstallsAndThePreviousOneGoesBackToTheBin) {
     EXPECT_EQ(shop().action().label, "Buy");
 }
 
-TEST_F(ShopTest, BuiltinsAreOwnedAndInstalledFromTheNextShow) {
+TEST_F(ShopTest, BuiltinsAreTheTractorsFromItsPurchase) {
     record().setMoney(1000);
     open(MODE_SHOP);
-    buyTractor("Hot Farm", "Bad Oomen");
-    // Buying applies nothing yet.
-    EXPECT_EQ(record().installedPart("Bad Oomen", "Single"), "");
-    open(MODE_SHOP);
+    buyTractor("Hot Farm", "Bad Oomen");  // the first tractor: selected by the purchase
     EXPECT_EQ(record().installedPart("Bad Oomen", "Single"), "BatMoWheel");
+    EXPECT_FALSE(record().inBin("Bad Oomen", "Single", "BatMoWheel"));
+    // Never for sale to the tractor that has it, and the event that asks for it takes it.
     openCategory("Turbo", "Single");
     const std::vector<std::string>& items = shop().carousel().items();
     EXPECT_EQ(std::count(items.begin(), items.end(), "BatMoWheel"), 0);
+    EXPECT_TRUE(checkRaceEntry("Hot Farm", 9, record()).passed);
+    EXPECT_EQ(raceInfo().level("Hot Farm", 9)->title, "Batmowheel Pull");
+    EXPECT_EQ(record().money(), 700);  // the tractor's price and nothing more
 
     // A second application puts the installed builtin into the bin as well,
     // and it still reads "Installed" in the garage.
