@@ -60,6 +60,11 @@ Canvas oilBottle(const Fonts& f, int w, int h, const std::string& label, Rgba bo
 Canvas statusLight(int w, int h, Rgba colour);
 Canvas meterFrame(int w, int h);
 
+// The browser app's home-screen icon, `size` pixels square. A maskable one
+// fills the square and keeps its drawing inside the central circle that
+// every mask shape leaves visible; the other has transparent rounded corners.
+Canvas appIcon(const Fonts& f, int size, bool maskable);
+
 // Part pictures: a recognisable drawing chosen by the picture's file stem.
 Canvas partPicture(const Fonts& f, int w, int h, const std::string& stem);
 
