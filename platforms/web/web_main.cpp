@@ -201,7 +201,8 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
         in.kind = HeldInput::Kind::Move;
         input(h, in);
-    } else if (h.platform->pointer(0).down || !h.held.empty()) {
+    } else if (h.platform->pointer(0).down || h.platform->messageBoxShown() || !h.held.empty()) {
+        // A press on a message box is the box's, not the pointer's.
         in.kind = HeldInput::Kind::Up;
         input(h, in);
     }
