@@ -252,9 +252,12 @@ def main():
         fail("fonts/ui.ttf must be in the menu's part: the renderer reads it first")
 
     icons = []
+    icon_stage = os.path.join(stage, ".icons")
+    shutil.copytree(args.icons, icon_stage)
+    reencode_images(icon_stage, args.jobs)
     for name, size, purpose in (("icon-192.png", 192, "any"), ("icon-512.png", 512, "any"),
                                 ("icon-maskable-512.png", 512, "maskable")):
-        with open(os.path.join(args.icons, name), "rb") as f:
+        with open(os.path.join(icon_stage, name), "rb") as f:
             placed = place(name[:-4], ".png", f.read())
         icons.append({"src": placed["url"], "sizes": "%dx%d" % (size, size), "type": "image/png",
                       "purpose": purpose})

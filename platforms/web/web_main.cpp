@@ -26,10 +26,10 @@
 
 #include "al/sound_system.h"
 #include "common/file_store.h"
+#include "common/frame_step.h"
 #include "data/number_text.h"
 #include "gl/gl_renderer.h"
 #include "pull/race.h"
-#include "common/frame_step.h"
 #include "shell/boot.h"
 #include "shell/game.h"
 #include "web/web_platform.h"
@@ -87,7 +87,11 @@ EM_JS(int, restOfPackPending, (), { return Module.restPending ? 1 : 0; });
 void setHolding(WebHost& h, bool holding) {
     if (h.holding == holding) return;
     h.holding = holding;
-    EM_ASM({ if (typeof Module.onWaiting == 'function') Module.onWaiting($0 != 0); }, holding);
+    EM_ASM(
+        {
+            if (typeof Module.onWaiting == 'function') Module.onWaiting($0 != 0);
+        },
+        holding);
 }
 
 // Input goes to the game at once, unless the game waits or may be about to
@@ -105,15 +109,25 @@ bool holdsInput(WebHost& h, HeldInput::Kind kind) {
 void deliver(WebHost& h, const HeldInput& in) {
     WebPlatform& p = *h.platform;
     switch (in.kind) {
-        case HeldInput::Kind::Down: p.pointerDown(in.pointer, in.x, in.y); break;
-        case HeldInput::Kind::Move: p.pointerMove(in.pointer, in.x, in.y); break;
+        case HeldInput::Kind::Down:
+            p.pointerDown(in.pointer, in.x, in.y);
+            break;
+        case HeldInput::Kind::Move:
+            p.pointerMove(in.pointer, in.x, in.y);
+            break;
         case HeldInput::Kind::Up:
             p.pointerUp(in.pointer, in.x, in.y);
             if (in.touch >= 0) p.touchEnded(in.touch);
             break;
-        case HeldInput::Kind::Back: p.backPressed(); break;
-        case HeldInput::Kind::KeyDown: p.keyDown(in.code, in.repeat); break;
-        case HeldInput::Kind::KeyUp: p.keyUp(in.code); break;
+        case HeldInput::Kind::Back:
+            p.backPressed();
+            break;
+        case HeldInput::Kind::KeyDown:
+            p.keyDown(in.code, in.repeat);
+            break;
+        case HeldInput::Kind::KeyUp:
+            p.keyUp(in.code);
+            break;
     }
 }
 
@@ -382,7 +396,9 @@ void closeGame(WebHost& h) {
     h.sound->setEffectsEnabled(false);  // stops what still plays
     h.sound->setEffectsEnabled(true);
     h.closed = true;
-    EM_ASM({ if (typeof Module.onClosed == 'function') Module.onClosed(); });
+    EM_ASM({
+        if (typeof Module.onClosed == 'function') Module.onClosed();
+    });
 }
 
 }  // namespace
@@ -542,8 +558,7 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            ",\"progressKept\":" + (h.storageProblem.empty() ? "true" : "false") +
            ",\"holding\":" + (h.holding ? "true" : "false") + ",\"awaited\":" +
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
-           ",\"race\":" + race +
-           ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
+           ",\"race\":" + race + ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
            formatNumber(h.platform->accelerometer().x) + "," +
            formatNumber(h.platform->accelerometer().y) + "," +
            formatNumber(h.platform->accelerometer().z) + "]}";
@@ -557,12 +572,13 @@ int main() {
     // memory otherwise; the page's storage glue says which, then the game starts.
     EM_ASM(
         {
-            tgOpenSave(UTF8ToString($0), function() {
-                var seed = -1;
+            tgOpenSave(
+                UTF8ToString($0), function() {
+                    var seed = -1;
                 var m = /[?&]seed=([0-9]+)/.exec(location.search);
                 if (m) seed = Number(m[1]);
                 Module._tgWebStart(seed);
-            });
+                });
         },
         tg::SAVE_MOUNT);
     return 0;

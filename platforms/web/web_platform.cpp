@@ -21,7 +21,8 @@ EM_JS(void, writeClipboard, (const char* utf8, int id), {
         if (Module.tgHost) Module._tgWebClipboardAnswered(Module.tgHost, id, copied ? 1 : 0);
     };
     if (!window.isSecureContext || !navigator.clipboard || !navigator.clipboard.writeText) {
-        setTimeout(function() { answer(false, "the page is not a secure context"); }, 0);
+        setTimeout(
+            function() { answer(false, "the page is not a secure context"); }, 0);
         return;
     }
     navigator.clipboard.writeText(text).then(

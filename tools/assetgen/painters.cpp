@@ -620,7 +620,8 @@ Canvas appIcon(const Fonts& f, int size, bool maskable) {
     c.ring(centre, tyre * 0.72, tyre * 0.05, rgb(70, 70, 76));
     c.circle(centre, tyre * 0.56, shade(gold, 0.6));
     c.circle(centre, tyre * 0.5, gold);
-    c.circle(Point{centre.x - tyre * 0.12, centre.y - tyre * 0.15}, tyre * 0.28, Rgba{1, 1, 1, 0.2});
+    c.circle(Point{centre.x - tyre * 0.12, centre.y - tyre * 0.15}, tyre * 0.28,
+             Rgba{1, 1, 1, 0.2});
     for (int i = 0; i < 6; ++i) {
         const double a = i * kPi / 3;
         c.circle(Point{centre.x + std::cos(a) * tyre * 0.36, centre.y + std::sin(a) * tyre * 0.36},
