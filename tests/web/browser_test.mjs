@@ -8,8 +8,9 @@
 // game by the back key and by the service screen's exit shows the closed
 // screen, whose tap starts it again, and back still works after it; two
 // quick backs stay in the page; with the network off the game starts and a
-// pull plays; without IndexedDB, or with site data blocked (over the LAN
-// server's HTTPS), the game starts and says progress cannot be kept; without
+// pull plays; without IndexedDB, with site data blocked (over the LAN
+// server's HTTPS), or when a copy to it fails, the game starts and says
+// progress cannot be kept; without
 // WebGL a clear page comes and nothing large is fetched. The same inputs as
 // the first pull then go through the headless runner: the pull must reach the
 // same distance, since both hosts update in fixed 1/60 s steps.
@@ -436,6 +437,23 @@ async function main() {
     check(!s.progressKept && s.box && bareLogs.some((l) => /progress cannot be kept: this browser has no IndexedDB/.test(l)),
       'without IndexedDB the game starts, shows that progress cannot be kept, and logs why');
     await bare.close();
+
+    // --- a copy to IndexedDB that fails (quota): told in the game, logged -------------
+    const full = await context.newPage();
+    await full.addInitScript(() => {
+      IDBObjectStore.prototype.put = function () { throw new DOMException('the quota is used up', 'QuotaExceededError'); };
+    });
+    const fullLogs = [];
+    full.on('console', (m) => fullLogs.push(m.text()));
+    await full.goto(url);
+    await full.waitForFunction(() => window.tillgroveState && window.tillgroveState().mode === 3, null, { timeout: 30000 });
+    // Saving the options is a save like any other.
+    await full.evaluate(() => Module._tgWebSaveNow(Module.tgHost));
+    await full.waitForFunction(() => window.tillgroveState().progressKept === false, null, { timeout: 10000 });
+    s = await full.evaluate(() => window.tillgroveState());
+    check(s.box && fullLogs.some((l) => /progress cannot be kept: a copy to IndexedDB failed: the quota is used up/.test(l)),
+      'a save that IndexedDB cannot take (quota) is told in the game and logged, and the game goes on');
+    await full.close();
 
     // --- without WebGL: a clear page, and nothing large fetched -----------------------
     const blind = await context.newPage();
