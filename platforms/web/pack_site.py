@@ -268,11 +268,14 @@ def main():
                           (json.dumps(manifest, indent=2) + "\n").encode("utf-8"))
 
     hashed = sorted(n for n in os.listdir(building))
-    version = content_hash("\n".join(hashed).encode("utf-8"))
-    build["version"] = version
-
     with open(os.path.join(HERE, "index.html"), encoding="utf-8") as f:
         page = f.read()
+    with open(os.path.join(HERE, "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    # A new page or worker is a new version as much as a new file is.
+    version = content_hash("\n".join(hashed + [page, worker]).encode("utf-8"))
+    build["version"] = version
+
     for marker in ("/*@BUILD@*/null", "@MANIFEST@", "@ICON@"):
         if marker not in page:
             fail("index.html lacks the marker %s" % marker)
@@ -281,8 +284,6 @@ def main():
     with open(os.path.join(building, "index.html"), "w", encoding="utf-8") as f:
         f.write(page)
 
-    with open(os.path.join(HERE, "sw.js"), encoding="utf-8") as f:
-        worker = f.read()
     for marker in ("@VERSION@", "/*@FILES@*/[]"):
         if marker not in worker:
             fail("sw.js lacks the marker %s" % marker)

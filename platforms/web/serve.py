@@ -81,10 +81,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
     sys_version = ""
 
     def do_HEAD(self):
-        self.respond(head=True)
+        self.answer(head=True)
 
     def do_GET(self):
-        self.respond(head=False)
+        self.answer(head=False)
+
+    def answer(self, head):
+        try:
+            self.respond(head)
+        except FileNotFoundError:
+            # The site changed under the server (a new build): as if never there.
+            self.send_error(404, "Not Found")
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the browser went away
 
     def respond(self, head):
         path = urllib.parse.urlsplit(self.path).path
@@ -241,7 +250,8 @@ def main():
     print("Tillgrove is served from %s" % site)
     print("  at %s" % url)
     if args.lan:
-        print("  On a phone or tablet on the same network, open that address (or scan the code):")
+        print("  On a phone or tablet on the same network, open that address (or scan the code):",
+              flush=True)
         print_qr(url)
         print("  The certificate is this machine's own, so the browser warns once: choose")
         print("  Advanced, then Proceed (Chrome) or Show Details, then visit this website (Safari).")
