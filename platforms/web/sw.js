@@ -1,10 +1,11 @@
 // The service worker: keeps one whole version of the game and serves it, so
 // a second visit fetches nothing and the game plays with the network off.
 //
-// A new version (a new sw.js, which the browser checks on every visit) is
-// fetched into a cache of its own in the background while the page runs on
-// the old one; the page switches to it at its next start. A page and the
-// files it loads therefore always come from one version.
+// A new version (a new sw.js, which the page looks for a moment after it
+// starts, registering it as sw.js?v=VERSION) is fetched into a cache of its
+// own in the background while the page runs on the old one; the page switches
+// to it at its next start. A page and the files it loads therefore always
+// come from one version.
 
 const VERSION = '@VERSION@';
 const FILES = /*@FILES@*/[];  // index.html first; the rest have hashed names
