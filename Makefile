@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench fuzz soak balance clean web serve screenshots
+.PHONY: all deps configure build play test bench bench-web fuzz soak balance clean web serve screenshots
 
 all: build
 
@@ -35,12 +35,18 @@ fuzz: deps
 screenshots: build
 	./scripts/screenshots.sh $(BUILD)
 
-# The browser build (build-web/), and a server for phones on the same network.
+# The browser build (build-web/site is what a static host serves), and a
+# server: on this machine only, or with LAN=1 over HTTPS for a phone on the
+# same network.
 web: configure
 	./scripts/build-web.sh $(BUILD)
 
 serve: web
-	python3 platforms/web/serve.py build-web
+	python3 platforms/web/serve.py build-web/site $(if $(filter 1,$(LAN)),--lan)
+
+# The browser game's download and start-up figures (docs/web-performance.md).
+bench-web: web
+	node bench/web/load_bench.mjs --site build-web/site
 
 # The balance report: every event's cheapest winning set-up and a greedy career.
 balance: build

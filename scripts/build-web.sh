@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser game into build-web/: the asset pack first, by the
-# native build (the generator runs on this machine), then the page with
-# Debian's emscripten. Usage: scripts/build-web.sh [NATIVE_BUILD_DIR]
+# native build (the generator runs on this machine), then the program with
+# Debian's emscripten, then the site in build-web/site/ (what a static host
+# serves). Usage: scripts/build-web.sh [NATIVE_BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=${1:-$root/build}
@@ -21,21 +22,21 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$native" -j "$jobs" --target assets
+cmake --build "$native" -j "$jobs" --target assets tillgrove-assetgen
 if [ ! -d "$native/assets" ]; then
   echo "error: no asset pack at $native/assets" >&2
   exit 1
 fi
 
 emcmake cmake -S "$root/platforms/web" -B "$web" -DCMAKE_BUILD_TYPE=Release \
-  -DTG_ASSETS_DIR="$native/assets" >"$web.configure.log" 2>&1 \
-  || { cat "$web.configure.log"; exit 1; }
+  >"$web.configure.log" 2>&1 || { cat "$web.configure.log"; exit 1; }
 cmake --build "$web" -j "$jobs"
 
-total=0
-for f in index.html tillgrove.js tillgrove.wasm tillgrove.data; do
-  size=$(stat -c %s "$web/$f")
-  total=$((total + size))
-  printf '  %-14s %9d bytes\n' "$f" "$size"
-done
-printf '  %-14s %9d bytes\n' "download" "$total"
+# The site a static host serves: the program, the pack in two parts, the
+# page, its service worker and manifest, each with Brotli and gzip copies.
+"$native/tools/assetgen/tillgrove-assetgen" --app-icons "$web/icons" >/dev/null
+# Debian's Python, which has Debian's fontTools, before any other on PATH.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+"$py" "$root/platforms/web/pack_site.py" --assets "$native/assets" --program "$web" \
+  --icons "$web/icons" --out "$web/site" --jobs "$jobs"

@@ -10,6 +10,7 @@ packages=(
   libopenal-dev libstb-dev libvorbis-dev fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth
   emscripten nodejs npm chromium
+  brotli python3-fonttools optipng libjpeg-turbo-progs qrencode openssl
 )
 if [ "${TG_EXTRA_PACKAGES:-}" != "" ]; then
   # shellcheck disable=SC2206

@@ -83,7 +83,10 @@ void SoundSystem::declare(const std::string& name) {
 
 void SoundSystem::preload() {
     if (!available()) return;
-    for (const std::string& name : declared_) buffer(name);
+    for (const std::string& name : declared_) {
+        const std::string path = assets_ + "/" + name;
+        if (!arriving_ || pathExists(path) || !arriving_(path)) buffer(name);
+    }
 }
 
 unsigned SoundSystem::buffer(const std::string& name) {
@@ -92,6 +95,11 @@ unsigned SoundSystem::buffer(const std::string& name) {
     unsigned& id = buffers_[name];
     const std::string path = assets_ + "/" + name;
     std::optional<std::string> bytes = readWholeFile(path);
+    if (!bytes && arriving_ && arriving_(path)) {
+        buffers_.erase(name);
+        ++awaitedUses_;
+        return 0;
+    }
     if (!bytes) {
         logOnce(name, "Sound " + path + " is missing; it stays silent");
         return 0;

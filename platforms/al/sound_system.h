@@ -41,6 +41,13 @@ public:
     // Once a frame: refills the music stream and frees finished effects.
     void update();
 
+    // As the renderer's: missing files still on their way are skipped by
+    // preload() and stay silent without being remembered as missing.
+    void setArrivingFiles(std::function<bool(const std::string& path)> arriving) {
+        arriving_ = std::move(arriving);
+    }
+    long awaitedUses() const { return awaitedUses_; }
+
     int playingCount() const { return static_cast<int>(playing_.size()); }
     bool musicPlaying() const;
 
@@ -57,6 +64,8 @@ private:
     std::string assets_;
     LogFn log_;
     std::set<std::string> logged_;
+    std::function<bool(const std::string&)> arriving_;
+    long awaitedUses_ = 0;
     void* device_ = nullptr;
     void* context_ = nullptr;
     std::map<std::string, unsigned> buffers_;  // 0: could not be decoded

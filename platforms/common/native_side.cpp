@@ -96,8 +96,14 @@ std::string NativeSide::handle(const std::string& command) {
         lines.push_back(std::to_string(achievements_.size()) + " of 6 achievements");
         effects_.showPanel("Leaderboards", lines);
     } else if (word == "facebookPost") {
-        effects_.copyToClipboard(rest);
-        effects_.toast("Copied to the clipboard: " + rest);
+        // Said only once it has happened: a page may not reach the clipboard.
+        NativeEffects& effects = effects_;
+        effects_.copyToClipboard(rest, [&effects, rest](bool copied) {
+            if (copied)
+                effects.toast("Copied to the clipboard: " + rest);
+            else
+                effects.toast("The post could not be copied to the clipboard");
+        });
     } else if (word == "openURL") {
         if (!rest.empty()) effects_.openUrl(rest);
     } else if (word == "openApp") {

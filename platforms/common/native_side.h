@@ -7,6 +7,7 @@
 // pages open in the browser. Plain C++ with its effects behind an interface,
 // so it is tested without a window.
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,7 +20,11 @@ namespace tg {
 class NativeEffects {
 public:
     virtual ~NativeEffects() = default;
-    virtual void copyToClipboard(const std::string& text) = 0;
+    // `done` hears whether the text reached the clipboard: at once on a
+    // desktop, later in a browser, whose clipboard answers asynchronously (and
+    // not at all outside a secure page).
+    virtual void copyToClipboard(const std::string& text,
+                                 std::function<void(bool copied)> done) = 0;
     virtual void openUrl(const std::string& url) = 0;
     virtual void toast(const std::string& text) = 0;
     // A box in the window: title, then lines of text.

@@ -207,6 +207,7 @@ GlRenderer::~GlRenderer() {
     for (auto& [name, m] : models_) glDeleteBuffers(1, &m.vbo);
     for (auto& [key, a] : atlases_) glDeleteTextures(1, &a.texture);
     glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &arrivingTexture_.id);
     glDeleteBuffers(1, &buffer2d_);
     glDeleteBuffers(1, &bufferParticles_);
     glDeleteProgram(program2d_);
@@ -215,6 +216,10 @@ GlRenderer::~GlRenderer() {
 
 void GlRenderer::logOnce(const std::string& key, const std::string& line) {
     if (logged_.insert(key).second && log_) log_(line);
+}
+
+bool GlRenderer::arrivingFile(const std::string& path) const {
+    return arriving_ && !pathExists(path) && arriving_(path);
 }
 
 bool GlRenderer::init() {
@@ -229,6 +234,9 @@ bool GlRenderer::init() {
     glGenBuffers(1, &bufferParticles_);
     const unsigned char white[4] = {255, 255, 255, 255};
     whiteTexture_ = uploadTexture(white, 1, 1, false);
+    const unsigned char clear[4] = {0, 0, 0, 0};
+    arrivingTexture_.id = uploadTexture(clear, 1, 1, false);
+    arrivingTexture_.placeholder = true;
     const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     npotMipmaps_ = ext != nullptr && std::strstr(ext, "GL_OES_texture_npot") != nullptr;
     ready_ = true;
@@ -319,6 +327,10 @@ GlRenderer::Texture& GlRenderer::texture(const std::string& name) {
     if (it != textures_.end()) return it->second;
     Texture t;
     const std::string path = assets_ + "/" + name;
+    if (arrivingFile(path)) {
+        ++awaitedUses_;
+        return arrivingTexture_;
+    }
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = nullptr;
     if (std::optional<std::string> bytes = readWholeFile(path)) {
@@ -375,9 +387,16 @@ std::optional<Size> GlRenderer::textureSize(const std::string& name) {
 void GlRenderer::preload() {
     if (!ready_) return;
     for (const std::string& name : declaredTextures_)
-        if (!onDemand_.count(name)) texture(name);
-    for (const std::string& name : pendingModels_) model(name);
-    pendingModels_.clear();
+        if (!onDemand_.count(name) && !arrivingFile(assets_ + "/" + name)) texture(name);
+    // Models still on their way stay pending for the next preload.
+    std::set<std::string> later;
+    for (const std::string& name : pendingModels_) {
+        if (arrivingFile(assets_ + "/" + name))
+            later.insert(name);
+        else
+            model(name);
+    }
+    pendingModels_ = std::move(later);
 }
 
 // --- fonts ---------------------------------------------------------------------
@@ -597,6 +616,10 @@ GlRenderer::Model& GlRenderer::model(const std::string& name) {
     if (it != models_.end()) return it->second;
     Model m;
     const std::string path = assets_ + "/" + name;
+    if (arrivingFile(path)) {
+        ++awaitedUses_;
+        return arrivingModel_;
+    }
     std::string error;
     std::optional<ObjModel> parsed;
     if (std::optional<std::string> text = readWholeFile(path)) {
@@ -765,6 +788,7 @@ void GlRenderer::drawItems() {
 
     for (const Item& item : items_) {
         Model& m = model(item.model);
+        if (&m == &arrivingModel_) continue;
         int vx = 0, vy = 0, vw = width_, vh = height_;
         if (item.confinedTo) {
             const auto& r = *item.confinedTo;

@@ -76,6 +76,14 @@ public:
     // Loads what was declared and not yet loaded (not the on-demand textures).
     void preload();
     std::optional<Size> textureSize(const std::string& name);
+    // A host whose files come in over time (the browser's second pack) says
+    // which missing files are still on their way: those are skipped by
+    // preload() and drawn as nothing, without being cached as placeholders,
+    // until they arrive. Each use of one is counted, so the host can wait.
+    void setArrivingFiles(std::function<bool(const std::string& path)> arriving) {
+        arriving_ = std::move(arriving);
+    }
+    long awaitedUses() const { return awaitedUses_; }
 
     // --- 3D -------------------------------------------------------------------
     RenderItem drawModel(const std::string& model, const std::string& subModel,
@@ -155,6 +163,7 @@ private:
     Atlas* atlas(const std::string& tag);
     const std::vector<unsigned char>* fontFile(const std::string& file);
     void logOnce(const std::string& key, const std::string& line);
+    bool arrivingFile(const std::string& path) const;
     void addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& batches, unsigned tex,
                  bool opaque, const std::array<float, 8>& corners, const std::array<float, 4>& uv,
                  Color colour);
@@ -199,6 +208,11 @@ private:
     PointLightId nextLight_ = 0;
 
     ParticleSystem particles_;
+
+    std::function<bool(const std::string&)> arriving_;
+    long awaitedUses_ = 0;
+    Texture arrivingTexture_;  // clear, and never cached under a name
+    Model arrivingModel_;      // no pieces
 };
 
 }  // namespace tg

@@ -213,9 +213,10 @@ void DesktopPlatform::scriptPrint(const std::string& what) {
 
 // --- native effects --------------------------------------------------------------
 
-void DesktopPlatform::copyToClipboard(const std::string& text) {
-    if (SDL_SetClipboardText(text.c_str()) != 0)
-        log(std::string("Could not copy to the clipboard: ") + SDL_GetError());
+void DesktopPlatform::copyToClipboard(const std::string& text, std::function<void(bool)> done) {
+    const bool copied = SDL_SetClipboardText(text.c_str()) == 0;
+    if (!copied) log(std::string("Could not copy to the clipboard: ") + SDL_GetError());
+    if (done) done(copied);
 }
 
 void DesktopPlatform::openUrl(const std::string& url) {

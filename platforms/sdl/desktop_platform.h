@@ -55,7 +55,7 @@ public:
     void scriptPrint(const std::string& what) override;
 
     // --- NativeEffects ----------------------------------------------------------
-    void copyToClipboard(const std::string& text) override;
+    void copyToClipboard(const std::string& text, std::function<void(bool)> done) override;
     void openUrl(const std::string& url) override;
 
 private:

@@ -1,13 +1,26 @@
 // The browser host: the page calls tgWebStart once the save directory is
-// read back from IndexedDB and the asset pack is in memory; from then on
-// every animation frame pays real time out in fixed 1/60 s updates and draws
-// once, as the desktop host does, so a pull goes the same in both.
+// read back from IndexedDB (or found unusable) and the main menu's pack is in
+// memory; from then on every animation frame pays real time out in fixed
+// 1/60 s updates and draws once, as the desktop host does, so a pull goes the
+// same in both.
+//
+// The rest of the pack streams in behind the main menu. Until it is in, a
+// release of the pointer or the back key on the menu, which may open a screen
+// that needs it, is held: the game's updates stop and the page shows the
+// download's progress, then the held input goes on. A file of the rest used
+// before then (it should not be) also stops the updates until it arrives,
+// instead of being drawn as a placeholder for good.
+//
+// Where the game asks to end, the page shows a closed screen that starts the
+// game again in place; a page is never left by itself.
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -32,32 +45,21 @@ void logLine(const std::string& line) {
     std::fprintf(stderr, "tillgrove: %s\n", line.c_str());
 }
 
-// Copies what changed under the save mount to IndexedDB. One copy runs at a
-// time; a request during one runs again after it, so the last write lands.
+// Copies what changed under the save mount to IndexedDB (the page's storage
+// glue runs one copy at a time and tells the host when one fails).
 void persistSaves() {
-    EM_ASM({
-        if (Module.syncing) {
-            Module.syncAgain = true;
-            return;
-        }
-        Module.syncing = true;
-        var run = function() {
-            Module.syncAgain = false;
-            FS.syncfs(
-                false, function(err) {
-                    if (err)
-                        console.error('tillgrove: cannot keep the save: ' + err);
-                    else
-                        Module.syncsDone = (Module.syncsDone || 0) + 1;
-                    if (Module.syncAgain)
-                        run();
-                    else
-                        Module.syncing = false;
-                });
-        };
-        run();
-    });
+    EM_ASM({ tgPersistSave(); });
 }
+
+// One input the page delivered while the game waited for the rest of the pack.
+struct HeldInput {
+    enum class Kind { Down, Move, Up, Back, KeyDown, KeyUp } kind;
+    int pointer = 0;
+    double x = 0, y = 0;
+    long long touch = -1;  // a finger's identifier to forget after its release
+    int code = 0;
+    bool repeat = false;
+};
 
 struct WebHost {
     std::unique_ptr<GlRenderer> renderer;
@@ -65,12 +67,82 @@ struct WebHost {
     std::unique_ptr<WebPlatform> platform;
     std::unique_ptr<Game> game;
     FrameStep step;
+    double seed = -1;  // negative: the game's own clock seed
     double lastFrameMs = 0;
     bool menuMarked = false;
     long frames = 0;
     long updates = 0;
-    std::string stateText;  // the last answer of tgWebState
+    bool closed = false;   // the game ended; the page shows the closed screen
+    bool holding = false;  // updates wait for the rest of the pack
+    long awaitedSeen = 0;  // uses of files on their way, as last counted
+    std::deque<HeldInput> held;
+    std::string storageProblem;  // why progress cannot be kept, or ""
+    std::string stateText;       // the last answer of tgWebState
 };
+
+// 1 while the rest of the pack is still on its way.
+EM_JS(int, restOfPackPending, (), { return Module.restPending ? 1 : 0; });
+
+void setHolding(WebHost& h, bool holding) {
+    if (h.holding == holding) return;
+    h.holding = holding;
+    EM_ASM(
+        {
+            if (typeof Module.onWaiting == 'function') Module.onWaiting($0 != 0);
+        },
+        holding);
+}
+
+// Input goes to the game at once, unless the game waits or may be about to
+// leave the main menu for a screen whose files are not in yet. A message box
+// of the host takes its release itself and never needs the rest.
+bool holdsInput(WebHost& h, HeldInput::Kind kind) {
+    if (h.holding || !h.held.empty()) return true;
+    const bool leaves = kind == HeldInput::Kind::Up || kind == HeldInput::Kind::Back ||
+                        kind == HeldInput::Kind::KeyDown;
+    if (!leaves || !restOfPackPending() || h.platform->messageBoxShown()) return false;
+    setHolding(h, true);
+    return true;
+}
+
+void deliver(WebHost& h, const HeldInput& in) {
+    WebPlatform& p = *h.platform;
+    switch (in.kind) {
+        case HeldInput::Kind::Down:
+            p.pointerDown(in.pointer, in.x, in.y);
+            break;
+        case HeldInput::Kind::Move:
+            p.pointerMove(in.pointer, in.x, in.y);
+            break;
+        case HeldInput::Kind::Up:
+            p.pointerUp(in.pointer, in.x, in.y);
+            if (in.touch >= 0) p.touchEnded(in.touch);
+            break;
+        case HeldInput::Kind::Back:
+            p.backPressed();
+            break;
+        case HeldInput::Kind::KeyDown:
+            p.keyDown(in.code, in.repeat);
+            break;
+        case HeldInput::Kind::KeyUp:
+            p.keyUp(in.code);
+            break;
+    }
+}
+
+void input(WebHost& h, const HeldInput& in) {
+    if (!holdsInput(h, in.kind)) {
+        deliver(h, in);
+        return;
+    }
+    // A held finger's moves only need its last place.
+    if (in.kind == HeldInput::Kind::Move && !h.held.empty() &&
+        h.held.back().kind == HeldInput::Kind::Move && h.held.back().pointer == in.pointer) {
+        h.held.back() = in;
+        return;
+    }
+    h.held.push_back(in);
+}
 
 // CSS pixels of an event on the canvas become drawing-buffer pixels.
 void cssToPixels(double cssX, double cssY, double& x, double& y) {
@@ -92,63 +164,90 @@ double canvasTop() {
 }
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
-    WebPlatform& p = *static_cast<WebPlatform*>(data);
+    WebHost& h = *static_cast<WebHost*>(data);
+    // A touch the system took away cannot be cancelled again.
+    const EM_BOOL handled = type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
+    if (!h.platform || h.closed) return handled;
+    WebPlatform& p = *h.platform;
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
         double x = 0, y = 0;
         cssToPixels(static_cast<double>(t.targetX), static_cast<double>(t.targetY), x, y);
+        HeldInput in{HeldInput::Kind::Down};
+        in.x = x;
+        in.y = y;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            p.pointerDown(p.touchPointer(t.identifier, true), x, y);
-        } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-            const int n = p.touchPointer(t.identifier, false);
-            if (n >= 0) p.pointerMove(n, x, y);
+            in.pointer = p.touchPointer(t.identifier, true);
         } else {
-            const int n = p.touchPointer(t.identifier, false);
-            if (n >= 0) p.pointerUp(n, x, y);
-            p.touchEnded(t.identifier);
+            in.pointer = p.touchPointer(t.identifier, false);
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                if (in.pointer < 0) continue;
+                in.kind = HeldInput::Kind::Move;
+            } else {
+                if (in.pointer < 0) {
+                    p.touchEnded(t.identifier);
+                    continue;
+                }
+                in.kind = HeldInput::Kind::Up;
+                in.touch = t.identifier;
+            }
         }
+        input(h, in);
     }
     // Handled here: no scrolling, zooming or copied mouse events.
-    return EM_TRUE;
+    return handled;
 }
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
-    WebPlatform& p = *static_cast<WebPlatform*>(data);
+    WebHost& h = *static_cast<WebHost*>(data);
+    if (!h.platform || h.closed) return EM_FALSE;
     if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
-    double x = 0, y = 0;
+    HeldInput in{HeldInput::Kind::Down};
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-        cssToPixels(static_cast<double>(e->targetX), static_cast<double>(e->targetY), x, y);
-        p.pointerDown(0, x, y);
+        cssToPixels(static_cast<double>(e->targetX), static_cast<double>(e->targetY), in.x, in.y);
+        input(h, in);
         return EM_TRUE;
     }
     // Moves and releases are followed off the canvas too, as a finger's are.
-    cssToPixels(e->clientX - canvasLeft(), e->clientY - canvasTop(), x, y);
-    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE)
-        p.pointerMove(0, x, y);
-    else if (p.pointer(0).down)
-        p.pointerUp(0, x, y);
+    cssToPixels(e->clientX - canvasLeft(), e->clientY - canvasTop(), in.x, in.y);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        in.kind = HeldInput::Kind::Move;
+        input(h, in);
+    } else if (h.platform->pointer(0).down || h.platform->messageBoxShown() || !h.held.empty()) {
+        // A press on a message box is the box's, not the pointer's.
+        in.kind = HeldInput::Kind::Up;
+        input(h, in);
+    }
     return EM_FALSE;
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
-    WebPlatform& p = *static_cast<WebPlatform*>(data);
+    WebHost& h = *static_cast<WebHost*>(data);
+    if (!h.platform || h.closed) return EM_FALSE;
     // Letters as the desktop reports them: lower-case character codes.
     int code = static_cast<int>(e->keyCode);
     if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
-    if (type == EMSCRIPTEN_EVENT_KEYDOWN)
-        p.keyDown(code, e->repeat != 0);
-    else if (type == EMSCRIPTEN_EVENT_KEYUP)
-        p.keyUp(code);
-    else if (type == EMSCRIPTEN_EVENT_KEYPRESS && e->charCode != 0)
-        p.typed(static_cast<int>(e->charCode));
+    HeldInput in{HeldInput::Kind::KeyDown};
+    in.code = code;
+    in.repeat = e->repeat != 0;
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+        input(h, in);
+    } else if (type == EMSCRIPTEN_EVENT_KEYUP) {
+        in.kind = HeldInput::Kind::KeyUp;
+        input(h, in);
+    } else if (type == EMSCRIPTEN_EVENT_KEYPRESS && e->charCode != 0) {
+        h.platform->typed(static_cast<int>(e->charCode));
+    }
     return EM_FALSE;
 }
 
 // The reading a phone gives held level in landscape is (0, 1, 0) in units of
 // g: x grows as the device turns to the left, as on the phone builds.
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* data) {
-    WebPlatform& p = *static_cast<WebPlatform*>(data);
+    WebHost& h = *static_cast<WebHost*>(data);
+    if (!h.platform) return EM_FALSE;
+    WebPlatform& p = *h.platform;
     const double dx = e->accelerationIncludingGravityX, dy = e->accelerationIncludingGravityY,
                  dz = e->accelerationIncludingGravityZ;
     if (dx == 0 && dy == 0 && dz == 0) return EM_FALSE;  // no sensor behind it
@@ -175,9 +274,11 @@ EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* data) {
     return EM_FALSE;
 }
 
+void closeGame(WebHost& h);
+
 void frame(void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
-    if (!h.game) return;
+    if (!h.game || h.closed) return;
     int w = 0, hgt = 0;
     emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
     h.platform->setViewport(w, hgt);
@@ -186,17 +287,33 @@ void frame(void* data) {
     const double real = h.lastFrameMs > 0 ? (now - h.lastFrameMs) / 1000.0 : UPDATE_STEP_SECONDS;
     h.lastFrameMs = now;
     const int updates = h.step.advance(real);
-    for (int i = 0; i < updates; ++i) {
+    // While waiting, time is not paid out: the game carries on where it stood.
+    for (int i = 0; i < updates && !h.holding; ++i) {
+        // What was held goes on one input an update, as it came.
+        if (!h.held.empty()) {
+            deliver(h, h.held.front());
+            h.held.pop_front();
+        }
         h.game->update(h.step.step());
         h.platform->afterUpdate(h.step.step());
         ++h.updates;
         if (h.platform->takeResetRequest()) h.game->reset();
+        if (h.platform->quitRequested()) {
+            closeGame(h);
+            return;
+        }
     }
     h.platform->beginFrame();
     h.game->render();
     h.platform->drawHostLayer(real);
     h.renderer->endFrame();
     ++h.frames;
+    // Something of the rest of the pack was used before it came: wait for it.
+    const long awaited = h.renderer->awaitedUses() + h.sound->awaitedUses();
+    if (awaited != h.awaitedSeen) {
+        h.awaitedSeen = awaited;
+        if (restOfPackPending()) setHolding(h, true);
+    }
     if (!h.menuMarked && h.game->mode() == MODE_MAINMENU && h.game->currentModule() != nullptr) {
         h.menuMarked = true;
         EM_ASM({
@@ -248,17 +365,52 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
+// A new platform and game on the host's renderer and sound: at the start,
+// and again after the closed screen's tap.
+void startInPage(WebHost& h) {
+    // No older directory is ever present in a browser; it is read as the fallback.
+    StoragePaths paths{SAVE_MOUNT, std::string(SAVE_MOUNT) + "/old"};
+    h.platform = std::make_unique<WebPlatform>(*h.renderer, *h.sound, paths, PromotionSettings{},
+                                               persistSaves);
+    int w = 0, hgt = 0;
+    emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
+    h.platform->setViewport(w, hgt);
+    h.game =
+        startGame(*h.platform, h.seed >= 0 ? std::optional<std::uint64_t>(h.seed) : std::nullopt);
+    if (!h.storageProblem.empty()) h.platform->showStorageNotice(h.storageProblem);
+}
+
+// The game asked to end: its record is saved, then the page shows the closed
+// screen. The game and its platform go; the renderer, the sound and the page
+// stay for the next start.
+void closeGame(WebHost& h) {
+    h.game->saveGame();
+    h.game.reset();
+    h.platform.reset();
+    h.held.clear();
+    setHolding(h, false);
+    h.sound->stopMusic();
+    h.sound->setEffectsEnabled(false);  // stops what still plays
+    h.sound->setEffectsEnabled(true);
+    h.closed = true;
+    EM_ASM({
+        if (typeof Module.onClosed == 'function') Module.onClosed();
+    });
+}
+
 }  // namespace
 }  // namespace tg
 
 extern "C" {
 
-// Called by the page when the save directory and the pack are ready. A
-// negative seed leaves the game's own clock seed. The host lives as long as
-// the page; the page keeps its address (Module.tgHost) for the calls below.
+// Called by the page when the save directory and the main menu's pack are
+// ready. A negative seed leaves the game's own clock seed. The host lives as
+// long as the page; the page keeps its address (Module.tgHost) for the calls
+// below.
 EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     using namespace tg;
     WebHost& h = *new WebHost;
+    h.seed = seed;
 
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
@@ -287,46 +439,81 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     }
     h.sound = std::make_unique<SoundSystem>(ASSETS, logLine);
     h.sound->open();
+    // Any file of the pack still missing may be in the part still on its way.
+    const auto arriving = [](const std::string&) { return restOfPackPending() != 0; };
+    h.renderer->setArrivingFiles(arriving);
+    h.sound->setArrivingFiles(arriving);
     unlockSoundOnFirstGesture();
 
-    // No older directory is ever present in a browser; it is read as the fallback.
-    StoragePaths paths{SAVE_MOUNT, std::string(SAVE_MOUNT) + "/old"};
-    h.platform = std::make_unique<WebPlatform>(*h.renderer, *h.sound, paths, PromotionSettings{},
-                                               persistSaves);
-    WebPlatform* p = h.platform.get();
-    emscripten_set_touchstart_callback(CANVAS, p, EM_FALSE, onTouch);
-    emscripten_set_touchmove_callback(CANVAS, p, EM_FALSE, onTouch);
-    emscripten_set_touchend_callback(CANVAS, p, EM_FALSE, onTouch);
-    emscripten_set_touchcancel_callback(CANVAS, p, EM_FALSE, onTouch);
-    emscripten_set_mousedown_callback(CANVAS, p, EM_FALSE, onMouse);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, p, EM_FALSE, onMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, p, EM_FALSE, onMouse);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, p, EM_FALSE, onKey);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, p, EM_FALSE, onKey);
-    emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, p, EM_FALSE, onKey);
-    emscripten_set_devicemotion_callback(p, EM_FALSE, onMotion);
+    // Read back by the page's storage glue: why the save lives in memory only.
+    char* problem = reinterpret_cast<char*>(
+        EM_ASM_INT({ return Module.saveProblem ? allocateUTF8(Module.saveProblem) : 0; }));
+    if (problem != nullptr) {
+        h.storageProblem = problem;
+        std::free(problem);
+    }
 
-    int w = 0, hgt = 0;
-    emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
-    h.platform->setViewport(w, hgt);
-    h.game = startGame(*h.platform, seed >= 0 ? std::optional<std::uint64_t>(seed) : std::nullopt);
+    WebHost* hp = &h;
+    emscripten_set_touchstart_callback(CANVAS, hp, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(CANVAS, hp, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(CANVAS, hp, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(CANVAS, hp, EM_FALSE, onTouch);
+    emscripten_set_mousedown_callback(CANVAS, hp, EM_FALSE, onMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onKey);
+    emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onKey);
+    emscripten_set_devicemotion_callback(hp, EM_FALSE, onMotion);
+
+    startInPage(h);
     EM_ASM({ Module.tgHost = $0; }, &h);
     emscripten_set_main_loop_arg(frame, &h, 0, 0);
 }
 
+// The closed screen's tap: the game starts again in place, from its save.
+EMSCRIPTEN_KEEPALIVE void tgWebRestart(tg::WebHost* host) {
+    if (host == nullptr || !host->closed) return;
+    host->closed = false;
+    host->lastFrameMs = 0;
+    tg::startInPage(*host);
+}
+
+// The rest of the pack is in the page's file system.
+EMSCRIPTEN_KEEPALIVE void tgWebPackArrived(tg::WebHost* host) {
+    if (host != nullptr) tg::setHolding(*host, false);
+}
+
+// A copy of the save to IndexedDB failed (quota, storage taken away).
+EMSCRIPTEN_KEEPALIVE void tgWebStorageFailed(tg::WebHost* host) {
+    if (host == nullptr || !host->platform) return;
+    char* why = reinterpret_cast<char*>(
+        EM_ASM_INT({ return allocateUTF8(Module.saveProblem || 'a write failed'); }));
+    host->storageProblem = why;
+    std::free(why);
+    host->platform->showStorageNotice(host->storageProblem);
+}
+
+// The page's clipboard answered a copy.
+EMSCRIPTEN_KEEPALIVE void tgWebClipboardAnswered(tg::WebHost* host, int id, int copied) {
+    if (host != nullptr && host->platform) host->platform->clipboardAnswered(id, copied != 0);
+}
+
 // The browser's back gesture (the page turns it into a call here).
 EMSCRIPTEN_KEEPALIVE void tgWebBack(tg::WebHost* host) {
-    if (host != nullptr && host->platform) host->platform->backPressed();
+    if (host == nullptr || !host->platform || host->closed) return;
+    tg::input(*host, tg::HeldInput{tg::HeldInput::Kind::Back});
 }
 
 // Saves the record now, as leaving the page should.
 EMSCRIPTEN_KEEPALIVE void tgWebSaveNow(tg::WebHost* host) {
-    if (host != nullptr && host->game) host->game->saveGame();
+    if (host != nullptr && host->game && !host->closed) host->game->saveGame();
 }
 
 // For the page and its tests: the game's state as one JSON object.
 EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
     using namespace tg;
+    if (host != nullptr && host->closed) return "{\"ready\":false,\"closed\":true}";
     if (host == nullptr || !host->game) return "{\"ready\":false}";
     WebHost& h = *host;
     std::string& text = h.stateText;
@@ -363,8 +550,11 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            ",\"saves\":" + formatNumber(h.platform->savesWritten()) +
            ",\"updates\":" + formatNumber(static_cast<double>(h.updates)) +
            ",\"frames\":" + formatNumber(static_cast<double>(h.frames)) +
-           ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") + ",\"race\":" + race +
-           ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
+           ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") +
+           ",\"progressKept\":" + (h.storageProblem.empty() ? "true" : "false") +
+           ",\"holding\":" + (h.holding ? "true" : "false") + ",\"awaited\":" +
+           formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
+           ",\"race\":" + race + ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
            formatNumber(h.platform->accelerometer().x) + "," +
            formatNumber(h.platform->accelerometer().y) + "," +
            formatNumber(h.platform->accelerometer().z) + "]}";
@@ -374,14 +564,12 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
 }  // extern "C"
 
 int main() {
-    // The save directory lives in IndexedDB: read it back, then start.
+    // The save directory lives in IndexedDB where the browser allows it, in
+    // memory otherwise; the page's storage glue says which, then the game starts.
     EM_ASM(
         {
-            FS.mkdir(UTF8ToString($0));
-            FS.mount(IDBFS, {}, UTF8ToString($0));
-            FS.syncfs(
-                true, function(err) {
-                    if (err) console.error('tillgrove: cannot read the save: ' + err);
+            tgOpenSave(
+                UTF8ToString($0), function() {
                     var seed = -1;
                 var m = /[?&]seed=([0-9]+)/.exec(location.search);
                 if (m) seed = Number(m[1]);

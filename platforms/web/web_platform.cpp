@@ -11,6 +11,26 @@ namespace tg {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The clipboard exists only in a secure context (https or localhost) and
+// answers later; the page hands the answer back by the id.
+EM_JS(void, writeClipboard, (const char* utf8, int id), {
+    var text = UTF8ToString(utf8);
+    var answer = function(copied, why) {
+        if (!copied) console.warn("tillgrove: nothing was copied to the clipboard: " + why);
+        if (Module.tgHost) Module._tgWebClipboardAnswered(Module.tgHost, id, copied ? 1 : 0);
+    };
+    if (!window.isSecureContext || !navigator.clipboard || !navigator.clipboard.writeText) {
+        setTimeout(
+            function() { answer(false, "the page is not a secure context"); }, 0);
+        return;
+    }
+    navigator.clipboard.writeText(text).then(
+        function() { answer(true, ""); },
+        function(e) { answer(false, (e && e.message) || String(e)); });
+});
+#endif
+
 // DOM keyCodes
 inline constexpr int KEY_ENTER = 13;
 inline constexpr int KEY_ESCAPE = 27;
@@ -48,14 +68,19 @@ void WebPlatform::backPressed() {
 }
 
 void WebPlatform::requestQuit() {
-    // A page cannot close itself: leaving it is the nearest thing.
+    // A page cannot close itself, and leaving it is not the player's wish:
+    // the host shows the closed screen once this update is over.
     RenderedPlatform::requestQuit();
-    log("quit: leaving the page");
-#ifdef __EMSCRIPTEN__
-    EM_ASM({
-        if (typeof Module.leavePage == 'function') Module.leavePage();
-    });
-#endif
+    log("quit: the game has closed");
+}
+
+void WebPlatform::showStorageNotice(const std::string& why) {
+    log("progress cannot be kept: " + why);
+    if (storageNoticeShown_) return;
+    storageNoticeShown_ = true;
+    messageBox("Progress cannot be kept",
+               "This browser does not let Tillgrove store its save, so your progress lasts only "
+               "until the page is closed.");
 }
 
 // --- storage -----------------------------------------------------------------------
@@ -99,16 +124,26 @@ std::string WebPlatform::sendHostCommand(const std::string& command) {
 
 // --- native effects --------------------------------------------------------------
 
-void WebPlatform::copyToClipboard(const std::string& text) {
+void WebPlatform::copyToClipboard(const std::string& text, std::function<void(bool)> done) {
+    // Ids run on across restarts of the game, so a late answer meant for an
+    // earlier platform finds nothing here.
+    static int nextCopy = 1;
+    const int id = nextCopy++;
+    copies_[id] = std::move(done);
 #ifdef __EMSCRIPTEN__
-    EM_ASM(
-        {
-            var text = UTF8ToString($0);
-            if (navigator.clipboard) navigator.clipboard.writeText(text).catch(function(){});
-        },
-        text.c_str());
+    writeClipboard(text.c_str(), id);
+#else
+    clipboardAnswered(id, false);
 #endif
-    log("copied: " + text);
+}
+
+void WebPlatform::clipboardAnswered(int id, bool copied) {
+    auto it = copies_.find(id);
+    if (it == copies_.end()) return;
+    std::function<void(bool)> done = std::move(it->second);
+    copies_.erase(it);
+    if (copied) log("copied to the clipboard");
+    if (done) done(copied);
 }
 
 void WebPlatform::openUrl(const std::string& url) {

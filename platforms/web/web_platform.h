@@ -6,6 +6,7 @@
 // renderer, Web Audio through the OpenAL sound, the host's own layer).
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,11 @@ public:
     // The last distance the game reported to a leaderboard, feet.
     std::optional<double> lastSubmittedDistance() const { return lastDistance_; }
     int savesWritten() const { return saves_; }
+    // The page's clipboard answered copy `id` (see copyToClipboard).
+    void clipboardAnswered(int id, bool copied);
+    // Says in the game, once, that progress lasts only as long as the page.
+    void showStorageNotice(const std::string& why);
+    bool storageNoticeShown() const { return storageNoticeShown_; }
 
     // --- Platform -------------------------------------------------------------
     void requestQuit() override;
@@ -42,7 +48,7 @@ public:
     std::string sendHostCommand(const std::string& command) override;
 
     // --- NativeEffects ----------------------------------------------------------
-    void copyToClipboard(const std::string& text) override;
+    void copyToClipboard(const std::string& text, std::function<void(bool)> done) override;
     void openUrl(const std::string& url) override;
 
 private:
@@ -52,6 +58,8 @@ private:
     bool bannerLogged_ = false;
     std::optional<double> lastDistance_;
     int saves_ = 0;
+    std::map<int, std::function<void(bool)>> copies_;  // waiting for the clipboard
+    bool storageNoticeShown_ = false;
 };
 
 }  // namespace tg

@@ -1,17 +1,29 @@
-// The browser game end to end in headless Chromium: the page loads, the
-// main menu comes up, a tractor is bought in the shop by touch, a quick pull
-// is driven with the throttle held by one finger (and the clutch touched by a
-// second), the result board shows, and after a reload the tractor is still
-// owned. The same inputs then go through the headless runner: the pull must
-// reach the same distance, since both hosts update in fixed 1/60 s steps.
+// The browser game end to end in headless Chromium, served by the project's
+// own server (platforms/web/serve.py): the page loads, the main menu comes up
+// while the rest of the pack is held back, and the shop waits for it; a
+// tractor is bought in the shop by touch, a quick pull is driven with the
+// throttle held by one finger (and the clutch touched by a second), the
+// result board shows without a console error, and after a reload (which
+// fetches no pack byte again) the tractor is still owned. Then: ending the
+// game by the back key and by the service screen's exit shows the closed
+// screen, whose tap starts it again, and back still works after it; two
+// quick backs stay in the page; with the network off the game starts and a
+// pull plays; without IndexedDB, with site data blocked (over the LAN
+// server's HTTPS), or when a copy to it fails, the game starts and says
+// progress cannot be kept; without
+// WebGL a clear page comes and nothing large is fetched; a new version put
+// up is fetched in the background and taken whole at the next start. The same inputs as
+// the first pull then go through the headless runner: the pull must reach the
+// same distance, since both hosts update in fixed 1/60 s steps.
 //
 // node browser_test.mjs [--web DIR] [--native DIR] [--out DIR]
 
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -20,6 +32,7 @@ const root = path.resolve(here, '..', '..');
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
 const webDir = path.resolve(root, args.web || 'build-web');
+const siteDir = path.join(webDir, 'site');
 const nativeDir = path.resolve(root, args.native || 'build');
 const outDir = path.resolve(root, args.out || path.join(webDir, 'screenshots'));
 
@@ -40,24 +53,70 @@ function must(ok, what) {
   if (!check(ok, what)) throw new Error(what);
 }
 
-// Serves the build and counts what it sends, so the download is measured as
-// the browser took it.
-function serve(dir) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png' };
-  const sent = new Map();
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(dir, name);
-    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    const body = fs.readFileSync(file);
-    sent.set(name, (sent.get(name) || 0) + body.length);
-    res.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-    res.end(body);
+// Starts platforms/web/serve.py on a free port; `sent` collects the files it
+// sends and their sizes as they go, so the download is measured as the
+// browser took it (compressed, or not at all when cached).
+function serve(dir, extra = []) {
+  const child = spawn('python3', [path.join(root, 'platforms', 'web', 'serve.py'), dir, '--port', '0', '--log-bytes', ...extra],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  const sent = [];
+  let errors = '';
+  child.stderr.on('data', (d) => { errors += d; });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      let nl;
+      while ((nl = out.indexOf('\n')) >= 0) {
+        const line = out.slice(0, nl);
+        out = out.slice(nl + 1);
+        const m = /^sent (\S+) (\d+)$/.exec(line);
+        if (m) sent.push({ name: m[1], bytes: Number(m[2]) });
+        const at = /^ {2}at (\S+)$/.exec(line);
+        if (at) resolve({ url: at[1], sent, stop: () => child.kill() });
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`serve.py ended (${code}): ${errors}`)));
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, sent, port: server.address().port })));
+}
+const bytesOf = (sent, test = () => true) => sent.filter((x) => test(x.name)).reduce((a, x) => a + x.bytes, 0);
+const isPack = (name) => /\.(pack|wasm)$/.test(name) || /^tillgrove\..*\.js$/.test(name);
+
+// The next version of a site, as a new build makes it: a changed script
+// under a new hashed name, and the page and worker that name it, each with
+// its compressed copies.
+function makeNextVersion(from, to) {
+  fs.cpSync(from, to, { recursive: true });
+  const pageFile = path.join(to, 'index.html'), workerFile = path.join(to, 'sw.js');
+  const page = fs.readFileSync(pageFile, 'utf8');
+  const m = /var BUILD = (\{.*\});\n/.exec(page);
+  const build = JSON.parse(m[1]);
+  const oldScript = build.files.script.url, oldVersion = build.version, newVersion = 'fedcba987654';
+  const newScript = oldScript.replace(/\.[0-9a-f]{12}\.js$/, '.0123456789ab.js');
+  const code = Buffer.concat([fs.readFileSync(path.join(to, oldScript)), Buffer.from('\n// the next version\n')]);
+  const write = (file, data) => {
+    fs.writeFileSync(file, data);
+    fs.writeFileSync(file + '.br', zlib.brotliCompressSync(data));
+    fs.writeFileSync(file + '.gz', zlib.gzipSync(data));
+  };
+  write(path.join(to, newScript), code);
+  for (const f of [oldScript, oldScript + '.br', oldScript + '.gz']) fs.rmSync(path.join(to, f));
+  build.files.script = { url: newScript, size: code.length };
+  build.version = newVersion;
+  write(pageFile, page.replace(m[0], `var BUILD = ${JSON.stringify(build)};\n`).replaceAll(oldVersion, newVersion));
+  write(workerFile, fs.readFileSync(workerFile, 'utf8').replaceAll(oldVersion, newVersion).replace(oldScript, newScript));
+  return { oldVersion, newVersion, newScript };
+}
+
+// One plain request to the server: status, headers, body length.
+function request(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (res) => {
+      let length = 0;
+      res.on('data', (d) => { length += d.length; });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, length }));
+    }).on('error', reject);
+  });
 }
 
 // Users' browsers live in different places: a setting first, then PATH.
@@ -71,14 +130,16 @@ function findChromium() {
 }
 
 async function main() {
-  for (const f of ['index.html', 'tillgrove.js', 'tillgrove.wasm', 'tillgrove.data'])
-    must(fs.existsSync(path.join(webDir, f)), `the build has ${f}`);
+  for (const f of ['index.html', 'sw.js'])
+    must(fs.existsSync(path.join(siteDir, f)), `the site has ${f}`);
   const executablePath = findChromium();
   must(executablePath, 'chromium found on PATH');
   fs.mkdirSync(outDir, { recursive: true });
   for (const f of fs.readdirSync(outDir)) if (f.endsWith('.png')) fs.rmSync(path.join(outDir, f));
 
-  const { server, sent, port } = await serve(webDir);
+  const server = await serve(siteDir);
+  let nextDir = null;  // a next version of the site, made by the test
+  const sent = server.sent;
   const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'];
   if (process.getuid?.() === 0) flags.push('--no-sandbox');
@@ -90,9 +151,15 @@ async function main() {
     viewport: { width: 1100, height: 760 }, hasTouch: true, isMobile: false,
   });
   const page = context.pages()[0] || await context.newPage();
-  const logs = [];
-  page.on('console', (m) => logs.push(m.text()));
-  page.on('pageerror', (e) => logs.push('page error: ' + e.message));
+  const logs = [], errors = [];
+  page.on('console', (m) => {
+    logs.push(m.text());
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  page.on('pageerror', (e) => {
+    logs.push('page error: ' + e.message);
+    errors.push(e.message);
+  });
   const cdp = await context.newCDPSession(page);
   // The touches the page saw, for a failure's report.
   await page.addInitScript(() => {
@@ -167,15 +234,23 @@ async function main() {
     await waitUpdates(30);
   };
 
-  const url = `http://127.0.0.1:${port}/index.html?seed=${SEED}`;
+  const url = `${server.url}index.html?seed=${SEED}`;
+  const menuDrawn = () => page.waitForFunction(() => window.Module && Module.menuDrawnAt, null, { timeout: 30000 });
+  const visible = (id) => page.evaluate((id) => !document.getElementById(id).hidden, id);
   try {
-    // --- first visit ----------------------------------------------------------
+    // --- first visit, the rest of the pack held back ------------------------------
+    let releaseRest;
+    const restHeld = new Promise((resolve) => { releaseRest = resolve; });
+    const REST = /\/rest\.[0-9a-f]+\.pack$/;
+    await page.route(REST, async (route) => {
+      await restHeld;
+      await route.continue();
+    });
     await page.goto(url);
-    await page.waitForFunction(() => window.Module && Module.menuDrawnAt, null, { timeout: 30000 });
+    await menuDrawn();
     const menuMs = await page.evaluate(() => Module.menuDrawnAt);
-    const download = [...sent.values()].reduce((a, b) => a + b, 0);
-    console.log(`download: ${[...sent.entries()].map(([f, n]) => `${f} ${n}`).join(', ')}; total ${download} bytes (${(download / 1048576).toFixed(2)} MB)`);
-    check(download < DOWNLOAD_LIMIT, `the whole download is under 15 MB`);
+    const beforeMenu = bytesOf(sent);
+    console.log(`before the menu: ${sent.map((x) => `${x.name} ${x.bytes}`).join(', ')}; ${beforeMenu} bytes (${(beforeMenu / 1048576).toFixed(2)} MB)`);
     console.log(`main menu drawn ${Math.round(menuMs)} ms after the page was opened ` +
       `(${menuMs <= MENU_BUDGET_MS ? 'within' : 'OVER'} the ${MENU_BUDGET_MS} ms budget)`);
 
@@ -185,6 +260,8 @@ async function main() {
     check(s.viewport[0] === Math.round(box.width) && s.viewport[1] === Math.round(box.height), `the game draws at the canvas size (${s.viewport})`);
     const startPoints = s.points;
     check(s.owned.length === 0 && s.selected === '', 'a first visit owns no tractor');
+    check(await page.evaluate(() => Module.restPending) && s.awaited === 0,
+      `the main menu plays on its own part of the pack (files awaited: ${s.awaited})`);
     await waitUpdates(20);
     await page.screenshot({ path: path.join(outDir, 'menu.png') });
 
@@ -198,10 +275,26 @@ async function main() {
     await motion(0, 9.80665, 0);
     await waitFor('a level reading', (x) => x.tilt[0] === 0 && x.tilt[1] === 1);
 
-    // --- the shop, by touch -----------------------------------------------------
-    await tapLayout(983, 282);
+    // --- the shop, by touch, once the rest of the pack is in ------------------------
+    actions.push('tap 983 282');
+    await fingerDown(9, 983, 282);
+    await waitUpdates(2);
+    await fingerUp(9);
+    s = await waitFor('the wait for the rest of the pack', (x) => x.holding);
+    const heldAt = s.updates;
+    await page.waitForTimeout(300);
+    s = await state();
+    check(s.mode === MODE.MAINMENU && s.updates === heldAt && await visible('wait'),
+      `the shop waits for the rest of the pack with a progress bar (mode ${s.mode})`);
+    releaseRest();
     s = await waitFor('the shop', (x) => x.mode === MODE.SHOP);
-    check(true, 'the Shop button opened the shop');
+    await page.unroute(REST);
+    await waitUpdates(30);
+    check(!s.holding && s.awaited === 0 && !(await visible('wait')),
+      'the Shop button opened the shop once the rest had arrived, and nothing was drawn without it');
+    const download = bytesOf(sent);
+    console.log(`first visit: ${download} bytes (${(download / 1048576).toFixed(2)} MB) in all`);
+    check(download < DOWNLOAD_LIMIT, `the whole download is under 15 MB`);
     check(s.audio === 1, 'sound is running after the first touch');
     await tapControl('Tractors');
     await tapControl('Hot Farm');
@@ -216,6 +309,13 @@ async function main() {
     await back();
     s = await waitFor('the main menu again', (x) => x.mode === MODE.MAINMENU);
     check(true, 'the Escape key leads back to the main menu');
+    // A touch the system takes away (a call, a gesture of the system's) ends
+    // quietly: the console check below sees any complaint about it.
+    await fingerDown(5, 640, 60);
+    await waitUpdates(2);
+    fingers.delete(5);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    await waitUpdates(2);
 
     // --- a quick pull, throttle held by a finger ----------------------------------
     await tapLayout(317, 282);
@@ -251,6 +351,7 @@ async function main() {
     check(browserDistance > 0, `the pull reached ${browserDistance} ft and the result board is up`);
     const pointsAfterPull = s.points;
     check(pointsAfterPull > pointsAfterBuying, `the pull paid ${pointsAfterPull - pointsAfterBuying} points`);
+    check(errors.length === 0, `no console error from the first page to the result board${errors.length ? ': ' + errors.join(' | ') : ''}`);
     actions.push('frames 1300', 'print money', 'tap 640 300', 'up 100 140', 'frames 30', 'print mode');
     await fingerDown(9, 640, 300);
     await waitUpdates(2);
@@ -263,11 +364,13 @@ async function main() {
     await waitFor('the main menu by the back gesture', (x) => x.mode === MODE.MAINMENU);
     check(true, "the browser's back gesture leads from the pull selection to the main menu");
 
-    // --- a reload keeps the tractor -----------------------------------------------
-    await page.waitForFunction(() => !Module.syncing && Module.syncsDone > 0, null, { timeout: 10000 });
+    // --- a second visit: nothing fetched again, the tractor kept ---------------------
+    await page.waitForFunction(() => !Module.syncing && Module.syncsDone > 0 && Module.offlineReady, null, { timeout: 20000 });
+    sent.length = 0;
     await page.reload();
-    await page.waitForFunction(() => window.Module && Module.menuDrawnAt, null, { timeout: 30000 });
+    await menuDrawn();
     s = await waitFor('the main menu after the reload', (x) => x.mode === MODE.MAINMENU);
+    check(bytesOf(sent, isPack) === 0, `a second visit fetches no pack bytes (${sent.map((x) => x.name).join(', ') || 'nothing at all'})`);
     check(s.owned.includes(bought) && s.selected === bought, `after a reload ${bought} is still owned and selected`);
     check(s.points === pointsAfterPull, `after a reload the points are still ${pointsAfterPull}`);
     // The mouse is pointer 0, as the first finger is.
@@ -279,6 +382,258 @@ async function main() {
     await page.mouse.up();
     await waitFor('the shop by the mouse', (x) => x.mode === MODE.SHOP);
     check(true, 'a mouse click on Shop opens the shop');
+    const tapOnly = async (lx, ly) => {
+      await fingerDown(9, lx, ly);
+      await waitUpdates(2);
+      await fingerUp(9);
+      await waitUpdates(30);
+    };
+    const tapClosedScreen = async () => {
+      const p = await page.evaluate(() => { const r = document.getElementById('closed').getBoundingClientRect(); return { x: r.width / 2, y: r.height / 2 }; });
+      await page.touchscreen.tap(p.x, p.y);
+    };
+    await page.keyboard.press('Escape');
+    await waitFor('the main menu', (x) => x.mode === MODE.MAINMENU);
+    await waitUpdates(30);
+
+    // --- ending the game: the closed screen, and a tap to play again ------------------
+    const savesBefore = (await state()).saves;
+    await page.evaluate(() => history.back());
+    await page.waitForFunction(() => !document.getElementById('closed').hidden, null, { timeout: 10000 });
+    s = await page.evaluate(() => window.tillgroveState());
+    check(s.closed === true && page.url().startsWith(server.url), 'the back key on the main menu closes the game into the closed screen, in the page');
+    await tapClosedScreen();
+    s = await waitFor('the game again', (x) => x.mode === MODE.MAINMENU);
+    check(s.owned.includes(bought) && savesBefore > 0, 'a tap on the closed screen starts the game again in place, from its save');
+    await waitUpdates(20);
+    await tapOnly(983, 282);
+    await waitFor('the shop', (x) => x.mode === MODE.SHOP);
+    await page.evaluate(() => history.back());
+    await waitFor('the main menu by back after the closed screen', (x) => x.mode === MODE.MAINMENU);
+    check(true, 'back works again after the game was closed and started');
+
+    // Two quick backs from the event list are two back keys, and the page stays.
+    await waitUpdates(30);  // the menu's buttons slide in before they take a tap
+    await tapOnly(317, 282);
+    await waitFor('the pull selection', (x) => x.mode === MODE.RACESELECTION);
+    await tapOnly(640, 470);
+    await page.evaluate(() => new Promise((done) => {
+      history.back();
+      setTimeout(() => { history.back(); done(); }, 30);
+    }));
+    await waitUpdates(60);
+    s = await waitFor('the main menu after two backs', (x) => x.mode === MODE.MAINMENU);
+    check(page.url().startsWith(server.url) && await page.evaluate(() => history.state && history.state.tillgrove === 'guard'),
+      'two quick backs from the event list reach the main menu and the page keeps its guard');
+
+    // The service screen's exit ends the program too.
+    await tapOnly(445, 471);
+    await waitFor('the service screen', (x) => x.mode === MODE.SERVICE);
+    s = await state();
+    const [ex, ey] = toLayout(s, ...s.controls.exit);
+    await fingerDown(9, ex, ey);
+    await waitUpdates(2);
+    await fingerUp(9);
+    await page.waitForFunction(() => !document.getElementById('closed').hidden, null, { timeout: 10000 });
+    check(true, "the service screen's exit shows the closed screen");
+    await tapClosedScreen();
+    await waitFor('the game after the service exit', (x) => x.mode === MODE.MAINMENU);
+    check(true, 'and its tap starts the game again');
+
+    // --- offline: the installed copy starts and plays ------------------------------
+    await page.waitForFunction(() => !Module.syncing, null, { timeout: 10000 });
+    sent.length = 0;
+    await context.setOffline(true);
+    await page.reload();
+    await menuDrawn();
+    await waitFor('the main menu offline', (x) => x.mode === MODE.MAINMENU);
+    await waitUpdates(20);
+    await tapOnly(317, 282);
+    await waitFor('the pull selection offline', (x) => x.mode === MODE.RACESELECTION);
+    await fingerDown(9, 640, 601);
+    await waitUpdates(2);
+    await fingerUp(9);
+    await waitFor('the pull offline', (x) => x.mode === MODE.RACE && x.race);
+    await fingerDown(1, 100, 140);
+    s = await waitFor('the tractor moving offline', (x) => x.race && x.race.state === 'racing' && x.race.maxDistance > 20, 30000);
+    await fingerUp(1);
+    check(sent.length === 0 && s.awaited === 0, `with the network off the game starts and a quick pull plays (${s.race.maxDistance.toFixed(1)} ft so far)`);
+    await page.keyboard.press('Escape');
+    await waitFor('the pull selection after leaving', (x) => x.mode === MODE.RACESELECTION);
+    await context.setOffline(false);
+
+    // --- no IndexedDB at all (some web views): the game starts and says so -----------
+    const bare = await context.newPage();
+    await bare.addInitScript(() => { Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true }); });
+    const bareLogs = [];
+    bare.on('console', (m) => bareLogs.push(m.text()));
+    await bare.goto(url);
+    await bare.waitForFunction(() => window.tillgroveState && window.tillgroveState().mode === 3, null, { timeout: 30000 });
+    s = await bare.evaluate(() => window.tillgroveState());
+    check(!s.progressKept && s.box && bareLogs.some((l) => /progress cannot be kept: this browser has no IndexedDB/.test(l)),
+      'without IndexedDB the game starts, shows that progress cannot be kept, and logs why');
+    await bare.close();
+
+    // --- a copy to IndexedDB that fails (quota): told in the game, logged -------------
+    const full = await context.newPage();
+    await full.addInitScript(() => {
+      IDBObjectStore.prototype.put = function () { throw new DOMException('the quota is used up', 'QuotaExceededError'); };
+    });
+    const fullLogs = [];
+    full.on('console', (m) => fullLogs.push(m.text()));
+    await full.goto(url);
+    await full.waitForFunction(() => window.tillgroveState && window.tillgroveState().mode === 3, null, { timeout: 30000 });
+    // Saving the options is a save like any other.
+    await full.evaluate(() => Module._tgWebSaveNow(Module.tgHost));
+    await full.waitForFunction(() => window.tillgroveState().progressKept === false, null, { timeout: 10000 });
+    s = await full.evaluate(() => window.tillgroveState());
+    check(s.box && fullLogs.some((l) => /progress cannot be kept: a copy to IndexedDB failed: the quota is used up/.test(l)),
+      'a save that IndexedDB cannot take (quota) is told in the game and logged, and the game goes on');
+    await full.close();
+
+    // --- without WebGL: a clear page, and nothing large fetched -----------------------
+    const blind = await context.newPage();
+    await blind.addInitScript(() => {
+      const real = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return /webgl/.test(kind) ? null : real.call(this, kind, ...rest);
+      };
+    });
+    const asked = [];
+    blind.on('request', (r) => asked.push(r.url()));
+    await blind.goto(url);
+    await blind.waitForFunction(() => !document.getElementById('page').hidden, null, { timeout: 10000 });
+    await blind.waitForTimeout(300);
+    const text = await blind.evaluate(() => document.getElementById('page').textContent);
+    check(/WebGL/.test(text) && !asked.some((u) => /\.(wasm|pack)$|tillgrove\.[0-9a-f]+\.js$/.test(u)),
+      `without WebGL the page says so before fetching anything large ("${text.slice(0, 60)}...")`);
+    await blind.close();
+
+    // --- the server: only the site's files, compressed, with cache headers -----------
+    const index = await request(`${server.url}index.html`, { 'Accept-Encoding': 'gzip, br' });
+    const wasmName = fs.readdirSync(siteDir).find((f) => f.endsWith('.wasm'));
+    const wasm = await request(`${server.url}${wasmName}`, { 'Accept-Encoding': 'br;q=1, gzip;q=0.5' });
+    const plain = await request(`${server.url}${wasmName}`);
+    check(index.headers['cache-control'] === 'no-cache' && index.headers['content-encoding'] === 'br',
+      `index.html is revalidated and sent as Brotli (${index.headers['cache-control']}, ${index.headers['content-encoding']})`);
+    check(/immutable/.test(wasm.headers['cache-control']) && wasm.headers['content-encoding'] === 'br' &&
+      wasm.headers['content-type'] === 'application/wasm' && !plain.headers['content-encoding'] && plain.length > wasm.length,
+      `hashed files are immutable, compressed when asked for and plain otherwise (${wasm.length} of ${plain.length} bytes)`);
+    const stray = await Promise.all(['CMakeCache.txt', '../CMakeCache.txt', 'icons/', '%2e%2e/CMakeCache.txt', 'index.html.br']
+      .map(async (name) => [name, (await request(`${server.url}${name}`)).status]));
+    check(stray.every(([, status]) => status === 404), `nothing but the site is served (${stray.map(([n, c]) => `${n} ${c}`).join(', ')})`);
+
+    // --- the LAN server's HTTPS, with site data blocked -------------------------------
+    // The certificate is accepted as a player accepts it once on a phone. The
+    // server listens on loopback here: the test reaches no other address.
+    const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-cert-'));
+    const lan = await serve(siteDir, ['--lan', '--bind', '127.0.0.1', '--cert-dir', certDir]);
+    const blockedDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-chromium-'));
+    fs.mkdirSync(path.join(blockedDir, 'Default'));
+    fs.writeFileSync(path.join(blockedDir, 'Default', 'Preferences'),
+      JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
+    const blocked = await chromium.launchPersistentContext(blockedDir, {
+      executablePath, args: [...flags, '--ignore-certificate-errors'], headless: true,
+      viewport: { width: 1100, height: 760 }, hasTouch: true,
+    });
+    try {
+      const bp = blocked.pages()[0] || await blocked.newPage();
+      const blockedLogs = [];
+      bp.on('console', (m) => blockedLogs.push(m.text()));
+      must(lan.url.startsWith('https://127.0.0.1:'), `make serve LAN=1 serves HTTPS (${lan.url})`);
+      await bp.goto(`${lan.url}index.html?seed=${SEED}`);
+      await bp.waitForFunction(() => window.tillgroveState && window.tillgroveState().mode === 3, null, { timeout: 30000 });
+      const secure = await bp.evaluate(() => ({ secure: window.isSecureContext, clipboard: !!(navigator.clipboard && navigator.clipboard.writeText), motion: typeof DeviceMotionEvent }));
+      check(secure.secure && secure.clipboard && secure.motion === 'function',
+        'Chromium reaches the HTTPS server with its certificate accepted: a secure context with the clipboard and device motion');
+      let b = await bp.evaluate(() => window.tillgroveState());
+      check(!b.progressKept && b.box && blockedLogs.some((l) => /progress cannot be kept: IndexedDB refused/.test(l)),
+        'with site data blocked the game starts, shows that progress cannot be kept, and logs why');
+      // The notice goes with a tap, and the game plays: a tractor is bought.
+      const bbox = await bp.evaluate(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+      const btap = async (lx, ly) => {
+        // Held for a few frames: the game's own buttons look at the pointer once an update.
+        const p = toPage(bbox, lx, ly);
+        await bp.mouse.move(p.x, p.y);
+        await bp.mouse.down();
+        await bp.waitForTimeout(100);
+        await bp.mouse.up();
+        await bp.waitForTimeout(600);
+      };
+      await btap(640, 384);
+      await bp.waitForFunction(() => !window.tillgroveState().box, null, { timeout: 5000 });
+      await btap(983, 282);
+      await bp.waitForFunction(() => window.tillgroveState().mode === 5, null, { timeout: 20000 });
+      for (const name of ['Tractors', 'Hot Farm', 'action']) {
+        b = await bp.evaluate(() => window.tillgroveState());
+        const [lx, ly] = toLayout(b, ...b.controls[name]);
+        await btap(lx, ly);
+      }
+      await bp.waitForFunction(() => window.tillgroveState().owned.length === 1, null, { timeout: 5000 });
+      check(true, 'and the game plays on in memory: a tractor is bought');
+    } finally {
+      await blocked.close();
+      lan.stop();
+      fs.rmSync(blockedDir, { recursive: true, force: true });
+      fs.rmSync(certDir, { recursive: true, force: true });
+    }
+
+    // --- a new version: fetched in the background, used at the next start ------------
+    // In a browser of its own, as a player's with one earlier visit: Chromium
+    // has been seen to leave a long-driven profile's registrations unanswered.
+    {
+      let site = await serve(siteDir);
+      const updaterDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-chromium-'));
+      const updater = await chromium.launchPersistentContext(updaterDir, {
+        executablePath, args: flags, headless: true, viewport: { width: 1100, height: 760 },
+      });
+      try {
+        const up = updater.pages()[0] || await updater.newPage();
+        const refused = [];
+        up.on('response', (r) => { if (r.status() >= 400) refused.push(`${r.status()} ${r.url()}`); });
+        await up.goto(`${site.url}index.html`);
+        await up.waitForFunction(() => window.Module && Module.offlineReady && !Module.restPending, null, { timeout: 30000 });
+        const v1 = await up.evaluate(() => Module.version);
+        nextDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-site-'));
+        const next = makeNextVersion(siteDir, nextDir);
+        const port = new URL(site.url).port;
+        site.stop();
+        await new Promise((r) => setTimeout(r, 300));
+        site = await serve(nextDir, ['--port', port]);
+        await up.reload();
+        await up.waitForFunction(() => window.Module && Module.menuDrawnAt, null, { timeout: 30000 });
+        check(await up.evaluate(() => Module.version) === v1 && v1 === next.oldVersion,
+          'after a new version is put up, the next start still runs the version it has');
+        // It looks for a newer version a moment after it starts; that installs beside it.
+        for (let tries = 0; ; tries++) {
+          const waiting = await up.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!(r && r.waiting)));
+          if (waiting) break;
+          if (tries >= 300) {
+            const seen = await up.evaluate(() => ({ next: Module.nextVersion, registered: Module.registered }));
+            throw new Error(`no new version was installed beside the running one (${JSON.stringify(seen)}; sent ${site.sent.map((x) => x.name).join(', ')})`);
+          }
+          await up.waitForTimeout(100);
+        }
+        await new Promise((r) => setTimeout(r, 200));  // the server's last line
+        check(site.sent.some((x) => x.name === next.newScript),
+          `meanwhile the new version is fetched in the background (${site.sent.map((x) => x.name).join(', ')})`);
+        await up.reload();
+        for (let tries = 0; ; tries++) {
+          const now = await up.evaluate(() => window.Module && Module.menuDrawnAt && Module.version).catch(() => null);
+          if (now === next.newVersion) break;
+          if (tries >= 300) throw new Error(`the next start did not take the new version (running ${now}; refused ${refused.join(', ')})`);
+          await new Promise((r) => setTimeout(r, 100));
+        }
+        await up.waitForFunction(() => window.tillgroveState && window.tillgroveState().mode === 3, null, { timeout: 30000 });
+        const kept = await up.evaluate(() => caches.keys());
+        check(refused.length === 0 && kept.length === 1 && kept[0] === 'tillgrove-' + next.newVersion,
+          `the start after that runs the new version alone (caches ${kept.join(', ')}${refused.length ? '; refused ' + refused.join(', ') : ''})`);
+      } finally {
+        await updater.close();
+        site.stop();
+        fs.rmSync(updaterDir, { recursive: true, force: true });
+      }
+    }
 
     // --- the same inputs on the headless runner -----------------------------------
     const runner = path.join(nativeDir, 'tillgrove');
@@ -304,7 +659,8 @@ async function main() {
     console.log('touches:\n  ' + (await page.evaluate(() => window.touchLog).catch(() => [])).join('\n  '));
   } finally {
     await context.close();
-    server.close();
+    server.stop();
+    if (nextDir) fs.rmSync(nextDir, { recursive: true, force: true });
     fs.rmSync(userDataDir, { recursive: true, force: true });
   }
   console.log(`screenshots in ${outDir}`);

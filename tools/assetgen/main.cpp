@@ -1,6 +1,7 @@
 // tillgrove-assetgen OUTDIR: writes the whole original asset pack, every
 // asset the game declares or uses by name, from code. The same bytes on every
 // run, so the build can regenerate it freely.
+// tillgrove-assetgen --app-icons OUTDIR: the browser app's home-screen icons.
 
 #include <cstdio>
 #include <filesystem>
@@ -282,17 +283,24 @@ ObjBuilder buildModel(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tillgrove-assetgen OUTDIR\n");
+    const bool icons = argc == 3 && std::string(argv[1]) == "--app-icons";
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: tillgrove-assetgen OUTDIR | --app-icons OUTDIR\n");
         return 2;
     }
-    Pack pack{fs::path(argv[1])};
+    Pack pack{fs::path(argv[argc - 1])};
     Fonts fonts;
     if (!fonts.caption.ok() || !fonts.plain.ok()) {
         std::fprintf(stderr,
                      "tillgrove-assetgen: the DejaVu fonts are missing (fonts-dejavu-core, "
                      "fonts-dejavu-extra)\n");
         return 1;
+    }
+    if (icons) {
+        pack.image("icon-192.png", appIcon(fonts, 192, false));
+        pack.image("icon-512.png", appIcon(fonts, 512, false));
+        pack.image("icon-maskable-512.png", appIcon(fonts, 512, true));
+        return pack.failures() == 0 ? 0 : 1;
     }
     for (const tg::AssetDeclaration& a : tg::allAssets()) {
         switch (a.kind) {

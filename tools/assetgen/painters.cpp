@@ -675,4 +675,43 @@ Canvas meterFrame(int w, int h) {
     return c;
 }
 
+Canvas appIcon(const Fonts& f, int size, bool maskable) {
+    const double s = size;
+    Canvas c(size, size);
+    // The dusk sky of the menu, then a rear tyre with its lugs and a gold hub.
+    if (maskable)
+        c.verticalGradient(skyTop, skyMid);
+    else
+        c.roundedRectGradient(0, 0, s, s, s * 0.18, skyTop, skyMid);
+    // Everything of the drawing within the safe circle of radius 0.4 s.
+    const double scale = maskable ? 0.78 : 1.0;
+    const Point centre{s / 2, s * (0.5 - 0.04 * scale)};
+    const double tyre = s * 0.36 * scale;
+    c.circle(Point{centre.x, centre.y + s * 0.02}, tyre * 1.02, Rgba{0, 0, 0, 0.35});
+    for (int i = 0; i < 20; ++i) {
+        const double a = i * kPi / 10;
+        const Point lug{centre.x + std::cos(a) * tyre * 0.93, centre.y + std::sin(a) * tyre * 0.93};
+        c.circle(lug, tyre * 0.11, rgb(28, 28, 30));
+    }
+    c.circle(centre, tyre * 0.9, rgb(40, 40, 44));
+    c.ring(centre, tyre * 0.72, tyre * 0.05, rgb(70, 70, 76));
+    c.circle(centre, tyre * 0.56, shade(gold, 0.6));
+    c.circle(centre, tyre * 0.5, gold);
+    c.circle(Point{centre.x - tyre * 0.12, centre.y - tyre * 0.15}, tyre * 0.28,
+             Rgba{1, 1, 1, 0.2});
+    for (int i = 0; i < 6; ++i) {
+        const double a = i * kPi / 3;
+        c.circle(Point{centre.x + std::cos(a) * tyre * 0.36, centre.y + std::sin(a) * tyre * 0.36},
+                 tyre * 0.05, shade(gold, 0.5));
+    }
+    c.circle(centre, tyre * 0.16, shade(gold, 0.55));
+    // The game's initial on a dirt-brown band across the foot of the tyre.
+    const double band = s * 0.13 * scale;
+    const double y = centre.y + tyre * 0.78;
+    c.roundedRect(s * (0.5 - 0.3 * scale), y - band / 2, s * (0.5 + 0.3 * scale), y + band / 2,
+                  band * 0.3, dirtDark);
+    c.textCentred(f.caption, band * 0.8, s / 2, y, "TILLGROVE", cream, s * 0.56 * scale);
+    return c;
+}
+
 }  // namespace assetgen

@@ -62,6 +62,11 @@ Canvas meterFrame(int w, int h);
 // A power button with "EXIT GAME": the control that ends the program.
 Canvas quitGameButton(const Fonts& f, int w, int h, bool pressed);
 
+// The browser app's home-screen icon, `size` pixels square. A maskable one
+// fills the square and keeps its drawing inside the central circle that
+// every mask shape leaves visible; the other has transparent rounded corners.
+Canvas appIcon(const Fonts& f, int size, bool maskable);
+
 // Part pictures: a recognisable drawing chosen by the picture's file stem.
 Canvas partPicture(const Fonts& f, int w, int h, const std::string& stem);
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "common/file_store.h"
 
@@ -14,7 +15,16 @@ namespace {
 struct Effects : NativeEffects {
     std::vector<std::string> clipboard, urls, toasts, logs;
     std::vector<std::pair<std::string, std::vector<std::string>>> panels;
-    void copyToClipboard(const std::string& text) override { clipboard.push_back(text); }
+    // The clipboard answers at once with `copyWorks`, or later when `deferred`.
+    bool copyWorks = true, deferred = false;
+    std::vector<std::function<void(bool)>> pendingCopies;
+    void copyToClipboard(const std::string& text, std::function<void(bool)> done) override {
+        clipboard.push_back(text);
+        if (deferred)
+            pendingCopies.push_back(std::move(done));
+        else
+            done(copyWorks);
+    }
     void openUrl(const std::string& url) override { urls.push_back(url); }
     void toast(const std::string& text) override { toasts.push_back(text); }
     void showPanel(const std::string& title, const std::vector<std::string>& lines) override {
@@ -66,6 +76,33 @@ TEST_F(NativeSideTest, RepliesAndEffectsOfEachCommand) {
     for (const char* c : {"showFullScreenAd", "initBW", "facebookLogout", "vpointsAdded 5"})
         EXPECT_EQ(side.handle(c), "") << c;
     EXPECT_EQ(effects_.logs.size(), 4u);
+}
+
+// "Copied" is said only for a copy that happened: a page outside a secure
+// context has no clipboard, and a browser's answer comes later.
+TEST_F(NativeSideTest, APostIsReportedCopiedOnlyWhenTheClipboardTookIt) {
+    const std::string post = "facebookPost I just pulled 148.56 feet in Tillgrove using Big Yeller";
+    struct Case {
+        const char* what;
+        bool works, deferred;
+    };
+    for (const Case& c : {Case{"at once", true, false}, Case{"refused", false, false},
+                          Case{"answered later", true, true}}) {
+        SCOPED_TRACE(c.what);
+        effects_ = Effects{};
+        effects_.copyWorks = c.works;
+        effects_.deferred = c.deferred;
+        NativeSide side = make();
+        side.handle(post);
+        if (c.deferred) {
+            EXPECT_TRUE(effects_.toasts.empty()) << "nothing is said before the clipboard answers";
+            ASSERT_EQ(effects_.pendingCopies.size(), 1u);
+            effects_.pendingCopies[0](c.works);
+        }
+        ASSERT_EQ(effects_.toasts.size(), 1u);
+        EXPECT_EQ(effects_.toasts[0].rfind("Copied to the clipboard", 0) == 0, c.works)
+            << effects_.toasts[0];
+    }
 }
 
 TEST_F(NativeSideTest, BestDistancePerBoardIsKeptAndSurvivesARestart) {
