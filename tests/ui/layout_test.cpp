@@ -20,7 +20,9 @@ TEST(Layout, ConversionsFollowTheViewport) {
     const Case cases[] = {
         {1280, 768, 640, 384, 100, 100, 100, 100},
         {2560, 1536, 1280, 768, 200, 200, 200, 200},
-        {1024, 768, 512, 384, 100, 100, 80, 100},
+        // Sizes at the UI scale: the smaller ratio, so the layout fits.
+        {1024, 768, 512, 384, 80, 80, 80, 100},
+        {2400, 1080, 1200, 540, 140.625, 140.625, 187.5, 140.625},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
