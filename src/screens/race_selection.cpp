@@ -361,7 +361,6 @@ std::vector<DrawnControl> RaceSelection::drawnControls() const {
 }
 
 void RaceSelection::render() {
-    Platform& p = ctx_.platform;
     drawMenuBackground(ctx_, BACKGROUND_TEX);
     for (const SlidingButton& b : raceClassButtons_) b.button->render();
     for (const SlidingButton& b : raceButtons_) b.button->render();
