@@ -65,6 +65,8 @@ public:
     // The options overlay's sound and music switches, with the music rule.
     virtual void musicEnabled(bool enabled) = 0;
     virtual void soundEnabled(bool enabled) = 0;
+    // The player record has just been written to disk whole.
+    virtual void recordSaved() {}
 };
 
 // What a widget draws with: the platform and the declared texture sizes.

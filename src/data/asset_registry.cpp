@@ -144,6 +144,9 @@ std::vector<AssetDeclaration> buildBoot() {
         v.push_back(sized(n, 64, 64, true));
     v.push_back(sized("service/meter.png", 256, 64, true));
     v.push_back(sized("service/meter_level.png", 4, 4, true));
+    // The service screen's exit: a power button, for it ends the program.
+    v.push_back(sized("service/QuitGame.png", 192, 192, true));
+    v.push_back(sized("service/QuitGamePressed.png", 192, 192, true));
 
     // Table B: fonts.
     v.push_back(font("info", 27, 145, 145, 145, 255));

@@ -43,7 +43,8 @@ struct Item {
 
 struct TractorItem : Item {
     std::string carClass;  // `class`: "Hot Farm", "Super Farm" or "Super Stock"
-    int baseHP = 0;        // shown in the shop; the pull uses CAR_ACTUAL_HP instead
+    int baseHP = 0;        // "Horse Power" in the shop: hp at full throttle as bought; the pull
+                           // builds its power from CAR_ACTUAL_HP and the curve instead
     PowerCurve powerCurve{30, 60, 100};
     int gears = 6;                   // `Gears`: 5 or 6
     std::vector<double> gearRatios;  // gear 1 first, `gears` entries

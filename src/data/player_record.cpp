@@ -148,6 +148,8 @@ public:
     explicit Reader(std::string_view text) : s_(text) {}
 
     std::optional<ParsedSave> parse() {
+        // An editor on another system may have put a byte order mark in front.
+        take("\xEF\xBB\xBF");
         skipBlanks();
         if (!take("carinventory")) return std::nullopt;
         skipBlanks();
@@ -158,7 +160,7 @@ public:
         skipBlanks();
         if (pos_ == s_.size()) return result;
         // The trailer's leading line break has been skipped as a blank.
-        if (!take(SAVE_TRAILER.substr(1))) return std::nullopt;
+        if (!takeLines(SAVE_TRAILER.substr(1))) return std::nullopt;
         skipBlanks();
         if (pos_ != s_.size()) return std::nullopt;
         result.trailer = true;
@@ -175,6 +177,18 @@ private:
     bool take(std::string_view word) {
         if (s_.substr(pos_, word.size()) != word) return false;
         pos_ += word.size();
+        return true;
+    }
+    // `lines` exactly, except that each line break may also be CR LF, as a
+    // file copied through another system comes back.
+    bool takeLines(std::string_view lines) {
+        std::size_t p = pos_;
+        for (char c : lines) {
+            if (c == '\n' && p < s_.size() && s_[p] == '\r') ++p;
+            if (p >= s_.size() || s_[p] != c) return false;
+            ++p;
+        }
+        pos_ = p;
         return true;
     }
     bool peek(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
@@ -471,6 +485,11 @@ void PlayerRecord::setMoney(double points) {
 }
 void PlayerRecord::addMoney(double points) {
     setMoney(money() + points);
+}
+bool PlayerRecord::spend(double points) {
+    if (!(points >= 0) || points > money()) return false;
+    setMoney(money() - points);
+    return true;
 }
 
 std::string PlayerRecord::selectedCar() const {

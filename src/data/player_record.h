@@ -46,7 +46,9 @@ struct ParsedSave {
     bool trailer = false;  // the save trailer followed the record
 };
 // The safe reader: a parser for exactly what the writer produces (with
-// optional blanks between tokens), never an evaluator. None when unreadable.
+// optional blanks between tokens, CR LF line breaks and a leading UTF-8 byte
+// order mark, as another system may leave them), never an evaluator. None
+// when unreadable.
 std::optional<ParsedSave> parseSaveText(std::string_view text);
 
 class PlayerRecord {
@@ -75,6 +77,11 @@ public:
     double money() const;
     void setMoney(double points);
     void addMoney(double points);
+    // Takes `points` from the balance when it holds them, and otherwise
+    // changes nothing and says false. Every charge goes through here at the
+    // moment it is taken, so nothing on show, however stale, can charge the
+    // balance below zero.
+    bool spend(double points);
     std::string selectedCar() const;
     void setSelectedCar(const std::string& name);
     bool ownsCar(const std::string& name) const;
@@ -124,9 +131,11 @@ private:
 };
 
 // `saveGame`: the run's record written to its platform's storage. True when
-// the file was written.
+// the file was written; the controller hears of every write that worked.
 inline bool saveGame(const GameContext& ctx) {
-    return ctx.record.save(ctx.platform);
+    if (!ctx.record.save(ctx.platform)) return false;
+    ctx.controller.recordSaved();
+    return true;
 }
 
 // The (item name, level) pair of a one-entry service category map.

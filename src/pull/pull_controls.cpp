@@ -194,6 +194,7 @@ void Race::pressNitrous() {
     if (Value* service = ctx_.record.getActiveCarServiceItems()) {
         const double level = service->get("Nitrous").asNumber(0);
         service->set("Nitrous", level - run_.car->boostConsumptionAmount);
+        run_.nitrousUnsaved = true;
     }
     ctx_.platform.playSound("sound/Nitrous.ogg");
 }

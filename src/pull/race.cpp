@@ -59,6 +59,9 @@ void Race::showAfterLoaded() {
         car.trackRandomness = *fixed;
 
     if (car.hasEnoughNos) createNitrousButton();
+    // What the pull has spent (the pull counter, fuel and oil) is kept at
+    // once: a pull left early or an app killed mid-pull must not get it back.
+    saveGame(ctx_);
 
     run_.state = State::Prerace;
     car.setRaceMode(CAR_RACE_MODE_PRERACE);
@@ -288,6 +291,7 @@ void Race::raceFinished() {
     ctx_.record.addMoney(run_.award);
     if (resultListener != nullptr) resultListener->postRaceUpdate(run_.result, maxDistance);
     saveGame(ctx_);
+    run_.nitrousUnsaved = false;
     platform.setBannerAdVisible(true);
 }
 
@@ -311,16 +315,23 @@ void Race::enterReplay() {
 }
 
 void Race::checkAchievements() {
+    // A jumped start earns nothing: no achievement, no place on the board.
+    if (run_.result == RACE_RESULT_BAD_START) return;
     PlayerRecord& record = ctx_.record;
     const double maxDistance = run_.car->maxDistance;
     const std::string tractor = selectedTractorName();
+    bool unlocked = false;
     for (const PullAchievement& a : PULL_ACHIEVEMENTS) {
         if (maxDistance < a.feet) continue;
         if (a.tractor != nullptr && tractor != a.tractor) continue;
         if (record.flag(a.flag)) continue;
         record.setFlag(a.flag, true);
         ctx_.platform.sendHostCommand(std::string("unlockAchievement ") + a.id);
+        unlocked = true;
     }
+    // A flag stands for an achievement sent: it is kept as soon as it is
+    // set, not at some later save the app may never reach.
+    if (unlocked) saveGame(ctx_);
     ctx_.platform.sendHostCommand("submitDistance " +
                                   std::to_string(leaderboardNumber(selectedTractorClass())) + " " +
                                   formatNumber(maxDistance));
@@ -372,13 +383,15 @@ PullSnapshot Race::snapshot() const {
 // --- leaving -------------------------------------------------------------------------
 
 void Race::leave(bool fullScreenAd) {
-    ctx_.platform.setBannerAdVisible(false);
     cleanUp();
     ctx_.controller.setMode(MODE_RACESELECTION);
     if (fullScreenAd) ctx_.platform.sendHostCommand("showFullScreenAd");
 }
 
 void Race::cleanUp() {
+    // Nitrous burnt by a pull left before it was judged.
+    if (run_.nitrousUnsaved) saveGame(ctx_);
+    ctx_.platform.setBannerAdVisible(false);
     endRun();
 }
 

@@ -58,7 +58,8 @@ public:
         bool showTreeLight = true;
         int garbageUpdatesRemaining = PRERACE_IGNORED_UPDATES;
         bool boosting = false;
-        bool replaySkipped = false;  // "Skip" was released during the replay
+        bool nitrousUnsaved = false;  // a shot was burnt since the last save
+        bool replaySkipped = false;   // "Skip" was released during the replay
         int resultCount = 0;
         double resultCountTimeLeft = 0;  // seconds
         double postraceExitTimeLeft = POSTRACE_EXIT_SECONDS;

@@ -10,12 +10,13 @@ PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<d
     if (resultSoFar != RACE_RESULT_NONE) return judgement;  // a bad start pays nothing
 
     if (!goalFeet) {
+        // A lost quick pull is still a quick pull: it earns 0 and says so.
         judgement.result = RACE_RESULT_LOSE;
+        judgement.kind = PayoutKind::Quick;
         for (const QuickPullReward& row : QUICK_PULL_REWARDS) {
             if (maxDistanceFeet > row.moreThanFeet) {
                 judgement.result = RACE_RESULT_WIN;
                 judgement.award = row.points;
-                judgement.kind = PayoutKind::Quick;
             }
         }
         return judgement;

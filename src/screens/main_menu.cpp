@@ -287,6 +287,11 @@ void MainMenu::cleanUp() {
     saveGame(ctx_);
     ctx_.platform.removeAllScreenControls();
     promo_.reset();
+    pendingClick_.reset();
+    // An overlay open when the menu goes (a reset) goes with it; its
+    // settings were saved as they were toggled.
+    if (optionsMenu_) retiredOptions_ = std::move(optionsMenu_);
+    ctx_.settings.modalUp = false;
 }
 
 }  // namespace tg

@@ -240,7 +240,12 @@ void RaceSelection::startEventPull() {
     const RaceLevel* level = levelOf(raceClass, number);
     if (level == nullptr) return;
 
-    ctx_.record.addMoney(-level->Cost);
+    // The balance may have changed since the dialog opened.
+    if (!ctx_.record.spend(level->Cost)) {
+        raceInfoDialog_ =
+            std::make_unique<Message>(ctx_, *this, level->title, NOT_ENOUGH_POINTS, "");
+        return;
+    }
     ctx_.record.root.set("currentRaceClass", raceClass);
     ctx_.record.root.set("currentRaceLevel", number);
     cleanUp();

@@ -51,7 +51,6 @@ std::vector<double> columnReferenceRows() {
     std::vector<double> rows;
     for (std::size_t i = 0; i < SERVICE_CATEGORIES.size(); ++i)
         rows.push_back(SERVICE_FIRST_Y + SERVICE_STEP_Y * static_cast<double>(i));
-    rows.push_back(SERVICE_EXIT_Y);
     return rows;
 }
 
@@ -83,7 +82,15 @@ void Service::show() {
         updateScreenControl(ctx_, b.control);
         categories_.push_back(std::move(b));
     }
-    exit_ = makeCategoryControl(ctx_, SERVICE_EXIT, SERVICE_COLUMN_X, rows.back());
+    // In its corner on every screen.
+    exit_ = makeScreenControl(ctx_, {.name = SERVICE_EXIT,
+                                     .position = SERVICE_EXIT_PLACE,
+                                     .anchor = ANCHOR_BOTTOM_RIGHT,
+                                     .asset = QUIT_GAME_TEX,
+                                     .pressedAsset = QUIT_GAME_PRESSED_TEX,
+                                     .isInteractive = true,
+                                     .scaleX = SERVICE_EXIT_SCALE,
+                                     .scaleY = SERVICE_EXIT_SCALE});
 
     previous_ = makeArrowControl(ctx_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
     next_ = makeArrowControl(ctx_, NEXT_NAME, NEXT_ARROW_X, false);
@@ -176,14 +183,19 @@ void Service::screenControlPointerUp(const std::string& name, double /*x*/, doub
 void Service::buy() {
     const ServiceItem* item = currentItem();
     if (item == nullptr) return;
+    Value* services = ctx_.record.getActiveCarServiceItems();
+    if (services != nullptr && !ctx_.record.spend(item->price)) {
+        // The caption was older than the balance: it shows the shortfall now.
+        updateActionButton();
+        return;
+    }
     ctx_.platform.playSound(CASH_REGISTER);
-    if (Value* services = ctx_.record.getActiveCarServiceItems()) {
+    if (services != nullptr) {
         // A purchase fills up to the item's amount and switches the tractor
         // to it, whatever was left.
         Value fill = Value::table();
         fill.set(item->name, item->amount);
         services->set(item->category, std::move(fill));
-        ctx_.record.addMoney(-item->price);
     }
     saveGame(ctx_);
     updateActionButton();

@@ -31,11 +31,16 @@ inline constexpr const char* LIGHT_RED_TEX = "service/light_red.png";
 inline constexpr const char* METER_TEX = "service/meter.png";
 inline constexpr const char* METER_LEVEL_TEX = "service/meter_level.png";
 
-// Category buttons: a column at the left; "exit" at the column's foot.
+// Category buttons: a column at the left.
 inline constexpr double SERVICE_COLUMN_X = 145;
 inline constexpr double SERVICE_FIRST_Y = 170;
 inline constexpr double SERVICE_STEP_Y = 85;
-inline constexpr double SERVICE_EXIT_Y = 620;
+// "exit" ends the program, so it stands where no screen has a way back (the
+// lower right corner) and looks like leaving the game.
+inline constexpr Point SERVICE_EXIT_PLACE{1190, 680};  // centre, layout units
+inline constexpr double SERVICE_EXIT_SCALE = 0.5;      // of its picture, height-scaled
+inline constexpr const char* QUIT_GAME_TEX = "service/QuitGame.png";
+inline constexpr const char* QUIT_GAME_PRESSED_TEX = "service/QuitGamePressed.png";
 inline constexpr double SERVICE_COST_Y = 570;  // the cost line below the item
 // The meters at the right: the fuel frame, the empty frame below it, then
 // the gear oil and engine oil lights.
@@ -48,7 +53,7 @@ inline constexpr double ENGINE_OIL_LIGHT_Y = 520;
 inline constexpr double METER_INNER_WIDTH = 0.95;  // of the frame
 inline constexpr double METER_BAR_HEIGHT = 0.6;    // of the frame
 
-// The column's reference rows: the three categories, then "exit".
+// The column's reference rows: the three categories.
 std::vector<double> columnReferenceRows();
 
 // A service category: its catalogue name and the caption of its button.

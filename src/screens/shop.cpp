@@ -68,12 +68,19 @@ void Shop::handleActionPress() {
     if (item == nullptr || !categorySelection_) return;
     PlayerRecord& record = ctx_.record;
     if (action_.isBuy) {
+        if (!record.spend(item->price)) {
+            // The caption was older than the balance: it shows the shortfall now.
+            updateActionButton();
+            return;
+        }
         platform_.playSound(CASH_REGISTER_SOUND);
-        record.addMoney(-item->price);
         if (item->kind == ItemKind::Tractor) {
             record.cars().set(item->name, defaultVehicleSave());
             if (!ctx_.record.tractorSelected()) record.setSelectedCar(item->name);
             record.addCarPartsBin(item->name);
+            // A tractor selected by its purchase owns its built-in parts at
+            // once, as a select gives them, so none is ever for sale to it.
+            if (record.selectedCar() == item->name) addBuiltins();
         } else {
             // The part belongs to the tractor selected now.
             Value& bin = record.root["Parts"][record.selectedCar()][*categorySelection_];

@@ -95,6 +95,10 @@ void Game::init() {
 }
 
 void Game::reset(bool /*invalidate*/) {
+    // The screen on show leaves as by its own way out, so a reset leaves what
+    // a fresh start leaves: none of its controls, sounds, emitters, lights or
+    // dialogs live on under the main menu.
+    if (currentModule_ != nullptr) currentModule_->cleanUp();
     stopMusic();
     // Missing settings get their defaults in memory; the next save writes them.
     static const std::pair<const char*, bool> DEFAULTS[] = {{"soundEnabled", true},
@@ -155,21 +159,24 @@ void Game::screenControlPointerUp(const std::string& name, double x, double y) {
 }
 
 void Game::callback(const std::string& callbackData) {
+    // The award is the word "awardPoints", one space and one number; a
+    // message that merely begins with the word is some other message.
     static const std::string AWARD = "awardPoints";
-    if (callbackData.compare(0, AWARD.size(), AWARD) != 0) return;
+    const std::size_t space = callbackData.find(' ');
+    if (callbackData.compare(0, space, AWARD) != 0) return;
 
-    std::size_t first = callbackData.find(' ');
-    std::string amountText;
-    if (first != std::string::npos) {
-        std::size_t second = callbackData.find(' ', first + 1);
-        amountText = callbackData.substr(
-            first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-    }
+    const std::string amountText = space == std::string::npos ? "" : callbackData.substr(space + 1);
     // A bad amount must not reach the balance: a non-finite Money would make
     // the save file unreadable at the next start.
-    std::optional<double> amount = parseNumber(amountText);
+    const bool plain = amountText.find_first_not_of("0123456789.+-eE") == std::string::npos;
+    std::optional<double> amount = plain ? parseNumber(amountText) : std::nullopt;
     if (!amount) {
         platform.log("awardPoints ignored: no finite amount in \"" + callbackData + "\"");
+        return;
+    }
+    if (*amount < 0) {
+        platform.log("awardPoints refused: an award of " + amountText +
+                     " points would take points away");
         return;
     }
     if (!std::isfinite(record.money() + *amount)) {
@@ -178,9 +185,20 @@ void Game::callback(const std::string& callbackData) {
         return;
     }
     record.addMoney(*amount);
+    // Acknowledged once a save holds it. Should this save fail, the host hears
+    // nothing (it delivers again) and the award waits for the next save that
+    // works.
+    awardsToAcknowledge_.push_back(amountText);
     saveGame();
-    platform.sendHostCommand("vpointsAdded " + amountText);
-    platform.messageBox("Coins Awarded", "Added " + amountText + " coins.");
+}
+
+void Game::recordSaved() {
+    std::vector<std::string> kept;
+    kept.swap(awardsToAcknowledge_);
+    for (const std::string& amountText : kept) {
+        platform.sendHostCommand("vpointsAdded " + amountText);
+        platform.messageBox("Coins Awarded", "Added " + amountText + " coins.");
+    }
 }
 
 // --- what the screens may ask -------------------------------------------------------

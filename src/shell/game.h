@@ -57,6 +57,8 @@ public:
     const PullEntry& pullEntry() const override { return pullEntry_; }
     void musicEnabled(bool enabled) override;
     void soundEnabled(bool enabled) override;
+    // Acknowledges the awards that were waiting for a save.
+    void recordSaved() override;
 
     void startMusic();
     void stopMusic();
@@ -120,6 +122,8 @@ private:
     Shop* shop_ = nullptr;
     Service* service_ = nullptr;
     PullEntry pullEntry_;  // handed from the pull selection to the pull
+    // Amount texts of awards added to the balance and not yet on disk.
+    std::vector<std::string> awardsToAcknowledge_;
 };
 
 }  // namespace tg

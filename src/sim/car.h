@@ -104,6 +104,7 @@ struct Car {
     double stalledTime = 0;  // seconds stood still since the green light, summed
     bool isFinished = false;
     bool tireStopPlayed = false;  // the dead-stop latch
+    bool atHardStop = false;      // stopped at HARD_STOP_DISTANCE for the rest of the pull
     bool braking = false;         // clutch pressed hard in the first quarter
     bool halfClutch = false;      // clutch let out in the first quarter: wheelie
     double dt = 0;                // frame time of the last update, seconds

@@ -55,9 +55,14 @@ void Car::update(CarContext& context, double frameTime) {
     }
     dt = frameTime;
     double advance = mphToFeetPerSecond(speed) * dt;  // feet
-    if (distance > HARD_STOP_DISTANCE) {
+    // The replay shows its recorded distances as they stand.
+    if (distance > HARD_STOP_DISTANCE && !context.replayPlaying) {
+        // The tractor stops dead here, as against the sled: the dead-stop
+        // latch below idles the engine and the stall timer ends the pull.
         distance = HARD_STOP_DISTANCE;
         advance = 0;
+        speed = 0;
+        atHardStop = true;
     }
     if (raceMode == CAR_RACE_MODE_RACE) {
         // A clutch held at the start line is not standing still.
@@ -149,6 +154,8 @@ void Car::applyAccelerator(Random& random) {
         }
         speed = std::max(0.0, speed - slowdown);
     }
+    // Held at the hard stop: the wheels may spin down, the tractor goes no further.
+    if (atHardStop) speed = 0;
     if (braking) wheelSpeed = speed;
     maxSpeed = std::max(maxSpeed, speed);
 }

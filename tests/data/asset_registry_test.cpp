@@ -75,16 +75,17 @@ TEST(AssetRegistry, DoubleDeclarationKeepsOneEntryAndDeclaresTwice) {
     EXPECT_EQ(platform.declared["ui/RaceSelection/ProRacesIdle.png"], 1);
     EXPECT_TRUE(sameSize(textures.declaredSize("ui/RaceSelection/ClubRacesIdle.png"), {648, 119}));
 
-    // Table A: 105 declarations of 103 names; 2D textures end at the meter level.
+    // Table A: 107 declarations of 105 names; 2D textures end with the
+    // service screen's exit.
     int tableA = 0;
     for (const AssetDeclaration& d : bootAssetDeclarations()) {
         if (d.kind != AssetKind::Texture) break;
         ++tableA;
     }
-    EXPECT_EQ(tableA, 105);
+    EXPECT_EQ(tableA, 107);
     std::set<std::string> names;
     for (int i = 0; i < tableA; ++i) names.insert(bootAssetDeclarations()[i].name);
-    EXPECT_EQ(names.size(), 103u);
+    EXPECT_EQ(names.size(), 105u);
 
     EXPECT_EQ(platform.declaredFonts().size(), 5u);
     EXPECT_EQ(platform.declaredFonts().at("menu2").r, 243.2);

@@ -100,27 +100,37 @@ TEST(Catalogue, TractorsAndTheirClasses) {
     EXPECT_LT(maxPrice("Super Farm"), minPrice("Super Stock"));
     EXPECT_LE(maxPrice("Hot Farm"), 600);  // a new player can buy any Hot Farm tractor
 
-    const TractorItem* fixed[] = {catalogue().tractor("Big Yeller"),
-                                  catalogue().tractor("Jane Deere"),
-                                  catalogue().tractor("Red Eye")};
-    const int baseHP[] = {300, 450, 350};
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_NE(fixed[i], nullptr);
-        EXPECT_EQ(fixed[i]->baseHP, baseHP[i]);
-        EXPECT_EQ(fixed[i]->price, 250);
-        EXPECT_EQ(fixed[i]->carClass, "Hot Farm");
-        EXPECT_EQ(fixed[i]->powerCurve.low, 30);
-        EXPECT_EQ(fixed[i]->powerCurve.mid, 60);
-        EXPECT_EQ(fixed[i]->powerCurve.high, 100);
-        EXPECT_EQ(fixed[i]->gearRatios,
-                  std::vector<double>(DEFAULT_6_SPEED_GEARS.begin(), DEFAULT_6_SPEED_GEARS.end()));
-        EXPECT_EQ(fixed[i]->mass, 3000);
-        EXPECT_EQ(fixed[i]->revLimiter, 9);
-        EXPECT_EQ(fixed[i]->exhaustPorts, 1);
-        EXPECT_EQ(fixed[i]->exhaustOffset->z, 15.5);
-        EXPECT_EQ(fixed[i]->frontWheelOffset.y, -11.0);
-        EXPECT_EQ(fixed[i]->rearWheelOffset.z, 4.5);
-        EXPECT_TRUE(fixed[i]->builtins.empty());
+    // Big Yeller is the tractor of the reference pulls, exactly.
+    const TractorItem* bigYeller = catalogue().tractor("Big Yeller");
+    ASSERT_NE(bigYeller, nullptr);
+    EXPECT_EQ(bigYeller->price, 250);
+    EXPECT_EQ(bigYeller->carClass, "Hot Farm");
+    EXPECT_EQ(bigYeller->powerCurve.low, 30);
+    EXPECT_EQ(bigYeller->powerCurve.mid, 60);
+    EXPECT_EQ(bigYeller->powerCurve.high, 100);
+    EXPECT_EQ(bigYeller->gearRatios,
+              std::vector<double>(DEFAULT_6_SPEED_GEARS.begin(), DEFAULT_6_SPEED_GEARS.end()));
+    EXPECT_EQ(bigYeller->mass, 3000);
+    EXPECT_EQ(bigYeller->revLimiter, 9);
+    EXPECT_TRUE(bigYeller->builtins.empty());
+    // It stays the cheapest Hot Farm tractor, the one a new player's shop shows first.
+    for (const TractorItem* t : byClass["Hot Farm"])
+        if (t != bigYeller) {
+            EXPECT_GT(t->price, bigYeller->price) << t->name;
+        }
+    for (const char* name : {"Big Yeller", "Jane Deere", "Red Eye"}) {
+        const TractorItem* t = catalogue().tractor(name);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->carClass, "Hot Farm");
+        EXPECT_EQ(t->exhaustPorts, 1);
+        EXPECT_EQ(t->exhaustOffset->z, 15.5);
+        EXPECT_EQ(t->frontWheelOffset.y, -11.0);
+        EXPECT_EQ(t->rearWheelOffset.z, 4.5);
+    }
+    // No two tractors of a class show the same power: each pulls differently.
+    for (const auto& [cls, list] : byClass) {
+        std::set<int> shown;
+        for (const TractorItem* t : list) EXPECT_TRUE(shown.insert(t->baseHP).second) << t->name;
     }
     EXPECT_EQ(catalogue().tractor("Jane Deere")->texture, "Tractors/Jane_Deere.jpg");
     for (const char* name : {"Bad Oomen", "Bullseye Power", "Sand Hill Binder",

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -152,6 +153,28 @@ TEST_F(PlayerRecordTest, UnreadableFilesAreKeptAsideAndDefaultsUsed) {
     }
 }
 
+TEST_F(PlayerRecordTest, SaveFromAnotherSystemLoadsAndIsWrittenBackAsOurs) {
+    // A save as an editor on another system leaves it: a byte order mark and CR LF.
+    std::string crlf = "carinventory={['SelectedCar']=\"Red Eye\",['Money']=77}" + TRAILER + "\n";
+    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
+        crlf.insert(at, 1, '\r');
+    write(newPath(), "\xEF\xBB\xBF" + crlf);
+    PlayerRecord record;
+    record.load(*platform);
+    EXPECT_EQ(platform->logLines(), std::vector<std::string>{"loading from: " + newPath()});
+    EXPECT_FALSE(fs::exists(newPath() + ".unreadable"));
+    EXPECT_EQ(record.money(), 77);
+    // The trailer was read as the trailer: the selected tractor got its empty bin.
+    ASSERT_NE(record.partsBin("Red Eye"), nullptr);
+    EXPECT_EQ(record.partsBin("Red Eye")->size(), 0u);
+
+    ASSERT_TRUE(record.save(*platform));
+    const std::string written = read(newPath());
+    EXPECT_EQ(written, record.saveText());
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+    EXPECT_EQ(written.rfind("carinventory=", 0), 0u);
+}
+
 TEST_F(PlayerRecordTest, UnreadableFileIsNeverOverwrittenWithoutACopy) {
     write(newPath(), "garbage");
     platform->setWriteFailure(std::string("disk full"));
@@ -251,6 +274,26 @@ TEST(PlayerRecordAccessors, ActiveCarAndServiceItems) {
     EXPECT_EQ(record.root.get("RaceCompleted").get("Hot Farm").get(Key(3)).get("status").asString(),
               "complete");
     EXPECT_EQ(record.resultRecord("Hot Farm", 10), nullptr);
+}
+
+TEST(PlayerRecordMoney, SpendTakesOnlyWhatTheBalanceHolds) {
+    struct Case {
+        double balance, points;
+        bool taken;
+        double after;
+    };
+    const Case cases[] = {
+        {25, 25, true, 0},    {30, 25, true, 5},  {24, 25, false, 24}, {0, 0, true, 0},
+        {0, 0.5, false, 0},   {-3, 1, false, -3}, {10, -5, false, 10},  // a charge never pays
+        {10, NAN, false, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.balance) + " less " + std::to_string(c.points));
+        PlayerRecord record;
+        record.setMoney(c.balance);
+        EXPECT_EQ(record.spend(c.points), c.taken);
+        EXPECT_EQ(record.money(), c.after);
+    }
 }
 
 // Builtins: Bad Oomen comes with a BatMoWheel in "Single".

@@ -256,5 +256,47 @@ TEST(SaveText, TrailerMayBeAbsentButNothingElse) {
     EXPECT_FALSE(parseSaveText(altered).has_value());
 }
 
+// Every line break as CR LF, as a file copied through another system may come back.
+std::string withCrLf(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.insert(at, 1, '\r');
+    return text;
+}
+
+TEST(SaveText, LineBreaksAndByteOrderMarkOfAnotherSystemAreRead) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string saved = std::string(WORKED_EXAMPLE_LINE) + TRAILER_LINES;
+    const std::size_t cut = saved.find("\tend");
+    const struct {
+        const char* what;
+        std::string text;
+        bool trailer;
+    } readable[] = {
+        {"CR LF", withCrLf(saved), true},
+        {"CR LF and a last line break", withCrLf(saved + "\n"), true},
+        {"byte order mark", bom + saved, true},
+        {"byte order mark and CR LF", bom + withCrLf(saved), true},
+        {"byte order mark, no trailer", bom + WORKED_EXAMPLE_LINE + "\r\n", false},
+        {"CR LF in some lines only", withCrLf(saved.substr(0, cut)) + saved.substr(cut), true},
+    };
+    for (const auto& c : readable) {
+        auto parsed = parseSaveText(c.text);
+        ASSERT_TRUE(parsed.has_value()) << c.what;
+        EXPECT_EQ(parsed->trailer, c.trailer) << c.what;
+        EXPECT_EQ(parsed->record, workedExampleRecord()) << c.what;
+    }
+    std::string loneCr = saved;
+    loneCr[loneCr.find("\n\tend")] = '\r';
+    const struct {
+        const char* what;
+        std::string text;
+    } unreadable[] = {
+        {"two byte order marks", bom + bom + saved},
+        {"byte order mark after a blank", " " + bom + saved},
+        {"a lone CR for a line break in the trailer", loneCr},
+    };
+    for (const auto& c : unreadable) EXPECT_FALSE(parseSaveText(c.text).has_value()) << c.what;
+}
+
 }  // namespace
 }  // namespace tg

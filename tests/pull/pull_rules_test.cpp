@@ -64,7 +64,8 @@ TEST(JudgePull, QuickAndEventPullsPayByTheirRules) {
 
 TEST(JudgePull, PayoutKindNamesTheRuleThatPaid) {
     EXPECT_EQ(judgePull(RACE_RESULT_NONE, 60, {}, {}, 1, 5).kind, PayoutKind::Quick);
-    EXPECT_EQ(judgePull(RACE_RESULT_NONE, 10, {}, {}, 1, 5).kind, PayoutKind::None);
+    EXPECT_EQ(judgePull(RACE_RESULT_NONE, 10, {}, {}, 1, 5).kind, PayoutKind::Quick);  // earns 0
+    EXPECT_EQ(judgePull(RACE_RESULT_BAD_START, 60, {}, {}, 1, 5).kind, PayoutKind::None);
     EXPECT_EQ(judgePull(RACE_RESULT_NONE, 210, 200.0, 50.0, 1, 5).kind, PayoutKind::Fixed);
     EXPECT_EQ(judgePull(RACE_RESULT_NONE, 210, 200.0, {}, 1, 5).kind, PayoutKind::ClassTable);
     EXPECT_EQ(judgePull(RACE_RESULT_NONE, 190, 200.0, 50.0, 1, 5).kind, PayoutKind::Losing);

@@ -12,24 +12,31 @@
 namespace tg {
 namespace {
 
-double serviceCount(Game& game, const char* category) {
-    const Value* service = game.record.getActiveCarServiceItems();
+double serviceCount(const PlayerRecord& record, const char* category) {
+    const Value* service = record.getActiveCarServiceItems();
     if (service == nullptr) return -1;
     const Value& map = service->get(category);
     if (!map.isTable() || map.entries().empty()) return -1;
     return map.entries().front().value.asNumber(-1);
 }
 
+// The record as the save file holds it now.
+PlayerRecord onDisk(HeadlessPlatform& platform) {
+    PlayerRecord saved;
+    saved.load(platform);
+    return saved;
+}
+
 // --- set-up and timeline ---------------------------------------------------------
 
 TEST_F(RaceTest, SetUpCountsThePullBuildsTheTractorAndCreatesTheControls) {
-    const double gas = serviceCount(*game, "Gas");
-    const double oil = serviceCount(*game, "Engine Oil");
+    const double gas = serviceCount(game->record, "Gas");
+    const double oil = serviceCount(game->record, "Engine Oil");
     startQuickPull();
 
     EXPECT_EQ(game->record.root.get("races").asNumber(), 1);
-    EXPECT_EQ(serviceCount(*game, "Gas"), gas - 1);
-    EXPECT_EQ(serviceCount(*game, "Engine Oil"), oil - 1);
+    EXPECT_EQ(serviceCount(game->record, "Gas"), gas - 1);
+    EXPECT_EQ(serviceCount(game->record, "Engine Oil"), oil - 1);
     ASSERT_TRUE(race->hasTractor());
     EXPECT_EQ(race->state(), Race::State::Prerace);
     EXPECT_TRUE(platform.globalLightEnabled());
@@ -95,7 +102,7 @@ struct PayCase {
 
 TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
     const PayCase cases[] = {
-        {"quick at 50.0", {}, {}, 50.0, RACE_RESULT_LOSE, 0, nullptr},
+        {"quick at 50.0", {}, {}, 50.0, RACE_RESULT_LOSE, 0, "Quick pull earned 0"},
         {"quick at 50.1", {}, {}, 50.1, RACE_RESULT_WIN, 25, "Quick pull earned 25"},
         {"quick at 150.5", {}, {}, 150.5, RACE_RESULT_WIN, 35, "Quick pull earned 35"},
         {"event at the goal", 200.0, 90.0, 200.0, RACE_RESULT_WIN, 90, "Fixed payout of 90"},
@@ -130,7 +137,7 @@ TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
         if (c.logLine != nullptr) {
             EXPECT_TRUE(logged(c.logLine));
         }
-        EXPECT_EQ(countEvents("save"), 1);
+        EXPECT_EQ(countEvents("save"), 2);  // the set-up's and the judgement's
         EXPECT_TRUE(platform.bannerVisible());
         // Judged once: more updates neither pay nor report again.
         for (int i = 0; i < 30; ++i) frame();
@@ -160,6 +167,30 @@ TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
     EXPECT_DOUBLE_EQ(game->record.money(), money);
     ASSERT_EQ(results.calls.size(), 1u);
     EXPECT_EQ(results.calls[0].first, RACE_RESULT_BAD_START);
+}
+
+TEST_F(RaceTest, ABadStartUnlocksNothingAndSubmitsNothing) {
+    own("Jane Deere");
+    startQuickPull();
+    runUntil(Race::State::Counting);
+    while (race->run().treeLightTimer + TEST_FRAME <= 5.5) frame();
+    race->tractor().distance = BAD_START_DISTANCE;
+    race->tractor().speed = 0;
+    runUntil(Race::State::Racing);
+    ASSERT_EQ(race->run().result, RACE_RESULT_BAD_START);
+    // Far enough for every achievement of the tractor, had the start been fair.
+    Car& car = race->tractor();
+    car.setAccelerating(0);
+    car.maxDistance = 300;
+    car.isFinished = true;
+    frame();
+    onResultBoardFor(2);
+    ASSERT_NE(control("exitPostRace"), nullptr);  // the board is through its first second
+    for (const std::string& h : hostCommands()) {
+        EXPECT_NE(h.rfind("unlockAchievement", 0), 0u) << h;
+        EXPECT_NE(h.rfind("submitDistance", 0), 0u) << h;
+    }
+    for (const PullAchievement& a : PULL_ACHIEVEMENTS) EXPECT_FALSE(game->record.flag(a.flag));
 }
 
 // --- achievements and the leaderboard ------------------------------------------------
@@ -214,6 +245,46 @@ TEST_F(RaceTest, BackKeyBeforeOneSecondOfTheResultBoardSendsNoDistance) {
     EXPECT_FALSE(platform.bannerVisible());
 }
 
+// --- what a pull keeps on disk -------------------------------------------------------
+
+TEST_F(RaceTest, WhatThePullSpendsIsOnDiskFromItsSetUp) {
+    const double gas = serviceCount(game->record, "Gas");
+    const double oil = serviceCount(game->record, "Gear Oil");
+    startQuickPull();
+    runUntil(Race::State::Counting);
+    tapControl("exit");  // left before it is judged: nothing comes back
+    ASSERT_EQ(game->mode(), MODE_RACESELECTION);
+    const PlayerRecord saved = onDisk(platform);
+    EXPECT_EQ(saved.root.get("races").asNumber(), 1);
+    EXPECT_EQ(serviceCount(saved, "Gas"), gas - 1);
+    EXPECT_EQ(serviceCount(saved, "Gear Oil"), oil - 1);
+}
+
+TEST_F(RaceTest, AchievementFlagsAreOnDiskAsSoonAsTheyAreSent) {
+    startQuickPull();
+    finishAt(260);
+    EXPECT_DOUBLE_EQ(onDisk(platform).money(), game->record.money());  // the judgement is kept
+    onResultBoardFor(0.5);
+    EXPECT_FALSE(onDisk(platform).flag("achievement200"));  // not sent yet
+    for (int i = 0; i < 40; ++i) frame();
+    ASSERT_EQ(countHost("unlockAchievement 250feet"), 1);
+    const PlayerRecord saved = onDisk(platform);
+    EXPECT_TRUE(saved.flag("achievement200"));
+    EXPECT_TRUE(saved.flag("achievement250"));
+    EXPECT_FALSE(saved.flag("achievement300"));
+
+    // A pull that unlocks nothing new writes nothing more on the board.
+    tapControl("exitPostRace");
+    tapControl("exitPostRace");
+    game->setMode(MODE_RACE);
+    finishAt(270);
+    onResultBoardFor(0.5);
+    platform.clearEvents();
+    for (int i = 0; i < 40; ++i) frame();
+    ASSERT_EQ(countHost("submitDistance 0 270"), 1);
+    EXPECT_EQ(countEvents("save"), 0);
+}
+
 // --- leaving ----------------------------------------------------------------------------
 
 TEST_F(RaceTest, EverySeventhPullLeftThroughTheResultBoardShowsAnAdvert) {
@@ -236,14 +307,14 @@ TEST_F(RaceTest, EverySeventhPullLeftThroughTheResultBoardShowsAnAdvert) {
 TEST_F(RaceTest, LeavingByTheExitButtonMidPullShowsAnAdvertAndJudgesNothing) {
     const double money = game->record.money();
     startQuickPull();
-    const double gasAfterBuild = serviceCount(*game, "Gas");
+    const double gasAfterBuild = serviceCount(game->record, "Gas");
     runUntil(Race::State::Counting);
     tapControl("exit");
     EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     EXPECT_EQ(countHost("showFullScreenAd"), 1);
     EXPECT_TRUE(results.calls.empty());
     EXPECT_DOUBLE_EQ(game->record.money(), money);
-    EXPECT_EQ(serviceCount(*game, "Gas"), gasAfterBuild);  // the fuel stays spent
+    EXPECT_EQ(serviceCount(game->record, "Gas"), gasAfterBuild);  // the fuel stays spent
     EXPECT_EQ(race->state(), Race::State::None);
     EXPECT_FALSE((race->state() != Race::State::None));
     EXPECT_TRUE(platform.screenControls().controls().empty());
@@ -426,6 +497,20 @@ TEST_F(NitrousRaceTest, FiresOnceAtTenMilesAnHourAndBurnsOut) {
     EXPECT_FALSE(race->run().boosting);
     EXPECT_DOUBLE_EQ(tank(), 100 - shot);
     EXPECT_EQ(countEvents("sound sound/Nitrous.ogg"), 1);
+}
+
+TEST_F(NitrousRaceTest, AShotBurntInAPullLeftEarlyIsKept) {
+    startQuickPull();
+    Car& car = race->tractor();
+    const double shot = car.boostConsumptionAmount;
+    car.speed = 10;
+    tapControl("boost", 2);
+    ASSERT_DOUBLE_EQ(tank(), 100 - shot);
+    tapControl("exit");
+    ASSERT_EQ(game->mode(), MODE_RACESELECTION);
+    const PlayerRecord saved = onDisk(platform);
+    ASSERT_NE(saved.getActiveCarServiceItems(), nullptr);
+    EXPECT_DOUBLE_EQ(saved.getActiveCarServiceItems()->get("Nitrous").asNumber(), 100 - shot);
 }
 
 TEST_F(NitrousRaceTest, OneShotInTheTankShowsTheIconButNoButton) {
@@ -622,6 +707,57 @@ TEST_F(RaceTest, ReplayPlaysTheRecordingFromTheSideThenShowsTheResultBoard) {
     EXPECT_EQ(race->run().replay.samples().size(), recorded);  // nothing more recorded
     EXPECT_FALSE(race->run().started());
     EXPECT_EQ(control("skip"), nullptr);
+}
+
+// Stainless Diesel as bought runs on to the hard stop at full throttle.
+TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording) {
+    own("Stainless Diesel");
+    startQuickPull();
+    platform.pointerDown(0, centreX(*control("scrollBg")), 140);  // full throttle
+    runUntil(Race::State::Racing);
+    Car& car = race->tractor();
+    for (int i = 0; i < 3000 && car.distance < HARD_STOP_DISTANCE; ++i) frame();
+    ASSERT_GT(car.distance, HARD_STOP_DISTANCE);
+    const double reached = car.maxDistance;  // the update that carried it past stands
+    platform.clearEvents();
+
+    // Standing at the hard stop, the engine back to idle and the wheels at rest.
+    int standing = 0, moving = 0;
+    double lastRpm = 0, lastWheelSpeed = 0;
+    while (race->state() == Race::State::Racing && standing < 1000) {
+        frame();
+        ++standing;
+        if (race->state() != Race::State::Racing) break;
+        if (car.speed != 0 || car.distance != HARD_STOP_DISTANCE) ++moving;
+        lastRpm = car.rpm;
+        lastWheelSpeed = car.wheelSpeed;
+    }
+    ASSERT_EQ(race->state(), Race::State::Replay);
+    EXPECT_EQ(moving, 0);
+    EXPECT_EQ(lastRpm, 700);
+    EXPECT_EQ(lastWheelSpeed, 0);
+    EXPECT_EQ(countEvents("sound sound/TireStop.ogg"), 1);
+    EXPECT_EQ(countEvents("sound sound/car1_1500rpm.ogg"), 1);
+    EXPECT_NEAR(standing * TEST_FRAME, 3.5, 2 * TEST_FRAME);  // the stall timer, as anywhere
+    EXPECT_EQ(car.maxDistance, reached);
+    ASSERT_EQ(results.calls.size(), 1u);
+    EXPECT_EQ(results.calls[0], std::make_pair(RACE_RESULT_WIN, reached));
+    EXPECT_EQ(race->run().award, 35);
+
+    // The replay shows each recorded sample exactly, the last ones standing.
+    const std::vector<ReplaySample>& samples = race->run().replay.samples();
+    EXPECT_EQ(samples.back().distance, HARD_STOP_DISTANCE);
+    int shown = 0, differing = 0;
+    while (race->run().replayPlaying() && shown < 2000) {
+        frame();
+        ++shown;
+        if (!race->run().replayPlaying()) break;
+        const ReplaySample& s = samples[race->run().replay.keyIndex() - 1];
+        if (car.distance != s.distance || car.wheelRotation != s.wheelRotation) ++differing;
+    }
+    EXPECT_EQ(race->state(), Race::State::Postrace);
+    EXPECT_GT(shown, 200);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(RaceTest, SkipOnTheFirstReplayUpdateGoesStraightToTheResultBoard) {

@@ -32,7 +32,7 @@ TEST_F(GarageTest, OpensOnTheSelectedTractor) {
     EXPECT_EQ(platform.screenControl("previous")->texture, ARROW_DISABLED_TEX);
 
     EXPECT_NE(platform.findText("Red Eye"), nullptr);
-    EXPECT_NE(platform.findText("Horse Power: 350"), nullptr);
+    EXPECT_NE(platform.findText("Horse Power: 340"), nullptr);
     int pieces = 0;
     for (const auto& m : platform.models()) {
         if (m.model != "Tractors/RedEye.bai") continue;

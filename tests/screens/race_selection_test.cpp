@@ -252,6 +252,23 @@ TEST_F(RaceSelectionTest, PullChargesHandsOverRecordsTheEventAndSaves) {
     EXPECT_EQ(selection().raceSelectionDialog(), nullptr);
 }
 
+TEST_F(RaceSelectionTest, PullLooksAtTheBalanceAgainWhenItCharges) {
+    openWith("Red Eye", [](PlayerRecord& r) { r.setMoney(30); });
+    chooseEvent("Hot Farm", 1);  // costs 25
+    ASSERT_NE(selection().raceSelectionDialog(), nullptr);
+    record().setMoney(20);  // the balance went down while the dialog stood open
+    platform.clearEvents();
+    tapDialogButton("Pull");
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
+    EXPECT_DOUBLE_EQ(record().money(), 20);
+    EXPECT_EQ(countEvents("save"), 0);
+    EXPECT_EQ(selection().raceSelectionDialog(), nullptr);
+    const Message* m = selection().raceInfoDialog();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->title, "150 feet");
+    EXPECT_EQ(m->message, NOT_ENOUGH_POINTS);
+}
+
 TEST_F(RaceSelectionTest, BackInThePrePullDialogChargesNothing) {
     openWith("Red Eye");
     chooseEvent("Hot Farm", 1);

@@ -37,7 +37,7 @@ TEST_F(RestartTest, PurchasesInstallsAndGearsAreThereAfterARestart) {
     platform.pointerUp(0, 600, y);
     frame();
     const double money = record().money();
-    EXPECT_EQ(money, 1000 - 250 - 150 - 250);
+    EXPECT_EQ(money, 1000 - catalogue().tractor("Red Eye")->price - 150 - 250);
 
     restart();
     EXPECT_EQ(record().money(), money);

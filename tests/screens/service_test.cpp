@@ -53,7 +53,7 @@ TEST_F(ServiceTest, OpensWithItsCategoriesAndNothingChosen) {
     EXPECT_EQ(control("Gas").label, "Diesel");
     EXPECT_EQ(control("Engine Oil").label, "Engine Oil");
     EXPECT_EQ(control("Gear Oil").label, "Gear Oil");
-    EXPECT_EQ(control(SERVICE_EXIT).label, "exit");
+    EXPECT_EQ(control(SERVICE_EXIT).texture, QUIT_GAME_TEX);  // its picture says what it does
     EXPECT_EQ(control("Gas").texture, "ui/RaceSelection/RaceSelectionIdle.png");
     EXPECT_EQ(control(ACTION_NAME).label, "");
     EXPECT_FALSE(control(ACTION_NAME).interactive);
@@ -171,6 +171,20 @@ TEST_F(ServiceTest, BuyingFillsToTheFullAmountAndChargesTheFullPrice) {
     // Nothing limits how often: a full tank costs the same again.
     tapAndSettle(ACTION_NAME);
     EXPECT_DOUBLE_EQ(record().money(), 600 - 2 * diesel->price);
+}
+
+TEST_F(ServiceTest, BuyLooksAtTheBalanceWhenItCharges) {
+    openWith("Red Eye", [](PlayerRecord& r) { r.setMoney(30); });
+    tapAndSettle("Gas");
+    ASSERT_EQ(service().action().label, "Buy");  // Diesel, 10 points
+    setServiceLevel("Gas", "Diesel", 3);
+    record().setMoney(4);  // spent while the caption still read "Buy"
+    platform.clearEvents();
+    ASSERT_TRUE(tapControl(ACTION_NAME));
+    EXPECT_DOUBLE_EQ(record().money(), 4);
+    EXPECT_EQ(serviceLevel("Gas"), 3);
+    EXPECT_EQ(countEvents("sound sound/cash_register.ogg"), 0);
+    EXPECT_EQ(service().action().label, "-6");
 }
 
 TEST_F(ServiceTest, BuyingAnotherOilSwitchesTheTractorToIt) {
@@ -302,6 +316,46 @@ TEST_F(ServiceTest, ExitAndTheBackKeySaveAndEndTheProgram) {
         EXPECT_FALSE(service().shown());
         game.reset();
     }
+}
+
+// Pixel rectangles of controls, to see which ones share a place.
+struct Area {
+    double left, top, right, bottom;
+};
+Area areaOf(const ScreenControlValues& c) {
+    return {c.touchLeft, c.touchTop, c.touchRight, c.touchBottom};
+}
+bool overlap(const Area& a, const Area& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST_F(ServiceTest, ExitStandsWhereNoScreenHasAWayBackAndLooksLikeLeavingTheGame) {
+    openWith("Red Eye");
+    const Area exit = areaOf(control(SERVICE_EXIT));
+    EXPECT_EQ(control(SERVICE_EXIT).texture, QUIT_GAME_TEX);
+    EXPECT_EQ(control(SERVICE_EXIT).label, "");  // the picture carries its words
+
+    // Every way back of the other screens: the navigation row's Back, the
+    // garage's and the shop's "back", the pull's exit in both mirrorings.
+    std::vector<std::pair<std::string, Area>> waysBack;
+    const double navW = 189 * 0.65, navH = 62 * 0.65;
+    waysBack.push_back({"navigation Back", {30, 800 - navH - 30, 30 + navW, 800 - 30}});
+    for (int mode : {MODE_GARAGE, MODE_SHOP}) {
+        game->currentModule()->cleanUp();
+        game->setMode(mode);
+        frame();
+        tapControl("Turbo");
+        frames(20);
+        waysBack.push_back({"back of mode " + std::to_string(mode), areaOf(control("back"))});
+    }
+    for (bool swapped : {false, true}) {
+        game->currentModule()->cleanUp();
+        game->settings.flippedGauges = swapped;
+        game->startPull(PullEntry{});
+        frames(2);
+        waysBack.push_back({swapped ? "swapped pull exit" : "pull exit", areaOf(control("exit"))});
+    }
+    for (const auto& [what, area] : waysBack) EXPECT_FALSE(overlap(exit, area)) << what;
 }
 
 TEST_F(ServiceTest, NavigationRowLeavesSavingAndRemovesTheControls) {

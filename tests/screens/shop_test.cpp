@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <set>
 
+#include "common/file_store.h"
+#include "data/race_info.h"
 #include "item_browser_fixture.h"
+#include "screens/service.h"
 
 namespace tg {
 namespace {
@@ -106,14 +109,34 @@ TEST_F(ShopTest, ShortfallLabelAndNoPurchaseBelowThePrice) {
     EXPECT_TRUE(record().cars().entries().empty());
 }
 
+TEST_F(ShopTest, BuyLooksAtTheBalanceWhenItCharges) {
+    record().setMoney(300);
+    open(MODE_SHOP);
+    openCategory("Tractors", "Hot Farm");
+    ASSERT_EQ(shop().action().label, "Buy");  // 250 points
+    record().setMoney(100);                   // spent while the caption still read "Buy"
+    platform.clearEvents();
+    ASSERT_TRUE(tap("action"));
+    EXPECT_EQ(record().money(), 100);
+    EXPECT_TRUE(record().cars().entries().empty());
+    EXPECT_EQ(std::count(platform.events().begin(), platform.events().end(),
+                         "sound sound/cash_register.ogg"),
+              0);
+    EXPECT_EQ(shop().action().label, "-150");
+}
+
 TEST_F(ShopTest, FirstTractorBoughtIsSelectedAndASecondWaitsForSelect) {
-    record().setMoney(500);
+    // The two cheapest Hot Farm tractors, as the shop lists them.
+    const int firstPrice = catalogue().tractor("Big Yeller")->price;
+    const int secondPrice = catalogue().tractor("Red Eye")->price;
+    record().setMoney(firstPrice + secondPrice);
     open(MODE_SHOP);
     openCategory("Tractors", "Hot Farm");
     const std::string first = currentName();
+    ASSERT_EQ(first, "Big Yeller");
     ASSERT_EQ(shop().action().label, "Buy");
     ASSERT_TRUE(tap("action"));
-    EXPECT_EQ(record().money(), 250);
+    EXPECT_EQ(record().money(), secondPrice);
     EXPECT_EQ(record().selectedCar(), first);
     EXPECT_EQ(shop().action().label, "Selected");
     EXPECT_FALSE(responds("action"));
@@ -127,6 +150,7 @@ TEST_F(ShopTest, FirstTractorBoughtIsSelectedAndASecondWaitsForSelect) {
     // Balance equal to the price buys too, and leaves 0.
     ASSERT_TRUE(tap("next"));
     const std::string second = currentName();
+    ASSERT_EQ(second, "Red Eye");
     ASSERT_EQ(shop().action().label, "Buy");
     EXPECT_EQ(platform.screenControl("action")->texture, "ui/RaceSelection/RaceSelectionIdle.png");
     ASSERT_TRUE(tap("action"));
@@ -204,17 +228,19 @@ TEST_F(ShopTest, BoughtPartInstallsAndThePreviousOneGoesBackToTheBin) {
     EXPECT_EQ(shop().action().label, "Buy");
 }
 
-TEST_F(ShopTest, BuiltinsAreOwnedAndInstalledFromTheNextShow) {
+TEST_F(ShopTest, BuiltinsAreTheTractorsFromItsPurchase) {
     record().setMoney(1000);
     open(MODE_SHOP);
-    buyTractor("Hot Farm", "Bad Oomen");
-    // Buying applies nothing yet.
-    EXPECT_EQ(record().installedPart("Bad Oomen", "Single"), "");
-    open(MODE_SHOP);
+    buyTractor("Hot Farm", "Bad Oomen");  // the first tractor: selected by the purchase
     EXPECT_EQ(record().installedPart("Bad Oomen", "Single"), "BatMoWheel");
+    EXPECT_FALSE(record().inBin("Bad Oomen", "Single", "BatMoWheel"));
+    // Never for sale to the tractor that has it, and the event that asks for it takes it.
     openCategory("Turbo", "Single");
     const std::vector<std::string>& items = shop().carousel().items();
     EXPECT_EQ(std::count(items.begin(), items.end(), "BatMoWheel"), 0);
+    EXPECT_TRUE(checkRaceEntry("Hot Farm", 9, record()).passed);
+    EXPECT_EQ(raceInfo().level("Hot Farm", 9)->title, "Batmowheel Pull");
+    EXPECT_EQ(record().money(), 700);  // the tractor's price and nothing more
 
     // A second application puts the installed builtin into the bin as well,
     // and it still reads "Installed" in the garage.
@@ -335,6 +361,27 @@ TEST_F(ShopTest, CarouselSlideAndArrowsAtTheEndsOfAList) {
     // Choosing the same category again keeps the place in the list.
     ASSERT_TRUE(tap("Rods"));
     EXPECT_EQ(currentName(), "Billet Rods");
+}
+
+// The nitrous kit is in the catalogue for the tractor model and the pull
+// simulator, but no screen sells it or fills its tank; the README must not
+// promise the player otherwise.
+TEST(ScreenOffers, NoScreenSellsOrFillsNitrousAndTheReadmeSaysSo) {
+    ASSERT_NE(catalogue().findPart("Nitrous", "Nitrous Kit"), nullptr);
+    for (bool shop : {true, false})
+        for (const CategoryGroup& g : browserCategoryTree(shop))
+            for (const std::string& category : g.children)
+                EXPECT_NE(category, "Nitrous") << (shop ? "shop " : "garage ") << g.parent;
+    for (const ServiceCategory& c : SERVICE_CATEGORIES) EXPECT_STRNE(c.name, "Nitrous");
+
+    const std::optional<std::string> readme = readWholeFile(TG_README_PATH);
+    ASSERT_TRUE(readme.has_value());
+    const std::size_t button = readme->find("**NOS**");
+    ASSERT_NE(button, std::string::npos);
+    const std::size_t start = readme->rfind("\n\n", button);
+    const std::string paragraph = readme->substr(start, readme->find("\n\n", button) - start);
+    EXPECT_NE(paragraph.find("no screen sells the kit or fills the tank"), std::string::npos)
+        << paragraph;
 }
 
 }  // namespace

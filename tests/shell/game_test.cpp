@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "data/player_record.h"
 #include "screens/navigation_row.h"
@@ -143,7 +144,9 @@ TEST_F(GameTest, BackquoteOrResetFlagRequestsResetAndSkipsTheScreenUpdate) {
     game->reset();
     EXPECT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_EQ(screens[MODE_MAINMENU]->count("show"), 1);
-    EXPECT_EQ(garage.count("cleanUp"), 0);  // setMode never cleans up for the caller
+    // The reset cleans up the screen it leaves, before the main menu shows.
+    EXPECT_EQ(garage.count("cleanUp"), 1);
+    EXPECT_EQ(garage.calls.back(), "cleanUp");
 }
 
 TEST_F(GameTest, FramesAndPointerEventsGoToTheCurrentScreenOnly) {
@@ -252,9 +255,9 @@ TEST_F(GameTest, AwardAddsSavesAcknowledgesAndShowsTheBox) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->record.get("Money").asNumber(), 850);
 
-    // The amount text goes back exactly as it came, extra fields ignored.
+    // The amount text goes back exactly as it came.
     platform.clearEvents();
-    game->callback("awardPoints 12.50 from-the-wall");
+    game->callback("awardPoints 12.50");
     EXPECT_EQ(game->record.money(), 862.5);
     EXPECT_EQ(platform.events(),
               (std::vector<std::string>{"save", "host vpointsAdded 12.50",
@@ -263,10 +266,13 @@ TEST_F(GameTest, AwardAddsSavesAcknowledgesAndShowsTheBox) {
 
 TEST_F(GameTest, BadAwardAmountsChangeNothing) {
     start();
+    // The word, one space and one number, not negative: anything else is
+    // refused with a log line.
     const char* const messages[] = {
-        "awardPoints",       "awardPoints ",       "awardPoints  250", "awardPoints abc",
-        "awardPoints 12abc", "awardPoints inf",    "awardPoints -inf", "awardPoints nan",
-        "awardPoints 1e999", "awardPoints -1e999",
+        "awardPoints",       "awardPoints ",       "awardPoints  250",   "awardPoints abc",
+        "awardPoints 12abc", "awardPoints inf",    "awardPoints -inf",   "awardPoints nan",
+        "awardPoints 1e999", "awardPoints -1e999", "awardPoints 3 more", "awardPoints 250 ",
+        "awardPoints 0x10",  "awardPoints -50",    "awardPoints -0.5",
     };
     for (const char* message : messages) {
         SCOPED_TRACE(message);
@@ -283,9 +289,46 @@ TEST_F(GameTest, BadAwardAmountsChangeNothing) {
     game->callback("awardPoints 1e308");
     EXPECT_EQ(game->record.money(), 1e308);
 
+    // Not the word itself: some other message, ignored quietly.
+    for (const char* message : {"hello 250", "awardPointsX 3", "awardpoints 3", "awardPoints\t3"}) {
+        SCOPED_TRACE(message);
+        platform.clearEvents();
+        game->callback(message);
+        EXPECT_TRUE(platform.events().empty());
+        EXPECT_EQ(game->record.money(), 1e308);
+    }
+}
+
+TEST_F(GameTest, AnAwardIsAcknowledgedOnceASaveHoldsIt) {
+    start();
+    // The save's neighbouring file cannot be made: every write fails.
+    std::filesystem::create_directory(storage.file("savegame.data.tmp"));
     platform.clearEvents();
-    game->callback("hello 250");  // not an award: ignored quietly
-    EXPECT_TRUE(platform.events().empty());
+    game->callback("awardPoints 10");
+    game->callback("awardPoints 2.5");
+    EXPECT_EQ(game->record.money(), 612.5);  // kept in memory, waiting
+    for (const std::string& h : platform.hostCommands()) EXPECT_NE(h.rfind("vpointsAdded", 0), 0u);
+    EXPECT_TRUE(platform.messageBoxes().empty());
+    ASSERT_EQ(platform.logLines().size(), 2u);
+    EXPECT_EQ(platform.logLines()[0].rfind("Could not save", 0), 0u);
+
+    // The next save that works, whoever makes it, acknowledges each award once.
+    std::filesystem::remove(storage.file("savegame.data.tmp"));
+    platform.clearEvents();
+    game->currentModule()->cleanUp();  // the main menu saves on leaving
+    game->setMode(MODE_SHOP);
+    const std::vector<std::string> acknowledged = {
+        "save", "host vpointsAdded 10", "box Coins Awarded|Added 10 coins.",
+        "host vpointsAdded 2.5", "box Coins Awarded|Added 2.5 coins."};
+    EXPECT_EQ(std::vector<std::string>(platform.events().begin(), platform.events().begin() + 5),
+              acknowledged);
+    auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->record.get("Money").asNumber(), 612.5);
+
+    platform.clearEvents();
+    game->saveGame();
+    EXPECT_EQ(platform.events(), std::vector<std::string>{"save"});
 }
 
 TEST_F(GameTest, FooterShowsBalanceAndSetsMenuCamera) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
@@ -17,7 +19,7 @@ constexpr double HP_SUM = 1e-9;
 
 class Assembly : public ::testing::Test {
 protected:
-    void SetUp() override { selectNew("Jane Deere"); }
+    void SetUp() override { selectNew("Big Yeller"); }
 
     void selectNew(const std::string& name) {
         record.cars().set(name, defaultVehicleSave());
@@ -47,7 +49,22 @@ protected:
     PlayerRecord record;
 };
 
+// The shop's "Horse Power" is the power a tractor as bought makes at full
+// throttle (6000 rpm, the fastest the engine turns in a pull): its curve with
+// its built-in parts, on a new tractor's fuel and oils.
+TEST_F(Assembly, ShownHorsePowerIsThePowerAtFullThrottleAsBought) {
+    for (const auto& t : catalogue().tractors()) {
+        SCOPED_TRACE(t->name);
+        selectNew(t->name);
+        record.addBuiltins();
+        Car car = build();
+        car.rpm = 6000;
+        EXPECT_EQ(t->baseHP, std::lround(car.getHP()));
+    }
+}
+
 TEST_F(Assembly, NewTractorFromItsCatalogueRecord) {
+    selectNew("Jane Deere");
     const TractorItem& jane = *catalogue().tractor("Jane Deere");
     const Car car = build();
     EXPECT_EQ(car.carClass, "Hot Farm");
@@ -105,7 +122,7 @@ TEST_F(Assembly, OilColourAtTheThresholds) {
         {0, oil.oilHPgain->red},
     };
     for (const Case& c : cases) {
-        selectNew("Jane Deere");
+        selectNew("Big Yeller");
         service()["Engine Oil"].set("Regular Oil", c.level);
         const Car car = build();
         const double expected = (30 + fuelAndGearOilPercent() + c.gainPercent) * 4.5;
@@ -136,7 +153,7 @@ TEST_F(Assembly, NitrousTankMustHoldMoreThanOneShot) {
     const Case cases[] = {
         {shot, false}, {shot + 1, true}, {MAX_NITROUS, true}, {std::nullopt, false}};
     for (const Case& c : cases) {
-        selectNew("Jane Deere");
+        selectNew("Big Yeller");
         tractorRecord().set("Nitrous", "Nitrous Kit");
         if (c.tank) service().set("Nitrous", *c.tank);
         const Car car = build();
@@ -171,7 +188,7 @@ TEST_F(Assembly, MaxBoostIsTheLargestOfTheParts) {
         {{{"Triple", "Triple Billet Turbos"}}, 80},
     };
     for (const Case& c : cases) {
-        selectNew("Jane Deere");
+        selectNew("Big Yeller");
         for (const auto& [category, part] : c.parts) tractorRecord().set(category, part);
         for (const auto& [category, part] : c.parts) {
             ASSERT_NE(catalogue().findPart(category, part), nullptr) << part;
@@ -198,7 +215,7 @@ TEST_F(Assembly, PartsAddToTheCurveAndTheTemperatureIsClamped) {
     ASSERT_GT(egt, 16);
     EXPECT_EQ(car.egt, 16);
 
-    selectNew("Jane Deere");
+    selectNew("Big Yeller");
     tractorRecord().set("Intercooler", "Water-to-Air Intercooler");
     tractorRecord().set("Water", "Water Injection");
     tractorRecord().set("Manifold", "No Such Manifold");  // not in the catalogue: ignored

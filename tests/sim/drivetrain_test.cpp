@@ -121,6 +121,14 @@ TEST_F(Drivetrain, HardStopSetsTheTractorBackAndCountsAsStanding) {
     update(car);
     EXPECT_EQ(car.distance, HARD_STOP_DISTANCE);
     EXPECT_DOUBLE_EQ(car.stalledTime, DT);
+    // It stops there as at any dead stop, and full throttle does not move it on.
+    EXPECT_EQ(car.speed, 0);
+    update(car, 60);
+    EXPECT_EQ(car.distance, HARD_STOP_DISTANCE);
+    EXPECT_EQ(car.speed, 0);
+    EXPECT_NEAR(car.stalledTime, 61 * DT, 1e-12);  // summed frame by frame
+    EXPECT_TRUE(car.tireStopPlayed);
+    EXPECT_EQ(soundsStarted(platform, "sound/TireStop.ogg"), 1);
     // From just under the hard stop one update may carry it past.
     Car under = inGear(499.9, 30, 1);
     update(under);

@@ -171,9 +171,16 @@ private:
 int main(int argc, char** argv) {
     int sessions = argc > 1 ? std::atoi(argv[1]) : 10000;
     unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 2026;
-    fs::path dir = fs::temp_directory_path() / ("tillgrove-soak-" + std::to_string(seed));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A directory of its own, so that two runs at once never share a save.
+    std::string pattern =
+        (fs::temp_directory_path() / ("tillgrove-soak-" + std::to_string(seed) + "-XXXXXX"))
+            .string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::printf("soak: cannot make a storage directory under %s\n",
+                    fs::temp_directory_path().c_str());
+        return 1;
+    }
+    const fs::path dir = pattern;
     Soak soak(dir, seed);
     int pulls = 0;
     for (int i = 1; i <= sessions; ++i) {

@@ -248,6 +248,8 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     if (name == "service/light_red.png") return statusLight(w, h, rgb(240, 40, 30));
     if (name == "service/light_yellow.png") return statusLight(w, h, rgb(250, 200, 30));
     if (name == "service/meter.png") return meterFrame(w, h);
+    if (name == "service/QuitGame.png") return quitGameButton(f, w, h, false);
+    if (name == "service/QuitGamePressed.png") return quitGameButton(f, w, h, true);
     if (name == "service/meter_level.png") return solidSwatch(w, h, rgb(250, 190, 30));
     if (name == "Sled/SledUVs.jpg") return sledTexture(f, w);
     if (name == "Dirt Roller/RollerUV.jpg") return rollerTexture(w);

@@ -638,6 +638,33 @@ Canvas statusLight(int w, int h, Rgba colour) {
     return treeLamp(w, h, colour);
 }
 
+Canvas quitGameButton(const Fonts& f, int w, int h, bool pressed) {
+    Canvas c(w, h);
+    const double s = minSide(w, h);
+    const double sink = pressed ? s * 0.02 : 0;  // a pressed button sits lower
+    const double radius = s * 0.2;
+    c.roundedRect(4, 8, w - 4, h - 2, radius, Rgba{0, 0, 0, 0.4});
+    c.roundedRectGradient(4, 4 + sink, w - 4, h - 6 + sink, radius,
+                          pressed ? rgb(150, 30, 20) : rgb(220, 60, 40),
+                          pressed ? rgb(90, 10, 8) : rgb(130, 18, 12));
+    c.roundedRectOutline(4, 4 + sink, w - 4, h - 6 + sink, radius, s * 0.02, ink);
+    // The power symbol: a ring open at the top, a bar through the opening.
+    const Point ctr{w / 2.0, h * 0.42 + sink};
+    const double r = s * 0.24;
+    const double t = s * 0.07;
+    const double gap = 0.5;  // radians either side of straight up
+    const int steps = 48;
+    for (int i = 0; i < steps; ++i) {
+        const double a0 = -kPi / 2 + gap + (2 * kPi - 2 * gap) * i / steps;
+        const double a1 = -kPi / 2 + gap + (2 * kPi - 2 * gap) * (i + 1) / steps;
+        c.line({ctr.x + r * std::cos(a0), ctr.y + r * std::sin(a0)},
+               {ctr.x + r * std::cos(a1), ctr.y + r * std::sin(a1)}, t, cream);
+    }
+    c.line({ctr.x, ctr.y - r * 1.25}, {ctr.x, ctr.y - r * 0.2}, t, cream);
+    c.textCentred(f.caption, s * 0.15, w / 2.0, h * 0.84 + sink, "EXIT GAME", cream, w * 0.84);
+    return c;
+}
+
 Canvas meterFrame(int w, int h) {
     Canvas c(w, h);
     c.roundedRectGradient(1, 1, w - 1, h - 1, h * 0.3, rgb(30, 26, 32), rgb(10, 8, 12));

@@ -59,6 +59,8 @@ Canvas fuelCan(const Fonts& f, int w, int h, const std::string& label, Rgba body
 Canvas oilBottle(const Fonts& f, int w, int h, const std::string& label, Rgba body, bool gear);
 Canvas statusLight(int w, int h, Rgba colour);
 Canvas meterFrame(int w, int h);
+// A power button with "EXIT GAME": the control that ends the program.
+Canvas quitGameButton(const Fonts& f, int w, int h, bool pressed);
 
 // Part pictures: a recognisable drawing chosen by the picture's file stem.
 Canvas partPicture(const Fonts& f, int w, int h, const std::string& stem);

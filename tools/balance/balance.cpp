@@ -246,7 +246,11 @@ const PullSearch& Balance::best(const TractorSetup& setup) {
         int bestFrames = 0;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             search.tried.push_back({batch[i], distances[i]});
-            if (distances[i] > search.distance + 1e-9) {
+            // Every pull that reaches the hard stop stands there: which one
+            // overshot it by more in its last update is no better pull, so
+            // the first (simplest) strategy to get there stays the best.
+            const double reached = std::min(distances[i], HARD_STOP_DISTANCE);
+            if (reached > std::min(search.distance, HARD_STOP_DISTANCE) + 1e-9) {
                 search.distance = distances[i];
                 search.strategy = batch[i];
                 bestFrames = frames[i];
@@ -533,6 +537,18 @@ const std::vector<std::pair<TractorSetup, PullSearch>>& Balance::bestParts() {
         if (found) bestParts_.push_back(*found);
     }
     return bestParts_;
+}
+
+const std::vector<TractorAsBought>& Balance::asBought() {
+    if (!asBought_.empty()) return asBought_;
+    for (const auto& t : catalogue().tractors()) {
+        TractorSetup bare;
+        bare.tractor = t->name;
+        bare.parts = t->builtins;
+        asBought_.push_back({t->name, pullDistance(bare, Strategy{})});
+        ++pullsRun_;
+    }
+    return asBought_;
 }
 
 std::vector<ClassComparison> Balance::classComparisons() {
@@ -867,6 +883,41 @@ std::vector<Check> Balance::checks() {
     }
 
     {
+        // The shop shows "Horse Power": more of it must pull further, unless
+        // both tractors run out to the hard stop.
+        Check c{"the shop's Horse Power orders the tractors of each class as they pull when bought",
+                true, ""};
+        for (const auto& [carClass, hp] : CAR_ACTUAL_HP) {
+            std::vector<std::pair<const TractorItem*, double>> list;
+            for (const TractorAsBought& b : asBought()) {
+                const TractorItem* t = catalogue().tractor(b.tractor);
+                if (t->carClass == carClass) list.push_back({t, b.distance});
+            }
+            std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+                return a.first->baseHP < b.first->baseHP;
+            });
+            c.detail += std::string(carClass) + ":";
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                bool ok = true;
+                if (i > 0) {
+                    const auto& [lower, lowerFeet] = list[i - 1];
+                    const auto& [higher, higherFeet] = list[i];
+                    ok = lower->baseHP < higher->baseHP &&
+                         (lowerFeet < higherFeet ||
+                          (lowerFeet >= HARD_STOP_DISTANCE && higherFeet >= HARD_STOP_DISTANCE));
+                }
+                c.passed = c.passed && ok;
+                c.detail += std::string(i > 0 ? "," : "") + " " + list[i].first->name + " " +
+                            std::to_string(list[i].first->baseHP) + " hp " +
+                            fmt("%.1f", list[i].second) + " ft" + (ok ? "" : " (FAILS)");
+            }
+            c.detail += "; ";
+        }
+        if (c.detail.size() >= 2) c.detail.resize(c.detail.size() - 2);
+        out.push_back(c);
+    }
+
+    {
         Check c{"a higher class beats a lower one for the same points", true, ""};
         for (const ClassComparison& k : classComparisons()) {
             // Both running out to the hard stop is a draw the higher class
@@ -1042,6 +1093,22 @@ std::string Balance::reportMarkdown(const std::string& pictureFile) {
         }
         md += "| " + std::to_string(s.pull) + " | " + s.event + " | " + (s.earning ? "yes" : "") +
               " | " + fmt("%.0f", s.pointsAfter) + " | " + s.bought + " |\n";
+    }
+
+    md += "\n## Each tractor as bought\n\n";
+    md +=
+        "Its built-in parts and a new tractor's fuel and oils, full throttle. \"Horse Power\" "
+        "is what the shop and garage show: the power the engine makes at full throttle.\n\n";
+    md += "| Tractor | Class | Price | Horse Power | Gears | Built-in parts | Distance (ft) |\n";
+    md += "|---|---|---|---|---|---|---|\n";
+    for (const TractorAsBought& b : asBought()) {
+        const TractorItem* t = catalogue().tractor(b.tractor);
+        std::string builtins;
+        for (const PartChoice& p : t->builtins)
+            builtins += (builtins.empty() ? "" : ", ") + p.second;
+        md += "| " + t->name + " | " + t->carClass + " | " + std::to_string(t->price) + " | " +
+              std::to_string(t->baseHP) + " | " + std::to_string(t->gears) + " | " +
+              (builtins.empty() ? "none" : builtins) + " | " + fmt("%.1f", b.distance) + " |\n";
     }
 
     md += "\n## Each tractor with its best parts\n\n";

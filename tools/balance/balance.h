@@ -121,6 +121,13 @@ struct ClassComparison {
     std::string lowerSetup, higherSetup;
 };
 
+// A tractor as the shop sells it (its built-in parts, a new tractor's
+// service), pulled at full throttle.
+struct TractorAsBought {
+    std::string tractor;
+    double distance = 0;  // feet
+};
+
 struct Check {
     std::string name;
     bool passed = false;
@@ -139,6 +146,8 @@ public:
     // Best distance of each tractor with its best parts, in catalogue order.
     const std::vector<std::pair<TractorSetup, PullSearch>>& bestParts();
     std::vector<ClassComparison> classComparisons();
+    // Every tractor as bought, in catalogue order.
+    const std::vector<TractorAsBought>& asBought();
 
     std::vector<Check> checks();
     std::string reportMarkdown(const std::string& pictureFile);
@@ -180,6 +189,7 @@ private:
     Career career_;
     bool careerDone_ = false;
     std::vector<std::pair<TractorSetup, PullSearch>> bestParts_;
+    std::vector<TractorAsBought> asBought_;
     int pullsRun_ = 0;
 };
 

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "data/catalogue.h"
 #include "pull/scoring.h"
 #include "pull_simulation.h"
+#include "sim/car.h"
 #include "support/reference_pull.h"
 
 namespace tg {
@@ -37,6 +42,39 @@ TEST(PullSimulation, ReferencePullsOnThePullScreen) {
     const PullSimulationResult at30 = runPullSimulation(bigYeller(1.0 / 30));
     ASSERT_TRUE(at30.ok) << at30.error;
     EXPECT_NEAR(at30.maxDistance, REFERENCE_PULL_FEET_30HZ, REFERENCE_FEET_TOLERANCE);
+}
+
+// More "Horse Power" in the shop pulls further, tractor as bought against
+// tractor as bought of the same class, on the even track and the worst one;
+// only two tractors that both run out to the hard stop pull the same.
+TEST(PullSimulation, HorsePowerOrdersTheTractorsOfAClassAsTheyPull) {
+    for (double randomness : {1.0, 1.05}) {
+        for (const auto& [carClass, hp] : CAR_ACTUAL_HP) {
+            std::vector<std::pair<const TractorItem*, double>> pulls;  // feet
+            for (const std::string& name : catalogue().itemNames(std::string(carClass))) {
+                PullSimulationOptions options;
+                options.tractor = name;
+                options.randomness = randomness;
+                options.seed = 1;
+                const PullSimulationResult r = runPullSimulation(options);
+                ASSERT_TRUE(r.ok) << name << ": " << r.error;
+                pulls.push_back({catalogue().tractor(name), r.maxDistance});
+            }
+            std::sort(pulls.begin(), pulls.end(), [](const auto& a, const auto& b) {
+                return a.first->baseHP < b.first->baseHP;
+            });
+            for (std::size_t i = 1; i < pulls.size(); ++i) {
+                const auto& [lower, lowerFeet] = pulls[i - 1];
+                const auto& [higher, higherFeet] = pulls[i];
+                SCOPED_TRACE(lower->name + " against " + higher->name + " at " +
+                             std::to_string(randomness));
+                EXPECT_LT(lower->baseHP, higher->baseHP);
+                if (lowerFeet < HARD_STOP_DISTANCE || higherFeet < HARD_STOP_DISTANCE) {
+                    EXPECT_LT(lowerFeet, higherFeet);
+                }
+            }
+        }
+    }
 }
 
 TEST(PullSimulation, ThrottleOnlyAfterTheGreenLeavesTheTractorAtTheLine) {
