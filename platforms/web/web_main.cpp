@@ -6,6 +6,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -91,13 +92,39 @@ double canvasTop() {
         { return document.querySelector(UTF8ToString($0)).getBoundingClientRect().top; }, CANVAS);
 }
 
+// The canvas as the page has laid it out now: its drawing buffer, and how
+// many of its pixels make a CSS pixel. The screen on show lays itself out
+// again when either changed (a turn of the device, a resize, split view).
+void syncViewport(WebHost& h) {
+    int w = 0, hgt = 0;
+    emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(CANVAS, &cssW, &cssH);
+    h.platform->setViewport(w, hgt, cssW > 0 ? w / cssW : 1.0);
+    if (h.game) h.game->checkViewport();
+}
+
+// A touch anywhere on the page, the bars beside the canvas (the notch's
+// safe areas) included, is a touch at the nearest point of the canvas: a
+// thumb at the screen's edge holds the slider at the canvas's edge.
+void pageToPixels(double clientX, double clientY, double& x, double& y) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(CANVAS, &cssW, &cssH);
+    const double cx = std::clamp(clientX - canvasLeft(), 0.0, cssW);
+    const double cy = std::clamp(clientY - canvasTop(), 0.0, cssH);
+    cssToPixels(cx, cy, x, y);
+}
+
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
-    WebPlatform& p = *static_cast<WebPlatform*>(data);
+    WebHost& h = *static_cast<WebHost*>(data);
+    WebPlatform& p = *h.platform;
+    // A turn may not have reached a frame yet: no touch meets an old place.
+    syncViewport(h);
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
         double x = 0, y = 0;
-        cssToPixels(static_cast<double>(t.targetX), static_cast<double>(t.targetY), x, y);
+        pageToPixels(static_cast<double>(t.clientX), static_cast<double>(t.clientY), x, y);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
             p.pointerDown(p.touchPointer(t.identifier, true), x, y);
         } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
@@ -178,9 +205,7 @@ EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* data) {
 void frame(void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
     if (!h.game) return;
-    int w = 0, hgt = 0;
-    emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
-    h.platform->setViewport(w, hgt);
+    syncViewport(h);
 
     const double now = emscripten_get_now();
     const double real = h.lastFrameMs > 0 ? (now - h.lastFrameMs) / 1000.0 : UPDATE_STEP_SECONDS;
@@ -294,10 +319,13 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     h.platform = std::make_unique<WebPlatform>(*h.renderer, *h.sound, paths, PromotionSettings{},
                                                persistSaves);
     WebPlatform* p = h.platform.get();
-    emscripten_set_touchstart_callback(CANVAS, p, EM_FALSE, onTouch);
-    emscripten_set_touchmove_callback(CANVAS, p, EM_FALSE, onTouch);
-    emscripten_set_touchend_callback(CANVAS, p, EM_FALSE, onTouch);
-    emscripten_set_touchcancel_callback(CANVAS, p, EM_FALSE, onTouch);
+    // Touches are heard on the whole page, so the bars beside the canvas pass
+    // theirs on to its nearest edge.
+    const char* page = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+    emscripten_set_touchstart_callback(page, &h, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(page, &h, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(page, &h, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(page, &h, EM_FALSE, onTouch);
     emscripten_set_mousedown_callback(CANVAS, p, EM_FALSE, onMouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, p, EM_FALSE, onMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, p, EM_FALSE, onMouse);
@@ -306,9 +334,7 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, p, EM_FALSE, onKey);
     emscripten_set_devicemotion_callback(p, EM_FALSE, onMotion);
 
-    int w = 0, hgt = 0;
-    emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
-    h.platform->setViewport(w, hgt);
+    syncViewport(h);
     h.game = startGame(*h.platform, seed >= 0 ? std::optional<std::uint64_t>(seed) : std::nullopt);
     EM_ASM({ Module.tgHost = $0; }, &h);
     emscripten_set_main_loop_arg(frame, &h, 0, 0);
@@ -345,20 +371,34 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
         controls += jsonString(c.name) + ":[" + formatNumber((c.touchLeft + c.touchRight) / 2) +
                     "," + formatNumber((c.touchTop + c.touchBottom) / 2) + "]";
     }
+    std::string buttons;
+    for (const DrawnControl& d : h.game->drawnControls()) {
+        if (!buttons.empty()) buttons += ",";
+        buttons += jsonString(d.name) + ":[" + formatNumber((d.hitLeft + d.hitRight) / 2) + "," +
+                   formatNumber((d.hitTop + d.hitBottom) / 2) + "]";
+    }
+    auto point = [](Point at) { return "[" + formatNumber(at.x) + "," + formatNumber(at.y) + "]"; };
     std::string race = "null";
     if (const std::optional<PullSnapshot> pull = h.game->pullSnapshot()) {
+        const PullControlPlaces& at = pull->places;
         race = "{\"state\":" + jsonString(pull->state) +
                ",\"throttle\":" + formatNumber(pull->throttle) +
                ",\"clutch\":" + formatNumber(pull->clutch) +
                ",\"maxDistance\":" + formatNumber(pull->maxDistance) +
-               ",\"resultCount\":" + formatNumber(pull->resultCount) + "}";
+               ",\"resultCount\":" + formatNumber(pull->resultCount) +
+               ",\"places\":{\"throttleTop\":" + point(at.throttleTop) +
+               ",\"throttleBottom\":" + point(at.throttleBottom) +
+               ",\"clutchTop\":" + point(at.clutchTop) +
+               ",\"clutchBottom\":" + point(at.clutchBottom) + "}}";
     }
     const std::optional<double> distance = h.platform->lastSubmittedDistance();
     text = "{\"ready\":true,\"mode\":" + formatNumber(h.game->mode()) +
            ",\"points\":" + formatNumber(r.money()) +
            ",\"selected\":" + jsonString(r.selectedCar()) + ",\"owned\":[" + owned +
            "],\"viewport\":[" + formatNumber(h.platform->viewportWidth()) + "," +
-           formatNumber(h.platform->viewportHeight()) + "],\"controls\":{" + controls +
+           formatNumber(h.platform->viewportHeight()) +
+           "],\"density\":" + formatNumber(h.platform->pixelsPerPoint()) + ",\"controls\":{" +
+           controls + "},\"buttons\":{" + buttons +
            "},\"distance\":" + (distance ? formatNumber(*distance) : std::string("null")) +
            ",\"saves\":" + formatNumber(h.platform->savesWritten()) +
            ",\"updates\":" + formatNumber(static_cast<double>(h.updates)) +
