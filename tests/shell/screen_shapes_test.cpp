@@ -474,6 +474,10 @@ protected:
 };
 
 TEST_F(ScreenShapesTest, EveryScreenHoldsAtEveryShape) {
+    // Pictures the registry declares without a size are measured from the
+    // pack's files; without them every such picture would be 256 square.
+    if (std::string(TG_ASSETS_DIR).empty())
+        GTEST_SKIP() << "needs the asset pack's picture sizes (a build with TG_ASSETS)";
     std::vector<Picture> reference;
     for (const Shape& shape : SHAPES) {
         SCOPED_TRACE(shape.what);
