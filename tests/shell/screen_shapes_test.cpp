@@ -252,6 +252,9 @@ protected:
     std::vector<Picture> tour() {
         std::vector<Picture> pictures;
         pictures.push_back(take("main menu"));
+        EXPECT_TRUE(touch("Options"));
+        pictures.push_back(take("main menu, the options"));
+        EXPECT_TRUE(touch("Back"));
 
         open(MODE_SHOP);
         EXPECT_TRUE(touch("Tractors"));
@@ -307,6 +310,14 @@ protected:
                     {"button", "Shop"},      {"button", "OpenFeint"},
                     {"control", "Facebook"}, {"quad", "ui/BrenwickLOGO.png"},
                     {"quad", "ui/Coins.png"}};
+        } else if (scenario == "main menu, the options") {
+            return {{"button", "Sound: On"},
+                    {"button", "Music: On"},
+                    {"button", "Swap Controls: Off"},
+                    {"button", "Logout Facebook"},
+                    {"button", "Back"},
+                    {"quad", "ui/panel1_tex.png"},
+                    {"text", "Options"}};
         } else if (scenario == "shop, a tractor on show") {
             out = {{"control", "Hot Farm"}, {"control", "Super Farm"}, {"control", "Super Stock"},
                    {"control", "back"},     {"control", "previous"},   {"control", "next"},
@@ -483,7 +494,7 @@ TEST_F(ScreenShapesTest, EveryScreenHoldsAtEveryShape) {
         SCOPED_TRACE(shape.what);
         boot(shape);
         const std::vector<Picture> pictures = tour();
-        ASSERT_EQ(pictures.size(), 8u);
+        ASSERT_EQ(pictures.size(), 9u);
         if (reference.empty()) reference = pictures;
         for (std::size_t i = 0; i < pictures.size(); ++i) check(shape, pictures[i], reference[i]);
         game.reset();
