@@ -58,10 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Bytes in(data, size);
     while (!in.empty() && frames < kMaxFrames && !platform.quitRequested()) {
-        switch (in.next() % 10) {
+        const double w = platform.viewportWidth(), h = platform.viewportHeight();
+        switch (in.next() % 11) {
             case 0:
             case 1: {  // a tap
-                double x = in.coordinate(1280), y = in.coordinate(768);
+                double x = in.coordinate(w), y = in.coordinate(h);
                 platform.pointerDown(0, x, y);
                 frame(1.0 / 60);
                 platform.pointerUp(0, x, y);
@@ -70,15 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 2: {  // a drag with a second finger held
                 int pointer = in.next() % 2;
-                double x = in.coordinate(1280), y = in.coordinate(768);
+                double x = in.coordinate(w), y = in.coordinate(h);
                 platform.pointerDown(pointer, x, y);
                 int steps = in.next() % 8;
                 for (int i = 0; i < steps; ++i) {
-                    platform.pointerMove(pointer, in.coordinate(1280), in.coordinate(768));
+                    platform.pointerMove(pointer, in.coordinate(w), in.coordinate(h));
                     frame(1.0 / 60);
                 }
-                if (in.next() % 4)
-                    platform.pointerUp(pointer, in.coordinate(1280), in.coordinate(768));
+                if (in.next() % 4) platform.pointerUp(pointer, in.coordinate(w), in.coordinate(h));
                 break;
             }
             case 3:
@@ -114,6 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 platform.setAccelerometer(
                     tg::Vec3{(in.next() - 128) / 64.0, (in.next() - 128) / 64.0, 1});
                 break;
+            case 10: {  // the device turns, the window is resized, or minimised
+                static const int shapes[][2] = {{1280, 768}, {1688, 780}, {780, 1688}, {2732, 2048},
+                                                {1024, 768}, {0, 0},      {1, 600},    {3000, 40}};
+                const auto& shape = shapes[in.next() % 8];
+                platform.setViewport(shape[0], shape[1]);
+                platform.setPixelsPerPoint(1 + in.next() % 3);
+                if (in.next() % 2) game->checkViewport();
+                break;
+            }
         }
         if (!std::isfinite(game->record.money())) std::abort();
     }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Photographs the game for the README: the scripted tour of the desktop
-# window test, replayed under Xvfb, with the main menu, the shop, the pull at
-# the green light and the result board written to docs/screenshots/.
+# window test, replayed under Xvfb at seven screen shapes (a window, a
+# monitor, phones held sideways, a 4:3 window and a tablet), with the main
+# menu, the shop, the pull at the green light and the result board of each
+# written to docs/screenshots/ (the repository keeps the window's, the
+# 844x390 phone's and the tablet's).
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,11 +14,27 @@ out="$root/docs/screenshots"
 mkdir -p "$out"
 storage=$(mktemp -d)
 trap 'rm -rf "$storage"' EXIT
-ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x800x24" \
-  "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \
-  --script "$root/tests/desktop/window_tour.script" \
-  --screenshot "$out/menu.png" --at-frame 19 \
-  --screenshot "$out/shop.png" --at-frame 140 \
-  --screenshot "$out/pull.png" --at-frame 632 \
-  --screenshot "$out/result.png" --at-frame 1570 > /dev/null
-echo "wrote $out/menu.png, shop.png, pull.png and result.png"
+
+# name, window size in pixels, pixels per point
+shapes=(
+  "window-1280x768 1280x768 1"
+  "monitor-1920x1080 1920x1080 1"
+  "phone-2400x1080 2400x1080 2.5"
+  "phone-2532x1170 2532x1170 3"
+  "window-1024x768 1024x768 1"
+  "tablet-2732x2048 2732x2048 2"
+  "phone-844x390 1688x780 2"
+)
+for shape in "${shapes[@]}"; do
+  read -r name size density <<<"$shape"
+  rm -rf "$storage"/*
+  ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24" \
+    "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \
+    --window "$size" --density "$density" \
+    --script "$root/tests/platforms/sdl/window_tour.script" \
+    --screenshot "$out/menu-$name.png" --at-frame 19 \
+    --screenshot "$out/shop-$name.png" --at-frame 140 \
+    --screenshot "$out/pull-$name.png" --at-frame 632 \
+    --screenshot "$out/result-$name.png" --at-frame 1570 > /dev/null
+  echo "wrote $out/{menu,shop,pull,result}-$name.png"
+done

@@ -67,6 +67,28 @@ std::optional<ScriptLine> parseScriptLine(const std::string& raw, std::string* e
         }
         return line;
     }
+    // "@NAME": the words after the @, up to a final pointer number.
+    auto placeFrom = [&](bool withPointer) {
+        std::size_t end = words.size();
+        if (withPointer && end > 2 && parseScriptInt(words[end - 1])) --end;
+        std::string name = words[1].substr(1);
+        for (std::size_t i = 2; i < end; ++i) name += " " + words[i];
+        return std::make_pair(name, end);
+    };
+    const bool named = words.size() > 1 && words[1].size() > 1 && words[1][0] == '@';
+    if (named && (verb == "down" || verb == "move" || verb == "up" || verb == "tap")) {
+        const bool tap = verb == "tap";
+        auto [name, end] = placeFrom(!tap);
+        std::optional<int> pointer = end < words.size() ? whole(end) : 0;
+        if (!pointer || *pointer < 0) return bad("wants @PLACE [P]");
+        line.kind = tap              ? ScriptLine::Kind::Tap
+                    : verb == "down" ? ScriptLine::Kind::Down
+                    : verb == "move" ? ScriptLine::Kind::Move
+                                     : ScriptLine::Kind::Up;
+        line.place = name;
+        line.pointer = *pointer;
+        return line;
+    }
     if (verb == "down" || verb == "move" || verb == "up") {
         std::optional<double> x = number(1), y = number(2);
         std::optional<int> pointer = words.size() > 3 ? whole(3) : 0;
@@ -129,10 +151,13 @@ std::optional<ScriptLine> parseScriptLine(const std::string& raw, std::string* e
     }
     if (verb == "viewport") {
         std::optional<int> w = whole(1), h = whole(2);
-        if (!w || !h || *w <= 0 || *h <= 0 || words.size() != 3) return bad("viewport wants W H");
+        std::optional<double> density = words.size() > 3 ? number(3) : 1.0;
+        if (!w || !h || *w <= 0 || *h <= 0 || !density || *density <= 0 || words.size() > 4)
+            return bad("viewport wants W H [DENSITY]");
         line.kind = ScriptLine::Kind::Viewport;
         line.width = *w;
         line.height = *h;
+        line.density = *density;
         return line;
     }
     if (verb == "print") {

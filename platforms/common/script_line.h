@@ -15,17 +15,17 @@ struct ScriptLine {
     enum class Kind {
         Nothing,  // blank or comment
         Frames,   // frames N [DT]
-        Down,     // down X Y [P]
+        Down,     // down X Y [P], or down @PLACE [P]
         Move,
         Up,
-        Tap,       // tap X Y
+        Tap,       // tap X Y, or tap @PLACE
         KeyBack,   // key back
         Char,      // char CODE
         Tilt,      // tilt AX AY AZ
         Host,      // host TEXT
         Reply,     // reply COMMAND TEXT
         Clock,     // clock T
-        Viewport,  // viewport W H
+        Viewport,  // viewport W H [DENSITY]
         Print,     // print money|selected|mode|record
     };
     Kind kind = Kind::Nothing;
@@ -35,9 +35,13 @@ struct ScriptLine {
     int pointer = 0;
     int code = 0;               // char
     int width = 0, height = 0;  // viewport pixels
+    double density = 1;         // viewport pixels per point
     double seconds = 0;         // clock
-    std::string command;        // reply
-    std::string text;           // host message, reply text, print target
+    // A named place instead of X Y: a screen control, a game-drawn control or
+    // a place of the pull's controls, found where it is when the line runs.
+    std::string place;
+    std::string command;  // reply
+    std::string text;     // host message, reply text, print target
 };
 
 // Parses one line (a trailing carriage return is ignored). None when the

@@ -2,6 +2,31 @@
 
 namespace tg {
 
+std::optional<Point> findPlace(const std::string& name, const ScreenControlSet& controls,
+                               const std::vector<DrawnControl>& drawn,
+                               const std::optional<PullControlPlaces>& pull) {
+    if (pull) {
+        const std::pair<const char*, Point> places[] = {{"throttleTop", pull->throttleTop},
+                                                        {"throttleBottom", pull->throttleBottom},
+                                                        {"clutchTop", pull->clutchTop},
+                                                        {"clutchBottom", pull->clutchBottom},
+                                                        {"nitrous", pull->nitrous}};
+        for (const auto& [placeName, at] : places)
+            if (name == placeName) return at;
+    }
+    const auto& list = controls.controls();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (it->name == name && it->interactive)
+            return Point{(it->touchLeft + it->touchRight) / 2,
+                         (it->touchTop + it->touchBottom) / 2};
+    }
+    for (const DrawnControl& d : drawn) {
+        if (d.name == name)
+            return Point{(d.hitLeft + d.hitRight) / 2, (d.hitTop + d.hitBottom) / 2};
+    }
+    return std::nullopt;
+}
+
 bool ScriptPlayer::load(std::istream& in, std::string* error) {
     std::string text;
     int count = 0;
@@ -24,6 +49,16 @@ void ScriptPlayer::runSetUp(ScriptTarget& target) {
     while (next_ < lines_.size() && setsUpHostOnly(lines_[next_])) run(lines_[next_++], target);
 }
 
+std::optional<Point> ScriptPlayer::where(const ScriptLine& line, ScriptTarget& target) {
+    if (line.place.empty()) return Point{line.x, line.y};
+    std::optional<Point> at = target.scriptPlace(line.place);
+    if (!at) {
+        runError_ = "no place named " + line.place + " on the screen";
+        finished_ = true;
+    }
+    return at;
+}
+
 void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
     using Kind = ScriptLine::Kind;
     switch (line.kind) {
@@ -34,18 +69,23 @@ void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
             frameDelta_ = line.dt;
             break;
         case Kind::Down:
-            target.scriptPointer("down", line.pointer, line.x, line.y);
-            break;
         case Kind::Move:
-            target.scriptPointer("move", line.pointer, line.x, line.y);
+        case Kind::Up: {
+            const std::optional<Point> at = where(line, target);
+            if (!at) break;
+            const char* verb = line.kind == Kind::Down   ? "down"
+                               : line.kind == Kind::Move ? "move"
+                                                         : "up";
+            target.scriptPointer(verb, line.pointer, at->x, at->y);
             break;
-        case Kind::Up:
-            target.scriptPointer("up", line.pointer, line.x, line.y);
+        }
+        case Kind::Tap: {
+            const std::optional<Point> at = where(line, target);
+            if (!at) break;
+            target.scriptPointer("down", 0, at->x, at->y);
+            tapUp_ = std::make_pair(at->x, at->y);
             break;
-        case Kind::Tap:
-            target.scriptPointer("down", 0, line.x, line.y);
-            tapUp_ = std::make_pair(line.x, line.y);
-            break;
+        }
         case Kind::KeyBack:
             target.scriptSpecialKey(SPECIAL_KEY_BACK);
             break;
@@ -65,7 +105,7 @@ void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
             target.scriptClock(line.seconds);
             break;
         case Kind::Viewport:
-            target.scriptViewport(line.width, line.height);
+            target.scriptViewport(line.width, line.height, line.density);
             break;
         case Kind::Print:
             target.scriptPrint(line.text);
@@ -75,7 +115,7 @@ void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
 
 std::optional<double> ScriptPlayer::nextFrame(ScriptTarget& target) {
     for (;;) {
-        if (target.scriptStopped()) {
+        if (target.scriptStopped() || !runError_.empty()) {
             finished_ = true;
             return std::nullopt;
         }

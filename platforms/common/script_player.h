@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/screen.h"
+#include "common/screen_control_set.h"
 #include "common/script_line.h"
 #include "platform/platform.h"
+#include "pull/pull_layout.h"
 
 namespace tg {
 
@@ -26,12 +29,23 @@ public:
     virtual void scriptHostMessage(const std::string& text) = 0;
     virtual void scriptReply(const std::string& command, const std::string& text) = 0;
     virtual void scriptClock(double seconds) = 0;
-    virtual void scriptViewport(int width, int height) = 0;
+    // The viewport becomes width x height pixels at `density` pixels per point.
+    virtual void scriptViewport(int width, int height, double density) = 0;
     virtual void scriptPrint(const std::string& what) = 0;  // money, selected, mode, record
     // True once the game has ended the run (it asked to quit): no further
     // line runs and no further frame is handed out.
     virtual bool scriptStopped() const { return false; }
+    // Where a named place is now, pixels; none when nothing has that name.
+    virtual std::optional<Point> scriptPlace(const std::string& /*name*/) { return std::nullopt; }
 };
+
+// A named place of a host: a place of the pull's controls ("throttleTop",
+// "throttleBottom", "clutchTop", "clutchBottom", "nitrous") during a pull,
+// else the centre of the hit area of a platform control (the topmost first)
+// or of a game-drawn one, by name.
+std::optional<Point> findPlace(const std::string& name, const ScreenControlSet& controls,
+                               const std::vector<DrawnControl>& drawn,
+                               const std::optional<PullControlPlaces>& pull);
 
 class ScriptPlayer {
 public:
@@ -48,11 +62,16 @@ public:
     // seconds; none once the script is over.
     std::optional<double> nextFrame(ScriptTarget& target);
     bool finished() const { return finished_; }
+    // Why the script stopped short, when a line could not run (a place that
+    // is not on the screen); empty otherwise.
+    const std::string& runError() const { return runError_; }
     // Whether lines remain to run (after runSetUp: whether the game is needed).
     bool linesLeft() const { return next_ < lines_.size(); }
 
 private:
     void run(const ScriptLine& line, ScriptTarget& target);
+    // The pointer position of a line: its X Y, or where its place is now.
+    std::optional<Point> where(const ScriptLine& line, ScriptTarget& target);
 
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
@@ -62,6 +81,7 @@ private:
     std::optional<std::pair<double, double>> tapUp_;
     bool tapSecondFrame_ = false;
     bool finished_ = false;
+    std::string runError_;
 };
 
 }  // namespace tg

@@ -423,7 +423,7 @@ GlRenderer::Atlas* GlRenderer::atlas(const std::string& tag) {
         logOnce("font " + tag, "Font tag " + tag + " was never declared; using the ui font");
         decl = fonts_.find("ui");
     }
-    const double scale = height_ / REFERENCE_HEIGHT;
+    const double scale = referenceScale(width_, height_);
     const int px = std::max(4, static_cast<int>(std::lround(decl->second.pixelSize * scale)));
     const auto key = std::make_pair(decl->first, px);
     auto it = atlases_.find(key);
@@ -478,7 +478,7 @@ void GlRenderer::textQuads(Atlas& a, const std::string& text, double x, double y
         });
     };
     if (outline > 0) {
-        const double o = std::max(1.0, std::round(outline * height_ / REFERENCE_HEIGHT));
+        const double o = std::max(1.0, std::round(outline * referenceScale(width_, height_)));
         const Color dark{0, 0, 0, colour.a * 0.85};
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)

@@ -10,6 +10,7 @@
 // stay cached. A missing or damaged file is logged once and drawn as a plain
 // labelled placeholder; nothing here ends the program.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -30,9 +31,14 @@ namespace tg {
 
 // The platform's own "ui" font.
 inline constexpr const char* UI_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-inline constexpr double UI_FONT_PIXELS = 24;  // at a 768-pixel-high viewport
-// Declared sizes are for a 768-pixel-high screen; text grows with the window.
+inline constexpr double UI_FONT_PIXELS = 24;  // at a 1280x768 viewport
+// Declared sizes are for a 1280x768 screen; text grows with the window as
+// the game's pictures do, by the smaller of the two ratios.
+inline constexpr double REFERENCE_WIDTH = 1280;  // pixels
 inline constexpr double REFERENCE_HEIGHT = 768;  // pixels
+inline double referenceScale(double widthPixels, double heightPixels) {
+    return std::min(widthPixels / REFERENCE_WIDTH, heightPixels / REFERENCE_HEIGHT);
+}
 
 class GlRenderer {
 public:

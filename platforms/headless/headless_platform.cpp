@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/file_store.h"
+#include "ui/layout.h"
 
 namespace tg {
 
@@ -152,6 +153,7 @@ Size HeadlessPlatform::measureText(const std::string& fontTag, const std::string
     double pixels = DEFAULT_FONT_PIXELS;
     auto font = fonts_.find(fontTag);
     if (font != fonts_.end() && font->second.pixelSize > 0) pixels = font->second.pixelSize;
+    pixels *= uiScale(*this);
     return Size{static_cast<double>(codePoints(text)) * CHARACTER_WIDTH * pixels * scale,
                 pixels * scale};
 }

@@ -103,6 +103,8 @@ public:
 
     // --- driving ------------------------------------------------------------
     void setViewport(int width, int height);
+    // Viewport pixels per point (a phone drawing at twice its point size: 2).
+    void setPixelsPerPoint(double density) { pixelsPerPoint_ = density; }
     // A fixed wall clock in seconds; without one the real clock is read.
     void setClock(double seconds) { clock_ = seconds; }
     void advanceClock(double seconds);  // only moves a fixed clock
@@ -179,7 +181,8 @@ public:
     // The size loadedTextureSize gives a texture that has no file.
     static constexpr Size DEFAULT_TEXTURE_SIZE{256, 256};
     // Text is measured as this many pixels wide per character and per pixel
-    // of font size, a fixed stand-in for real glyph metrics.
+    // of font size, a fixed stand-in for real glyph metrics; fonts grow with
+    // the UI scale, as the real renderer's do.
     static constexpr double CHARACTER_WIDTH = 0.5;
     static constexpr double DEFAULT_FONT_PIXELS = 24;
 
@@ -188,6 +191,7 @@ public:
     void requestQuit() override;
     int viewportWidth() const override { return width_; }
     int viewportHeight() const override { return height_; }
+    double pixelsPerPoint() const override { return pixelsPerPoint_; }
     void setFrameRateDisplay(bool shown) override { frameRateDisplay_ = shown; }
 
     void drawQuad(const std::string& texture, double cx, double cy, double width, double height,
@@ -286,6 +290,7 @@ private:
 
     std::string storage_, oldStorage_, assets_;
     int width_ = 1280, height_ = 768;
+    double pixelsPerPoint_ = 1;
     std::optional<double> clock_;
 
     std::vector<std::string> events_, hostCommands_, logLines_;

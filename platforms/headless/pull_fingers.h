@@ -1,9 +1,10 @@
 #pragma once
 
 // Fingers on the pull screen's controls, as a player's would be: pointer
-// events on the headless platform at the places the pull's snapshot names,
-// through the layout conversion. The pull simulator, the tests and the
-// benchmarks drive the real pull screen with them.
+// events on the headless platform at the places (pixels) the pull's snapshot
+// names. The pull simulator, the tests and the benchmarks drive the real pull
+// screen with them. After the viewport changes, take the snapshot's new
+// places (moveTo).
 
 #include "headless/headless_platform.h"
 #include "pull/pull_layout.h"
@@ -19,11 +20,17 @@ public:
 
     void set(double value);
     double value() const { return value_; }
+    // The slider's travel is elsewhere now; the finger stays where it is
+    // until its next value.
+    void moveTo(Point bottom, Point top) {
+        bottom_ = bottom;
+        top_ = top;
+    }
 
 private:
     HeadlessPlatform& platform_;
     int pointer_;
-    Point bottom_;  // layout units
+    Point bottom_;  // pixels
     Point top_;
     double value_ = 0;
 };
@@ -41,6 +48,8 @@ public:
     void clutch(double value) { clutch_.set(value); }
     // A tap on the nitrous button.
     void pressNitrous();
+    // The controls' places after the viewport has changed.
+    void moveTo(const PullControlPlaces& places);
 
 private:
     HeadlessPlatform& platform_;

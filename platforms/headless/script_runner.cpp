@@ -28,6 +28,7 @@ struct Options {
     std::string oldStorage;
     std::string assets;
     int width = 1280, height = 768;  // pixels
+    double density = 1;              // pixels per point
     std::optional<double> clock;     // seconds
     std::optional<unsigned long long> seed;
     bool catalogue = false;
@@ -36,7 +37,8 @@ struct Options {
 void usage() {
     std::fprintf(stderr,
                  "usage: tillgrove --headless --script FILE [--storage DIR] [--old-storage DIR]\n"
-                 "                 [--viewport WxH] [--clock SECONDS] [--seed N] [--assets DIR]\n"
+                 "                 [--viewport WxH] [--density N] [--clock SECONDS] [--seed N]\n"
+                 "                 [--assets DIR]\n"
                  "       tillgrove --catalogue\n");
 }
 
@@ -77,6 +79,15 @@ bool parseOptions(int argc, char** argv, Options& options) {
             }
             options.width = *w;
             options.height = *h;
+        } else if (arg == "--density") {
+            if (!value(text)) return false;
+            std::optional<double> d = parseNumber(text);
+            if (!d || *d <= 0 || *d > 8) {
+                std::fprintf(stderr, "tillgrove: --density wants pixels per point, got %s\n",
+                             text.c_str());
+                return false;
+            }
+            options.density = *d;
         } else if (arg == "--clock") {
             if (!value(text)) return false;
             options.clock = parseNumber(text);
@@ -151,7 +162,18 @@ public:
         platform_.setHostReply(command, text);
     }
     void scriptClock(double seconds) override { platform_.setClock(seconds); }
-    void scriptViewport(int width, int height) override { platform_.setViewport(width, height); }
+    void scriptViewport(int width, int height, double density) override {
+        platform_.setViewport(width, height);
+        platform_.setPixelsPerPoint(density);
+        // Laid out again before the next line can touch the screen.
+        if (game_ != nullptr) game_->checkViewport();
+    }
+    std::optional<Point> scriptPlace(const std::string& name) override {
+        if (game_ == nullptr) return std::nullopt;
+        std::optional<PullControlPlaces> pull;
+        if (std::optional<PullSnapshot> s = game_->pullSnapshot()) pull = s->places;
+        return findPlace(name, platform_.screenControls(), game_->drawnControls(), pull);
+    }
     void scriptPrint(const std::string& what) override {
         if (what == "money") emit("money " + formatNumber(game_->record.money()));
         if (what == "selected") emit("selected " + game_->record.selectedCar());
@@ -206,6 +228,7 @@ int runHeadless(int argc, char** argv) {
 
     HeadlessPlatform platform(options.storage, options.oldStorage, options.assets);
     platform.setViewport(options.width, options.height);
+    platform.setPixelsPerPoint(options.density);
     if (options.clock) platform.setClock(*options.clock);
     platform.setEventSink(emit);
 
@@ -226,6 +249,10 @@ int runHeadless(int argc, char** argv) {
     int status = 0;
     if (!loaded && !runner.scriptStopped()) {
         std::fprintf(stderr, "tillgrove: %s\n", error.c_str());
+        status = 2;
+    }
+    if (!player.runError().empty()) {
+        std::fprintf(stderr, "tillgrove: %s\n", player.runError().c_str());
         status = 2;
     }
     std::fflush(stdout);

@@ -164,7 +164,7 @@ void RenderedPlatform::clearMessageBoxes() {
 
 void RenderedPlatform::drawBox(const Box& box) {
     const double w = viewportWidth(), h = viewportHeight();
-    const double s = h / REFERENCE_HEIGHT;
+    const double s = referenceScale(w, h);
     std::vector<std::string> lines;
     for (const std::string& l : box.lines)
         for (const std::string& part : wrap(renderer_, l, BOX_TEXT_WIDTH * s))
@@ -187,7 +187,7 @@ void RenderedPlatform::drawBox(const Box& box) {
 
 void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
     const double w = viewportWidth(), h = viewportHeight();
-    const double s = h / REFERENCE_HEIGHT;
+    const double s = referenceScale(w, h);
     for (const ScreenControlValues& c : controls_.controls()) {
         const double cx = (c.drawLeft + c.drawRight) / 2, cy = (c.drawTop + c.drawBottom) / 2;
         if (!c.texture.empty())

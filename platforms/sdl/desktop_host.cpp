@@ -178,6 +178,7 @@ int runDesktop(int argc, char** argv) {
     sound->open();
     auto platform = std::make_unique<DesktopPlatform>(session.window, *renderer, *sound, paths,
                                                       options.promotions);
+    platform->setDensity(options.density);
 
     // Replies, the clock and the viewport at the top of a script are in
     // place before the game boots, as on the headless runner.
@@ -214,6 +215,10 @@ int runDesktop(int argc, char** argv) {
             if (d) {
                 updates = 1;
                 dt = *d;
+            } else if (!script.runError().empty()) {
+                logLine(script.runError());
+                failed = true;
+                break;
             } else {
                 scriptOver = true;
                 if (!options.keepOpen && benchLeft == 0) break;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/number_text.h"
+
 namespace tg {
 
 namespace {
@@ -21,7 +23,7 @@ void printDesktopUsage() {
     std::fprintf(
         stderr,
         "usage: tillgrove [--assets DIR] [--storage DIR] [--old-storage DIR]\n"
-        "                 [--window WxH] [--fullscreen] [--seed N]\n"
+        "                 [--window WxH] [--density N] [--fullscreen] [--seed N]\n"
         "                 [--script FILE [--keep-open]] [--screenshot FILE --at-frame N]...\n"
         "                 [--bench-frames N]\n"
         "                 [--promoted-page URL] [--promoted-app ID]\n"
@@ -92,6 +94,11 @@ bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options) {
             if (!w || !h || *w < 64 || *h < 64 || *w > 16384 || *h > 16384) return bad("WxH");
             options.width = static_cast<int>(*w);
             options.height = static_cast<int>(*h);
+        } else if (arg == "--density") {
+            if (!take()) return false;
+            std::optional<double> d = parseNumber(value);
+            if (!d || *d < 0.5 || *d > 8) return bad("pixels per point from 0.5 to 8");
+            options.density = *d;
         } else if (arg == "--promoted-page") {
             if (!take()) return false;
             options.promotions.promotedPageAddress = value;

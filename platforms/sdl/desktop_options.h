@@ -24,6 +24,9 @@ struct DesktopOptions {
     std::optional<int> benchFrames;
     std::optional<unsigned long long> seed;
     int width = 1280, height = 768;  // window, pixels
+    // Drawing pixels per point, as a phone's screen has them (touch areas
+    // are sized in points); none: the window's own.
+    std::optional<double> density;
     bool fullScreen = false;
     bool keepOpen = false;  // stay open for play when the script is over
     PromotionSettings promotions;

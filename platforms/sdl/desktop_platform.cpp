@@ -50,6 +50,11 @@ int DesktopPlatform::viewportHeight() const {
     return std::max(1, h);
 }
 
+double DesktopPlatform::pixelsPerPoint() const {
+    if (density_) return *density_;
+    return pixelScaleY();
+}
+
 double DesktopPlatform::pixelScaleX() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -105,6 +110,10 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
                 releaseAllKeys();
                 tiltKeys_ = 0;
             }
+            // A resize or full screen (F11): the screen lays out again before
+            // the next touch can reach a control at its old place.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && game_ != nullptr)
+                game_->checkViewport();
             break;
         case SDL_TEXTINPUT:
             if (e.text.text[0] != '\0') {
@@ -192,8 +201,17 @@ void DesktopPlatform::scriptHostMessage(const std::string& text) {
     if (game_ != nullptr) game_->callback(text);
 }
 
-void DesktopPlatform::scriptViewport(int width, int height) {
+void DesktopPlatform::scriptViewport(int width, int height, double density) {
     SDL_SetWindowSize(window_, width, height);
+    density_ = density;
+    if (game_ != nullptr) game_->checkViewport();
+}
+
+std::optional<Point> DesktopPlatform::scriptPlace(const std::string& name) {
+    if (game_ == nullptr) return std::nullopt;
+    std::optional<PullControlPlaces> pull;
+    if (std::optional<PullSnapshot> s = game_->pullSnapshot()) pull = s->places;
+    return findPlace(name, controls(), game_->drawnControls(), pull);
 }
 
 void DesktopPlatform::scriptPrint(const std::string& what) {

@@ -26,6 +26,9 @@ public:
     ~DesktopPlatform() override;
 
     void setGame(Game* game) { game_ = game; }
+    // Drawing pixels per point, fixed (the --density option); none: the
+    // window's own, its drawable size over its size.
+    void setDensity(std::optional<double> density) { density_ = density; }
 
     // --- the host's loop ------------------------------------------------------
     // Window, mouse, touch and keyboard events. Events meant for a message
@@ -37,6 +40,7 @@ public:
     // --- Platform -------------------------------------------------------------
     int viewportWidth() const override;
     int viewportHeight() const override;
+    double pixelsPerPoint() const override;
     Vec3 accelerometer() const override;
     double wallClockSeconds() const override;
     void setBannerAdVisible(bool visible) override;
@@ -51,7 +55,8 @@ public:
         setReply(command, text);
     }
     void scriptClock(double seconds) override { fixedClock_ = seconds; }
-    void scriptViewport(int width, int height) override;
+    void scriptViewport(int width, int height, double density) override;
+    std::optional<Point> scriptPlace(const std::string& name) override;
     void scriptPrint(const std::string& what) override;
 
     // --- NativeEffects ----------------------------------------------------------
@@ -71,6 +76,7 @@ private:
     std::optional<Vec3> scriptTilt_;
     void* sensor_ = nullptr;            // SDL_Sensor of a device's accelerometer, when there is one
     std::optional<double> fixedClock_;  // seconds; a script's clock
+    std::optional<double> density_;
     bool bannerLogged_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -163,17 +164,44 @@ double canvasTop() {
         { return document.querySelector(UTF8ToString($0)).getBoundingClientRect().top; }, CANVAS);
 }
 
+// The canvas as the page has laid it out now: its drawing buffer, and how
+// many of its pixels make a CSS pixel. The screen on show lays itself out
+// again when either changed (a turn of the device, a resize, split view).
+void syncViewport(WebHost& h) {
+    int w = 0, hgt = 0;
+    emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(CANVAS, &cssW, &cssH);
+    h.platform->setViewport(w, hgt, cssW > 0 ? w / cssW : 1.0);
+    if (h.game) h.game->checkViewport();
+}
+
+// A touch anywhere on the page, the bars beside the canvas (the notch's
+// safe areas) included, is a touch at the nearest point of the canvas: a
+// thumb at the screen's edge holds the slider at the canvas's edge.
+void pageToPixels(double clientX, double clientY, double& x, double& y) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(CANVAS, &cssW, &cssH);
+    const double cx = std::clamp(clientX - canvasLeft(), 0.0, cssW);
+    const double cy = std::clamp(clientY - canvasTop(), 0.0, cssH);
+    cssToPixels(cx, cy, x, y);
+}
+
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
     // A touch the system took away cannot be cancelled again.
     const EM_BOOL handled = type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
-    if (!h.platform || h.closed) return handled;
+    // Touches are heard on the whole page: with the game closed they are the
+    // page's own (its closed screen takes the tap).
+    if (!h.platform || h.closed) return EM_FALSE;
     WebPlatform& p = *h.platform;
+    // A turn may not have reached a frame yet: no touch meets an old place.
+    syncViewport(h);
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
         double x = 0, y = 0;
-        cssToPixels(static_cast<double>(t.targetX), static_cast<double>(t.targetY), x, y);
+        pageToPixels(static_cast<double>(t.clientX), static_cast<double>(t.clientY), x, y);
         HeldInput in{HeldInput::Kind::Down};
         in.x = x;
         in.y = y;
@@ -279,9 +307,7 @@ void closeGame(WebHost& h);
 void frame(void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
     if (!h.game || h.closed) return;
-    int w = 0, hgt = 0;
-    emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
-    h.platform->setViewport(w, hgt);
+    syncViewport(h);
 
     const double now = emscripten_get_now();
     const double real = h.lastFrameMs > 0 ? (now - h.lastFrameMs) / 1000.0 : UPDATE_STEP_SECONDS;
@@ -372,9 +398,7 @@ void startInPage(WebHost& h) {
     StoragePaths paths{SAVE_MOUNT, std::string(SAVE_MOUNT) + "/old"};
     h.platform = std::make_unique<WebPlatform>(*h.renderer, *h.sound, paths, PromotionSettings{},
                                                persistSaves);
-    int w = 0, hgt = 0;
-    emscripten_get_canvas_element_size(CANVAS, &w, &hgt);
-    h.platform->setViewport(w, hgt);
+    syncViewport(h);
     h.game =
         startGame(*h.platform, h.seed >= 0 ? std::optional<std::uint64_t>(h.seed) : std::nullopt);
     if (!h.storageProblem.empty()) h.platform->showStorageNotice(h.storageProblem);
@@ -454,10 +478,13 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     }
 
     WebHost* hp = &h;
-    emscripten_set_touchstart_callback(CANVAS, hp, EM_FALSE, onTouch);
-    emscripten_set_touchmove_callback(CANVAS, hp, EM_FALSE, onTouch);
-    emscripten_set_touchend_callback(CANVAS, hp, EM_FALSE, onTouch);
-    emscripten_set_touchcancel_callback(CANVAS, hp, EM_FALSE, onTouch);
+    // Touches are heard on the whole page, so the bars beside the canvas pass
+    // theirs on to its nearest edge.
+    const char* page = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+    emscripten_set_touchstart_callback(page, hp, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(page, hp, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(page, hp, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(page, hp, EM_FALSE, onTouch);
     emscripten_set_mousedown_callback(CANVAS, hp, EM_FALSE, onMouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onMouse);
@@ -532,20 +559,34 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
         controls += jsonString(c.name) + ":[" + formatNumber((c.touchLeft + c.touchRight) / 2) +
                     "," + formatNumber((c.touchTop + c.touchBottom) / 2) + "]";
     }
+    std::string buttons;
+    for (const DrawnControl& d : h.game->drawnControls()) {
+        if (!buttons.empty()) buttons += ",";
+        buttons += jsonString(d.name) + ":[" + formatNumber((d.hitLeft + d.hitRight) / 2) + "," +
+                   formatNumber((d.hitTop + d.hitBottom) / 2) + "]";
+    }
+    auto point = [](Point at) { return "[" + formatNumber(at.x) + "," + formatNumber(at.y) + "]"; };
     std::string race = "null";
     if (const std::optional<PullSnapshot> pull = h.game->pullSnapshot()) {
+        const PullControlPlaces& at = pull->places;
         race = "{\"state\":" + jsonString(pull->state) +
                ",\"throttle\":" + formatNumber(pull->throttle) +
                ",\"clutch\":" + formatNumber(pull->clutch) +
                ",\"maxDistance\":" + formatNumber(pull->maxDistance) +
-               ",\"resultCount\":" + formatNumber(pull->resultCount) + "}";
+               ",\"resultCount\":" + formatNumber(pull->resultCount) +
+               ",\"places\":{\"throttleTop\":" + point(at.throttleTop) +
+               ",\"throttleBottom\":" + point(at.throttleBottom) +
+               ",\"clutchTop\":" + point(at.clutchTop) +
+               ",\"clutchBottom\":" + point(at.clutchBottom) + "}}";
     }
     const std::optional<double> distance = h.platform->lastSubmittedDistance();
     text = "{\"ready\":true,\"mode\":" + formatNumber(h.game->mode()) +
            ",\"points\":" + formatNumber(r.money()) +
            ",\"selected\":" + jsonString(r.selectedCar()) + ",\"owned\":[" + owned +
            "],\"viewport\":[" + formatNumber(h.platform->viewportWidth()) + "," +
-           formatNumber(h.platform->viewportHeight()) + "],\"controls\":{" + controls +
+           formatNumber(h.platform->viewportHeight()) +
+           "],\"density\":" + formatNumber(h.platform->pixelsPerPoint()) + ",\"controls\":{" +
+           controls + "},\"buttons\":{" + buttons +
            "},\"distance\":" + (distance ? formatNumber(*distance) : std::string("null")) +
            ",\"saves\":" + formatNumber(h.platform->savesWritten()) +
            ",\"updates\":" + formatNumber(static_cast<double>(h.updates)) +

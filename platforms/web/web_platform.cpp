@@ -43,9 +43,10 @@ WebPlatform::WebPlatform(GlRenderer& renderer, SoundSystem& sound, StoragePaths 
     : RenderedPlatform(renderer, sound, std::move(paths), std::move(promotions)),
       persist_(std::move(persist)) {}
 
-void WebPlatform::setViewport(int widthPixels, int heightPixels) {
+void WebPlatform::setViewport(int widthPixels, int heightPixels, double pixelsPerPoint) {
     width_ = std::max(1, widthPixels);
     height_ = std::max(1, heightPixels);
+    density_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
 }
 
 // --- input -----------------------------------------------------------------------

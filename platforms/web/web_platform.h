@@ -26,7 +26,8 @@ public:
     void keyUp(int keyCode) { releaseKey(keyCode); }
     void backPressed();
     void setTilt(Vec3 reading) { tilt_ = reading; }
-    void setViewport(int widthPixels, int heightPixels);
+    // The drawing buffer's size, and its pixels per CSS pixel.
+    void setViewport(int widthPixels, int heightPixels, double pixelsPerPoint);
 
     // The last distance the game reported to a leaderboard, feet.
     std::optional<double> lastSubmittedDistance() const { return lastDistance_; }
@@ -41,6 +42,7 @@ public:
     void requestQuit() override;
     int viewportWidth() const override { return width_; }
     int viewportHeight() const override { return height_; }
+    double pixelsPerPoint() const override { return density_; }
     Vec3 accelerometer() const override { return tilt_; }
     bool writeFileAtomically(const std::string& path, const std::string& contents,
                              std::string* error = nullptr) override;
@@ -54,6 +56,7 @@ public:
 private:
     std::function<void()> persist_;
     int width_ = 1280, height_ = 768;  // drawing-buffer pixels
+    double density_ = 1;               // drawing-buffer pixels per CSS pixel
     Vec3 tilt_{0, 0, 0};
     bool bannerLogged_ = false;
     std::optional<double> lastDistance_;

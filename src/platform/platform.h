@@ -91,6 +91,10 @@ public:
     virtual void requestQuit() = 0;
     virtual int viewportWidth() const = 0;   // pixels
     virtual int viewportHeight() const = 0;  // pixels
+    // Viewport pixels per point (a CSS pixel, a desktop's logical pixel): 2
+    // on a phone drawing at twice its point size. Touch areas are sized in
+    // points, since a finger's size does not change with the screen's pixels.
+    virtual double pixelsPerPoint() const { return 1.0; }
     virtual void setFrameRateDisplay(bool shown) = 0;
 
     // --- 2D ---------------------------------------------------------------

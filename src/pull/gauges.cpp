@@ -54,42 +54,48 @@ void Race::renderNitrousIcon() {
 void Race::renderGauges() {
     Platform& platform = ctx_.platform;
     const bool flipped = ctx_.settings.flippedGauges;
-    const double ui = uiScale(platform);
+    const Point anchor = gaugePoint(GAUGE_ANCHOR, flipped);
     auto gauge = [&](const std::string& face, double layoutX, double layoutY, double size,
                      double angle) {
-        const Point centre = fromLayout(platform, gaugeX(layoutX, flipped), layoutY);
-        platform.drawQuad(face, centre.x, centre.y, size * ui, size * ui, 0);
-        platform.drawQuad(NEEDLE, centre.x, centre.y, size * ui, size * ui, angle);
+        const Rect r =
+            placeRect(platform, anchor, {gaugeX(layoutX, flipped), layoutY}, Size{size, size});
+        const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+        platform.drawQuad(face, cx, cy, r.width(), r.height(), 0);
+        platform.drawQuad(NEEDLE, cx, cy, r.width(), r.height(), angle);
     };
     gauge(rpmGaugeFace(run_.car->carClass), 960, 145, 280, rpmNeedleAngle(run_.car->rpm));
     gauge("ui/controls/BoostGauge.png", 750, 70, 140, boostNeedleAngle(run_.car->boost));
     gauge("ui/controls/EGTgauge.png", 1055, 355, 140,
           egtNeedleAngle(
               shownEgt(run_.car->egt, run_.state == State::Counting, run_.treeLightTimer)));
-    // Centred: left-aligned at 1170 pixels the word would run off a 1280-wide screen.
-    platform.drawText(RESULT_FONT, "result", gaugeX(1170, flipped), 740, true);
+    // Centred: left-aligned at 1170 the word would run off a 1280-wide screen.
+    const Point word = placeOnScreen(platform, gaugePoint(RESULT_WORD_ANCHOR, flipped),
+                                     gaugePoint(RESULT_WORD_PLACE, flipped));
+    platform.drawText(RESULT_FONT, "result", word.x, word.y, true);
 }
 
 void Race::renderResultBoard() {
     Platform& platform = ctx_.platform;
-    const double w = platform.viewportWidth();
-    const double h = platform.viewportHeight();
     const double ui = uiScale(platform);
+    // The two boards, their captions and the prompt are one group about the
+    // middle of the screen: a quarter and three quarters of the way across
+    // the reference layout.
+    auto board = [&](double x, double y) { return placeOnScreen(platform, BOARD_ANCHOR, {x, y}); };
 
     const Size left =
         ctx_.textures.getTextureDimensions("race/Scoreboard.jpg").value_or(Size{512, 448});
     const double boxW = left.width * ui;
     const double boxH = left.height * ui;
-    const double leftX = w / 4;
-    const double boxY = h / 2;
+    const Point leftCentre = board(LAYOUT_WIDTH / 4, LAYOUT_HEIGHT / 2);
+    const double leftX = leftCentre.x;
+    const double boxY = leftCentre.y;
     platform.drawQuad("race/Scoreboard.jpg", leftX, boxY, boxW, boxH, 0);
     const std::string clock = formatNumber("%0.3f", run_.raceClock.value_or(0.0));
-    platform.drawText(RESULT_FONT, "Time : " + clock, leftX - boxW / 3,
-                      boxY - 2 * fromLayoutY(platform, 30), false);
+    platform.drawText(RESULT_FONT, "Time : " + clock, leftX - boxW / 3, boxY - 2 * 30 * ui, false);
 
     const Size right = ctx_.textures.getTextureDimensions("race/Scoreboard2.jpg").value_or(left);
     const double rightW = right.width * ui;
-    const double rightX = w * 3 / 4;
+    const double rightX = board(LAYOUT_WIDTH * 3 / 4, LAYOUT_HEIGHT / 2).x;
     platform.drawQuad("race/Scoreboard2.jpg", rightX, boxY, rightW, right.height * ui, 0);
 
     const std::string rows[5][2] = {
@@ -99,7 +105,7 @@ void Race::renderResultBoard() {
     };
     const int shown = std::min(run_.resultCount + 1, 5);
     for (int k = 1; k <= shown; ++k) {
-        const double y = boxY + (k - 5) * fromLayoutY(platform, 45);
+        const double y = boxY + (k - 5) * 45 * ui;
         const std::string& label = rows[k - 1][0];
         const std::string& value = rows[k - 1][1];
         if (!label.empty())
@@ -108,7 +114,7 @@ void Race::renderResultBoard() {
     }
 
     if (run_.resultCount >= RESULTS_COUNT) {
-        const Point prompt = fromLayout(platform, 440, 700);
+        const Point prompt = board(440, 700);
         platform.drawText(RESULT_FONT, "Touch Screen To Return", prompt.x, prompt.y, true);
     }
 }

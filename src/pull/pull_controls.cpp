@@ -31,91 +31,123 @@ void Race::createControls() {
         std::string name = sc.name;
         screenControls.insert_or_assign(name, std::move(sc));
     };
+    const Point throttle = gaugePoint(THROTTLE_ANCHOR, flipped);
+    const Point clutch = gaugePoint(CLUTCH_ANCHOR, flipped);
+    // A thumb at the screen's edge still holds a slider.
+    const unsigned throttleEdge = gaugeEdge(TOUCH_EDGE_LEFT, flipped);
+    const unsigned clutchEdge = gaugeEdge(TOUCH_EDGE_RIGHT, flipped);
     // The exit button sits just inside the top corner whatever its art's size.
     const Size exitSize =
         ctx_.textures.getTextureDimensions("ui/controls/ExitButton.png").value_or(Size{100, 90});
     add(makeScreenControl(
         ctx_, {.name = "exit",
                .position = {gaugeX(exitSize.width / 2 + 10, flipped), exitSize.height / 2 + 5},
+               .anchor = gaugePoint(EXIT_ANCHOR, flipped),
                .asset = "ui/controls/ExitButton.png",
                .pressedAsset = "ui/controls/ExitButton.png",
                .isInteractive = true,
                .scaleX = 1.0,
                .scaleY = 1.0,
-               .preserveAspect = true,
+               .touchEdges = gaugeEdge(TOUCH_EDGE_LEFT | TOUCH_EDGE_TOP, flipped),
                .silent = true}));
     add(makeScreenControl(ctx_, {.name = "feet",
                                  .label = "0",
                                  .position = {gaugeX(FEET_X, flipped), BOTTOM_NUB_Y},
+                                 .anchor = clutch,
                                  .asset = "ui/controls/ShiftKnob.png"}));
     add(makeScreenControl(ctx_, {.name = "clutchw",
                                  .label = "clutch",
                                  .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y},
+                                 .anchor = clutch,
                                  .asset = "ui/blank.png"}));
     add(makeScreenControl(ctx_, {.name = "scrollBg",
                                  .position = {gaugeX(THROTTLE_X, flipped), SLIDER_BAR_Y},
+                                 .anchor = throttle,
                                  .asset = "ui/controls/SliderBar.png",
                                  .pressedAsset = "ui/controls/SliderBar.png",
                                  .isInteractive = true,
+                                 .touchEdges = throttleEdge,
                                  .silent = true}));
     add(makeScreenControl(ctx_, {.name = "scroller",
                                  .position = {gaugeX(THROTTLE_X, flipped), BOTTOM_NUB_Y},
+                                 .anchor = throttle,
                                  .asset = "ui/controls/SliderKnob.png",
                                  .pressedAsset = "ui/controls/SliderKnob.png",
                                  .isInteractive = true,
+                                 .touchEdges = throttleEdge,
                                  .silent = true}));
     add(makeScreenControl(ctx_, {.name = "clutchBg",
                                  .position = {gaugeX(CLUTCH_X, flipped), SLIDER_BAR_Y},
+                                 .anchor = clutch,
                                  .asset = "ui/controls/SliderBar2.png",
                                  .pressedAsset = "ui/controls/SliderBar2.png",
                                  .isInteractive = true,
+                                 .touchEdges = clutchEdge,
                                  .silent = true}));
     add(makeScreenControl(ctx_, {.name = "clutch",
                                  .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y},
+                                 .anchor = clutch,
                                  .asset = "ui/controls/SliderKnob2.png",
                                  .pressedAsset = "ui/controls/SliderKnob2.png",
                                  .isInteractive = true,
+                                 .touchEdges = clutchEdge,
                                  .silent = true}));
 }
 
 void Race::createNitrousButton() {
+    const bool flipped = ctx_.settings.flippedGauges;
     screenControls.insert_or_assign(
-        "boost",
-        makeScreenControl(ctx_, {.name = "boost",
-                                 .position = pullControlPlaces(ctx_.settings.flippedGauges).nitrous,
-                                 .asset = "ui/controls/NitrousButton.png",
-                                 .pressedAsset = "ui/controls/NitrousButtonPressed.png",
-                                 .isInteractive = true,
-                                 .scaleX = 0.45,
-                                 .scaleY = 0.45,
-                                 .preserveAspect = true,
-                                 .silent = true}));
+        "boost", makeScreenControl(ctx_, {.name = "boost",
+                                          .position = gaugePoint(NITROUS_PLACE, flipped),
+                                          .anchor = gaugePoint(CLUTCH_ANCHOR, flipped),
+                                          .asset = "ui/controls/NitrousButton.png",
+                                          .pressedAsset = "ui/controls/NitrousButtonPressed.png",
+                                          .isInteractive = true,
+                                          .scaleX = 0.45,
+                                          .scaleY = 0.45,
+                                          .silent = true}));
 }
 
-void Race::createPostRaceControls() {
-    Platform& platform = ctx_.platform;
-    // An invisible area over everything but the strip of the Facebook button.
+ScreenControlValues Race::exitAreaValues() const {
+    const Platform& platform = ctx_.platform;
+    // An invisible area over everything but the strip of the Facebook
+    // button, 100 layout units high along the bottom.
     ScreenControlValues area;
     area.name = "exitPostRace";
     area.drawLeft = area.touchLeft = 0;
     area.drawTop = area.touchTop = 0;
     area.drawRight = area.touchRight = platform.viewportWidth();
-    area.drawBottom = area.touchBottom = platform.viewportHeight() - 100;
+    area.drawBottom = area.touchBottom =
+        platform.viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
     area.interactive = true;
-    platform.addScreenControl(area);
+    return area;
+}
+
+void Race::createPostRaceControls() {
+    ctx_.platform.addScreenControl(exitAreaValues());
+    run_.exitAreaShown = true;
     screenControls.insert_or_assign(
         "facebook", makeScreenControl(ctx_, {.name = "facebook",
                                              .label = "Post to Facebook",
                                              .position = FACEBOOK_PLACE,
+                                             .anchor = BOARD_ANCHOR,
                                              .asset = "Menu System/Button.png",
                                              .pressedAsset = "Menu System/ButtonPressed.png",
                                              .isInteractive = true,
                                              .silent = true}));
 }
 
+void Race::viewportChanged() {
+    // Every control keeps its layout place and what it shows: a held slider
+    // stays held at its value, a pressed button pressed.
+    for (auto& [name, sc] : screenControls) sc.updateSettings(ctx_);
+    if (run_.exitAreaShown) ctx_.platform.updateScreenControl(exitAreaValues());
+}
+
 void Race::removeAllControls() {
     ctx_.platform.removeAllScreenControls();
     screenControls.clear();
+    run_.exitAreaShown = false;
 }
 
 ScreenControl* Race::control(const std::string& name) {
@@ -174,14 +206,14 @@ void Race::screenControlPointerDown(const std::string& name, double /*x*/, doubl
     if (sc == nullptr) return;
     if (name == "boost") pressNitrous();
     sc->holdDown(ctx_);
-    const double layoutY = toLayoutY(ctx_.platform, y);
+    const double layoutY = sliderLayoutY(ctx_.platform, y);
     if (isThrottle(name)) setThrottleFromLayoutY(layoutY);
     if (isClutch(name)) setClutchFromLayoutY(layoutY);
 }
 
 void Race::screenControlPointerMove(const std::string& name, double /*x*/, double y) {
     if (control(name) == nullptr) return;
-    const double layoutY = toLayoutY(ctx_.platform, y);
+    const double layoutY = sliderLayoutY(ctx_.platform, y);
     if (isThrottle(name)) setThrottleFromLayoutY(layoutY);
     if (isClutch(name)) setClutchFromLayoutY(layoutY);
 }

@@ -29,7 +29,8 @@ struct PullSnapshot {
     double clutch = 0;
     int resultCount = 0;  // result board rows counted in
     bool nitrousOffered = false;
-    // Where the player's fingers go, layout units (mirrored with swapped controls).
+    // Where the player's fingers go on the viewport as it is now, pixels
+    // (mirrored with swapped controls).
     PullControlPlaces places;
 };
 

@@ -307,6 +307,7 @@ void Race::enterReplay() {
                            makeScreenControl(ctx_, {.name = "skip",
                                                     .label = "Skip",
                                                     .position = SKIP_PLACE,
+                                                    .anchor = BOARD_ANCHOR,
                                                     .asset = "Menu System/Button.png",
                                                     .pressedAsset = "Menu System/ButtonPressed.png",
                                                     .isInteractive = true,
@@ -367,7 +368,7 @@ PullSnapshot Race::snapshot() const {
     s.clutch = run_.clutchValue;
     s.resultCount = run_.resultCount;
     s.nitrousOffered = screenControls.count("boost") != 0;
-    s.places = pullControlPlaces(ctx_.settings.flippedGauges);
+    s.places = pullControlPlaces(ctx_.platform, ctx_.settings.flippedGauges);
     if (const Car* car = run_.car.get()) {
         s.hasTractor = true;
         s.distance = car->distance;

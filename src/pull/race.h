@@ -36,6 +36,9 @@ inline constexpr double FIRST_SHIFT_SECONDS = 5.4;
 inline constexpr double RESULT_ROW_SECONDS = 0.7;
 inline constexpr double POSTRACE_EXIT_SECONDS = 1.0;
 inline constexpr int PRERACE_IGNORED_UPDATES = 3;
+// The strip along the bottom of the result board that its exit area leaves
+// to the Facebook button, layout units.
+inline constexpr double EXIT_AREA_STRIP = 100;
 
 class Race : public Screen {
 public:
@@ -68,6 +71,7 @@ public:
         double throttleValue = 0;  // last value of the throttle slider
         double clutchValue = 0;    // last value of the clutch slider
         std::vector<PointLightId> trackLights;
+        bool exitAreaShown = false;  // the result board's "exitPostRace" is on the platform
 
         // From the green light until the result board.
         bool started() const { return state == State::Racing || state == State::Replay; }
@@ -86,6 +90,7 @@ public:
     void screenControlPointerDown(const std::string& name, double x, double y) override;
     void screenControlPointerMove(const std::string& name, double x, double y) override;
     void screenControlPointerUp(const std::string& name, double x, double y) override;
+    void viewportChanged() override;
 
     // What hosts and tools may see of the pull as it stands.
     PullSnapshot snapshot() const;
@@ -139,6 +144,7 @@ private:
     void createControls();
     void createNitrousButton();
     void createPostRaceControls();
+    ScreenControlValues exitAreaValues() const;
     void removeAllControls();
     ScreenControl* control(const std::string& name);
     void lightTrack();

@@ -18,6 +18,17 @@ int gearCount(const GameContext& ctx) {
     return tractor != nullptr && tractor->gears == 5 ? 5 : 6;
 }
 
+// The rows of the panel's sliders: the reference rows, spread where a finger
+// needs more room and kept above the action button.
+std::vector<double> gearRows(GameContext& ctx, int count) {
+    std::vector<double> reference;
+    for (int n = 0; n < count; ++n) reference.push_back(GEAR_BAR_FIRST_Y + GEAR_BAR_STEP_Y * n);
+    const Size knob = ctx.textures.getTextureDimensions(GEAR_KNOB_TEX).value_or(Size{});
+    const Platform& p = ctx.platform;
+    return spreadRows(reference, knob.height * GEAR_KNOB_SCALE, touchUnits(p),
+                      groupY(p, CAROUSEL_ANCHOR, 0), actionHitTop(ctx));
+}
+
 }  // namespace
 
 void resetCustomGears(GameContext& ctx) {
@@ -35,6 +46,7 @@ void GearPanel::create(GameContext& ctx) {
         resetCustomGears(ctx);
         gears = upgrades->find("CustomGears");
     }
+    const std::vector<double> rows = gearRows(ctx, count);
     for (int n = 0; n < count; ++n) {
         const GearRange& range = GEAR_RANGES[static_cast<std::size_t>(n)];
         GearSlider s;
@@ -44,7 +56,7 @@ void GearPanel::create(GameContext& ctx) {
             stored.isNumber() ? stored.asNumber() : defaultGearsFor(count).get(n + 1).asNumber();
         s.minVal = range.lower;
         s.maxVal = range.upper;
-        s.y = GEAR_BAR_FIRST_Y + GEAR_BAR_STEP_Y * n;
+        s.y = rows[static_cast<std::size_t>(n)];
         s.screenControl = makeKnobControl(ctx, GEAR_KNOB_PREFIX + std::to_string(n),
                                           knobXForRatio(n, s.value), s.y);
         sliders_.push_back(std::move(s));
@@ -63,7 +75,7 @@ bool GearPanel::drag(GameContext& ctx, const std::string& name, double xPixels) 
         GearSlider& s = sliders_[n];
         if (s.screenControl.name != name) continue;
         const double knobX =
-            clampKnobX(xPixels * 1280.0 / static_cast<double>(ctx.platform.viewportWidth()));
+            clampKnobX(placeInLayout(ctx.platform, CAROUSEL_ANCHOR, {xPixels, 0}).x);
         moveControlTo(ctx, s.screenControl, knobX);
         s.value = ratioForKnobX(static_cast<int>(n), knobX);
         Value* upgrades = ctx.record.getActiveCarUpgrades();
@@ -74,16 +86,27 @@ bool GearPanel::drag(GameContext& ctx, const std::string& name, double xPixels) 
     return false;
 }
 
+void GearPanel::relayout(GameContext& ctx) {
+    const std::vector<double> rows = gearRows(ctx, static_cast<int>(sliders_.size()));
+    for (std::size_t n = 0; n < sliders_.size(); ++n) {
+        GearSlider& s = sliders_[n];
+        s.y = rows[n];
+        s.screenControl.position.y = s.y;
+        s.screenControl.updateSettings(ctx);
+    }
+}
+
 void GearPanel::render(GameContext& ctx) const {
     Platform& p = ctx.platform;
+    const double k = uiScale(p);
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const GearSlider& s = sliders_[i];
-        p.drawQuad(GEAR_BAR_TEX, fromLayoutX(p, s.x), fromLayoutY(p, s.y), fromLayoutX(p, s.width),
-                   fromLayoutY(p, s.height), 0);
-        p.drawText("ui", std::to_string(i + 1), fromLayoutX(p, s.x - s.width / 2 - 45),
-                   fromLayoutY(p, s.y), false);
-        p.drawText("ui", formatNumber("%0.3f", s.value), fromLayoutX(p, s.x + s.width / 2 + 5),
-                   fromLayoutY(p, s.y), false);
+        const Point bar = carouselPoint(p, s.x, s.y);
+        p.drawQuad(GEAR_BAR_TEX, bar.x, bar.y, s.width * k, s.height * k, 0);
+        const Point number = carouselPoint(p, s.x - s.width / 2 - 45, s.y);
+        p.drawText("ui", std::to_string(i + 1), number.x, number.y, false);
+        const Point ratio = carouselPoint(p, s.x + s.width / 2 + 5, s.y);
+        p.drawText("ui", formatNumber("%0.3f", s.value), ratio.x, ratio.y, false);
     }
 }
 

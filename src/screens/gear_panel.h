@@ -44,6 +44,9 @@ public:
     // A knob dragged to x pixels: the knob follows within its travel and the
     // ratio is stored at once. False when `name` is no knob of the panel.
     bool drag(GameContext& ctx, const std::string& name, double xPixels);
+    // The knobs laid out again for the viewport (rows spread for fingers
+    // where needed), each keeping its ratio.
+    void relayout(GameContext& ctx);
     // The bars, gear numbers and ratios ("%0.3f").
     void render(GameContext& ctx) const;
 

@@ -35,6 +35,21 @@ double backButtonY(std::size_t children) {
     return belowLast > BACK_Y ? belowLast : BACK_Y;
 }
 
+std::vector<double> parentRows(std::size_t count) {
+    std::vector<double> rows;
+    for (std::size_t i = 0; i < count; ++i)
+        rows.push_back(PARENT_FIRST_Y + PARENT_STEP_Y * static_cast<double>(i + 1));
+    return rows;
+}
+
+std::vector<double> childRows(std::size_t children) {
+    std::vector<double> rows;
+    for (std::size_t k = 0; k < children; ++k)
+        rows.push_back(CHILD_FIRST_Y + CHILD_STEP_Y * static_cast<double>(k));
+    rows.push_back(backButtonY(children));
+    return rows;
+}
+
 ItemBrowser::ItemBrowser(GameContext& ctx, bool withPoints, std::string firstActionLabel)
     : ctx_(ctx),
       platform_(ctx.platform),
@@ -80,6 +95,7 @@ void ItemBrowser::show() {
         buttons_.push_back(std::move(parent));
     }
     categoryButtons_ = refCategoryButtons_;
+    placeLineups();
 
     checkButtonActivity();
     createPrevNextControls();
@@ -126,6 +142,37 @@ std::vector<const CategoryButton*> ItemBrowser::lineupOnDisplay() const {
     std::vector<const CategoryButton*> out;
     for (std::size_t i : categoryButtons_) out.push_back(&buttons_[i]);
     return out;
+}
+
+const CategoryButton* ItemBrowser::parentOnDisplay() const {
+    if (backCat_.empty()) return nullptr;
+    for (std::size_t i : backCat_) {
+        if (buttons_[i].children == categoryButtons_) return &buttons_[i];
+    }
+    return nullptr;
+}
+
+void ItemBrowser::placeLineups() {
+    if (buttons_.empty()) return;
+    const std::vector<double> parents = columnRows(ctx_, parentRows(refCategoryButtons_.size()));
+    for (std::size_t i = 0; i < refCategoryButtons_.size(); ++i) {
+        CategoryButton& parent = buttons_[refCategoryButtons_[i]];
+        moveControlToY(ctx_, parent.control, parents[i]);
+        // The children, without the shared "back" at the end of the list.
+        const std::size_t children = parent.children.size() - 1;
+        const std::vector<double> rows = columnRows(ctx_, childRows(children));
+        for (std::size_t k = 0; k < children; ++k)
+            moveControlToY(ctx_, buttons_[parent.children[k]].control, rows[k]);
+    }
+    placeBack();
+}
+
+void ItemBrowser::placeBack() {
+    // The shared "back" sits below whichever lineup is on display.
+    const CategoryButton* parent = parentOnDisplay();
+    const std::size_t children = parent != nullptr ? parent->children.size() - 1 : 0;
+    const std::vector<double> rows = columnRows(ctx_, childRows(children));
+    moveControlToY(ctx_, buttons_[0].control, rows.back());
 }
 
 CategoryButton* ItemBrowser::findInLineup(const std::string& name) {
@@ -247,8 +294,7 @@ void ItemBrowser::screenControlPointerUp(const std::string& name, double /*x*/, 
             hideLineup(categoryButtons_);
             backCat_ = categoryButtons_;
             categoryButtons_ = children;
-            // The shared "back" sits below whichever lineup slides in.
-            moveControlToY(ctx_, buttons_[0].control, backButtonY(children.size() - 1));
+            placeBack();
         }
     }
 
@@ -376,9 +422,7 @@ void ItemBrowser::render() {
                              {1.0, 1.0, 1.0, 1});
     for (const std::unique_ptr<UIButton>& b : navigationButtons_) b->render();
 
-    const double w = platform_.viewportWidth();
-    const double h = platform_.viewportHeight();
-    platform_.drawBackgroundQuad(MENU_BACKGROUND_TEX, w / 2, h / 2, w, h * 0.95);
+    drawMenuBackground(ctx_, MENU_BACKGROUND_TEX);
 
     if (const Item* item = getCurrentItem()) drawCurrentItem(*item);
     drawFooter(ctx_);
@@ -393,12 +437,29 @@ void ItemBrowser::drawTractor(const Item& item) {
 void ItemBrowser::drawHorsePower(const Item& item) {
     if (item.kind != ItemKind::Tractor) return;
     const auto& tractor = static_cast<const TractorItem&>(item);
-    platform_.drawText("info", "Horse Power: " + formatNumber(tractor.baseHP),
-                       fromLayoutX(platform_, 900), fromLayoutY(platform_, 485), false);
+    const Point at = infoPoint(platform_, HORSE_POWER_X, HORSE_POWER_Y);
+    platform_.drawText("info", "Horse Power: " + formatNumber(tractor.baseHP), at.x, at.y, false);
 }
 
 void ItemBrowser::drawName(const std::string& name) {
-    platform_.drawText("ui", name, fromLayoutX(platform_, 640), fromLayoutY(platform_, 170), true);
+    const Point at = carouselPoint(platform_, ITEM_NAME_X, ITEM_NAME_Y);
+    platform_.drawText("ui", name, at.x, at.y, true);
+}
+
+// --- the viewport --------------------------------------------------------------------
+
+void ItemBrowser::viewportChanged() {
+    if (!shown_) return;
+    placeLineups();
+    for (CategoryButton& b : buttons_) b.control.updateSettings(ctx_);
+    for (std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
+        if (c->has_value()) (*c)->updateSettings(ctx_);
+    }
+    gearPanel_.relayout(ctx_);
+}
+
+std::vector<DrawnControl> ItemBrowser::drawnControls() const {
+    return navigationPlaces(navigationButtons_);
 }
 
 }  // namespace tg

@@ -45,6 +45,10 @@ inline constexpr double CHILD_STEP_Y = 85;
 inline constexpr double BACK_Y = 620;
 inline constexpr double CATEGORY_SCALE_X = 0.8;
 inline constexpr double CATEGORY_SCALE_Y = 0.4;
+inline constexpr double ITEM_NAME_X = 640;  // the item's name, centred
+inline constexpr double ITEM_NAME_Y = 170;
+inline constexpr double HORSE_POWER_X = 900;  // the horse power line
+inline constexpr double HORSE_POWER_Y = 485;
 
 // One parent of the category tree with its children, top to bottom.
 struct CategoryGroup {
@@ -58,6 +62,10 @@ std::vector<CategoryGroup> browserCategoryTree(bool withPoints);
 // Where "back" stands under a lineup of `children` entries: 620, or 85 below
 // the last child when that one would reach it (a six-entry lineup).
 double backButtonY(std::size_t children);
+// The reference rows of the top-level lineup, and of a child lineup of
+// `children` entries with "back" last.
+std::vector<double> parentRows(std::size_t count);
+std::vector<double> childRows(std::size_t children);
 
 // A category button; a parent holds the indices of its children's buttons
 // (the shared "back" last).
@@ -79,6 +87,8 @@ public:
     void cleanUp() override;
     void screenControlPointerMove(const std::string& name, double x, double y) override;
     void screenControlPointerUp(const std::string& name, double x, double y) override;
+    void viewportChanged() override;
+    std::vector<DrawnControl> drawnControls() const override;
 
     // `addBuiltins`: the selected tractor's built-in parts owned (and
     // installed where nothing else is). The pull uses the garage's.
@@ -156,6 +166,11 @@ protected:
 
 private:
     CategoryButton* findInLineup(const std::string& name);
+    // The parent whose children are on display; none at the top level.
+    const CategoryButton* parentOnDisplay() const;
+    // Every lineup's rows for this viewport (spread for fingers where needed).
+    void placeLineups();
+    void placeBack();
     void hideLineup(const std::vector<std::size_t>& lineup);
     void updateControls(double delta);
 };

@@ -25,17 +25,19 @@ inline constexpr double MODEL_VIEW_TOP = 150;
 inline constexpr double MODEL_VIEW_WIDTH = 400;  // height-scaled
 inline constexpr double MODEL_VIEW_HEIGHT = 350;
 
-// A picture fitted into a square of boxSide layout units (height-scaled),
-// drawn at 0.8 of that, 70 below the carousel point it stands at.
+// A picture fitted into a square of boxSide layout units, drawn at 0.8 of
+// that, 70 below the carousel point it stands at. The picture and its card
+// scale as one: a small picture keeps its size in layout units.
 void drawPicture(GameContext& ctx, const std::string& texture, double boxSide, CarouselPoint at,
                  double opacity) {
     Platform& p = ctx.platform;
     std::optional<Size> declared = textureSize(ctx, texture);
     if (!declared) return;
-    const double box = boxSide * p.viewportHeight() / 768.0;  // pixels
-    Size fitted = fitIntoSquare(declared->width, declared->height, box);
-    p.drawQuad(texture, fromLayoutX(p, at.x), fromLayoutY(p, at.y + 70), fitted.width * 0.8,
-               fitted.height * 0.8, 0, opacity);
+    const double s = uiScale(p);
+    Size fitted = fitIntoSquare(declared->width, declared->height, boxSide);
+    const Point centre = carouselPoint(p, at.x, at.y + 70);
+    p.drawQuad(texture, centre.x, centre.y, fitted.width * 0.8 * s, fitted.height * 0.8 * s, 0,
+               opacity);
 }
 
 void push(GameContext& ctx, ScreenControl& c) {
@@ -45,10 +47,46 @@ void push(GameContext& ctx, ScreenControl& c) {
 
 }  // namespace
 
+Point columnPoint(const Platform& p, double x, double y) {
+    return placeOnScreen(p, COLUMN_ANCHOR, {x, y});
+}
+
+Point carouselPoint(const Platform& p, double x, double y) {
+    return placeOnScreen(p, CAROUSEL_ANCHOR, {x, y});
+}
+
+Point infoPoint(const Platform& p, double x, double y) {
+    return placeOnScreen(p, INFO_ANCHOR, {x, y});
+}
+
+double groupY(const Platform& p, Point anchor, double pixelY) {
+    return placeInLayout(p, anchor, {0, pixelY}).y;
+}
+
+std::vector<double> columnRows(GameContext& ctx, const std::vector<double>& reference) {
+    const Platform& p = ctx.platform;
+    return spreadRows(reference, categoryButtonHeight(ctx), touchUnits(p),
+                      groupY(p, COLUMN_ANCHOR, 0),
+                      groupY(p, COLUMN_ANCHOR, navigationRowHitTop(p)));
+}
+
+double categoryButtonHeight(GameContext& ctx) {
+    return ctx.textures.getTextureDimensions(IDLE_TEX).value_or(Size{}).height * 0.4;
+}
+
+double actionHitTop(GameContext& ctx) {
+    const Platform& p = ctx.platform;
+    const Size idle = ctx.textures.getTextureDimensions(IDLE_TEX).value_or(Size{});
+    const Rect drawn =
+        placeRect(p, CAROUSEL_ANCHOR, {ACTION_X, ACTION_Y}, {idle.width * 1.0, idle.height * 0.4});
+    return groupY(p, CAROUSEL_ANCHOR, touchArea(p, drawn).top);
+}
+
 ScreenControl makeCategoryControl(GameContext& ctx, const std::string& name, double x, double y) {
     return makeScreenControl(ctx, {.name = name,
                                    .label = name,
                                    .position = {x, y},
+                                   .anchor = COLUMN_ANCHOR,
                                    .asset = IDLE_TEX,
                                    .pressedAsset = PRESSED_TEX,
                                    .isInteractive = true,
@@ -59,18 +97,19 @@ ScreenControl makeCategoryControl(GameContext& ctx, const std::string& name, dou
 ScreenControl makeArrowControl(GameContext& ctx, const std::string& name, double x, bool mirrored) {
     return makeScreenControl(ctx, {.name = name,
                                    .position = {x, ARROW_Y},
+                                   .anchor = CAROUSEL_ANCHOR,
                                    .asset = ARROW_DISABLED_TEX,
                                    .pressedAsset = ARROW_PRESSED_TEX,
                                    .flippedH = mirrored,
                                    .scaleX = ARROW_SCALE,
-                                   .scaleY = ARROW_SCALE,
-                                   .preserveAspect = true});
+                                   .scaleY = ARROW_SCALE});
 }
 
 ScreenControl makeActionControl(GameContext& ctx, const std::string& label) {
     return makeScreenControl(ctx, {.name = ACTION_NAME,
                                    .label = label,
                                    .position = {ACTION_X, ACTION_Y},
+                                   .anchor = CAROUSEL_ANCHOR,
                                    .asset = IDLE_TEX,
                                    .pressedAsset = PRESSED_TEX,
                                    .isInteractive = true,
@@ -81,12 +120,12 @@ ScreenControl makeActionControl(GameContext& ctx, const std::string& label) {
 ScreenControl makeKnobControl(GameContext& ctx, const std::string& name, double x, double y) {
     return makeScreenControl(ctx, {.name = name,
                                    .position = {x, y},
+                                   .anchor = CAROUSEL_ANCHOR,
                                    .asset = KNOB_TEX,
                                    .pressedAsset = KNOB_TEX,
                                    .isInteractive = true,
                                    .scaleX = 0.8,
-                                   .scaleY = 0.8,
-                                   .preserveAspect = true});
+                                   .scaleY = 0.8});
 }
 
 double controlX(const ScreenControl& c) {
@@ -169,19 +208,18 @@ void drawShowroomTractor(GameContext& ctx, const TractorItem& tractor, double ya
         SHOWROOM_POSITION.z, 0, 0, yawDegrees, SHOWROOM_SCALE, tractor.frontWheelOffset,
         tractor.rearWheelOffset, nullptr);
     const Size view = scaleForUI(p, MODEL_VIEW_WIDTH, MODEL_VIEW_HEIGHT);
-    const double left = fromLayoutX(p, MODEL_VIEW_LEFT);
-    const double top = fromLayoutY(p, MODEL_VIEW_TOP);
+    const Point corner = carouselPoint(p, MODEL_VIEW_LEFT, MODEL_VIEW_TOP);
     for (RenderItem item : {items.body, items.rearWheels, items.frontWheels}) {
-        if (item >= 0) p.confineToViewport(item, left, top, view.width, view.height);
+        if (item >= 0) p.confineToViewport(item, corner.x, corner.y, view.width, view.height);
     }
 }
 
 void drawIncomingPicture(GameContext& ctx, const Carousel& carousel, const std::string& texture) {
     Platform& p = ctx.platform;
     if (std::optional<Size> backdrop = textureSize(ctx, IDLE_TEX)) {
-        const double k = p.viewportHeight() / 768.0;
-        p.drawBackgroundQuad(IDLE_TEX, fromLayoutX(p, CAROUSEL_REST_X),
-                             fromLayoutY(p, CAROUSEL_REST_Y + 70), backdrop->width * k,
+        const double k = uiScale(p);
+        const Point centre = carouselPoint(p, CAROUSEL_REST_X, CAROUSEL_REST_Y + 70);
+        p.drawBackgroundQuad(IDLE_TEX, centre.x, centre.y, backdrop->width * k,
                              backdrop->height * k * 2);
     }
     drawPicture(ctx, texture, 225 + 75 * carousel.itemT, carousel.itemPos, carousel.itemT);

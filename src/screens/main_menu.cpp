@@ -19,6 +19,12 @@ inline constexpr const char* FACEBOOK_TEX = "ui/Facebook.png";
 inline constexpr const char* ZANDERPOP_TEX = "ui/Zanderpop.png";
 inline constexpr double BUTTON_SCALE_Y = 0.88;  // of the declared texture height
 inline constexpr double PROMO_SCALE_Y = 0.8;
+// The buttons stand in two clusters, Race, Garage, Service and Options at the
+// left, Shop, Leaderboard and the promotion at the right; each cluster keeps
+// its shape and moves as one, about the middle of its box.
+inline constexpr Point LEFT_CLUSTER{317.5, 438.78};
+inline constexpr Point RIGHT_CLUSTER{983, 438.78};
+inline constexpr Point LOGO_CORNER{20, 20};
 
 inline constexpr const char* NO_TRACTOR_FOR_RACE =
     "You must purchase and select a vehicle in the garage first!";
@@ -42,6 +48,8 @@ MenuButton MainMenu::makeMenuButton(const std::string& eventName, const std::str
     b.finalX = finalX;
     b.button = makeButtonCentered(ctx_, startX, y, declared.width, declared.height * BUTTON_SCALE_Y,
                                   "", normal, pressed);
+    b.button->name = eventName;
+    b.button->anchor = startX < finalX ? LEFT_CLUSTER : RIGHT_CLUSTER;
     b.button->onClickUp = [this, eventName](UIButton&) { pendingClick_ = eventName; };
     return b;
 }
@@ -103,6 +111,7 @@ void MainMenu::makePromoControl(const std::string& name) {
     const std::string texture = name == FACEBOOK_PROMO ? FACEBOOK_TEX : ZANDERPOP_TEX;
     promo_ = makeScreenControl(ctx_, {.name = name,
                                       .position = ScreenPoint{PROMO_X, PROMO_Y},
+                                      .anchor = RIGHT_CLUSTER,
                                       .asset = texture,
                                       .pressedAsset = texture,
                                       .isInteractive = true,
@@ -173,15 +182,13 @@ void MainMenu::render() {
     for (const MenuButton& b : rightButtons_) b.button->render();
 
     Platform& p = ctx_.platform;
-    const double w = p.viewportWidth();
-    const double h = p.viewportHeight();
-    p.drawBackgroundQuad(BACKGROUND_TEX, w / 2, h / 2, w, h * 0.95);
+    drawMenuBackground(ctx_, BACKGROUND_TEX);
 
     Size logo = ctx_.textures.getTextureDimensions(LOGO_TEX).value_or(Size{});
     Size logoPixels = scaleForUI(p, logo.width, logo.height);
     logoPixels.width *= 0.5;
     logoPixels.height *= 0.5;
-    ScreenPoint corner = fromLayout(p, 20, 20);
+    ScreenPoint corner = placeOnScreen(p, ANCHOR_TOP_LEFT, LOGO_CORNER);
     p.drawQuad(LOGO_TEX, corner.x + logoPixels.width / 2, corner.y + logoPixels.height / 2,
                logoPixels.width, logoPixels.height, 0);
 
@@ -261,6 +268,19 @@ void MainMenu::optionsMenuCallback(const std::string& info) {
     } else if (info == "logout") {
         ctx_.platform.sendHostCommand("facebookLogout");
     }
+}
+
+void MainMenu::viewportChanged() {
+    if (promo_) promo_->updateSettings(ctx_);
+}
+
+std::vector<DrawnControl> MainMenu::drawnControls() const {
+    if (optionsMenu_) return optionsMenu_->drawnControls();
+    std::vector<DrawnControl> out;
+    for (const auto* list : {&leftButtons_, &rightButtons_}) {
+        for (const MenuButton& b : *list) out.push_back(b.button->drawnControl());
+    }
+    return out;
 }
 
 void MainMenu::cleanUp() {

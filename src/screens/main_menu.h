@@ -52,6 +52,8 @@ public:
     void cleanUp() override;
     // Shared by the game-drawn buttons and the promotion control.
     void screenControlPointerUp(const std::string& name, double x, double y) override;
+    void viewportChanged() override;
+    std::vector<DrawnControl> drawnControls() const override;
     void optionsMenuCallback(const std::string& info) override;
 
     // Chooses which promotion to show (if any) and makes its control.

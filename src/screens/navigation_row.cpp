@@ -1,5 +1,7 @@
 #include "screens/navigation_row.h"
 
+#include <algorithm>
+
 #include "base/number_text.h"
 #include "data/asset_registry.h"
 #include "data/player_record.h"
@@ -14,22 +16,29 @@ inline constexpr double NAV_BUTTON_SCALE = 0.65;
 inline constexpr Size NAV_TEXTURE_SIZE{189, 62};  // pixels at the reference resolution
 inline constexpr double NAV_LEFT = 30;            // layout units
 inline constexpr double NAV_GAP = 10;
-// The row is placed in a frame 800 units high, so its lower edge lies at 770,
-// just below the 768-unit screen; the art is drawn that way on purpose.
-inline constexpr double NAV_FRAME_HEIGHT = 800;
-inline constexpr double NAV_BOTTOM_MARGIN = 30;
+// The row stands on the bottom edge, its lower edge just inside the screen so
+// that no button is cut off, and a thumb at the edge still presses it.
+inline constexpr double NAV_BOTTOM_MARGIN = 4;
+// The footer: the coin and the balance beside it, against the top right corner.
+inline constexpr Point COINS_CENTRE{1065, 85};
+inline constexpr Size COINS_SIZE{49, 59};
+inline constexpr Point BALANCE_AT{1100, 100};
 
 inline constexpr const char* NO_VEHICLE_TEXT =
     "You must purchase and select a vehicle from the shop first!";
 
-std::unique_ptr<UIButton> navButton(GameContext& ctx, int slot, const std::string& normal,
-                                    const std::string& pressed, UIButton::Action onClickUp) {
+std::unique_ptr<UIButton> navButton(GameContext& ctx, int slot, const std::string& name,
+                                    const std::string& normal, const std::string& pressed,
+                                    UIButton::Action onClickUp) {
     Size art = ctx.textures.getTextureDimensions(normal).value_or(NAV_TEXTURE_SIZE);
     double width = art.width * NAV_BUTTON_SCALE;
     double height = art.height * NAV_BUTTON_SCALE;
     double left = NAV_LEFT + slot * (width + NAV_GAP);
-    double top = NAV_FRAME_HEIGHT - height - NAV_BOTTOM_MARGIN;
+    double top = LAYOUT_HEIGHT - height - NAV_BOTTOM_MARGIN;
     auto button = makeButton(ctx, left, top, width, height, "", normal, pressed);
+    button->name = name;
+    button->anchor = ANCHOR_BOTTOM_LEFT;
+    button->touchEdges = TOUCH_EDGE_BOTTOM;
     button->onClickUp = std::move(onClickUp);
     return button;
 }
@@ -57,33 +66,60 @@ UIButton::Action toMode(GameContext& ctx, Screen& screen, int mode) {
 }  // namespace
 
 std::unique_ptr<UIButton> setUpServiceButton(GameContext& ctx, int slot, Screen& screen) {
-    return navButton(ctx, slot, "ui/ServiceButton.png", "ui/ServiceButtonPressed.png",
+    return navButton(ctx, slot, "Service", "ui/ServiceButton.png", "ui/ServiceButtonPressed.png",
                      toModeWithTractor(ctx, screen, MODE_SERVICE));
 }
 
 std::unique_ptr<UIButton> setUpShopButton(GameContext& ctx, int slot, Screen& screen) {
-    return navButton(ctx, slot, "ui/ShopButton.png", "ui/ShopButtonPressed.png",
+    return navButton(ctx, slot, "Shop", "ui/ShopButton.png", "ui/ShopButtonPressed.png",
                      toMode(ctx, screen, MODE_SHOP));
 }
 
 std::unique_ptr<UIButton> setUpGarageButton(GameContext& ctx, int slot, Screen& screen) {
-    return navButton(ctx, slot, "ui/GarageButton.png", "ui/GarageButtonPressed.png",
+    return navButton(ctx, slot, "Garage", "ui/GarageButton.png", "ui/GarageButtonPressed.png",
                      toModeWithTractor(ctx, screen, MODE_GARAGE));
 }
 
 std::unique_ptr<UIButton> setUpBackButton(GameContext& ctx, int slot, Screen& screen) {
-    return navButton(ctx, slot, "ui/BackButton.png", "ui/BackButtonPressed.png",
+    return navButton(ctx, slot, "Back", "ui/BackButton.png", "ui/BackButtonPressed.png",
                      toMode(ctx, screen, MODE_MAINMENU));
 }
 
+void drawMenuBackground(GameContext& ctx, const std::string& texture) {
+    Platform& p = ctx.platform;
+    const double w = p.viewportWidth(), h = p.viewportHeight();
+    // The whole screen, at the picture's own proportions: what does not fit
+    // is cut off at two opposite sides.
+    Size art = p.loadedTextureSize(texture).value_or(Size{LAYOUT_WIDTH, LAYOUT_HEIGHT});
+    if (art.width <= 0 || art.height <= 0) art = Size{LAYOUT_WIDTH, LAYOUT_HEIGHT};
+    const double k = std::max(w / art.width, h / art.height);
+    p.drawBackgroundQuad(texture, w / 2, h / 2, art.width * k, art.height * k);
+}
+
+double navigationRowHitTop(const Platform& platform) {
+    const double height = NAV_TEXTURE_SIZE.height * NAV_BUTTON_SCALE;
+    const Rect drawn = placeRect(platform, ANCHOR_BOTTOM_LEFT,
+                                 {NAV_LEFT + NAV_TEXTURE_SIZE.width * NAV_BUTTON_SCALE / 2,
+                                  LAYOUT_HEIGHT - NAV_BOTTOM_MARGIN - height / 2},
+                                 {NAV_TEXTURE_SIZE.width * NAV_BUTTON_SCALE, height});
+    return touchArea(platform, drawn, TOUCH_EDGE_BOTTOM).top;
+}
+
 void drawFooter(GameContext& ctx) {
-    Point coins = fromLayout(ctx.platform, 1065, 85);
-    Point coinsSize = fromLayout(ctx.platform, 49, 59);
-    ctx.platform.drawQuad("ui/Coins.png", coins.x, coins.y, coinsSize.x, coinsSize.y, 0);
-    Point balance = fromLayout(ctx.platform, 1100, 100);
-    ctx.platform.drawText("menu2", formatNumber(ctx.record.money()), balance.x, balance.y, false);
+    Platform& p = ctx.platform;
+    const Rect coins = placeRect(p, ANCHOR_TOP_RIGHT, COINS_CENTRE, COINS_SIZE);
+    p.drawQuad("ui/Coins.png", (coins.left + coins.right) / 2, (coins.top + coins.bottom) / 2,
+               coins.width(), coins.height(), 0);
+    const Point balance = placeOnScreen(p, ANCHOR_TOP_RIGHT, BALANCE_AT);
+    p.drawText("menu2", formatNumber(ctx.record.money()), balance.x, balance.y, false);
     // The menu camera, the same the garage and shop use for their 3D views.
     ctx.platform.setCamera(Vec3{0, -10, 4}, 75, 0);
+}
+
+std::vector<DrawnControl> navigationPlaces(const std::vector<std::unique_ptr<UIButton>>& buttons) {
+    std::vector<DrawnControl> out;
+    for (const auto& b : buttons) out.push_back(b->drawnControl());
+    return out;
 }
 
 }  // namespace tg

@@ -5,6 +5,8 @@
 // another mode; `slot` counts from 0 at the left.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/game_context.h"
 #include "base/screen.h"
@@ -19,5 +21,15 @@ std::unique_ptr<UIButton> setUpBackButton(GameContext& ctx, int slot, Screen& sc
 
 // The coin and the point balance, top right; also places the menu camera.
 void drawFooter(GameContext& ctx);
+
+// A menu screen's background picture over the whole screen, keeping its
+// proportions.
+void drawMenuBackground(GameContext& ctx, const std::string& texture);
+
+// The top of the row's hit areas, pixels: what stands above the row ends there.
+double navigationRowHitTop(const Platform& platform);
+
+// The places of a screen's navigation buttons, for its drawnControls.
+std::vector<DrawnControl> navigationPlaces(const std::vector<std::unique_ptr<UIButton>>& buttons);
 
 }  // namespace tg

@@ -47,9 +47,18 @@ const RaceLevel* RaceSelection::levelOf(const std::string& raceClass, int number
     return &c->raceLevels[static_cast<std::size_t>(number - 1)];
 }
 
+double RaceSelection::hideOffset() const {
+    // One layout width, or the whole screen's width in the group's units on a
+    // screen wider than the layout, so a hidden button never peeps in.
+    const double s = uiScale(ctx_.platform);
+    const double screenUnits = s > 0 ? ctx_.platform.viewportWidth() / s : 0;
+    return std::max(RACE_SELECTION_HIDE_OFFSET, screenUnits);
+}
+
 void RaceSelection::makeButtons() {
     raceClassButtons_.clear();
     raceButtons_.clear();
+    const double hide = hideOffset();
 
     // The class column, top to bottom.
     const Size classSize = ctx_.textures.getTextureDimensions(QUICK_IDLE_TEX).value_or(Size{});
@@ -64,10 +73,12 @@ void RaceSelection::makeButtons() {
             record != nullptr ? record->textures.pressed : QUICK_PRESSED_TEX;
         SlidingButton b;
         b.onScreenX = classLeft;
-        b.hiddenX = classLeft - RACE_SELECTION_HIDE_OFFSET;
+        b.hiddenX = classLeft - hide;
         b.finalX = b.onScreenX;
         b.button =
             makeButton(ctx_, classLeft, top, classSize.width, classSize.height, "", idle, pressed);
+        b.button->name = raceClass;
+        b.button->anchor = ANCHOR_CENTRE;
         if (record != nullptr) {
             b.button->onClickUp = [this, raceClass](UIButton&) {
                 pending_ = [this, raceClass] { selectRaceClass(raceClass); };
@@ -91,10 +102,12 @@ void RaceSelection::makeButtons() {
         const double y = gridTop + (n / 3) * (eventSize.height + EVENT_BUTTON_GAP_Y);
         SlidingButton b;
         b.onScreenX = left;
-        b.hiddenX = left + RACE_SELECTION_HIDE_OFFSET;
+        b.hiddenX = left + hide;
         b.finalX = b.hiddenX;
         b.button = makeButton(ctx_, b.hiddenX, y, eventSize.width, eventSize.height, "",
                               EVENT_IDLE_TEX, EVENT_PRESSED_TEX);
+        b.button->name = "event " + std::to_string(n + 1);
+        b.button->anchor = ANCHOR_CENTRE;
         b.button->badgeAsset = TROPHY_TEX;
         b.button->badge = false;
         raceButtons_.push_back(std::move(b));
@@ -323,11 +336,37 @@ void RaceSelection::update(double delta) {
     }
 }
 
+void RaceSelection::viewportChanged() {
+    const double hide = hideOffset();
+    auto rehide = [](SlidingButton& b, double hiddenX) {
+        if (b.finalX == b.hiddenX) b.finalX = hiddenX;
+        if (b.button->x == b.hiddenX) b.button->x = hiddenX;
+        b.hiddenX = hiddenX;
+    };
+    for (SlidingButton& b : raceClassButtons_) rehide(b, b.onScreenX - hide);
+    for (SlidingButton& b : raceButtons_) rehide(b, b.onScreenX + hide);
+}
+
+std::vector<DrawnControl> RaceSelection::drawnControls() const {
+    std::vector<DrawnControl> out;
+    if (raceInfoDialog_) {
+        out = raceInfoDialog_->drawnControls();
+    } else if (raceSelectionDialog_) {
+        out = raceSelectionDialog_->drawnControls();
+    } else {
+        // The buttons on show or sliding in; the hidden ones take no touch.
+        for (const auto* list : {&raceClassButtons_, &raceButtons_}) {
+            for (const SlidingButton& b : *list) {
+                if (b.finalX == b.onScreenX) out.push_back(b.button->drawnControl());
+            }
+        }
+    }
+    for (const auto& b : navigationButtons_) out.push_back(b->drawnControl());
+    return out;
+}
+
 void RaceSelection::render() {
-    Platform& p = ctx_.platform;
-    const double w = p.viewportWidth();
-    const double h = p.viewportHeight();
-    p.drawBackgroundQuad(BACKGROUND_TEX, w / 2, h / 2, w, h);
+    drawMenuBackground(ctx_, BACKGROUND_TEX);
     for (const SlidingButton& b : raceClassButtons_) b.button->render();
     for (const SlidingButton& b : raceButtons_) b.button->render();
     for (const auto& b : navigationButtons_) b->render();

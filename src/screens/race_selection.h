@@ -62,6 +62,8 @@ public:
     void show() override;
     void update(double delta) override;
     void render() override;
+    void viewportChanged() override;
+    std::vector<DrawnControl> drawnControls() const override;
     // Forgets the event on show and closes any open dialog (so "Pull" can
     // never start a pull without a chosen event). Does not save.
     void cleanUp() override;
@@ -104,6 +106,8 @@ public:
     static const std::array<const char*, 4>& classButtonOrder();
 
 private:
+    // How far (layout units) a hidden button waits beside its place.
+    double hideOffset() const;
     void makeButtons();
     void slide(SlidingButton& b, double delta);
     void closeDialogs();

@@ -47,6 +47,13 @@ void setCategoryLook(GameContext& ctx, ScreenControl& c, const char* texture) {
 
 }  // namespace
 
+std::vector<double> columnReferenceRows() {
+    std::vector<double> rows;
+    for (std::size_t i = 0; i < SERVICE_CATEGORIES.size(); ++i)
+        rows.push_back(SERVICE_FIRST_Y + SERVICE_STEP_Y * static_cast<double>(i));
+    return rows;
+}
+
 const char* oilLightTexture(const ServiceItem* oil, double level) {
     if (oil == nullptr || level <= 0) return LIGHT_RED_TEX;
     const std::string colour = oilColour(*oil, level);
@@ -66,23 +73,24 @@ void Service::show() {
     categories_.clear();
 
     // The category buttons stand in their places from the start.
-    double y = SERVICE_FIRST_Y;
-    for (const ServiceCategory& c : SERVICE_CATEGORIES) {
-        CategoryButton b{makeCategoryControl(ctx_, c.name, SERVICE_COLUMN_X, y), false};
+    const std::vector<double> rows = columnRows(ctx_, columnReferenceRows());
+    for (std::size_t i = 0; i < SERVICE_CATEGORIES.size(); ++i) {
+        const ServiceCategory& c = SERVICE_CATEGORIES[i];
+        CategoryButton b{makeCategoryControl(ctx_, c.name, SERVICE_COLUMN_X, rows[i]), false};
         b.control.label = c.caption;
         b.control.modified = true;
         updateScreenControl(ctx_, b.control);
         categories_.push_back(std::move(b));
-        y += SERVICE_STEP_Y;
     }
+    // In its corner on every screen.
     exit_ = makeScreenControl(ctx_, {.name = SERVICE_EXIT,
                                      .position = SERVICE_EXIT_PLACE,
+                                     .anchor = ANCHOR_BOTTOM_RIGHT,
                                      .asset = QUIT_GAME_TEX,
                                      .pressedAsset = QUIT_GAME_PRESSED_TEX,
                                      .isInteractive = true,
                                      .scaleX = SERVICE_EXIT_SCALE,
-                                     .scaleY = SERVICE_EXIT_SCALE,
-                                     .preserveAspect = true});
+                                     .scaleY = SERVICE_EXIT_SCALE});
 
     previous_ = makeArrowControl(ctx_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
     next_ = makeArrowControl(ctx_, NEXT_NAME, NEXT_ARROW_X, false);
@@ -227,9 +235,10 @@ void Service::drawCurrentItem(const ServiceItem& item) {
     Platform& p = ctx_.platform;
     drawIncomingPicture(ctx_, carousel_, item.textureName);
     drawOutgoingPicture(ctx_, carousel_);
-    p.drawText("ui", item.name, fromLayoutX(p, 640), fromLayoutY(p, 170), true);
-    p.drawText("ui", "Cost: " + formatNumber(item.price), fromLayoutX(p, 640), fromLayoutY(p, 570),
-               true);
+    const Point name = carouselPoint(p, ITEM_NAME_X, ITEM_NAME_Y);
+    p.drawText("ui", item.name, name.x, name.y, true);
+    const Point cost = carouselPoint(p, ITEM_NAME_X, SERVICE_COST_Y);
+    p.drawText("ui", "Cost: " + formatNumber(item.price), cost.x, cost.y, true);
 }
 
 void Service::drawMeters() {
@@ -241,18 +250,20 @@ void Service::drawMeters() {
         if (map == nullptr) return std::nullopt;
         return fetchServiceItemKeysAndVals(*map);
     };
-    const double k = p.viewportHeight() / 768.0;  // height-scaled sizes
+    // The meters, the lights and their labels are one group at the right.
+    const double k = uiScale(p);
 
     // Fuel: the bar grows from the frame's left edge in proportion to the
     // level over a full fill (not clamped).
     const Size frame = textureSize(ctx_, METER_TEX).value_or(Size{256, 64});
     const double frameW = frame.width * k;
     const double frameH = frame.height * k;
-    const double fuelX = fromLayoutX(p, METER_X);
-    const double fuelY = fromLayoutY(p, FUEL_METER_Y);
+    const Point fuel = infoPoint(p, METER_X, FUEL_METER_Y);
+    const double fuelX = fuel.x;
+    const double fuelY = fuel.y;
     p.drawQuad(METER_TEX, fuelX, fuelY, frameW, frameH, 0);
     // Labels end a fixed gap before what they name, however long they are.
-    const double gap = fromLayoutX(p, 14);
+    const double gap = 14 * k;
     auto labelBefore = [&](const char* text, double rightEdge, double y) {
         p.drawText("info", text, rightEdge - gap - p.measureText("info", text).width, y, false);
     };
@@ -267,11 +278,11 @@ void Service::drawMeters() {
                        0);
         }
     }
-    p.drawQuad(METER_TEX, fuelX, fromLayoutY(p, SPARE_METER_Y), frameW, frameH, 0);
+    p.drawQuad(METER_TEX, fuelX, infoPoint(p, METER_X, SPARE_METER_Y).y, frameW, frameH, 0);
 
     // The oil lights tell the player what the next pull gets from the oil.
     const Size light = textureSize(ctx_, LIGHT_GREEN_TEX).value_or(Size{64, 64});
-    const double lightX = fromLayoutX(p, LIGHT_X);
+    const double lightX = infoPoint(p, LIGHT_X, 0).x;
     struct Light {
         const char* category;
         const char* label;
@@ -285,21 +296,34 @@ void Service::drawMeters() {
             oil = catalogue().findService(l.category, e->first);
             level = e->second;
         }
-        const double y = fromLayoutY(p, l.y);
+        const double y = infoPoint(p, LIGHT_X, l.y).y;
         p.drawQuad(oilLightTexture(oil, level), lightX, y, light.width * k, light.height * k, 0);
         labelBefore(l.label, lightX - light.width * k / 2, y);
     }
 }
 
 void Service::render() {
-    Platform& p = ctx_.platform;
-    const double w = p.viewportWidth();
-    const double h = p.viewportHeight();
-    p.drawBackgroundQuad(BACKGROUND_TEX, w / 2, h / 2, w, h * 0.95);
+    drawMenuBackground(ctx_, BACKGROUND_TEX);
     if (ctx_.record.tractorSelected()) drawMeters();
     for (const auto& b : navigationButtons_) b->render();
     if (const ServiceItem* item = currentItem()) drawCurrentItem(*item);
     drawFooter(ctx_);
+}
+
+void Service::viewportChanged() {
+    if (!shown_) return;
+    const std::vector<double> rows = columnRows(ctx_, columnReferenceRows());
+    for (std::size_t i = 0; i < categories_.size(); ++i)
+        categories_[i].control.position.y = rows[i];
+    if (exit_) exit_->position.y = rows.back();
+    for (CategoryButton& b : categories_) b.control.updateSettings(ctx_);
+    for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
+        if (c->has_value()) (*c)->updateSettings(ctx_);
+    }
+}
+
+std::vector<DrawnControl> Service::drawnControls() const {
+    return navigationPlaces(navigationButtons_);
 }
 
 void Service::cleanUp() {

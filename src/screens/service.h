@@ -41,6 +41,7 @@ inline constexpr Point SERVICE_EXIT_PLACE{1190, 680};  // centre, layout units
 inline constexpr double SERVICE_EXIT_SCALE = 0.5;      // of its picture, height-scaled
 inline constexpr const char* QUIT_GAME_TEX = "service/QuitGame.png";
 inline constexpr const char* QUIT_GAME_PRESSED_TEX = "service/QuitGamePressed.png";
+inline constexpr double SERVICE_COST_Y = 570;  // the cost line below the item
 // The meters at the right: the fuel frame, the empty frame below it, then
 // the gear oil and engine oil lights.
 inline constexpr double METER_X = 1080;  // frame centre
@@ -51,6 +52,9 @@ inline constexpr double GEAR_OIL_LIGHT_Y = 430;
 inline constexpr double ENGINE_OIL_LIGHT_Y = 520;
 inline constexpr double METER_INNER_WIDTH = 0.95;  // of the frame
 inline constexpr double METER_BAR_HEIGHT = 0.6;    // of the frame
+
+// The column's reference rows: the three categories.
+std::vector<double> columnReferenceRows();
 
 // A service category: its catalogue name and the caption of its button.
 struct ServiceCategory {
@@ -78,6 +82,8 @@ public:
     void render() override;
     void cleanUp() override;
     void screenControlPointerUp(const std::string& name, double x, double y) override;
+    void viewportChanged() override;
+    std::vector<DrawnControl> drawnControls() const override;
 
     // --- what the screen shows (read by tests) --------------------------------
     bool shown() const { return shown_; }

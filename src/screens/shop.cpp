@@ -136,8 +136,8 @@ void Shop::drawCurrentItem(const Item& item) {
                    !record.inBin(car, *categorySelection_, item.name);
     }
     if (showCost) {
-        platform_.drawText("ui", "Cost: " + formatNumber(item.price), fromLayoutX(platform_, 640),
-                           fromLayoutY(platform_, 570), true);
+        const Point at = carouselPoint(platform_, COST_X, COST_Y);
+        platform_.drawText("ui", "Cost: " + formatNumber(item.price), at.x, at.y, true);
     }
     drawName(item.name);
     if (item.kind == ItemKind::Tractor) {
@@ -149,19 +149,21 @@ void Shop::drawCurrentItem(const Item& item) {
 
 void Shop::drawPowerChart(const PartItem& part) {
     const PowerBars bars = powerBars(part);
-    const double k = platform_.viewportHeight() / 768.0;  // height scale
-    const double cx = fromLayoutX(platform_, 640 + 450);
-    const double cy = fromLayoutY(platform_, 384 + 50);
+    // The chart, its frame and its bars are one group at the right.
+    const double k = uiScale(platform_);
+    const Point centre = infoPoint(platform_, CHART_X, CHART_Y);
+    const double cx = centre.x;
+    const double cy = centre.y;
     if (std::optional<Size> chart = textureSize(ctx_, HP_CHART_TEX)) {
         platform_.drawBackgroundQuad(HP_CHART_TEX, cx, cy, chart->width * k,
                                      chart->height * k * 1.2);
     }
     const double barTexWidth = textureSize(ctx_, HP_INCREASE_TEX).value_or(Size{8, 8}).width;
     const double width = 7 * barTexWidth * k;
-    const double gap = fromLayoutY(platform_, 5);
+    const double gap = 5 * k;
     const double values[3] = {bars.low, bars.mid, bars.high};
     for (int i = 0; i < 3; ++i) {
-        const double x = cx + fromLayoutX(platform_, -89 + 85 * i);
+        const double x = cx + (-89 + 85 * i) * k;
         const double height = 8 * std::fabs(values[i]) * k;
         if (values[i] > 0) {
             platform_.drawQuad(HP_INCREASE_TEX, x, cy - gap - height / 2, width, height, 0);

@@ -13,6 +13,11 @@ inline constexpr const char* HP_CHART_TEX = "ui/shop/HpChart.png";
 inline constexpr const char* HP_INCREASE_TEX = "ui/shop/hpIncrease.jpg";
 inline constexpr const char* HP_DECREASE_TEX = "ui/shop/hpDecrease.jpg";
 inline constexpr const char* SHOP_SLIDER_TEX = "ui/shop/gear_adjust_slider.png";
+inline constexpr double COST_X = 640;  // the cost line, centred
+inline constexpr double COST_Y = 570;
+// The power chart's centre: 450 right of and 50 below the screen's centre.
+inline constexpr double CHART_X = 640 + 450;
+inline constexpr double CHART_Y = 384 + 50;
 
 // One bar of the power chart: what a part adds in a band over the part it
 // would replace.

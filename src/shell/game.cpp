@@ -121,11 +121,29 @@ void Game::update(double tickDelta) {
         platform.requestReset();
         return;
     }
+    checkViewport();
     if (currentModule_ != nullptr) currentModule_->update(tickDelta);
 }
 
 void Game::render() {
+    checkViewport();
     if (currentModule_ != nullptr) currentModule_->render();
+}
+
+Game::ViewportShape Game::currentShape() const {
+    return {platform.viewportWidth(), platform.viewportHeight(), platform.pixelsPerPoint()};
+}
+
+void Game::checkViewport() {
+    const ViewportShape now = currentShape();
+    if (now == laidOutFor_) return;
+    laidOutFor_ = now;
+    if (currentModule_ != nullptr) currentModule_->viewportChanged();
+}
+
+std::vector<DrawnControl> Game::drawnControls() const {
+    if (currentModule_ == nullptr) return {};
+    return currentModule_->drawnControls();
 }
 
 void Game::screenControlPointerDown(const std::string& name, double x, double y) {
@@ -198,6 +216,8 @@ void Game::setMode(int newMode) {
     }
     mode_ = newMode;
     currentModule_ = next;
+    // The new screen lays itself out in show() for the viewport as it is.
+    laidOutFor_ = currentShape();
     if (newMode == MODE_RACE)
         stopMusic();
     else

@@ -41,6 +41,11 @@ public:
     void reset(bool invalidate = false);
     void update(double tickDelta);
     void render();
+    // The viewport may have changed size or density (the game also looks
+    // before every update and every render): if it has, the screen on show
+    // lays itself out again, keeping its state. Hosts call it as soon as
+    // they know, so that no touch meets a control at its old place.
+    void checkViewport();
     void screenControlPointerDown(const std::string& name, double x, double y) override;
     void screenControlPointerMove(const std::string& name, double x, double y) override;
     void screenControlPointerUp(const std::string& name, double x, double y) override;
@@ -61,6 +66,9 @@ public:
     int mode() const { return mode_; }
     // The pull as hosts and tools may see it; none unless a pull is on show.
     std::optional<PullSnapshot> pullSnapshot() const;
+    // The game-drawn controls of the screen on show that take a touch now,
+    // topmost first (the platform's own controls are the platform's).
+    std::vector<DrawnControl> drawnControls() const;
     GameContext& context() { return context_; }
 
     // Told of every switch of mode, after the music rule and before the new
@@ -94,7 +102,16 @@ private:
     void createScreens();
     Screen* moduleForMode(int mode) const;
 
+    // The viewport the screen on show was laid out for.
+    struct ViewportShape {
+        int width = 0, height = 0;  // pixels
+        double pixelsPerPoint = 1;
+        bool operator==(const ViewportShape&) const = default;
+    };
+    ViewportShape currentShape() const;
+
     GameContext context_;
+    ViewportShape laidOutFor_;
     int mode_ = MODE_MAINMENU;
     Screen* currentModule_ = nullptr;
     std::array<std::unique_ptr<Screen>, MODE_COUNT> screens_;  // by mode

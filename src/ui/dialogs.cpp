@@ -15,6 +15,10 @@ inline constexpr const char* DIALOG_PANEL = "ui/settings_menu_bg_tex.png";
 inline constexpr const char* OPTIONS_PANEL = "ui/panel1_tex.png";
 inline constexpr double DIALOG_WIDTH = 700;   // layout units
 inline constexpr double DIALOG_HEIGHT = 400;  // layout units
+// The options panel holds its heading and six entries inside the screen.
+inline constexpr double OPTIONS_PANEL_WIDTH = 600;
+inline constexpr double OPTIONS_PANEL_HEIGHT = 700;
+inline constexpr double OPTIONS_HEADING_Y = -290;  // from the screen's centre
 inline constexpr double OPTIONS_ENTRY_X = 640;
 inline constexpr double OPTIONS_FIRST_Y = 190;
 inline constexpr double OPTIONS_ENTRY_GAP = 88;
@@ -25,25 +29,41 @@ std::string onOff(const char* what, bool on) {
     return std::string(what) + (on ? "On" : "Off");
 }
 
+// An overlay is one group about the screen's centre: `offset` layout units
+// from it, in pixels.
+Point fromCentre(const Platform& p, double dx, double dy) {
+    return placeOnScreen(p, ANCHOR_CENTRE, {ANCHOR_CENTRE.x + dx, ANCHOR_CENTRE.y + dy});
+}
+
 // Panel and wrapped title shared by Message and RaceDialog.
 void renderPanelAndTitle(Platform& p, const std::string& title) {
-    const double w = p.viewportWidth();
-    const double h = p.viewportHeight();
-    p.drawQuad(DIALOG_PANEL, w / 2, h / 2, scaleX(p, DIALOG_WIDTH), scaleY(p, DIALOG_HEIGHT), 0);
-    const auto lines = parseStringForMultiLine(p, title, 0.9 * scaleX(p, DIALOG_WIDTH), "ui", 1.0);
+    const double s = uiScale(p);
+    const Point centre = fromCentre(p, 0, 0);
+    p.drawQuad(DIALOG_PANEL, centre.x, centre.y, DIALOG_WIDTH * s, DIALOG_HEIGHT * s, 0);
+    const auto lines = parseStringForMultiLine(p, title, 0.9 * DIALOG_WIDTH * s, "ui", 1.0);
     for (size_t i = 0; i < lines.size(); ++i) {
-        p.drawText("ui", lines[i], w / 2,
-                   h / 2 - scaleY(p, 200) + static_cast<double>(i + 1) * scaleY(p, 60), true);
+        p.drawText("ui", lines[i], centre.x,
+                   centre.y - 200 * s + static_cast<double>(i + 1) * 60 * s, true);
     }
 }
 
-// Measured in "info", drawn in "info2", 30 layout units apart from `top`.
+// Measured in "info", drawn in "info2", 30 layout units apart from `top`
+// (layout units from the screen's centre).
 void renderInfoLines(Platform& p, const std::string& text, double top) {
-    const auto lines = parseStringForMultiLine(p, text, 0.9 * scaleX(p, DIALOG_WIDTH), "info", 1.0);
+    const double s = uiScale(p);
+    const auto lines = parseStringForMultiLine(p, text, 0.9 * DIALOG_WIDTH * s, "info", 1.0);
     for (size_t i = 0; i < lines.size(); ++i) {
-        p.drawText("info2", lines[i], p.viewportWidth() / 2.0,
-                   top + static_cast<double>(i + 1) * scaleY(p, 30), true);
+        const Point at = fromCentre(p, 0, top + static_cast<double>(i + 1) * 30);
+        p.drawText("info2", lines[i], at.x, at.y, true);
     }
+}
+
+// Every overlay button moves with the overlay.
+std::unique_ptr<UIButton> overlayButton(UiContext& ui, double x, double y, double width,
+                                        double height, const std::string& label) {
+    auto b = makeButtonCentered(ui, x, y, width, height, label);
+    b->anchor = ANCHOR_CENTRE;
+    return b;
 }
 
 void updateButtons(std::vector<std::unique_ptr<UIButton>>& buttons, double delta) {
@@ -52,6 +72,12 @@ void updateButtons(std::vector<std::unique_ptr<UIButton>>& buttons, double delta
 
 void renderButtons(const std::vector<std::unique_ptr<UIButton>>& buttons) {
     for (const auto& b : buttons) b->render();
+}
+
+std::vector<DrawnControl> placesOf(const std::vector<std::unique_ptr<UIButton>>& buttons) {
+    std::vector<DrawnControl> out;
+    for (const auto& b : buttons) out.push_back(b->drawnControl());
+    return out;
 }
 
 }  // namespace
@@ -65,9 +91,13 @@ Message::Message(UiContext& ui, DialogOwner& owner, std::string title_, std::str
       message(std::move(message_)),
       note(std::move(note_)),
       ui_(ui) {
-    auto back = makeButtonCentered(ui, 640, 550, 400, 100, "Back");
+    auto back = overlayButton(ui, 640, 550, 400, 100, "Back");
     back->onClickUp = [this](UIButton&) { result_ = "quit"; };
     buttons.push_back(std::move(back));
+}
+
+std::vector<DrawnControl> Message::drawnControls() const {
+    return placesOf(buttons);
 }
 
 void Message::update(double delta) {
@@ -82,10 +112,9 @@ void Message::update(double delta) {
 
 void Message::render() const {
     Platform& p = ui_.platform;
-    const double h = p.viewportHeight();
     renderPanelAndTitle(p, title);
-    renderInfoLines(p, message, h / 2 - scaleY(p, 130));
-    renderInfoLines(p, note, h / 2);
+    renderInfoLines(p, message, -130);
+    renderInfoLines(p, note, 0);
     renderButtons(buttons);
 }
 
@@ -101,12 +130,16 @@ RaceDialog::RaceDialog(UiContext& ui, DialogOwner& owner, std::string title_, do
       besttime(besttime_),
       bestvehicle(std::move(bestvehicle_)),
       ui_(ui) {
-    auto back = makeButtonCentered(ui, 500, 550, 200, 100, "Back");
+    auto back = overlayButton(ui, 500, 550, 200, 100, "Back");
     back->onClickUp = [this](UIButton&) { result_ = "quit"; };
     buttons.push_back(std::move(back));
-    auto pull = makeButtonCentered(ui, 780, 550, 200, 100, "Pull");
+    auto pull = overlayButton(ui, 780, 550, 200, 100, "Pull");
     pull->onClickUp = [this](UIButton&) { result_ = "pull"; };
     buttons.push_back(std::move(pull));
+}
+
+std::vector<DrawnControl> RaceDialog::drawnControls() const {
+    return placesOf(buttons);
 }
 
 std::string RaceDialog::costLine() const {
@@ -138,13 +171,12 @@ void RaceDialog::update(double delta) {
 
 void RaceDialog::render() const {
     Platform& p = ui_.platform;
-    const double w = p.viewportWidth();
-    const double h = p.viewportHeight();
     renderPanelAndTitle(p, title);
-    p.drawText("ui", costLine(), w / 2, h / 2 - scaleY(p, 50), true);
-    p.drawText("ui", payoutLine(), w / 2, h / 2, true);
-    p.drawText("ui", bestPullLine(), w / 2, h / 2 + scaleY(p, 50), true);
-    p.drawText("ui", bestVehicleLine(), w / 2, h / 2 + scaleY(p, 100), true);
+    const std::string lines[] = {costLine(), payoutLine(), bestPullLine(), bestVehicleLine()};
+    for (int i = 0; i < 4; ++i) {
+        const Point at = fromCentre(p, 0, -50 + 50 * i);
+        p.drawText("ui", lines[i], at.x, at.y, true);
+    }
     renderButtons(buttons);
 }
 
@@ -155,8 +187,7 @@ Options::Options(GameContext& ctx, DialogOwner& owner) : callbackHandler(owner),
 void Options::show() {
     buttons.clear();
     auto entry = [this](int row, const std::string& label, void (Options::*action)(UIButton&)) {
-        auto b =
-            makeButtonCentered(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
+        auto b = overlayButton(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
                                OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, label);
         b->isModal = true;
         b->onClickUp = [this, action](UIButton& button) { (this->*action)(button); };
@@ -166,13 +197,13 @@ void Options::show() {
     entry(1, onOff("Music: ", musicEnabled), &Options::toggleMusic);
     entry(2, onOff("FPS: ", showFPS), &Options::toggleFPS);
     entry(3, onOff("Swap Controls: ", ctx_.settings.flippedGauges), &Options::toggleSwap);
-    auto logout = makeButtonCentered(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 4 * OPTIONS_ENTRY_GAP,
-                                     OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, "Logout Facebook");
+    auto logout = overlayButton(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 4 * OPTIONS_ENTRY_GAP,
+                                OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, "Logout Facebook");
     logout->isModal = true;
     logout->onClickUp = [this](UIButton&) { close("logout"); };
     buttons.push_back(std::move(logout));
-    auto back = makeButtonCentered(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 5 * OPTIONS_ENTRY_GAP,
-                                   OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, "Back");
+    auto back = overlayButton(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + 5 * OPTIONS_ENTRY_GAP,
+                              OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, "Back");
     back->isModal = true;
     back->onClickUp = [this](UIButton&) { close("quit"); };
     buttons.push_back(std::move(back));
@@ -233,11 +264,17 @@ void Options::update(double delta) {
 
 void Options::render() const {
     Platform& p = ctx_.platform;
-    const double w = p.viewportWidth();
-    const double h = p.viewportHeight();
-    p.drawQuad(OPTIONS_PANEL, w / 2, h / 2 + scaleY(p, 30), scaleX(p, 600), scaleY(p, 800), 0);
-    p.drawText("ui", "Options", w / 2, h / 2 - scaleY(p, 290), true);
+    const double s = uiScale(p);
+    const Point centre = fromCentre(p, 0, 0);
+    p.drawQuad(OPTIONS_PANEL, centre.x, centre.y, OPTIONS_PANEL_WIDTH * s, OPTIONS_PANEL_HEIGHT * s,
+               0);
+    const Point heading = fromCentre(p, 0, OPTIONS_HEADING_Y);
+    p.drawText("ui", "Options", heading.x, heading.y, true);
     renderButtons(buttons);
+}
+
+std::vector<DrawnControl> Options::drawnControls() const {
+    return placesOf(buttons);
 }
 
 }  // namespace tg

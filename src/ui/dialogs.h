@@ -32,6 +32,7 @@ public:
 
     void update(double delta);
     void render() const;
+    std::vector<DrawnControl> drawnControls() const;
 
     DialogOwner& callbackHandler;
     std::string title;
@@ -52,6 +53,7 @@ public:
 
     void update(double delta);
     void render() const;
+    std::vector<DrawnControl> drawnControls() const;
     // The four lines under the title, as drawn.
     std::string costLine() const;
     std::string payoutLine() const;
@@ -82,6 +84,7 @@ public:
     // Updates every entry; the back key does what "Back" does.
     void update(double delta);
     void render() const;
+    std::vector<DrawnControl> drawnControls() const;
 
     DialogOwner& callbackHandler;
     bool soundEnabled = true;

@@ -1,5 +1,7 @@
 #include "ui/layout.h"
 
+#include <algorithm>
+
 namespace tg {
 
 namespace {
@@ -9,6 +11,13 @@ double widthRatio(const Platform& p) {
 }
 double heightRatio(const Platform& p) {
     return p.viewportHeight() / LAYOUT_HEIGHT;
+}
+
+// The pixel where layout (0, 0) of the group anchored at `anchor` lands.
+Point groupOrigin(const Platform& p, Point anchor) {
+    const double s = uiScale(p);
+    const Point a = fromLayout(p, anchor.x, anchor.y);
+    return {a.x - anchor.x * s, a.y - anchor.y * s};
 }
 
 }  // namespace
@@ -39,12 +48,102 @@ double toLayoutY(const Platform& platform, double y) {
 }
 
 double uiScale(const Platform& platform) {
-    return heightRatio(platform);
+    return std::max(0.0, std::min(widthRatio(platform), heightRatio(platform)));
 }
 
 Size scaleForUI(const Platform& platform, double w, double h) {
-    const double s = heightRatio(platform);
+    const double s = uiScale(platform);
     return {w * s, h * s};
+}
+
+Point placeOnScreen(const Platform& platform, Point anchor, Point p) {
+    const double s = uiScale(platform);
+    const Point origin = groupOrigin(platform, anchor);
+    return {origin.x + p.x * s, origin.y + p.y * s};
+}
+
+Rect placeRect(const Platform& platform, Point anchor, Point centre, Size size) {
+    const Point c = placeOnScreen(platform, anchor, centre);
+    const double s = uiScale(platform);
+    const double w = size.width * s, h = size.height * s;
+    return {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+}
+
+Point placeInLayout(const Platform& platform, Point anchor, Point pixels) {
+    const double s = uiScale(platform);
+    if (s <= 0) return {0, 0};
+    const Point origin = groupOrigin(platform, anchor);
+    // Written as the plain layout conversion is (pixels times 768 over the
+    // height): on a 1280x768 viewport the origin is 0 and the scale 1, and a
+    // slider reads exactly what it always read.
+    return {(pixels.x - origin.x) * LAYOUT_WIDTH / (LAYOUT_WIDTH * s),
+            (pixels.y - origin.y) * LAYOUT_HEIGHT / (LAYOUT_HEIGHT * s)};
+}
+
+double minTouchPixels(const Platform& platform) {
+    const double density = platform.pixelsPerPoint();
+    return TOUCH_POINTS * (density > 0 ? density : 1.0);
+}
+
+double touchUnits(const Platform& platform) {
+    const double s = uiScale(platform);
+    return s > 0 ? minTouchPixels(platform) / s : TOUCH_POINTS;
+}
+
+namespace {
+
+// One axis of touchArea: [lo, hi] grown to `least` about its middle, then
+// moved back inside [0, extent] if it poked out (and fits).
+void growAxis(double& lo, double& hi, double least, double extent) {
+    if (hi - lo < least) {
+        const double mid = (lo + hi) / 2;
+        lo = mid - least / 2;
+        hi = mid + least / 2;
+    }
+    if (hi - lo <= extent) {
+        if (lo < 0 && hi > 0) {
+            hi -= lo;
+            lo = 0;
+        } else if (hi > extent && lo < extent) {
+            lo -= hi - extent;
+            hi = extent;
+        }
+    }
+}
+
+}  // namespace
+
+Rect touchArea(const Platform& platform, Rect drawn, unsigned edges) {
+    const double least = minTouchPixels(platform);
+    const double w = platform.viewportWidth();
+    const double h = platform.viewportHeight();
+    Rect r = drawn;
+    growAxis(r.left, r.right, least, w);
+    growAxis(r.top, r.bottom, least, h);
+    if ((edges & TOUCH_EDGE_LEFT) != 0) r.left = std::min(r.left, 0.0);
+    if ((edges & TOUCH_EDGE_RIGHT) != 0) r.right = std::max(r.right, w);
+    if ((edges & TOUCH_EDGE_TOP) != 0) r.top = std::min(r.top, 0.0);
+    if ((edges & TOUCH_EDGE_BOTTOM) != 0) r.bottom = std::max(r.bottom, h);
+    return r;
+}
+
+std::vector<double> spreadRows(const std::vector<double>& rows, double rowHeight, double touch,
+                               double top, double bottom) {
+    std::vector<double> out = rows;
+    if (out.empty()) return out;
+    const double half = std::max(rowHeight, touch) / 2;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        if (out[i] - out[i - 1] < touch) out[i] = out[i - 1] + touch;
+    }
+    // Rows that already give a finger room, and end in time, stay where the
+    // layout has them.
+    const double excess = out.back() + half - bottom;
+    const double room = out.front() - half - top;
+    const double lift = std::min(excess, room);
+    if (lift > 0) {
+        for (double& y : out) y -= lift;
+    }
+    return out;
 }
 
 Size resizePreserveAspectRatio(double w, double h, double maxW, double maxH) {

@@ -20,16 +20,14 @@ ScreenControlValues screenControlValues(UiContext& ui, const ScreenControl& sc) 
     double height = 0;
     if (!sc.asset.empty()) {
         const Size declared = ui.textures.getTextureDimensions(sc.asset).value_or(Size{});
-        const Size px = sc.preserveAspect ? scaleForUI(platform, declared.width, declared.height)
-                                          : Size{fromLayoutX(platform, declared.width),
-                                                 fromLayoutY(platform, declared.height)};
+        const Size px = scaleForUI(platform, declared.width, declared.height);
         width = px.width * sc.scaleX.value_or(1.0);
         height = px.height * sc.scaleY.value_or(1.0);
     } else {
         width = sc.scaleX.value_or(0.0);
         height = sc.scaleY.value_or(0.0);
     }
-    const Point centre = fromLayout(platform, sc.position.x, sc.position.y);
+    const Point centre = placeOnScreen(platform, sc.anchor.value_or(sc.position), sc.position);
 
     ScreenControlValues v;
     v.name = sc.name;
@@ -46,10 +44,16 @@ ScreenControlValues screenControlValues(UiContext& ui, const ScreenControl& sc) 
         v.texTop = 1;
         v.texBottom = 0;
     }
-    v.drawLeft = v.touchLeft = centre.x - width / 2;
-    v.drawTop = v.touchTop = centre.y - height / 2;
-    v.drawRight = v.touchRight = centre.x + width / 2;
-    v.drawBottom = v.touchBottom = centre.y + height / 2;
+    v.drawLeft = centre.x - width / 2;
+    v.drawTop = centre.y - height / 2;
+    v.drawRight = centre.x + width / 2;
+    v.drawBottom = centre.y + height / 2;
+    const Rect touch =
+        touchArea(platform, {v.drawLeft, v.drawTop, v.drawRight, v.drawBottom}, sc.touchEdges);
+    v.touchLeft = touch.left;
+    v.touchTop = touch.top;
+    v.touchRight = touch.right;
+    v.touchBottom = touch.bottom;
     v.interactive = sc.isInteractive && sc.secretInteractive;
     return v;
 }
@@ -65,6 +69,7 @@ ScreenControl makeScreenControl(UiContext& ui, const ScreenControlDef& def) {
     sc.name = def.name;
     sc.label = def.label;
     sc.position = def.position;
+    sc.anchor = def.anchor;
     sc.asset = def.asset;
     sc.isInteractive = def.isInteractive;
     sc.flippedH = def.flippedH;
@@ -74,7 +79,7 @@ ScreenControl makeScreenControl(UiContext& ui, const ScreenControlDef& def) {
     sc.pressedAsset = def.pressedAsset;
     sc.normAsset = def.asset;
     sc.normPressedAsset = def.pressedAsset;
-    sc.preserveAspect = def.preserveAspect;
+    sc.touchEdges = def.touchEdges;
     sc.silent = def.silent;
     ui.platform.addScreenControl(screenControlValues(ui, sc));
     return sc;

@@ -2,7 +2,9 @@
 
 // Platform screen controls: touch controls that the platform draws and
 // hit-tests itself, addressed by name. The screen keeps the record, changes
-// its fields, sets `modified` and pushes it with updateScreenControl.
+// its fields, sets `modified` and pushes it with updateScreenControl. The
+// record holds the control's place in layout units, so pushing it again
+// after the viewport has changed lays it out afresh (updateSettings).
 //
 // Texture names are plain strings; an empty string means "no texture".
 
@@ -22,6 +24,9 @@ struct ScreenControl {
     std::string name;
     std::string label;
     Point position;  // centre, layout units
+    // The anchor of the group the control moves with (layout units); none:
+    // the control is a group of its own, anchored at its centre.
+    std::optional<Point> anchor;
     std::string asset;
     bool isInteractive = false;
     // False while a press shows its pressed look; the control reports
@@ -32,7 +37,7 @@ struct ScreenControl {
     // Factors on the texture's size; without a texture the size itself, in pixels.
     std::optional<double> scaleX;
     std::optional<double> scaleY;
-    bool preserveAspect = false;
+    unsigned touchEdges = TOUCH_EDGE_NONE;  // screen edges the hit area reaches out to
     bool modified = false;
     bool ispressed = false;
     bool isDown = false;
@@ -68,17 +73,19 @@ struct ScreenControlDef {
     std::string name{};
     std::string label{};
     Point position{};  // centre, layout units
+    // The anchor of the group the control moves with; none: its own centre.
+    std::optional<Point> anchor{};
     std::string asset{};
     std::string pressedAsset{};  // swaps with asset while pressed; empty: no pressed look
     bool isInteractive = false;
     bool flippedH = false;
     bool flippedV = false;
-    // Factors on the texture's size; without a texture the size itself, in pixels.
+    // Factors on the texture's size (at the UI scale, so the art keeps its
+    // proportions); without a texture the size itself, in pixels.
     std::optional<double> scaleX{};
     std::optional<double> scaleY{};
-    // Sized by the height ratio alone, so the art keeps its proportions.
-    bool preserveAspect = false;
-    bool silent = false;  // no click sound (the pull has its own sounds)
+    unsigned touchEdges = TOUCH_EDGE_NONE;  // screen edges the hit area reaches out to
+    bool silent = false;                    // no click sound (the pull has its own sounds)
 };
 
 // Adds the control to the platform and returns its record.
@@ -87,7 +94,8 @@ ScreenControl makeScreenControl(UiContext& ui, const ScreenControlDef& def);
 // Pushes the control to the platform if it is modified, and clears the flag.
 void updateScreenControl(UiContext& ui, ScreenControl& sct);
 
-// The sixteen values the platform gets for a control as it stands now.
+// The sixteen values the platform gets for a control as it stands now: the
+// picture where its group puts it, the hit area grown for a finger.
 ScreenControlValues screenControlValues(UiContext& ui, const ScreenControl& sct);
 
 }  // namespace tg

@@ -18,12 +18,36 @@ bool TouchControl::isOutside(double px, double py) const {
     return px < x || px > x + width || py < y || py > y + height;
 }
 
+Rect TouchControl::drawnRect() const {
+    const Point centre{x + width / 2, y + height / 2};
+    return placeRect(ui_.platform, anchor.value_or(centre), centre, Size{width, height});
+}
+
+Rect TouchControl::hitRect() const {
+    return touchArea(ui_.platform, drawnRect(), touchEdges);
+}
+
+DrawnControl TouchControl::drawnControl() const {
+    const Rect d = drawnRect();
+    const Rect h = hitRect();
+    return {name.empty() ? label : name,
+            d.left,
+            d.top,
+            d.right,
+            d.bottom,
+            h.left,
+            h.top,
+            h.right,
+            h.bottom};
+}
+
 void TouchControl::render() const {
     Platform& platform = ui_.platform;
-    const double left = fromLayoutX(platform, x);
-    const double top = fromLayoutY(platform, y);
-    const double w = fromLayoutX(platform, width);
-    const double h = fromLayoutY(platform, height);
+    const Rect r = drawnRect();
+    const double left = r.left;
+    const double top = r.top;
+    const double w = r.width();
+    const double h = r.height();
     const double cx = left + w / 2;
     const double cy = top + h / 2;
 
@@ -42,9 +66,10 @@ void TouchControl::render() const {
 
     if (!label.empty()) {
         const std::string font = fontTag.empty() ? DEFAULT_FONT : fontTag;
-        const int viewportW = platform.viewportWidth();
-        // Measured at this scale, widths come out in layout units.
-        const double scale = viewportW > 0 ? LAYOUT_WIDTH / viewportW : 1.0;
+        // Text is drawn at the UI scale: measured at its inverse, widths come
+        // out in layout units.
+        const double s = uiScale(platform);
+        const double scale = s > 0 ? 1.0 / s : 1.0;
         const double lineLayout = platform.measureText(font, label, scale).height;
         // Lines are placed in pixels, so the line height goes back to pixels.
         const double linePx = lineLayout / scale;
@@ -80,7 +105,7 @@ void UIButton::update(double /*delta*/) {
         // Under the options overlay only its own buttons take a touch; the
         // touch is not recorded, so it is looked at again next update.
         if (modalUp && !isModal) return;
-        if (!isOutside(pos.x, pos.y)) {
+        if (hitRect().contains(p.x, p.y)) {
             ui_.platform.playSound(CLICK_SOUND);
             isPressed = true;
             fire = &onClickDown;
@@ -88,14 +113,14 @@ void UIButton::update(double /*delta*/) {
     } else if (!p.down && pointerWasDown) {
         // Judged by where the pointer itself was last seen: lastX/lastY may
         // hold a corner left there by moveButtonByCenter.
-        if (isPressed && !isOutside(pointerX_, pointerY_)) fire = &onClickUp;
+        if (isPressed && hitRect().contains(pointerX_, pointerY_)) fire = &onClickUp;
         isPressed = false;
     }
     pointerWasDown = p.down;
     lastX = pos.x;
     lastY = pos.y;
-    pointerX_ = pos.x;
-    pointerY_ = pos.y;
+    pointerX_ = p.x;
+    pointerY_ = p.y;
     // Last, because a handler may close the dialog that owns this button.
     if (fire != nullptr && *fire) {
         Action action = *fire;

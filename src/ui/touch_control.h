@@ -2,7 +2,9 @@
 
 // Controls the game draws and hit-tests itself: the base TouchControl, the
 // UIButton (menu buttons, navigation row, dialog buttons) and the frame
-// animation AnimControl. Positions and sizes are layout units.
+// animation AnimControl. Positions and sizes are layout units; a control is
+// placed on the screen with its group (ui/layout.h) and hit-tested in pixels,
+// where a finger counts over at least minTouchPixels.
 
 #include <array>
 #include <functional>
@@ -11,7 +13,9 @@
 #include <string>
 
 #include "base/game_context.h"
+#include "base/screen.h"
 #include "platform/platform.h"
+#include "ui/layout.h"
 
 namespace tg {
 
@@ -30,11 +34,23 @@ public:
     // Background, then the wrapped label, then the badge.
     virtual void render() const;
 
-    double x = 0;  // top-left corner, layout units
+    // Where the control stands on the screen now (pixels), and where a
+    // finger counts for it.
+    Rect drawnRect() const;
+    Rect hitRect() const;
+    // Both, under the control's name, for tests and the browser page.
+    DrawnControl drawnControl() const;
+
+    std::string name;  // what tools call it; the label when empty
+    double x = 0;      // top-left corner, layout units
     double y = 0;
     double width = 0;
     double height = 0;
-    std::string normalAsset;  // empty: no background
+    // The anchor of the group the control moves with (layout units); none:
+    // the control is a group of its own, anchored at its centre.
+    std::optional<Point> anchor;
+    unsigned touchEdges = TOUCH_EDGE_NONE;  // screen edges the hit area reaches out to
+    std::string normalAsset;                // empty: no background
     std::string pressedAsset;
     std::string disabledAsset;
     std::string label;
@@ -74,7 +90,7 @@ public:
     bool modalUp = false;
 
 private:
-    // Where pointer 0 really was at the previous update, layout units.
+    // Where pointer 0 really was at the previous update, pixels.
     double pointerX_ = 0;
     double pointerY_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -92,11 +93,21 @@ TEST(Runner, BadScriptLinesAndOptionsFailWithStatusTwo) {
         ASSERT_TRUE(errors);
         EXPECT_NE(errors->find("line 1"), std::string::npos) << *errors;
     }
-    for (const char* options : {"--viewport 1280", "--clock", "--seed -4", "--frobnicate"}) {
+    for (const char* options :
+         {"--viewport 1280", "--density 0", "--clock", "--seed -4", "--frobnicate"}) {
         SCOPED_TRACE(options);
         TempDir scratch;
         EXPECT_EQ(runTillgrove(scratch, "frames 1\n", options).status, 2);
     }
+    // A named place that is not on the screen ends the run where it stands.
+    TempDir scratch, storage;
+    RunResult run = runTillgrove(scratch, "frames 2\ntap @Nowhere\nprint money\n",
+                                 "--storage " + storage.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "money 600"), 0);
+    auto errors = readWholeFile(scratch.file("stderr.txt"));
+    ASSERT_TRUE(errors);
+    EXPECT_NE(errors->find("Nowhere"), std::string::npos) << *errors;
 }
 
 TEST(Runner, WithoutStorageItUsesAFreshDirectory) {

@@ -183,10 +183,14 @@ TEST_F(GarageTest, LayoutFollowsTheViewport) {
         confined = true;
     }
     EXPECT_TRUE(confined);
+    // The background covers the whole screen at its own proportions.
     const HeadlessPlatform::DrawnQuad* back = platform.findQuad(MENU_BACKGROUND_TEX);
     ASSERT_NE(back, nullptr);
-    EXPECT_DOUBLE_EQ(back->width, 2560);
-    EXPECT_DOUBLE_EQ(back->height, 1536 * 0.95);
+    const Size art = *platform.loadedTextureSize(MENU_BACKGROUND_TEX);
+    EXPECT_GE(back->width, 2560);
+    EXPECT_GE(back->height, 1536);
+    EXPECT_DOUBLE_EQ(back->width / back->height, art.width / art.height);
+    EXPECT_TRUE(back->width == 2560 || back->height == 1536);
 }
 
 }  // namespace

@@ -305,7 +305,9 @@ TEST_F(MainMenuTest, DrawsTheLogoAtHalfItsSizeFromItsCornerAndTheBackground) {
     const auto* background = platform.findQuad("ui/MenuBackground.jpg");
     ASSERT_NE(background, nullptr);
     EXPECT_TRUE(background->background);
-    EXPECT_DOUBLE_EQ(background->height, 1536 * 0.95);
+    // The whole screen, no dark bars: at least as large as the viewport.
+    EXPECT_GE(background->height, 1536);
+    EXPECT_GE(background->width, 2560);
 }
 
 }  // namespace

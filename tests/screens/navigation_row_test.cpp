@@ -62,7 +62,11 @@ TEST_F(NavigationTest, RowGeometryFromTheDeclaredArt) {
         EXPECT_NEAR(button->width, 122.85, 1e-9);
         EXPECT_NEAR(button->height, 40.3, 1e-9);
         EXPECT_NEAR(button->x, 30 + slot * 132.85, 1e-9);
-        EXPECT_NEAR(button->y, 729.7, 1e-9);  // lower edge at 770, below the screen
+        // The lower edge just inside the screen, 4 above its bottom, so no
+        // button is cut off; the row stands on the bottom edge.
+        EXPECT_NEAR(button->y, 723.7, 1e-9);
+        EXPECT_TRUE(button->anchor.has_value());
+        EXPECT_DOUBLE_EQ(button->anchor->y, 768);
         EXPECT_EQ(button->normalAsset, c.normal);
         EXPECT_EQ(button->pressedAsset, c.pressed);
         EXPECT_EQ(button->label, "");

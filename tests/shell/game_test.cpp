@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -338,24 +339,26 @@ TEST_F(GameTest, FooterShowsBalanceAndSetsMenuCamera) {
     };
     start();
     for (const Case& c : {Case{1280, 768, 600, "600"}, Case{2560, 1536, 612.5, "612.5"},
-                          Case{1024, 768, 0.1 + 0.2, "0.3"}}) {
+                          Case{1024, 768, 0.1 + 0.2, "0.3"}, Case{2400, 1080, 5, "5"}}) {
         SCOPED_TRACE(c.text);
         platform.setViewport(c.width, c.height);
         game->record.setMoney(c.money);
         platform.beginFrame();
         drawFooter(game->context());
-        double sx = c.width / 1280.0, sy = c.height / 768.0;
+        // The coin and the balance keep their place against the top right
+        // corner and the coin its proportions.
+        const double s = std::min(c.width / 1280.0, c.height / 768.0);
         const auto* coins = platform.findQuad("ui/Coins.png");
         ASSERT_NE(coins, nullptr);
-        EXPECT_DOUBLE_EQ(coins->cx, 1065 * sx);
-        EXPECT_DOUBLE_EQ(coins->cy, 85 * sy);
-        EXPECT_DOUBLE_EQ(coins->width, 49 * sx);
-        EXPECT_DOUBLE_EQ(coins->height, 59 * sy);
+        EXPECT_NEAR(coins->cx, c.width - (1280 - 1065) * s, 1e-9);
+        EXPECT_NEAR(coins->cy, 85 * s, 1e-9);
+        EXPECT_NEAR(coins->width, 49 * s, 1e-9);
+        EXPECT_NEAR(coins->height, 59 * s, 1e-9);
         const auto* balance = platform.findText(c.text);
         ASSERT_NE(balance, nullptr);
         EXPECT_EQ(balance->fontTag, "menu2");
-        EXPECT_DOUBLE_EQ(balance->x, 1100 * sx);
-        EXPECT_DOUBLE_EQ(balance->y, 100 * sy);
+        EXPECT_NEAR(balance->x, c.width - (1280 - 1100) * s, 1e-9);
+        EXPECT_NEAR(balance->y, 100 * s, 1e-9);
         EXPECT_FALSE(balance->centred);
         EXPECT_TRUE(platform.camera().set);
         EXPECT_EQ(platform.camera().position.y, -10);

@@ -31,9 +31,14 @@ inline void tapLayoutPoint(HeadlessPlatform& platform, Game& game, double x, dou
     runFrame(platform, game, TEST_FRAME);
 }
 
-// The same on the middle of a game-drawn button.
+// The same on the middle of a game-drawn button, wherever its group puts it.
 inline void tapButton(HeadlessPlatform& platform, Game& game, const UIButton& b) {
-    tapLayoutPoint(platform, game, b.x + b.width / 2, b.y + b.height / 2);
+    const Rect r = b.hitRect();
+    const double x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    platform.pointerDown(0, x, y);
+    runFrame(platform, game, TEST_FRAME);
+    platform.pointerUp(0, x, y);
+    runFrame(platform, game, TEST_FRAME);
 }
 
 class HeadlessGameTest : public ::testing::Test {

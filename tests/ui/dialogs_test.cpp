@@ -169,8 +169,13 @@ TEST_F(OptionsTest, ShowBuildsEntriesAndOpensOverlay) {
     options.render();
     const auto* panel = platform.findQuad("ui/panel1_tex.png");
     ASSERT_NE(panel, nullptr);
-    EXPECT_DOUBLE_EQ(panel->cy, 384 + 30);
-    EXPECT_DOUBLE_EQ(panel->height, 800);
+    // The panel holds the heading and every entry and stays on the screen.
+    EXPECT_DOUBLE_EQ(panel->cy, 384);
+    EXPECT_DOUBLE_EQ(panel->height, 700);
+    EXPECT_LT(panel->cy - panel->height / 2, 384 - 290 - 24);
+    EXPECT_GT(panel->cy + panel->height / 2, entryY(5) + 42);
+    EXPECT_GE(panel->cy - panel->height / 2, 0);
+    EXPECT_LE(panel->cy + panel->height / 2, 768);
     const auto* heading = platform.findText("Options");
     ASSERT_NE(heading, nullptr);
     EXPECT_DOUBLE_EQ(heading->y, 384 - 290);

@@ -36,25 +36,85 @@ TEST_F(ScreenControlTest, RectangleFromDeclaredSizeAndScale) {
     EXPECT_DOUBLE_EQ(v->drawTop, 364);
     EXPECT_DOUBLE_EQ(v->drawRight, 690);
     EXPECT_DOUBLE_EQ(v->drawBottom, 404);
+    // 40 pixels is less than a finger: the hit area grows to 44 about the centre.
     EXPECT_DOUBLE_EQ(v->touchLeft, v->drawLeft);
-    EXPECT_DOUBLE_EQ(v->touchBottom, v->drawBottom);
+    EXPECT_DOUBLE_EQ(v->touchRight, v->drawRight);
+    EXPECT_DOUBLE_EQ(v->touchTop, 362);
+    EXPECT_DOUBLE_EQ(v->touchBottom, 406);
     EXPECT_TRUE(v->interactive);
     EXPECT_EQ(v->texture, "t/box.png");
 }
 
-TEST_F(ScreenControlTest, AspectCorrectKeepsProportionsOnWideViewport) {
-    platform.setViewport(2048, 768);
-    makeScreenControl(ctx, {.name = "stretch", .position = {640, 384}, .asset = "t/box.png"});
-    makeScreenControl(
-        ctx,
-        {.name = "keep", .position = {640, 384}, .asset = "t/box.png", .preserveAspect = true});
-    const ScreenControlValues* s = platform.screenControl("stretch");
-    const ScreenControlValues* k = platform.screenControl("keep");
-    ASSERT_TRUE(s && k);
-    EXPECT_DOUBLE_EQ(s->drawRight - s->drawLeft, 160);
-    EXPECT_DOUBLE_EQ(k->drawRight - k->drawLeft, 100);
-    EXPECT_DOUBLE_EQ(k->drawBottom - k->drawTop, 50);
-    EXPECT_DOUBLE_EQ((k->drawLeft + k->drawRight) / 2, 1024);
+TEST_F(ScreenControlTest, PicturesKeepTheirProportionsAndGroupsKeepTheirEdge) {
+    struct Case {
+        int w, h;
+        double scale;  // the UI scale: the smaller of the two ratios
+    };
+    const Case cases[] = {{1280, 768, 1}, {2048, 768, 1}, {1024, 768, 0.8}, {2732, 2048, 2.134375}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        platform.setViewport(c.w, c.h);
+        platform.removeAllScreenControls();
+        makeScreenControl(ctx, {.name = "alone", .position = {640, 200}, .asset = "t/box.png"});
+        // 100 units from the left edge, half way down: the throttle's kind of place.
+        makeScreenControl(ctx, {.name = "edge",
+                                .position = {100, 284},
+                                .anchor = ANCHOR_LEFT,
+                                .asset = "t/box.png",
+                                .scaleX = 0.5});
+        const ScreenControlValues* alone = platform.screenControl("alone");
+        const ScreenControlValues* edge = platform.screenControl("edge");
+        ASSERT_TRUE(alone && edge);
+        EXPECT_NEAR(alone->drawRight - alone->drawLeft, 100 * c.scale, 1e-9);
+        EXPECT_NEAR(alone->drawBottom - alone->drawTop, 50 * c.scale, 1e-9);
+        // Its own centre follows the layout conversion.
+        EXPECT_NEAR((alone->drawLeft + alone->drawRight) / 2, 640.0 * c.w / 1280, 1e-9);
+        EXPECT_NEAR((alone->drawTop + alone->drawBottom) / 2, 200.0 * c.h / 768, 1e-9);
+        EXPECT_NEAR(edge->drawRight - edge->drawLeft, 50 * c.scale, 1e-9);
+        EXPECT_NEAR((edge->drawLeft + edge->drawRight) / 2, 100 * c.scale, 1e-9);
+        EXPECT_NEAR((edge->drawTop + edge->drawBottom) / 2, c.h / 2.0 - 100 * c.scale, 1e-9);
+    }
+}
+
+TEST_F(ScreenControlTest, HitAreaGrowsForAFingerStaysOnScreenAndReachesItsEdges) {
+    // A phone drawing at 2 pixels a point: a finger needs 88 pixels.
+    platform.setViewport(1688, 780);
+    platform.setPixelsPerPoint(2);
+    ctx.textures.addTexture("t/small.png", 20, 20);
+    makeScreenControl(ctx, {.name = "corner",
+                            .position = {20, 20},
+                            .anchor = ANCHOR_TOP_LEFT,
+                            .asset = "t/small.png"});
+    makeScreenControl(ctx, {.name = "edge",
+                            .position = {100, 384},
+                            .anchor = ANCHOR_LEFT,
+                            .asset = "t/small.png",
+                            .touchEdges = TOUCH_EDGE_LEFT});
+    makeScreenControl(ctx, {.name = "big",
+                            .position = {640, 384},
+                            .asset = "t/box.png",
+                            .scaleX = 2.0,
+                            .scaleY = 2.0});
+    const ScreenControlValues* corner = platform.screenControl("corner");
+    const ScreenControlValues* edge = platform.screenControl("edge");
+    const ScreenControlValues* big = platform.screenControl("big");
+    ASSERT_TRUE(corner && edge && big);
+    // Grown to 88 about its centre would poke past the corner: moved back inside.
+    EXPECT_DOUBLE_EQ(corner->touchLeft, 0);
+    EXPECT_DOUBLE_EQ(corner->touchTop, 0);
+    EXPECT_DOUBLE_EQ(corner->touchRight, 88);
+    EXPECT_DOUBLE_EQ(corner->touchBottom, 88);
+    EXPECT_LT(corner->drawRight - corner->drawLeft, 88);
+    // Reaching out to the left edge, and at least a finger wide.
+    EXPECT_DOUBLE_EQ(edge->touchLeft, 0);
+    const double centre = (edge->drawLeft + edge->drawRight) / 2;
+    EXPECT_DOUBLE_EQ(edge->touchRight, centre + 44);
+    EXPECT_DOUBLE_EQ(edge->touchBottom - edge->touchTop, 88);
+    // A picture larger than a finger is its own hit area.
+    EXPECT_DOUBLE_EQ(big->touchLeft, big->drawLeft);
+    EXPECT_DOUBLE_EQ(big->touchTop, big->drawTop);
+    EXPECT_DOUBLE_EQ(big->touchRight, big->drawRight);
+    EXPECT_DOUBLE_EQ(big->touchBottom, big->drawBottom);
 }
 
 TEST_F(ScreenControlTest, WithoutTextureScaleIsPixelSize) {

@@ -222,22 +222,28 @@ TEST_F(UiTest, LabelWrapsCentredOnTheControl) {
     EXPECT_TRUE(platform.texts().empty());
 }
 
-TEST_F(UiTest, LabelLineSpacingScalesWithViewport) {
-    platform.setViewport(2560, 1536);
-    TouchControl c(ctx, 100, 100, 200, 100);
-    c.label = "one two three four five six seven";  // 33 characters of 6 layout units
-    c.fontTag = "info";
-    platform.beginFrame();
-    c.render();
-    const auto& texts = platform.texts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0].text, "one two three four five six");
-    EXPECT_EQ(texts[0].fontTag, "info");
-    EXPECT_DOUBLE_EQ(texts[0].x, 400);
-    // Lines stay one text height (in pixels) apart so they never overlap.
-    EXPECT_DOUBLE_EQ(texts[1].y - texts[0].y, 24);
-    EXPECT_DOUBLE_EQ(texts[0].y, 288);
-    EXPECT_DOUBLE_EQ((texts[0].y + texts[1].y) / 2, 300);  // centred on the control
+TEST_F(UiTest, LabelWrapsAlikeAndScalesWithTheViewport) {
+    // Text grows with the UI scale, so a label breaks into the same lines at
+    // every size and its lines stay one text height (in pixels) apart.
+    struct Case {
+        int w, h;
+        double scale;
+    };
+    for (const Case& c : {Case{1280, 768, 1}, Case{2560, 1536, 2}, Case{2400, 1080, 1.40625}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        platform.setViewport(c.w, c.h);
+        TouchControl t(ctx, 100, 100, 200, 100);
+        t.label = "one two three four";  // 18 characters of 12 units: 216 > 180
+        platform.beginFrame();
+        t.render();
+        const auto& texts = platform.texts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0].text, "one two three");
+        EXPECT_NEAR(texts[1].y - texts[0].y, 24 * c.scale, 1e-9);
+        // Centred on the control wherever the layout conversion puts it.
+        EXPECT_NEAR(texts[0].x, 200.0 * c.w / 1280, 1e-9);
+        EXPECT_NEAR((texts[0].y + texts[1].y) / 2, 150.0 * c.h / 768, 1e-9);
+    }
 }
 
 TEST_F(UiTest, BackgroundRotationUvsAndBadge) {
@@ -302,7 +308,7 @@ TEST(AnimControl, PausedAndOneShot) {
 }
 
 TEST_F(UiTest, AnimDrawnAtLoadedSizeAroundItsCentre) {
-    platform.setViewport(2048, 1536);
+    platform.setViewport(2560, 1536);
     platform.setTextureSize("race/FlagFrame1.png", Size{64, 32});
     AnimControl flag("race/FlagFrame", 640, 200, 10);
     flag.scaleX = 0.5;
@@ -311,7 +317,7 @@ TEST_F(UiTest, AnimDrawnAtLoadedSizeAroundItsCentre) {
     flag.render(platform);
     const auto* q = platform.findQuad("race/FlagFrame1.png");
     ASSERT_NE(q, nullptr);
-    EXPECT_DOUBLE_EQ(q->cx, 1024);
+    EXPECT_DOUBLE_EQ(q->cx, 1280);
     EXPECT_DOUBLE_EQ(q->cy, 400);
     EXPECT_DOUBLE_EQ(q->width, 64);
     EXPECT_DOUBLE_EQ(q->height, 64);

@@ -10,11 +10,13 @@
 // quick backs stay in the page; with the network off the game starts and a
 // pull plays; without IndexedDB, with site data blocked (over the LAN
 // server's HTTPS), or when a copy to it fails, the game starts and says
-// progress cannot be kept; without
-// WebGL a clear page comes and nothing large is fetched; a new version put
-// up is fetched in the background and taken whole at the next start. The same inputs as
-// the first pull then go through the headless runner: the pull must reach the
-// same distance, since both hosts update in fixed 1/60 s steps.
+// progress cannot be kept; without WebGL a clear page comes and nothing
+// large is fetched; a new version put up is fetched in the background and
+// taken whole at the next start. The same inputs as the first pull then go
+// through the headless runner: the pull must reach the same distance, since
+// both hosts update in fixed 1/60 s steps. Last, the page on a phone held
+// sideways: a pull, the phone turned upright and back in the middle of it,
+// and both sliders worked at their new places, at the screen's very edge too.
 //
 // node browser_test.mjs [--web DIR] [--native DIR] [--out DIR]
 
@@ -36,8 +38,9 @@ const siteDir = path.join(webDir, 'site');
 const nativeDir = path.resolve(root, args.native || 'build');
 const outDir = path.resolve(root, args.out || path.join(webDir, 'screenshots'));
 
-const LAYOUT_W = 1280, LAYOUT_H = 768;
 const SEED = 4242;
+// A phone held sideways, 844x390 points at 3x; the page draws at 2x at most.
+const PHONE = { width: 844, height: 390, scale: 3, density: 2 };
 const MODE = { GARAGE: 0, RACESELECTION: 1, RACE: 2, MAINMENU: 3, SERVICE: 4, SHOP: 5 };
 const RESULTS_COUNT = 4;  // rows of the result board
 const DOWNLOAD_LIMIT = 15 * 1024 * 1024;  // bytes
@@ -145,24 +148,28 @@ async function main() {
   if (process.getuid?.() === 0) flags.push('--no-sandbox');
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-chromium-'));
   // A landscape tablet-sized window that is not the layout's shape: the
-  // canvas must keep 1280x768's proportions inside it.
-  const context = await chromium.launchPersistentContext(userDataDir, {
+  // canvas fills it and the game lays itself out for it.
+  let context = await chromium.launchPersistentContext(userDataDir, {
     executablePath, args: flags, headless: true,
     viewport: { width: 1100, height: 760 }, hasTouch: true, isMobile: false,
   });
-  const page = context.pages()[0] || await context.newPage();
+  let page = context.pages()[0] || await context.newPage();
   const logs = [], errors = [];
-  page.on('console', (m) => {
-    logs.push(m.text());
-    if (m.type() === 'error') errors.push(m.text());
-  });
-  page.on('pageerror', (e) => {
-    logs.push('page error: ' + e.message);
-    errors.push(e.message);
-  });
-  const cdp = await context.newCDPSession(page);
+  let cdp;
+  const watch = async () => {
+    page.on('console', (m) => {
+      logs.push(m.text());
+      if (m.type() === 'error') errors.push(m.text());
+    });
+    page.on('pageerror', (e) => {
+      logs.push('page error: ' + e.message);
+      errors.push(e.message);
+    });
+    cdp = await context.newCDPSession(page);
+    await page.addInitScript(recordTouches);
+  };
   // The touches the page saw, for a failure's report.
-  await page.addInitScript(() => {
+  const recordTouches = () => {
     window.touchLog = [];
     for (const type of ['touchstart', 'touchend', 'touchcancel']) {
       document.addEventListener(type, (e) => {
@@ -171,7 +178,8 @@ async function main() {
         if (window.touchLog.length > 30) window.touchLog.shift();
       }, { capture: true, passive: true });
     }
-  });
+  };
+  await watch();
 
   const state = () => page.evaluate(() => window.tillgroveState());
   const waitFor = async (what, test, timeout = 20000) => {
@@ -192,19 +200,25 @@ async function main() {
     const r = document.getElementById('canvas').getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height };
   });
-  // Layout units to page coordinates over the canvas.
-  const toPage = (box, lx, ly) => ({ x: box.left + lx * box.width / LAYOUT_W, y: box.top + ly * box.height / LAYOUT_H });
-  // Drawing-buffer pixels (as the hook reports controls) to layout units.
-  const toLayout = (s, px, py) => [px * LAYOUT_W / s.viewport[0], py * LAYOUT_H / s.viewport[1]];
+  // Drawing-buffer pixels (as the hook reports places) to page coordinates.
+  const toPage = (box, s, px, py) => ({ x: box.left + px * box.width / s.viewport[0], y: box.top + py * box.height / s.viewport[1] });
+  // Where a slider value puts a finger, drawing-buffer pixels.
+  const along = (bottom, top, value) => [bottom[0] + value * (top[0] - bottom[0]), bottom[1] + value * (top[1] - bottom[1])];
 
   const fingers = new Map();
   const touch = async (type) => {
     const touchPoints = [...fingers.entries()].map(([id, p]) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 }));
     await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
   };
-  const fingerDown = async (id, lx, ly) => {
-    fingers.set(id, toPage(await canvasBox(), lx, ly));
+  // A finger at drawing-buffer pixels of the canvas, or at page coordinates.
+  const fingerAtPage = async (id, at) => {
+    fingers.set(id, at);
     await touch('touchStart');
+  };
+  const fingerDown = async (id, px, py) => fingerAtPage(id, toPage(await canvasBox(), await state(), px, py));
+  const fingerMove = async (id, px, py) => {
+    fingers.set(id, toPage(await canvasBox(), await state(), px, py));
+    await touch('touchMove');
   };
   const fingerUp = async (id) => {
     const p = fingers.get(id);
@@ -213,20 +227,25 @@ async function main() {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [{ x: p.x, y: p.y, id }] });
   };
 
-  // What the player did, in layout units, for the headless runner.
+  // What the player did, in drawing-buffer pixels, for the headless runner.
   const actions = [];
-  const tapLayout = async (lx, ly) => {
-    actions.push(`tap ${Math.round(lx)} ${Math.round(ly)}`);
-    await fingerDown(9, lx, ly);
+  const tapAt = async (px, py, record = true) => {
+    if (record) actions.push(`tap ${px} ${py}`);
+    await fingerDown(9, px, py);
     await waitUpdates(2);
     await fingerUp(9);
     await waitUpdates(30);  // pressed looks end, lineups slide in
   };
-  const tapControl = async (name) => {
+  // A platform control or a game-drawn button, by name, where it is now.
+  const placeOf = async (name) => {
     const s = await state();
-    must(s.controls[name], `the control "${name}" is on screen`);
-    const [lx, ly] = toLayout(s, ...s.controls[name]);
-    await tapLayout(lx, ly);
+    const at = s.controls[name] || s.buttons[name];
+    must(at, `"${name}" is on screen`);
+    return at.map((v) => Math.round(v));
+  };
+  const tapControl = async (name, record = true) => {
+    const [px, py] = await placeOf(name);
+    await tapAt(px, py, record);
   };
   const back = async () => {
     actions.push('key back');
@@ -256,8 +275,10 @@ async function main() {
 
     let s = await waitFor('the main menu', (x) => x.mode === MODE.MAINMENU);
     const box = await canvasBox();
-    must(Math.abs(box.width / box.height - LAYOUT_W / LAYOUT_H) < 0.01, `the canvas keeps the layout's shape (${box.width}x${box.height} in 1100x760)`);
-    check(s.viewport[0] === Math.round(box.width) && s.viewport[1] === Math.round(box.height), `the game draws at the canvas size (${s.viewport})`);
+    must(box.width === 1100 && box.height === 760, `the canvas fills the window (${box.width}x${box.height} in 1100x760)`);
+    check(s.viewport[0] === Math.round(box.width) && s.viewport[1] === Math.round(box.height) && s.density === 1,
+      `the game draws at the canvas size (${s.viewport}, ${s.density} pixels a point)`);
+    const runnerViewport = `${s.viewport[0]}x${s.viewport[1]}`;
     const startPoints = s.points;
     check(s.owned.length === 0 && s.selected === '', 'a first visit owns no tractor');
     check(await page.evaluate(() => Module.restPending) && s.awaited === 0,
@@ -276,8 +297,9 @@ async function main() {
     await waitFor('a level reading', (x) => x.tilt[0] === 0 && x.tilt[1] === 1);
 
     // --- the shop, by touch, once the rest of the pack is in ------------------------
-    actions.push('tap 983 282');
-    await fingerDown(9, 983, 282);
+    const [shopX, shopY] = await placeOf('Shop');
+    actions.push(`tap ${shopX} ${shopY}`);
+    await fingerDown(9, shopX, shopY);
     await waitUpdates(2);
     await fingerUp(9);
     s = await waitFor('the wait for the rest of the pack', (x) => x.holding);
@@ -318,19 +340,23 @@ async function main() {
     await waitUpdates(2);
 
     // --- a quick pull, throttle held by a finger ----------------------------------
-    await tapLayout(317, 282);
+    await tapControl('Race');
     await waitFor('the pull selection', (x) => x.mode === MODE.RACESELECTION);
     // The throttle goes down just after the pull has set itself up.
-    actions.push('down 640 601', 'frames 2', 'up 640 601', 'frames 2', 'down 100 140');
-    await fingerDown(9, 640, 601);
+    const [qx, qy] = await placeOf('Quick Pull');
+    await fingerDown(9, qx, qy);
     await waitUpdates(2);
     await fingerUp(9);
-    await waitFor('the pull', (x) => x.mode === MODE.RACE && x.race);
-    await fingerDown(1, 100, 140);
+    s = await waitFor('the pull', (x) => x.mode === MODE.RACE && x.race);
+    const places = s.race.places;
+    const [tx, ty] = places.throttleTop.map((v) => Math.round(v));
+    actions.push(`down ${qx} ${qy}`, 'frames 2', `up ${qx} ${qy}`, 'frames 2', `down ${tx} ${ty}`);
+    await fingerDown(1, tx, ty);
     s = await waitFor('full throttle', (x) => x.race && x.race.throttle === 1);
     // A second finger on the clutch while the first holds the throttle.
-    actions.push('frames 30', 'down 1170 404 1', 'frames 30', 'up 1170 404 1');
-    await fingerDown(2, 1170, 404);
+    const [cx, cy] = along(places.clutchBottom, places.clutchTop, 0.5).map((v) => Math.round(v));
+    actions.push('frames 30', `down ${cx} ${cy} 1`, 'frames 30', `up ${cx} ${cy} 1`);
+    await fingerDown(2, cx, cy);
     s = await waitFor('the clutch moved', (x) => x.race && x.race.clutch > 0);
     check(s.race.throttle === 1 && Math.abs(s.race.clutch - 0.5) < 0.02,
       `two fingers at once: throttle ${s.race.throttle}, clutch ${s.race.clutch.toFixed(3)}`);
@@ -352,8 +378,9 @@ async function main() {
     const pointsAfterPull = s.points;
     check(pointsAfterPull > pointsAfterBuying, `the pull paid ${pointsAfterPull - pointsAfterBuying} points`);
     check(errors.length === 0, `no console error from the first page to the result board${errors.length ? ': ' + errors.join(' | ') : ''}`);
-    actions.push('frames 1300', 'print money', 'tap 640 300', 'up 100 140', 'frames 30', 'print mode');
-    await fingerDown(9, 640, 300);
+    const [ex, ey] = await placeOf('exitPostRace');
+    actions.push('frames 1300', 'print money', `tap ${ex} ${ey}`, `up ${tx} ${ty}`, 'frames 30', 'print mode');
+    await fingerDown(9, ex, ey);
     await waitUpdates(2);
     await fingerUp(9);
     await fingerUp(1);
@@ -375,19 +402,13 @@ async function main() {
     check(s.points === pointsAfterPull, `after a reload the points are still ${pointsAfterPull}`);
     // The mouse is pointer 0, as the first finger is.
     await waitUpdates(20);
-    const shop = toPage(await canvasBox(), 983, 282);
+    const shop = toPage(await canvasBox(), s, ...(await placeOf('Shop')));
     await page.mouse.move(shop.x, shop.y);
     await page.mouse.down();
     await waitUpdates(2);
     await page.mouse.up();
     await waitFor('the shop by the mouse', (x) => x.mode === MODE.SHOP);
     check(true, 'a mouse click on Shop opens the shop');
-    const tapOnly = async (lx, ly) => {
-      await fingerDown(9, lx, ly);
-      await waitUpdates(2);
-      await fingerUp(9);
-      await waitUpdates(30);
-    };
     const tapClosedScreen = async () => {
       const p = await page.evaluate(() => { const r = document.getElementById('closed').getBoundingClientRect(); return { x: r.width / 2, y: r.height / 2 }; });
       await page.touchscreen.tap(p.x, p.y);
@@ -406,7 +427,7 @@ async function main() {
     s = await waitFor('the game again', (x) => x.mode === MODE.MAINMENU);
     check(s.owned.includes(bought) && savesBefore > 0, 'a tap on the closed screen starts the game again in place, from its save');
     await waitUpdates(20);
-    await tapOnly(983, 282);
+    await tapControl('Shop', false);
     await waitFor('the shop', (x) => x.mode === MODE.SHOP);
     await page.evaluate(() => history.back());
     await waitFor('the main menu by back after the closed screen', (x) => x.mode === MODE.MAINMENU);
@@ -414,9 +435,9 @@ async function main() {
 
     // Two quick backs from the event list are two back keys, and the page stays.
     await waitUpdates(30);  // the menu's buttons slide in before they take a tap
-    await tapOnly(317, 282);
+    await tapControl('Race', false);
     await waitFor('the pull selection', (x) => x.mode === MODE.RACESELECTION);
-    await tapOnly(640, 470);
+    await tapControl('Hot Farm', false);
     await page.evaluate(() => new Promise((done) => {
       history.back();
       setTimeout(() => { history.back(); done(); }, 30);
@@ -427,11 +448,10 @@ async function main() {
       'two quick backs from the event list reach the main menu and the page keeps its guard');
 
     // The service screen's exit ends the program too.
-    await tapOnly(445, 471);
+    await tapControl('Service', false);
     await waitFor('the service screen', (x) => x.mode === MODE.SERVICE);
-    s = await state();
-    const [ex, ey] = toLayout(s, ...s.controls.exit);
-    await fingerDown(9, ex, ey);
+    const [quitX, quitY] = await placeOf('exit');
+    await fingerDown(9, quitX, quitY);
     await waitUpdates(2);
     await fingerUp(9);
     await page.waitForFunction(() => !document.getElementById('closed').hidden, null, { timeout: 10000 });
@@ -448,13 +468,14 @@ async function main() {
     await menuDrawn();
     await waitFor('the main menu offline', (x) => x.mode === MODE.MAINMENU);
     await waitUpdates(20);
-    await tapOnly(317, 282);
+    await tapControl('Race', false);
     await waitFor('the pull selection offline', (x) => x.mode === MODE.RACESELECTION);
-    await fingerDown(9, 640, 601);
+    const [offX, offY] = await placeOf('Quick Pull');
+    await fingerDown(9, offX, offY);
     await waitUpdates(2);
     await fingerUp(9);
-    await waitFor('the pull offline', (x) => x.mode === MODE.RACE && x.race);
-    await fingerDown(1, 100, 140);
+    s = await waitFor('the pull offline', (x) => x.mode === MODE.RACE && x.race);
+    await fingerDown(1, ...s.race.places.throttleTop);
     s = await waitFor('the tractor moving offline', (x) => x.race && x.race.state === 'racing' && x.race.maxDistance > 20, 30000);
     await fingerUp(1);
     check(sent.length === 0 && s.awaited === 0, `with the network off the game starts and a quick pull plays (${s.race.maxDistance.toFixed(1)} ft so far)`);
@@ -551,23 +572,24 @@ async function main() {
         'with site data blocked the game starts, shows that progress cannot be kept, and logs why');
       // The notice goes with a tap, and the game plays: a tractor is bought.
       const bbox = await bp.evaluate(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
-      const btap = async (lx, ly) => {
+      const btap = async (px, py) => {
         // Held for a few frames: the game's own buttons look at the pointer once an update.
-        const p = toPage(bbox, lx, ly);
+        const p = toPage(bbox, await bp.evaluate(() => window.tillgroveState()), px, py);
         await bp.mouse.move(p.x, p.y);
         await bp.mouse.down();
         await bp.waitForTimeout(100);
         await bp.mouse.up();
         await bp.waitForTimeout(600);
       };
-      await btap(640, 384);
+      await btap(b.viewport[0] / 2, b.viewport[1] / 2);
       await bp.waitForFunction(() => !window.tillgroveState().box, null, { timeout: 5000 });
-      await btap(983, 282);
+      await bp.waitForTimeout(600);  // the menu's buttons slide in
+      b = await bp.evaluate(() => window.tillgroveState());
+      await btap(...b.buttons.Shop);
       await bp.waitForFunction(() => window.tillgroveState().mode === 5, null, { timeout: 20000 });
       for (const name of ['Tractors', 'Hot Farm', 'action']) {
         b = await bp.evaluate(() => window.tillgroveState());
-        const [lx, ly] = toLayout(b, ...b.controls[name]);
-        await btap(lx, ly);
+        await btap(...b.controls[name]);
       }
       await bp.waitForFunction(() => window.tillgroveState().owned.length === 1, null, { timeout: 5000 });
       check(true, 'and the game plays on in memory: a tractor is bought');
@@ -642,7 +664,7 @@ async function main() {
       const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-runner-'));
       fs.writeFileSync(path.join(storage, 'pull.script'), script);
       const out = execFileSync(runner, ['--headless', '--script', path.join(storage, 'pull.script'),
-        '--storage', storage, '--seed', String(SEED)], { encoding: 'utf8' });
+        '--storage', storage, '--seed', String(SEED), '--viewport', runnerViewport], { encoding: 'utf8' });
       const submitted = /^host submitDistance \d+ (\S+)$/m.exec(out);
       if (!submitted) console.log(`runner script:\n${script}runner output:\n${out}`);
       const money = /^money (\S+)$/m.exec(out);
@@ -651,6 +673,88 @@ async function main() {
       check(money && Number(money[1]) === pointsAfterPull, `the same points after it: browser ${pointsAfterPull}, runner ${money ? money[1] : 'none'}`);
       fs.rmSync(storage, { recursive: true, force: true });
     }
+
+    // --- a phone held sideways, turned in the middle of a pull ----------------------
+    // The same browser profile, so the tractor bought above is in the save.
+    await page.waitForFunction(() => !Module.syncing, null, { timeout: 10000 });
+    await context.close();
+    context = await chromium.launchPersistentContext(userDataDir, {
+      executablePath, args: flags, headless: true,
+      viewport: { width: PHONE.width, height: PHONE.height }, deviceScaleFactor: PHONE.scale,
+      hasTouch: true, isMobile: true,
+    });
+    page = context.pages()[0] || await context.newPage();
+    await watch();
+    fingers.clear();
+    await page.goto(url);
+    await page.waitForFunction(() => window.Module && Module.menuDrawnAt, null, { timeout: 30000 });
+    s = await waitFor('the main menu on the phone', (x) => x.mode === MODE.MAINMENU);
+    let phoneBox = await canvasBox();
+    check(phoneBox.width === PHONE.width && phoneBox.height === PHONE.height,
+      `on the phone the canvas fills the screen (${phoneBox.width}x${phoneBox.height})`);
+    check(s.viewport[0] === PHONE.width * PHONE.density && s.viewport[1] === PHONE.height * PHONE.density &&
+      s.density === PHONE.density, `the phone draws at ${PHONE.density}x (${s.viewport}, ${s.density} pixels a point)`);
+    check(s.selected === bought, `the phone's page has ${bought} from the save`);
+    const turnHint = () => page.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+    check(!(await turnHint()), 'no rotate hint while the phone is held sideways');
+    await waitUpdates(20);
+    await tapControl('Race', false);
+    check(await page.evaluate(() => Module.fullScreenAsked === true), 'the first touch asks for the whole screen');
+    await waitFor('the pull selection on the phone', (x) => x.mode === MODE.RACESELECTION);
+    await tapControl('Quick Pull', false);
+    s = await waitFor('the pull on the phone', (x) => x.mode === MODE.RACE && x.race);
+    await fingerDown(1, ...s.race.places.throttleTop);
+    await waitFor('full throttle on the phone', (x) => x.race.throttle === 1);
+
+    const inside = (st, [x, y]) => x >= 0 && y >= 0 && x <= st.viewport[0] && y <= st.viewport[1];
+    for (const [w, h, what] of [[PHONE.height, PHONE.width, 'upright'], [PHONE.width, PHONE.height, 'sideways again']]) {
+      await page.setViewportSize({ width: w, height: h });
+      s = await waitFor(`the phone turned ${what}`, (x) => x.viewport[0] === w * PHONE.density && x.viewport[1] === h * PHONE.density);
+      await waitUpdates(5);
+      s = await state();
+      check(s.race && s.race.throttle === 1, `turned ${what}: the throttle finger still holds full throttle`);
+      const off = Object.entries(s.controls).filter(([, at]) => !inside(s, at)).map(([n]) => n);
+      check(off.length === 0, `turned ${what}: every control is on the screen${off.length ? ' but ' + off : ''}`);
+      check(await turnHint() === (h > w), `turned ${what}: the rotate hint ${h > w ? 'shows' : 'is gone'}`);
+      if (h > w) await page.screenshot({ path: path.join(outDir, 'phone-upright.png') });
+    }
+
+    // Both sliders at their new places: the held throttle finger slides to a
+    // half, a second finger takes the clutch to a half.
+    const p2 = s.race.places;
+    await fingerMove(1, ...along(p2.throttleBottom, p2.throttleTop, 0.5));
+    s = await waitFor('the throttle at a half', (x) => Math.abs(x.race.throttle - 0.5) < 0.02);
+    check(true, `after the turns the throttle slides to ${s.race.throttle.toFixed(3)}`);
+    await fingerDown(2, ...along(p2.clutchBottom, p2.clutchTop, 0.5));
+    s = await waitFor('the clutch at a half', (x) => Math.abs(x.race.clutch - 0.5) < 0.02);
+    check(Math.abs(s.race.throttle - 0.5) < 0.02, `after the turns both sliders work: throttle ${s.race.throttle.toFixed(3)}, clutch ${s.race.clutch.toFixed(3)}`);
+    await page.screenshot({ path: path.join(outDir, 'phone-pull.png') });
+    await fingerUp(2);
+    await fingerMove(1, ...p2.throttleTop);
+    await waitFor('the clutch let go and full throttle again', (x) => x.race.clutch === 0 && x.race.throttle === 1);
+
+    // A thumb at the screen's very edge holds the throttle, and with a
+    // notch's safe areas kept clear, a thumb on the bar beside the canvas.
+    phoneBox = await canvasBox();
+    await fingerUp(1);
+    await fingerAtPage(1, { x: phoneBox.left, y: toPage(phoneBox, s, ...p2.throttleTop).y });
+    s = await waitFor('the throttle from the screen edge', (x) => x.race.throttle === 1);
+    check(true, 'a thumb at the screen edge gives full throttle');
+    const insets = await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: 47, right: 47, top: 0, bottom: 21 } })
+      .then(() => true, (e) => { console.log(`safe areas cannot be emulated here (${e.message}); that check is skipped`); return false; });
+    if (insets) {
+      const width = (PHONE.width - 94) * PHONE.density, height = (PHONE.height - 21) * PHONE.density;
+      s = await waitFor('the canvas inside the safe areas', (x) => x.viewport[0] === width && x.viewport[1] === height);
+      phoneBox = await canvasBox();
+      check(phoneBox.left === 47 && phoneBox.width === PHONE.width - 94 && s.density === PHONE.density,
+        `the canvas keeps clear of the safe areas (${phoneBox.left}, ${phoneBox.width}x${phoneBox.height}, ${s.density} pixels a point)`);
+      await fingerUp(1);
+      await fingerAtPage(1, { x: 10, y: toPage(phoneBox, s, ...s.race.places.throttleTop).y });
+      s = await waitFor('the throttle from the bar beside the canvas', (x) => x.race.throttle === 1);
+      check(s.race.state === 'racing' || s.race.state === 'counting', `a thumb on the bar beside the canvas gives full throttle (${s.race.state})`);
+      await page.screenshot({ path: path.join(outDir, 'phone-notch.png') });
+    }
+    await fingerUp(1);
   } catch (e) {
     failures++;
     console.log('FAIL ' + e.message);

@@ -61,16 +61,68 @@ TEST(ScriptLine, CarriesTheValues) {
     auto viewport = parseScriptLine("viewport 2560 1536", nullptr);
     EXPECT_EQ(viewport->width, 2560);
     EXPECT_EQ(viewport->height, 1536);
+    EXPECT_EQ(viewport->density, 1);
+    EXPECT_EQ(parseScriptLine("viewport 1688 780 2", nullptr)->density, 2);
     EXPECT_EQ(parseScriptLine("char 96", nullptr)->code, 96);
+}
+
+TEST(ScriptLine, NamedPlacesStandForXY) {
+    struct Case {
+        const char* text;
+        Kind kind;
+        const char* place;
+        int pointer;
+    };
+    const Case cases[] = {
+        {"tap @Shop", Kind::Tap, "Shop", 0},
+        {"tap @Hot Farm", Kind::Tap, "Hot Farm", 0},  // the rest of the line
+        {"tap @event 3", Kind::Tap, "event 3", 0},
+        {"down @throttleTop", Kind::Down, "throttleTop", 0},
+        {"down @clutchTop 1", Kind::Down, "clutchTop", 1},  // a last number is the pointer
+        {"move @Super Stock 2", Kind::Move, "Super Stock", 2},
+        {"up @clutchBottom 1", Kind::Up, "clutchBottom", 1},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto line = parseScriptLine(c.text, &error);
+        ASSERT_TRUE(line) << c.text << ": " << error;
+        EXPECT_EQ(line->kind, c.kind) << c.text;
+        EXPECT_EQ(line->place, c.place) << c.text;
+        EXPECT_EQ(line->pointer, c.pointer) << c.text;
+    }
+    EXPECT_EQ(parseScriptLine("tap 640 384", nullptr)->place, "");
 }
 
 TEST(ScriptLine, RefusesMalformedLines) {
     const char* const lines[] = {
-        "jump",           "frames",         "frames -1",     "frames 1.5", "frames 2 -0.1",
-        "frames 2 0.1 3", "frames 1e999",   "down 1",        "down a b",   "down 1 2 -1",
-        "down 1 2 0 9",   "tap 1 2 3",      "key",           "key escape", "char",
-        "char -3",        "char x",         "tilt 1 2",      "reply",      "clock",
-        "clock nan",      "viewport 0 768", "viewport 1280", "print",      "print secrets",
+        "jump",
+        "frames",
+        "frames -1",
+        "frames 1.5",
+        "frames 2 -0.1",
+        "frames 2 0.1 3",
+        "frames 1e999",
+        "down 1",
+        "down a b",
+        "down 1 2 -1",
+        "down 1 2 0 9",
+        "tap 1 2 3",
+        "key",
+        "key escape",
+        "char",
+        "char -3",
+        "char x",
+        "tilt 1 2",
+        "reply",
+        "clock",
+        "clock nan",
+        "viewport 0 768",
+        "viewport 1280",
+        "print",
+        "print secrets",
+        "tap @",
+        "viewport 1280 768 0",
+        "viewport 1280 768 2 1",
     };
     for (const char* text : lines) {
         std::string error;

@@ -31,10 +31,14 @@ struct Recorder : ScriptTarget {
         o << "clock " << s;
         events.push_back(o.str());
     }
-    void scriptViewport(int w, int h) override {
+    void scriptViewport(int w, int h, double /*density*/) override {
         events.push_back("viewport " + std::to_string(w) + "x" + std::to_string(h));
     }
     void scriptPrint(const std::string& what) override { events.push_back("print " + what); }
+    std::optional<Point> scriptPlace(const std::string& name) override {
+        if (name == "Shop") return Point{983, 282};
+        return std::nullopt;
+    }
 };
 
 std::vector<std::string> play(const std::string& text) {
@@ -126,6 +130,60 @@ TEST(ScriptPlayer, SetUpLinesAtTheTopRunFirst) {
     EXPECT_EQ(r.events.size(), setUp.size());
     EXPECT_FALSE(player.nextFrame(r));
     EXPECT_EQ(r.events.back(), "clock 9000");
+}
+
+TEST(ScriptPlayer, NamedPlacesAreFoundWhenTheLineRunsAndAMissingOneStopsTheScript) {
+    ScriptPlayer player;
+    std::istringstream in("tap @Shop\nframes 1\ndown @Garage\nframes 5\n");
+    ASSERT_TRUE(player.load(in, nullptr));
+    Recorder r;
+    int frames = 0;
+    while (player.nextFrame(r)) ++frames;
+    const std::vector<std::string> expected = {"down 983 282 0", "up 983 282 0"};
+    EXPECT_EQ(r.events, expected);
+    EXPECT_EQ(frames, 3);  // the tap's two and one more; nothing after the missing place
+    EXPECT_NE(player.runError().find("Garage"), std::string::npos) << player.runError();
+}
+
+TEST(FindPlace, PullPlacesThenPlatformControlsThenDrawnOnes) {
+    ScreenControlSet controls;
+    auto control = [](const char* name, double left, double top, bool interactive) {
+        ScreenControlValues v;
+        v.name = name;
+        v.touchLeft = left;
+        v.touchTop = top;
+        v.touchRight = left + 20;
+        v.touchBottom = top + 10;
+        v.interactive = interactive;
+        return v;
+    };
+    controls.add(control("Back", 0, 0, true));
+    controls.add(control("feet", 50, 50, false));  // shows a number, takes no touch
+    const std::vector<DrawnControl> drawn = {{"Back", 0, 0, 0, 0, 100, 100, 120, 110},
+                                             {"feet", 0, 0, 0, 0, 200, 200, 220, 210}};
+    PullControlPlaces pull;
+    pull.throttleTop = {100, 140};
+    struct Case {
+        const char* name;
+        bool inPull;
+        std::optional<Point> want;
+    };
+    const Case cases[] = {
+        {"throttleTop", true, Point{100, 140}}, {"throttleTop", false, std::nullopt},
+        {"Back", false, Point{10, 5}},  // the platform's control is on top
+        {"feet", false, Point{210, 205}},       {"nothing", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Point> at =
+            findPlace(c.name, controls, drawn,
+                      c.inPull ? std::optional<PullControlPlaces>(pull) : std::nullopt);
+        ASSERT_EQ(at.has_value(), c.want.has_value());
+        if (at) {
+            EXPECT_EQ(at->x, c.want->x);
+            EXPECT_EQ(at->y, c.want->y);
+        }
+    }
 }
 
 TEST(ScriptPlayer, AnEmptyScriptIsOverAtOnce) {

@@ -19,6 +19,7 @@ TEST(DesktopOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(d.height, 768);
     EXPECT_EQ(d.promotions.promotedAppId, PromotionSettings{}.promotedAppId);
     EXPECT_FALSE(d.benchFrames);
+    EXPECT_FALSE(d.density);
 
     DesktopOptions o;
     ASSERT_TRUE(parse({"--assets",        "pack",
@@ -32,6 +33,7 @@ TEST(DesktopOptions, DefaultsAndEveryOption) {
                        "--bench-frames",  "300",
                        "--seed",          "7",
                        "--window",        "1024x600",
+                       "--density",       "2.5",
                        "--fullscreen",    "--keep-open",
                        "--promoted-page", "https://example.com",
                        "--promoted-app",  "com.example.app"},
@@ -48,6 +50,7 @@ TEST(DesktopOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.width, 1024);
     EXPECT_EQ(o.height, 600);
+    EXPECT_EQ(o.density, 2.5);
     EXPECT_TRUE(o.fullScreen);
     EXPECT_TRUE(o.keepOpen);
     EXPECT_EQ(o.promotions.promotedPageAddress, "https://example.com");
@@ -64,6 +67,8 @@ TEST(DesktopOptions, BadCommandLinesAreRefused) {
         {"--bench-frames"},
         {"--window", "1280"},
         {"--window", "10x10"},
+        {"--density", "0"},
+        {"--density", "dense"},
         {"--seed", "-4"},
         {"--headless-ish"},
     };

@@ -1,0 +1,636 @@
+// Every screen at seven screen shapes, from a 1280x768 window to a phone
+// held sideways and a 4:3 tablet, on the headless platform with the real
+// asset pack's picture sizes: what is drawn, the platform's controls and the
+// game's own buttons. On each shape every element lies inside the screen (or
+// wholly outside it, hidden), the elements that must not overlap do not,
+// every control a finger must hit has a hit area of at least 44 points
+// around its picture, and every picture keeps the shape it has at 1280x768.
+//
+// And the turn of a device in the middle of a pull: the held slider stays
+// held at its value, and both sliders work at their new places.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "data/player_record.h"
+#include "headless/pull_fingers.h"
+#include "pull/race.h"
+#include "screens/race_selection.h"
+#include "support/game_fixture.h"
+#include "support/reference_pull.h"
+#include "ui/dialogs.h"
+
+#ifndef TG_ASSETS_DIR
+#define TG_ASSETS_DIR ""
+#endif
+
+namespace tg {
+namespace {
+
+struct Shape {
+    int width, height;  // pixels
+    double density;     // pixels per point
+    const char* what;
+};
+// The reference window first: the other shapes are compared with it.
+const Shape SHAPES[] = {
+    {1280, 768, 1, "1280x768 window"},
+    {1920, 1080, 1, "1920x1080 monitor"},
+    {2400, 1080, 2.5, "2400x1080 phone"},
+    {2532, 1170, 3, "2532x1170 phone at 3x"},
+    {1024, 768, 1, "1024x768 window"},
+    {2732, 2048, 2, "2732x2048 tablet at 2x"},
+    {1688, 780, 2, "844x390 phone at 3x, drawn at 2x"},
+};
+
+// Half a pixel of rounding is no fault.
+constexpr double EDGE_TOLERANCE = 0.5;  // pixels
+// A picture may be off its reference shape by this share (rounding of sizes).
+constexpr double ASPECT_TOLERANCE = 0.02;
+// The share of a text line's height about its middle that its letters fill.
+constexpr double TEXT_BODY = 2.0 / 3;
+
+// Pictures the reference layout itself draws at another shape than their
+// art's; they must keep that shape, not their texture's.
+const std::set<std::string> SHAPED_BY_THE_LAYOUT = {
+    // Category and action buttons at 0.8 x 0.4 and 1.0 x 0.4 of their art,
+    // the carousel's backdrop twice as high.
+    "ui/RaceSelection/RaceSelectionIdle.png",
+    "ui/RaceSelection/RaceSelectionPressed.png",
+    "ui/RaceSelection/RaceSelectionSelected.png",
+    // The main menu's buttons at 0.88 of their height, the promotions at 0.8.
+    "ui/MainMenu/RaceIdle.png",
+    "ui/MainMenu/GarageIdle.png",
+    "ui/MainMenu/ServiceIdle.png",
+    "ui/MainMenu/OptionsIdle.png",
+    "ui/MainMenu/ShopIdle.png",
+    "ui/MainMenu/LeaderBoardIdle.png",
+    "ui/Facebook.png",
+    "ui/Zanderpop.png",
+    // The chosen service category: the size of the idle button it stands for.
+    "ui/ButtonGold.png",
+    // Panels and fills, stretched to what they frame or fill.
+    "ui/settings_menu_bg_tex.png",
+    "ui/panel1_tex.png",
+    "ui/blank.png",
+    "ui/shop/hpIncrease.jpg",
+    "ui/shop/hpDecrease.jpg",
+    "ui/shop/slider_bar.png",
+    "service/meter_level.png",
+    // The power chart's frame, 1.2 times as high as its art.
+    "ui/shop/HpChart.png",
+};
+
+// Pairs of hit areas that may overlap: the parts of one slider, the nitrous
+// button the reference layout puts on the clutch bar, and the result board's
+// tap-anywhere area under the board's buttons.
+bool mayOverlap(const std::string& a, const std::string& b) {
+    auto pair = [&](const char* x, const char* y) {
+        return (a == x && b == y) || (a == y && b == x);
+    };
+    if (a == "exitPostRace" || b == "exitPostRace") return true;
+    // At full throttle the knob reaches under the exit button in the
+    // reference layout; the knob is on top, and a thumb holding it is its.
+    return pair("scrollBg", "scroller") || pair("clutchBg", "clutch") ||
+           pair("boost", "clutchBg") || pair("boost", "clutch") || pair("exit", "scroller");
+}
+
+struct Element {
+    std::string kind;  // "quad", "control", "button", "text"
+    std::string name;  // texture, control or button name, or the text
+    std::string texture;
+    Rect drawn;
+    std::optional<Rect> hit;  // where a finger counts, for what takes a touch
+    bool background = false;
+};
+
+struct Picture {
+    std::string scenario;
+    std::vector<Element> elements;
+
+    std::vector<const Element*> named(const std::string& kind, const std::string& name) const {
+        std::vector<const Element*> out;
+        for (const Element& e : elements)
+            if (e.kind == kind &&
+                (e.name == name ||
+                 (name.back() == '*' && e.name.rfind(name.substr(0, name.size() - 1), 0) == 0)))
+                out.push_back(&e);
+        return out;
+    }
+};
+
+Rect fromValues(double l, double t, double r, double b) {
+    return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.left < b.right - EDGE_TOLERANCE && b.left < a.right - EDGE_TOLERANCE &&
+           a.top < b.bottom - EDGE_TOLERANCE && b.top < a.bottom - EDGE_TOLERANCE;
+}
+
+std::string describe(const Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+    return s.str();
+}
+
+class ScreenShapesTest : public ::testing::Test {
+protected:
+    ScreenShapesTest() : platform(storage.path(), "", TG_ASSETS_DIR) {
+        platform.setClock(TEST_CLOCK);
+    }
+
+    void boot(const Shape& shape) {
+        // Big Yeller (a Hot Farm tractor) owned and selected, the adjustable
+        // transmission installed, points to spend.
+        {
+            HeadlessPlatform writer(storage.path());
+            PlayerRecord record;
+            record.cars().set(REFERENCE_TRACTOR, defaultVehicleSave());
+            record.addCarPartsBin(REFERENCE_TRACTOR);
+            record.setSelectedCar(REFERENCE_TRACTOR);
+            record.cars()[REFERENCE_TRACTOR].set("Adj. Trans", "Adj. Trans");
+            record.setMoney(1000);
+            record.setFlag("likedOnFacebook", false);
+            ASSERT_TRUE(record.save(writer));
+        }
+        // A new run starts on a new screen.
+        platform.removeAllScreenControls();
+        platform.setViewport(shape.width, shape.height);
+        platform.setPixelsPerPoint(shape.density);
+        game = startGame(platform, 3);
+        frames(30);
+    }
+
+    void frame() { runFrame(platform, *game, TEST_FRAME); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+
+    void open(int mode) {
+        game->currentModule()->cleanUp();
+        game->setMode(mode);
+        frames(30);
+    }
+
+    // A finger on the middle of the hit area of a platform control or a
+    // game-drawn one; false when there is none by that name on the screen.
+    bool touch(const std::string& name) {
+        std::optional<Rect> hit;
+        for (const ScreenControlValues& c : platform.screenControls().controls())
+            if (c.name == name && c.interactive && c.touchRight > 0)
+                hit = fromValues(c.touchLeft, c.touchTop, c.touchRight, c.touchBottom);
+        if (!hit) {
+            for (const DrawnControl& d : game->drawnControls())
+                if (d.name == name) {
+                    hit = fromValues(d.hitLeft, d.hitTop, d.hitRight, d.hitBottom);
+                    break;
+                }
+        }
+        if (!hit) return false;
+        const double x = (hit->left + hit->right) / 2, y = (hit->top + hit->bottom) / 2;
+        platform.pointerDown(0, x, y);
+        frame();
+        platform.pointerUp(0, x, y);
+        frames(30);
+        return true;
+    }
+
+    Picture take(const std::string& scenario) {
+        // One more frame, so the picture is the frame's whole drawing.
+        frame();
+        Picture p;
+        p.scenario = scenario;
+        for (const HeadlessPlatform::DrawnQuad& q : platform.quads()) {
+            p.elements.push_back(
+                {"quad",
+                 q.texture,
+                 q.texture,
+                 {q.cx - q.width / 2, q.cy - q.height / 2, q.cx + q.width / 2, q.cy + q.height / 2},
+                 std::nullopt,
+                 q.background});
+        }
+        for (const HeadlessPlatform::DrawnText& t : platform.texts()) {
+            // Across, the whole measured width; down, the part of the line
+            // about its middle that the letters fill (the stand-in measures
+            // a line as high as its font's size, descent and all).
+            const Size size = platform.measureText(t.fontTag, t.text);
+            const double left = t.centred ? t.x - size.width / 2 : t.x;
+            const double half = size.height * TEXT_BODY / 2;
+            p.elements.push_back({"text",
+                                  t.text,
+                                  "",
+                                  {left, t.y - half, left + size.width, t.y + half},
+                                  std::nullopt,
+                                  false});
+        }
+        for (const ScreenControlValues& c : platform.screenControls().controls()) {
+            Element e{"control",    c.name,
+                      c.texture,    fromValues(c.drawLeft, c.drawTop, c.drawRight, c.drawBottom),
+                      std::nullopt, false};
+            if (c.interactive)
+                e.hit = fromValues(c.touchLeft, c.touchTop, c.touchRight, c.touchBottom);
+            p.elements.push_back(e);
+        }
+        for (const DrawnControl& d : game->drawnControls()) {
+            p.elements.push_back({"button", d.name, "",
+                                  fromValues(d.left, d.top, d.right, d.bottom),
+                                  fromValues(d.hitLeft, d.hitTop, d.hitRight, d.hitBottom), false});
+        }
+        return p;
+    }
+
+    // The flow every shape goes through, a picture at each stop.
+    std::vector<Picture> tour() {
+        std::vector<Picture> pictures;
+        pictures.push_back(take("main menu"));
+        EXPECT_TRUE(touch("Options"));
+        pictures.push_back(take("main menu, the options"));
+        EXPECT_TRUE(touch("Back"));
+
+        open(MODE_SHOP);
+        EXPECT_TRUE(touch("Tractors"));
+        EXPECT_TRUE(touch("Hot Farm"));
+        pictures.push_back(take("shop, a tractor on show"));
+        EXPECT_TRUE(touch("back"));
+        EXPECT_TRUE(touch("Engine"));
+        EXPECT_TRUE(touch("Pistons"));
+        pictures.push_back(take("shop, a part on show"));
+
+        open(MODE_GARAGE);
+        EXPECT_TRUE(touch("Transmission"));
+        EXPECT_TRUE(touch("Adj. Trans"));
+        pictures.push_back(take("garage, the gear panel"));
+
+        open(MODE_SERVICE);
+        EXPECT_TRUE(touch("Gas"));
+        pictures.push_back(take("service"));
+
+        open(MODE_RACESELECTION);
+        EXPECT_TRUE(touch("Hot Farm"));
+        EXPECT_TRUE(touch("event 1"));
+        pictures.push_back(take("pull selection, the pre-pull dialog"));
+
+        EXPECT_TRUE(touch("Pull"));
+        EXPECT_EQ(game->mode(), MODE_RACE);
+        if (game->mode() != MODE_RACE) return pictures;
+        frames(2);
+        const PullControlPlaces places = game->pullSnapshot()->places;
+        platform.pointerDown(0, places.throttleTop.x, places.throttleTop.y);
+        for (int i = 0; i < 3000 && game->pullSnapshot()->distance < 30; ++i) frame();
+        pictures.push_back(take("a pull, mid-run"));
+
+        for (int i = 0; i < 6000 && game->pullSnapshot()->state != "replay"; ++i) frame();
+        platform.pointerUp(0, places.throttleTop.x, places.throttleTop.y);
+        EXPECT_TRUE(touch("skip"));
+        for (int i = 0; i < 600 && (game->pullSnapshot()->resultCount < RESULTS_COUNT ||
+                                    !platform.screenControl("facebook"));
+             ++i)
+            frame();
+        pictures.push_back(take("the result board"));
+        return pictures;
+    }
+
+    // What must be on each screen, inside it.
+    static std::vector<std::pair<std::string, std::string>> mustShow(const std::string& scenario) {
+        using V = std::vector<std::pair<std::string, std::string>>;
+        const V navigation = {{"button", "Back"}, {"quad", "ui/Coins.png"}};
+        V out;
+        if (scenario == "main menu") {
+            return {{"button", "Race"},      {"button", "Garage"},
+                    {"button", "Service"},   {"button", "Options"},
+                    {"button", "Shop"},      {"button", "OpenFeint"},
+                    {"control", "Facebook"}, {"quad", "ui/BrenwickLOGO.png"},
+                    {"quad", "ui/Coins.png"}};
+        } else if (scenario == "main menu, the options") {
+            return {{"button", "Sound: On"},
+                    {"button", "Music: On"},
+                    {"button", "Swap Controls: Off"},
+                    {"button", "Logout Facebook"},
+                    {"button", "Back"},
+                    {"quad", "ui/panel1_tex.png"},
+                    {"text", "Options"}};
+        } else if (scenario == "shop, a tractor on show") {
+            out = {{"control", "Hot Farm"}, {"control", "Super Farm"}, {"control", "Super Stock"},
+                   {"control", "back"},     {"control", "previous"},   {"control", "next"},
+                   {"control", "action"},   {"button", "Service"},     {"button", "Garage"},
+                   {"text", "Cost: *"},     {"text", "Horse Power: *"}};
+        } else if (scenario == "shop, a part on show") {
+            out = {{"control", "Pistons"},
+                   {"control", "action"},
+                   {"quad", "ui/shop/HpChart.png"},
+                   {"quad", "Menu System/Parts/Piston.png"},
+                   {"text", "Cast Pistons"}};
+        } else if (scenario == "garage, the gear panel") {
+            out = {{"control", "gearslider0"},
+                   {"control", "gearslider4"},
+                   {"control", "action"},
+                   {"control", "Adj. Trans"},
+                   {"quad", "ui/shop/slider_bar.png"}};
+        } else if (scenario == "service") {
+            out = {{"control", "Gas"},  {"control", "Engine Oil"}, {"control", "Gear Oil"},
+                   {"control", "exit"}, {"control", "action"},     {"quad", "service/meter.png"},
+                   {"text", "FUEL:"},   {"text", "Engine Oil:"},   {"text", "Cost: *"}};
+        } else if (scenario == "pull selection, the pre-pull dialog") {
+            out = {{"button", "Pull"},
+                   {"quad", "ui/settings_menu_bg_tex.png"},
+                   {"text", "Cost: 25"},
+                   {"text", "Best Vehicle: "}};
+            out.push_back({"button", "Garage"});
+        } else if (scenario == "a pull, mid-run") {
+            return {{"control", "exit"},
+                    {"control", "scrollBg"},
+                    {"control", "scroller"},
+                    {"control", "clutchBg"},
+                    {"control", "clutch"},
+                    {"control", "feet"},
+                    {"control", "clutchw"},
+                    {"quad", "ui/controls/RPM_26Turbo.png"},
+                    {"quad", "ui/controls/BoostGauge.png"},
+                    {"quad", "ui/controls/EGTgauge.png"},
+                    {"text", "result"}};
+        } else if (scenario == "the result board") {
+            return {{"quad", "race/Scoreboard.jpg"},
+                    {"quad", "race/Scoreboard2.jpg"},
+                    {"text", "Touch Screen To Return"},
+                    {"text", "Distance:"},
+                    {"text", "Award:"},
+                    {"control", "facebook"}};
+        }
+        out.insert(out.end(), navigation.begin(), navigation.end());
+        return out;
+    }
+
+    void check(const Shape& shape, const Picture& p, const Picture& reference) {
+        SCOPED_TRACE(std::string(shape.what) + ", " + p.scenario);
+        const double w = shape.width, h = shape.height;
+        auto inside = [&](const Rect& r) {
+            return r.left >= -EDGE_TOLERANCE && r.top >= -EDGE_TOLERANCE &&
+                   r.right <= w + EDGE_TOLERANCE && r.bottom <= h + EDGE_TOLERANCE;
+        };
+        auto outside = [&](const Rect& r) {
+            return r.right <= EDGE_TOLERANCE || r.left >= w - EDGE_TOLERANCE ||
+                   r.bottom <= EDGE_TOLERANCE || r.top >= h - EDGE_TOLERANCE;
+        };
+
+        // Inside the screen, or wholly outside it (a lineup waiting off screen).
+        for (const Element& e : p.elements) {
+            if (e.background || e.name == "exitPostRace") continue;
+            EXPECT_TRUE(inside(e.drawn) || outside(e.drawn))
+                << e.kind << " " << e.name << " is cut by the screen's edge: " << describe(e.drawn);
+        }
+        for (const auto& [kind, name] : mustShow(p.scenario)) {
+            const auto found = p.named(kind, name);
+            EXPECT_FALSE(found.empty()) << kind << " " << name << " is not on the screen";
+            for (const Element* e : found)
+                EXPECT_TRUE(inside(e->drawn)) << kind << " " << name << " " << describe(e->drawn);
+        }
+
+        // Fingers: at least 44 points in the smaller side, around the picture,
+        // and no two hit areas over each other.
+        std::vector<const Element*> touchable;
+        for (const Element& e : p.elements) {
+            if (!e.hit || outside(*e.hit)) continue;
+            touchable.push_back(&e);
+            if (e.name == "exitPostRace") continue;
+            const double least = 44 * shape.density - 1e-6;
+            EXPECT_GE(std::min(e.hit->width(), e.hit->height()), least)
+                << e.kind << " " << e.name << " " << describe(*e.hit);
+            EXPECT_TRUE(e.hit->left <= e.drawn.left + 1e-6 && e.hit->top <= e.drawn.top + 1e-6 &&
+                        e.hit->right >= e.drawn.right - 1e-6 &&
+                        e.hit->bottom >= e.drawn.bottom - 1e-6)
+                << e.kind << " " << e.name << " hit " << describe(*e.hit) << " drawn "
+                << describe(e.drawn);
+        }
+        for (std::size_t i = 0; i < touchable.size(); ++i)
+            for (std::size_t j = i + 1; j < touchable.size(); ++j) {
+                const Element& a = *touchable[i];
+                const Element& b = *touchable[j];
+                if (mayOverlap(a.name, b.name)) continue;
+                EXPECT_FALSE(overlaps(*a.hit, *b.hit))
+                    << a.name << " " << describe(*a.hit) << " and " << b.name << " "
+                    << describe(*b.hit) << " take the same touches";
+            }
+
+        // The gauges are round dials: no two cover each other, and no slider
+        // covers a dial. The result boards stand side by side.
+        std::vector<const Element*> dials;
+        for (const char* name : {"ui/controls/RPM_26Turbo.png", "ui/controls/BoostGauge.png",
+                                 "ui/controls/EGTgauge.png"})
+            for (const Element* e : p.named("quad", name)) dials.push_back(e);
+        for (std::size_t i = 0; i < dials.size(); ++i) {
+            const Rect& a = dials[i]->drawn;
+            const double ax = (a.left + a.right) / 2, ay = (a.top + a.bottom) / 2;
+            for (std::size_t j = i + 1; j < dials.size(); ++j) {
+                const Rect& b = dials[j]->drawn;
+                const double d =
+                    std::hypot(ax - (b.left + b.right) / 2, ay - (b.top + b.bottom) / 2);
+                EXPECT_GE(d + EDGE_TOLERANCE, a.width() / 2 + b.width() / 2)
+                    << dials[i]->name << " and " << dials[j]->name << " overlap";
+            }
+            for (const char* slider : {"scrollBg", "scroller", "clutchBg", "clutch"})
+                for (const Element* s : p.named("control", slider)) {
+                    const double nx = std::clamp(ax, s->drawn.left, s->drawn.right);
+                    const double ny = std::clamp(ay, s->drawn.top, s->drawn.bottom);
+                    EXPECT_GE(std::hypot(ax - nx, ay - ny) + EDGE_TOLERANCE, a.width() / 2)
+                        << slider << " covers " << dials[i]->name;
+                }
+        }
+        const auto boards = p.named("quad", "race/Scoreboard*");
+        for (std::size_t i = 0; i < boards.size(); ++i)
+            for (std::size_t j = i + 1; j < boards.size(); ++j)
+                EXPECT_FALSE(overlaps(boards[i]->drawn, boards[j]->drawn)) << "the boards overlap";
+
+        // Pictures: the shape they have at 1280x768, and pictures drawn at
+        // their art's proportions there keep them everywhere.
+        std::map<std::string, std::vector<double>> want;
+        for (const Element& e : reference.elements)
+            if (!e.texture.empty() && e.drawn.width() > 0 && e.drawn.height() > 0)
+                want[e.kind + " " + e.texture].push_back(e.drawn.width() / e.drawn.height());
+        std::map<std::string, std::size_t> seen;
+        for (const Element& e : p.elements) {
+            if (e.texture.empty() || e.drawn.width() <= 0 || e.drawn.height() <= 0) continue;
+            const double aspect = e.drawn.width() / e.drawn.height();
+            if (e.name == "ui/MenuBackground.jpg" || e.texture == "ui/MenuBackground.jpg") {
+                // Cut to the screen, never stretched to it.
+            } else {
+                const std::string key = e.kind + " " + e.texture;
+                const std::size_t n = seen[key]++;
+                const auto it = want.find(key);
+                if (it != want.end() && n < it->second.size()) {
+                    EXPECT_NEAR(aspect / it->second[n], 1, ASPECT_TOLERANCE)
+                        << key << " is stretched: " << describe(e.drawn);
+                }
+            }
+            if (SHAPED_BY_THE_LAYOUT.count(e.texture) != 0) continue;
+            const std::optional<Size> art = game->textures.getTextureDimensions(e.texture);
+            if (!art || art->width <= 0 || art->height <= 0) continue;
+            EXPECT_NEAR(aspect / (art->width / art->height), 1, ASPECT_TOLERANCE)
+                << e.kind << " " << e.texture
+                << " is not drawn at its art's shape: " << describe(e.drawn);
+        }
+    }
+
+    TempDir storage;
+    HeadlessPlatform platform;
+    std::unique_ptr<Game> game;
+};
+
+TEST_F(ScreenShapesTest, EveryScreenHoldsAtEveryShape) {
+    // Pictures the registry declares without a size are measured from the
+    // pack's files; without them every such picture would be 256 square.
+    if (std::string(TG_ASSETS_DIR).empty())
+        GTEST_SKIP() << "needs the asset pack's picture sizes (a build with TG_ASSETS)";
+    std::vector<Picture> reference;
+    for (const Shape& shape : SHAPES) {
+        SCOPED_TRACE(shape.what);
+        boot(shape);
+        const std::vector<Picture> pictures = tour();
+        ASSERT_EQ(pictures.size(), 9u);
+        if (reference.empty()) reference = pictures;
+        for (std::size_t i = 0; i < pictures.size(); ++i) check(shape, pictures[i], reference[i]);
+        game.reset();
+    }
+}
+
+// --- the turn of a device -------------------------------------------------------------
+
+class TurnTest : public ScreenShapesTest {
+protected:
+    // Where a slider value puts a finger, on the viewport as it is now.
+    static Point at(Point bottom, Point top, double value) {
+        return {bottom.x + value * (top.x - bottom.x), bottom.y + value * (top.y - bottom.y)};
+    }
+
+    Point controlCentre(const std::string& name) {
+        const ScreenControlValues* c = platform.screenControl(name);
+        EXPECT_NE(c, nullptr) << name;
+        if (c == nullptr) return {};
+        return {(c->drawLeft + c->drawRight) / 2, (c->drawTop + c->drawBottom) / 2};
+    }
+
+    void turnTo(const Shape& shape) {
+        platform.setViewport(shape.width, shape.height);
+        platform.setPixelsPerPoint(shape.density);
+        game->checkViewport();
+    }
+};
+
+TEST_F(TurnTest, MidPullTheHeldSliderStaysHeldAndBothSlidersWorkAtTheirNewPlaces) {
+    boot(SHAPES[0]);
+    open(MODE_RACESELECTION);
+    ASSERT_TRUE(touch("Quick Pull"));
+    ASSERT_EQ(game->mode(), MODE_RACE);
+    frames(2);
+    Race& race = *game->raceModule();
+    PullFingers fingers(platform, game->pullSnapshot()->places);
+    fingers.throttle(0.5);
+    for (int i = 0; i < 500 && game->pullSnapshot()->state != "racing"; ++i) frame();
+    ASSERT_EQ(game->pullSnapshot()->state, "racing");
+    ASSERT_NEAR(game->pullSnapshot()->throttle, 0.5, 1e-9);
+
+    const Shape portrait{780, 1688, 2, "the phone held upright"};
+    const Shape shapes[] = {SHAPES[6], portrait, SHAPES[6], SHAPES[5], SHAPES[0]};
+    double clutch = 0;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        turnTo(shape);
+        const PullSnapshot s = *game->pullSnapshot();
+        // The finger still holds the throttle where it was, and the knob
+        // shows its value at the slider's new place.
+        const std::optional<std::string> holder =
+            platform.screenControls().capturedBy(PullFingers::THROTTLE_POINTER);
+        EXPECT_TRUE(holder == "scrollBg" || holder == "scroller");
+        EXPECT_NEAR(s.throttle, 0.5, 1e-9);
+        EXPECT_NEAR(race.tractor().acceleratorRatio, 0.5, 1e-9);
+        const Point knob = controlCentre("scroller");
+        const Point want = at(s.places.throttleBottom, s.places.throttleTop, 0.5);
+        EXPECT_NEAR(knob.x, want.x, 1e-6);
+        EXPECT_NEAR(knob.y, want.y, 1e-6);
+        for (const char* name : {"scrollBg", "scroller", "clutchBg", "clutch", "exit"}) {
+            const ScreenControlValues* c = platform.screenControl(name);
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(c->drawLeft >= 0 && c->drawTop >= 0 && c->drawRight <= shape.width &&
+                        c->drawBottom <= shape.height)
+                << name << " is off the screen";
+        }
+
+        // The throttle finger moves on at the new place: full, then back to
+        // a half; the clutch finger goes down on the clutch's new place.
+        fingers.moveTo(s.places);
+        fingers.throttle(1.0);
+        EXPECT_NEAR(game->pullSnapshot()->throttle, 1.0, 1e-9);
+        fingers.throttle(0.5);
+        EXPECT_NEAR(game->pullSnapshot()->throttle, 0.5, 1e-9);
+        clutch = clutch == 0.75 ? 0.25 : 0.75;
+        fingers.clutch(clutch);
+        EXPECT_NEAR(game->pullSnapshot()->clutch, clutch, 1e-9);
+        EXPECT_NEAR(controlCentre("clutch").y,
+                    at(s.places.clutchBottom, s.places.clutchTop, clutch).y, 1e-6);
+        frames(10);
+    }
+    // Letting go of both: the sliders go back to the bottom.
+    fingers.clutch(0);
+    fingers.throttle(0);
+    EXPECT_EQ(game->pullSnapshot()->throttle, 0);
+    EXPECT_EQ(game->pullSnapshot()->clutch, 0);
+}
+
+TEST_F(TurnTest, AnOpenDialogAndAPressedButtonKeepTheirStateThroughATurn) {
+    boot(SHAPES[0]);
+    open(MODE_RACESELECTION);
+    ASSERT_TRUE(touch("Hot Farm"));
+    ASSERT_TRUE(touch("event 1"));
+    auto& selection = *game->raceSelectionModule();
+    ASSERT_NE(selection.raceSelectionDialog(), nullptr);
+
+    turnTo(SHAPES[6]);
+    frames(2);
+    ASSERT_NE(selection.raceSelectionDialog(), nullptr);
+    // The dialog's buttons are where its panel is now, and work there.
+    const Picture p = take("dialog after the turn");
+    const auto back = p.named("button", "Back");
+    ASSERT_FALSE(back.empty());
+    const auto panel = p.named("quad", "ui/settings_menu_bg_tex.png");
+    ASSERT_FALSE(panel.empty());
+    // Where the reference layout has it: 140 left of and 166 below the
+    // panel's centre, in layout units at the UI scale.
+    const double s = uiScale(platform);
+    const Rect& b = back.front()->drawn;
+    const Rect& d = panel.front()->drawn;
+    EXPECT_NEAR(((b.left + b.right) / 2 - (d.left + d.right) / 2) / s, 500 - 640, 1e-9);
+    EXPECT_NEAR(((b.top + b.bottom) / 2 - (d.top + d.bottom) / 2) / s, 550 - 384, 1e-9);
+    EXPECT_NEAR(b.width() / s, 200, 1e-9);
+    ASSERT_TRUE(touch("Back"));  // the dialog's, on top of the row's
+    EXPECT_EQ(selection.raceSelectionDialog(), nullptr);
+    EXPECT_EQ(game->mode(), MODE_RACESELECTION);
+
+    // A platform control showing its pressed look shows it after the turn.
+    open(MODE_SHOP);
+    const ScreenControlValues* tractors = platform.screenControl("Tractors");
+    ASSERT_NE(tractors, nullptr);
+    const double x = (tractors->touchLeft + tractors->touchRight) / 2;
+    const double y = (tractors->touchTop + tractors->touchBottom) / 2;
+    platform.pointerDown(0, x, y);
+    platform.pointerUp(0, x, y);
+    ASSERT_EQ(platform.screenControl("Tractors")->texture,
+              "ui/RaceSelection/RaceSelectionPressed.png");
+    turnTo(SHAPES[5]);
+    EXPECT_EQ(platform.screenControl("Tractors")->texture,
+              "ui/RaceSelection/RaceSelectionPressed.png");
+    EXPECT_FALSE(platform.screenControl("Tractors")->interactive);
+    frames(30);
+    EXPECT_EQ(platform.screenControl("Tractors")->texture,
+              "ui/RaceSelection/RaceSelectionIdle.png");
+}
+
+}  // namespace
+}  // namespace tg
