@@ -11,16 +11,23 @@ std::string formatNumber(double value) {
 }
 
 std::string formatNumber(const char* format, double value) {
+    std::string out;
+    appendNumber(out, format, value);
+    return out;
+}
+
+void appendNumber(std::string& out, const char* format, double value) {
     char buffer[64];
     int n = std::snprintf(buffer, sizeof buffer, format, value);
-    if (n < 0) return std::string();
+    if (n < 0) return;
     if (static_cast<std::size_t>(n) >= sizeof buffer) {
-        std::string big(static_cast<std::size_t>(n) + 1, '\0');
-        std::snprintf(big.data(), big.size(), format, value);
-        big.resize(static_cast<std::size_t>(n));
-        return big;
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n) + 1);
+        std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, value);
+        out.resize(at + static_cast<std::size_t>(n));
+        return;
     }
-    return std::string(buffer, static_cast<std::size_t>(n));
+    out.append(buffer, static_cast<std::size_t>(n));
 }
 
 std::optional<double> parseNumber(const std::string& text) {

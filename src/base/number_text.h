@@ -12,6 +12,9 @@ std::string formatNumber(double value);
 // printf-style formatting of one number, for the few places with a fixed
 // format ("%.2f" feet, "%0.3f" ratios, "%3.3f" best pulls).
 std::string formatNumber(const char* format, double value);
+// The same appended to `out`, with nothing allocated on the way (the save
+// writer appends thousands of numbers).
+void appendNumber(std::string& out, const char* format, double value);
 
 // The way back: the whole of `text` as a finite number, or none when it is
 // empty, holds anything else, or does not fit a double.

@@ -25,14 +25,14 @@ const std::string_view SAVE_TRAILER =
 
 namespace {
 
-void appendNumber(std::string& out, double n) {
+void appendRecordNumber(std::string& out, double n) {
     // Whole numbers below 1e14 print the same with %.14g and as integers;
     // the integer path is much cheaper (-0 keeps its sign through printf).
     if (n == std::floor(n) && std::fabs(n) < 1e14 && !(n == 0 && std::signbit(n))) {
         out += std::to_string(static_cast<long long>(n));
         return;
     }
-    out += formatNumber(n);
+    appendNumber(out, "%.14g", n);
 }
 
 // Appends straight into one string; the path of an entry is only spelled
@@ -56,7 +56,7 @@ public:
                     n = 0;
                 }
                 text_ += '=';
-                appendNumber(text_, n);
+                appendRecordNumber(text_, n);
                 text_ += ',';
                 return true;
             }
@@ -88,7 +88,7 @@ public:
                     if (e.key.isNumber) {
                         if (std::isfinite(e.key.number)) {
                             text_ += '[';
-                            appendNumber(text_, e.key.number);
+                            appendRecordNumber(text_, e.key.number);
                             text_ += ']';
                             value(e.value, entryStart);
                         } else {
