@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "data/asset_registry.h"
 #include "data/player_record.h"
 #include "pull/race.h"
 

@@ -1,6 +1,5 @@
 #include "screens/garage.h"
 
-#include "data/asset_registry.h"
 #include "data/player_record.h"
 #include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"

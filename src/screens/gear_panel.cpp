@@ -5,7 +5,6 @@
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "screens/item_browser_support.h"
-#include "screens/navigation_row.h"
 #include "ui/layout.h"
 
 namespace tg {

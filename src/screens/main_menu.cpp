@@ -28,8 +28,6 @@ inline constexpr Point LOGO_CORNER{20, 20};
 
 inline constexpr const char* NO_TRACTOR_FOR_RACE =
     "You must purchase and select a vehicle in the garage first!";
-inline constexpr const char* NO_TRACTOR_FROM_SHOP =
-    "You must purchase and select a vehicle from the shop first!";
 
 }  // namespace
 
@@ -211,7 +209,7 @@ void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, dou
             cleanUp();
             ctx_.controller.setMode(name == "Garage" ? MODE_GARAGE : MODE_SERVICE);
         } else {
-            ctx_.platform.messageBox("Notice", NO_TRACTOR_FROM_SHOP);
+            ctx_.platform.messageBox("Notice", NO_VEHICLE_TEXT);
         }
     } else if (name == "Shop") {
         cleanUp();

@@ -24,9 +24,6 @@ inline constexpr Point COINS_CENTRE{1065, 85};
 inline constexpr Size COINS_SIZE{49, 59};
 inline constexpr Point BALANCE_AT{1100, 100};
 
-inline constexpr const char* NO_VEHICLE_TEXT =
-    "You must purchase and select a vehicle from the shop first!";
-
 std::unique_ptr<UIButton> navButton(GameContext& ctx, int slot, const std::string& name,
                                     const std::string& normal, const std::string& pressed,
                                     UIButton::Action onClickUp) {

@@ -14,6 +14,10 @@
 
 namespace tg {
 
+// What a screen that needs a tractor says when none is selected.
+inline constexpr const char* NO_VEHICLE_TEXT =
+    "You must purchase and select a vehicle from the shop first!";
+
 std::unique_ptr<UIButton> setUpServiceButton(GameContext& ctx, int slot, Screen& screen);
 std::unique_ptr<UIButton> setUpShopButton(GameContext& ctx, int slot, Screen& screen);
 std::unique_ptr<UIButton> setUpGarageButton(GameContext& ctx, int slot, Screen& screen);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/number_text.h"
-#include "data/asset_registry.h"
 #include "data/player_record.h"
 #include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
