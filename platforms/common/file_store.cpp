@@ -1,9 +1,13 @@
 #include "common/file_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +27,100 @@ std::string parentDirectory(const std::string& path) {
     return path.substr(0, slash);
 }
 
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
+#endif
+
+std::string kindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+void flushDirectoryOf(const std::string& path) {
+    int dir = ::open(parentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// A name beside `path` that no other write of any process is using.
+std::string temporaryName(const std::string& path, unsigned attempt) {
+    static std::atomic<unsigned long> counter{0};
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    char suffix[96];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%lu-%lx-%u", static_cast<long>(::getpid()),
+                  counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec), attempt);
+    return path + suffix;
+}
+
 }  // namespace
+
+StoredFile readStoredFile(const std::string& path, std::size_t maxBytes, int failure) {
+    StoredFile file;
+    auto fail = [&](const std::string& why) {
+        file.state = StoredFile::State::Failed;
+        file.why = why;
+        return file;
+    };
+    // Looked at before it is opened: opening a device or a FIFO may itself
+    // do something.
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return file;
+        return fail(std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) return fail("it is " + kindOf(info.st_mode));
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP) return fail("it is a symbolic link");
+        return fail(std::strerror(errno));
+    }
+    // What was opened may not be what was looked at.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail("it is " + kindOf(info.st_mode));
+    }
+    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxBytes) {
+        ::close(fd);
+        file.state = StoredFile::State::TooBig;
+        file.why = "it holds " + std::to_string(static_cast<long long>(info.st_size)) +
+                   " bytes, more than " + std::to_string(maxBytes) + " a save may hold";
+        return file;
+    }
+    std::string contents;
+    contents.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        // One byte past the limit is enough to tell a file that grew meanwhile.
+        const std::size_t room = maxBytes + 1 - contents.size();
+        const std::size_t want = room < sizeof buffer ? room : sizeof buffer;
+        ssize_t got = failure != 0 ? (errno = failure, -1) : ::read(fd, buffer, want);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            ::close(fd);
+            return fail(std::strerror(code));
+        }
+        if (got == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(got));
+        if (contents.size() > maxBytes) {
+            ::close(fd);
+            file.state = StoredFile::State::TooBig;
+            file.why = "it grew past " + std::to_string(maxBytes) + " bytes while being read";
+            return file;
+        }
+    }
+    ::close(fd);
+    file.state = StoredFile::State::Read;
+    file.contents = std::move(contents);
+    return file;
+}
 
 bool pathExists(const std::string& path) {
     struct stat info;
@@ -56,11 +153,17 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 
 bool writeWholeFileAtomically(const std::string& path, const std::string& contents,
                               std::string* error) {
-    const std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        setError(error, "cannot create", temporary, errno);
-        return false;
+    // A fresh file every time, made here and nowhere else: an existing name
+    // (another writer's file, a planted symlink) is passed over, not reused.
+    std::string temporary;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0; ++attempt) {
+        temporary = temporaryName(path, attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+            setError(error, "cannot create", temporary, errno);
+            return false;
+        }
     }
     const char* data = contents.data();
     std::size_t left = contents.size();
@@ -97,11 +200,57 @@ bool writeWholeFileAtomically(const std::string& path, const std::string& conten
         return false;
     }
     // The rename is only durable once the directory entry is on disk too.
-    int dir = ::open(parentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    flushDirectoryOf(path);
+    return true;
+}
+
+bool moveAsideFile(const std::string& from, const std::string& to, std::string* error) {
+    // A second name first, then the old one goes: never a moment without
+    // the file, and nothing at `to` is replaced.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        setError(error, "cannot keep", from + " as " + to, errno);
+        return false;
     }
+    if (::unlink(from.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(to.c_str());
+        setError(error, "cannot move", from, code);
+        return false;
+    }
+    flushDirectoryOf(to);
+    return true;
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool FileLock::acquire(const std::string& path, bool* heldElsewhere, std::string* error) {
+    if (heldElsewhere != nullptr) *heldElsewhere = false;
+    if (fd_ >= 0) return true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        setError(error, "cannot open", path, errno);
+        return false;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int code = errno;
+        ::close(fd);
+        if (code == EWOULDBLOCK && heldElsewhere != nullptr) *heldElsewhere = true;
+        setError(error, "cannot lock", path, code);
+        return false;
+    }
+    fd_ = fd;
     return true;
 }
 
@@ -116,6 +265,25 @@ bool makeDirectories(const std::string& path) {
     }
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+StorageClaim claimStorage(const std::string& directory, FileLock& lock, std::string* error) {
+    bool elsewhere = false;
+    if (!lock.acquire(directory + "/" + STORAGE_LOCK_FILE, &elsewhere, error))
+        return elsewhere ? StorageClaim::HeldElsewhere : StorageClaim::Unlockable;
+    // No other game writes here now: a scratch file is what a run stopped
+    // mid-save left behind.
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (const struct dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.find(".tmp-") == std::string::npos) continue;
+            struct stat info;
+            const std::string path = directory + "/" + name;
+            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+        }
+        ::closedir(dir);
+    }
+    return StorageClaim::Held;
 }
 
 std::optional<ImageSize> readImageSize(const std::string& path) {

@@ -384,6 +384,15 @@ std::optional<std::string> HeadlessPlatform::readFile(const std::string& path) c
     return readWholeFile(path);
 }
 
+StoredFile HeadlessPlatform::readStoredFile(const std::string& path, std::size_t maxBytes) const {
+    return tg::readStoredFile(path, maxBytes, readFailure_);
+}
+
+bool HeadlessPlatform::moveFileAside(const std::string& from, const std::string& to,
+                                     std::string* error) {
+    return moveAsideFile(from, to, error);
+}
+
 bool HeadlessPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
                                            std::string* error) {
     if (writeFailure_) {

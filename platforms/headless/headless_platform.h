@@ -128,6 +128,9 @@ public:
     void setHostReply(const std::string& command, const std::string& reply);
     // Makes every later file write fail with this reason (none: writes work).
     void setWriteFailure(std::optional<std::string> reason) { writeFailure_ = std::move(reason); }
+    // Every read of a stored file fails with errno `code` (EIO: a failing
+    // disk); 0 reads again.
+    void setReadFailure(int code) { readFailure_ = code; }
     // How many nodes of that name a model has (point lights made from them).
     void setNodeCount(const std::string& model, const std::string& nodeName, int count);
     // A loaded texture size that wins over the file and the default.
@@ -274,6 +277,9 @@ public:
     std::string pathSeparator() const override { return "/"; }
     bool fileExists(const std::string& path) const override;
     std::optional<std::string> readFile(const std::string& path) const override;
+    StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const override;
+    bool moveFileAside(const std::string& from, const std::string& to,
+                       std::string* error = nullptr) override;
     bool writeFileAtomically(const std::string& path, const std::string& contents,
                              std::string* error = nullptr) override;
 
@@ -298,6 +304,7 @@ private:
     std::function<void(const std::string&)> sink_;
     std::map<std::string, std::string> hostReplies_;
     std::optional<std::string> writeFailure_;
+    int readFailure_ = 0;
 
     ScreenControlSet controls_;
     ScreenControlListener* listener_ = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "common/file_store.h"
 #include "common/script_line.h"
 #include "common/script_player.h"
 #include "data/catalogue.h"
@@ -231,6 +232,22 @@ int runHeadless(int argc, char** argv) {
     platform.setPixelsPerPoint(options.density);
     if (options.clock) platform.setClock(*options.clock);
     platform.setEventSink(emit);
+
+    // As on the desktop: one game per storage directory.
+    FileLock storageLock;
+    std::string lockError;
+    switch (claimStorage(options.storage, storageLock, &lockError)) {
+        case StorageClaim::Held:
+            break;
+        case StorageClaim::HeldElsewhere:
+            platform.log("not starting: another copy of the game is using " + options.storage);
+            platform.messageBox(ALREADY_RUNNING_TITLE, ALREADY_RUNNING_TEXT);
+            std::fflush(stdout);
+            return 3;
+        case StorageClaim::Unlockable:
+            platform.log("running without the storage lock: " + lockError);
+            break;
+    }
 
     // A bad line ends the run where it stands: the lines before it play.
     ScriptPlayer player;

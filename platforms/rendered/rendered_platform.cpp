@@ -340,6 +340,15 @@ std::optional<std::string> RenderedPlatform::readFile(const std::string& path) c
     return readWholeFile(path);
 }
 
+StoredFile RenderedPlatform::readStoredFile(const std::string& path, std::size_t maxBytes) const {
+    return tg::readStoredFile(path, maxBytes);
+}
+
+bool RenderedPlatform::moveFileAside(const std::string& from, const std::string& to,
+                                     std::string* error) {
+    return moveAsideFile(from, to, error);
+}
+
 bool RenderedPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
                                            std::string* error) {
     return writeWholeFileAtomically(path, contents, error);

@@ -158,6 +158,9 @@ public:
     std::string pathSeparator() const override { return "/"; }
     bool fileExists(const std::string& path) const override;
     std::optional<std::string> readFile(const std::string& path) const override;
+    StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const override;
+    bool moveFileAside(const std::string& from, const std::string& to,
+                       std::string* error = nullptr) override;
     bool writeFileAtomically(const std::string& path, const std::string& contents,
                              std::string* error = nullptr) override;
 

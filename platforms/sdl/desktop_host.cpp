@@ -154,12 +154,6 @@ int runDesktop(int argc, char** argv) {
         }
     }
 
-    SdlSession session;
-    if (!openWindow(session, options)) return 1;
-    // Scripts and benchmarks run as fast as they can; play waits for the screen.
-    if (scripted || options.benchFrames || SDL_GL_SetSwapInterval(1) != 0)
-        SDL_GL_SetSwapInterval(0);
-
     StoragePaths paths;
     paths.storage =
         options.storage.empty() ? defaultStorage() : withoutTrailingSlash(options.storage);
@@ -168,6 +162,33 @@ int runDesktop(int argc, char** argv) {
     if (!makeDirectories(paths.storage))
         logLine("Cannot make the storage directory " + paths.storage +
                 "; the game will not be saved");
+    // One game per save: a second copy would write back a stale record over
+    // what the first one earns.
+    FileLock storageLock;
+    std::string lockError;
+    switch (claimStorage(paths.storage, storageLock, &lockError)) {
+        case StorageClaim::Held:
+            break;
+        case StorageClaim::HeldElsewhere:
+            logLine("not starting: another copy of the game is using " + paths.storage);
+            // A script has nobody to close a box; it says so in the log instead.
+            if (!scripted)
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, ALREADY_RUNNING_TITLE,
+                                         ALREADY_RUNNING_TEXT, nullptr);
+            else
+                logLine(std::string("box ") + ALREADY_RUNNING_TITLE + "|" + ALREADY_RUNNING_TEXT);
+            return 3;
+        case StorageClaim::Unlockable:
+            logLine("running without the storage lock: " + lockError);
+            break;
+    }
+
+    SdlSession session;
+    if (!openWindow(session, options)) return 1;
+    // Scripts and benchmarks run as fast as they can; play waits for the screen.
+    if (scripted || options.benchFrames || SDL_GL_SetSwapInterval(1) != 0)
+        SDL_GL_SetSwapInterval(0);
+
     const std::string assets = options.assets.empty() ? defaultAssets() : options.assets;
     if (!pathExists(assets))
         logLine("No asset pack at " + assets + "; every picture, model and sound is a placeholder");

@@ -1,9 +1,20 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 
 namespace tg {
+
+// A clock reading in seconds as a seed, defined for every double: NaN and
+// anything below zero give 0, anything past the largest seed gives that.
+inline std::uint64_t seedFromClock(double seconds) {
+    constexpr double TWO_TO_64 = 18446744073709551616.0;
+    if (!(seconds > 0)) return 0;
+    if (seconds >= TWO_TO_64) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(seconds);
+}
 
 // The game's one uniform generator in [0, 1). The conversion from raw bits is
 // our own, not std::uniform_real_distribution, so every standard library

@@ -384,45 +384,133 @@ std::string PlayerRecord::oldSavePath(const Platform& platform) const {
     return platform.oldStorageDirectory() + platform.pathSeparator() + SAVE_FILE_NAME;
 }
 
+std::string PlayerRecord::previousSavePath(const Platform& platform) const {
+    return savePath(platform) + PREVIOUS_SAVE_SUFFIX;
+}
+
+void PlayerRecord::adopt(ParsedSave parsed) {
+    root = std::move(parsed.record);
+    fillMissingDefaults();
+    fullBins = !parsed.trailer;
+    if (parsed.trailer) addCarPartsBin(selectedCar());
+}
+
 void PlayerRecord::load(Platform& platform) {
     const std::string path = savePath(platform);
     const std::string oldPath = oldSavePath(platform);
     unreadableText_.reset();
+    onDisk_.reset();
+    savesRefused_.clear();
+    saveFailure_.clear();
+    loadNotice_.clear();
+
+    bool atSavePath = true;
+    StoredFile file = platform.readStoredFile(path, MAX_SAVE_BYTES);
+    if (file.state == StoredFile::State::Missing && !platform.oldStorageDirectory().empty()) {
+        atSavePath = false;
+        file = platform.readStoredFile(oldPath, MAX_SAVE_BYTES);
+    }
+    if (file.state == StoredFile::State::Missing) {
+        resetToDefaults();
+        return;
+    }
+    const std::string& from = atSavePath ? path : oldPath;
+    platform.log(atSavePath ? "loading from: " + path
+                            : "loading from old savegame dir: " + oldPath);
 
     std::optional<ParsedSave> parsed;
-    bool atSavePath = false;
-    std::optional<std::string> text;
-    if (platform.fileExists(path)) {
-        atSavePath = true;
-        text = platform.readFile(path);
-        if (text) parsed = parseSaveText(*text);
-        platform.log("loading from: " + path);
-    } else if (!platform.oldStorageDirectory().empty() && platform.fileExists(oldPath)) {
-        text = platform.readFile(oldPath);
-        if (text) parsed = parseSaveText(*text);
-        platform.log("loading from old savegame dir: " + oldPath);
-    } else {
-        resetToDefaults();
+    if (file.state == StoredFile::State::Read) parsed = parseSaveText(file.contents);
+    if (parsed) {
+        adopt(std::move(*parsed));
+        if (atSavePath) onDisk_ = std::move(file.contents);
         return;
     }
 
-    if (!parsed) {
-        platform.log("Something went wrong loading the savegame.  resetting");
-        resetToDefaults();
-        if (!text) {
-            platform.log("The save file could not be read at all; it is left where it is");
-        } else if (atSavePath) {
+    platform.log("Something went wrong loading the savegame.  resetting");
+    resetToDefaults();
+    switch (file.state) {
+        case StoredFile::State::Read:
             // The next save would replace it: keep the player's progress aside.
-            unreadableText_ = std::move(*text);
-            keepUnreadableCopy(platform);
-        }
-        return;
+            if (atSavePath) {
+                unreadableText_ = std::move(file.contents);
+                keepUnreadableCopy(platform);
+            }
+            break;
+        case StoredFile::State::TooBig:
+            // Not a save the reader would take, and too big to copy: it is
+            // moved aside whole instead, not a byte of it read.
+            platform.log("The save file " + from + " was not read: " + file.why);
+            if (atSavePath && !moveUnreadableAside(platform, path))
+                savesRefused_ = "the save file could not be moved out of the way";
+            break;
+        case StoredFile::State::Failed:
+        case StoredFile::State::Missing:
+            // It may hold the player's progress behind a passing fault (a
+            // disk, a network home, an owner or mode to put right): saving
+            // over it would destroy what could not be read.
+            platform.log("The save file " + from + " could not be read (" + file.why +
+                         "); it is left untouched, and nothing is saved until the game starts "
+                         "again and can read it");
+            savesRefused_ = "the save file could not be read (" + file.why + ")";
+            break;
     }
+    const bool restored = atSavePath && restorePrevious(platform);
+    if (!savesRefused_.empty()) {
+        loadNotice_ = "Tillgrove cannot use its save file: " + savesRefused_ +
+                      ". It is left as it is, and progress is not being kept until the game "
+                      "starts again and can read it.";
+        if (restored) loadNotice_ += " The game before the last save is shown meanwhile.";
+    } else if (restored) {
+        loadNotice_ =
+            "The save file could not be used, so the game before the last save was restored. "
+            "The damaged file is kept beside it.";
+    }
+}
 
-    root = std::move(parsed->record);
-    fillMissingDefaults();
-    fullBins = !parsed->trailer;
-    if (parsed->trailer) addCarPartsBin(selectedCar());
+bool PlayerRecord::restorePrevious(Platform& platform) {
+    const std::string path = previousSavePath(platform);
+    StoredFile file = platform.readStoredFile(path, MAX_SAVE_BYTES);
+    if (file.state == StoredFile::State::Missing) return false;
+    std::optional<ParsedSave> parsed;
+    if (file.state == StoredFile::State::Read) parsed = parseSaveText(file.contents);
+    if (!parsed) {
+        platform.log("The previous save " + path + " cannot be used either" +
+                     (file.why.empty() ? std::string() : " (" + file.why + ")") +
+                     "; starting from a new game");
+        return false;
+    }
+    adopt(std::move(*parsed));
+    // What the next save keeps as the previous generation again.
+    onDisk_ = std::move(file.contents);
+    platform.log("Restored the game from the previous save " + path);
+    return true;
+}
+
+std::string PlayerRecord::storageNotice() const {
+    if (!savesRefused_.empty()) return "Progress is not being kept: " + savesRefused_ + ".";
+    if (!saveFailure_.empty()) return "The game could not be saved: " + saveFailure_ + ".";
+    return "";
+}
+
+bool PlayerRecord::moveUnreadableAside(Platform& platform, const std::string& path) {
+    const std::string base = path + ".unreadable";
+    std::string target = base;
+    for (int n = 1; platform.fileExists(target); ++n) {
+        if (n > 999) {
+            platform.log("Could not keep the unreadable save file: too many kept copies beside " +
+                         base);
+            return false;
+        }
+        target = base + "." + std::to_string(n);
+    }
+    std::string error;
+    if (!platform.moveFileAside(path, target, &error)) {
+        platform.log("Could not move the unreadable save file to " + target + ": " + error +
+                     "; it is left untouched and nothing is saved");
+        return false;
+    }
+    platform.log("Kept the unreadable save file as " + target);
+    return true;
 }
 
 bool PlayerRecord::keepUnreadableCopy(Platform& platform) {
@@ -452,26 +540,45 @@ std::string PlayerRecord::saveText() const {
 }
 
 bool PlayerRecord::save(Platform& platform) {
+    const std::string path = savePath(platform);
+    if (!savesRefused_.empty()) {
+        platform.log("Not saving: " + savesRefused_ + ", and " + path + " is left as it is");
+        return false;
+    }
     if (unreadableText_ && !keepUnreadableCopy(platform)) {
         platform.log("Not saving: the unreadable save file could not be kept aside first");
+        saveFailure_ = "the unreadable save file could not be kept aside";
         return false;
     }
     SerializedRecord serialized = serializeRecord(root);
     for (const std::string& problem : serialized.problems) platform.log(problem);
     serialized.text += SAVE_TRAILER;
-    const std::string path = savePath(platform);
     if (serialized.text.size() > MAX_SAVE_BYTES) {
         platform.log("Not saving: the record has grown to " +
                      std::to_string(serialized.text.size()) +
                      " bytes, more than a save file may hold; " + path + " is left as it was");
+        saveFailure_ = "the record has grown too big for a save file";
         return false;
     }
     std::string error;
+    // One step back stays on disk: a save damaged later costs one step of
+    // progress, not all of it. A save that changes nothing keeps the step.
+    if (onDisk_ && *onDisk_ != serialized.text &&
+        !platform.writeFileAtomically(previousSavePath(platform), *onDisk_, &error)) {
+        platform.log("Could not keep the previous save as " + previousSavePath(platform) + ": " +
+                     error);
+    }
+    error.clear();
     if (!platform.writeFileAtomically(path, serialized.text, &error)) {
-        platform.log("Could not save the game to " + path + ": " +
-                     (error.empty() ? std::string("unknown error") : error));
+        if (error.empty()) error = "unknown error";
+        platform.log("Could not save the game to " + path + ": " + error);
+        // The player needs the reason, not the scratch file's name.
+        const std::size_t colon = error.rfind(": ");
+        saveFailure_ = colon == std::string::npos ? error : error.substr(colon + 2);
         return false;
     }
+    onDisk_ = std::move(serialized.text);
+    saveFailure_.clear();
     return true;
 }
 

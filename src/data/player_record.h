@@ -21,6 +21,8 @@ class Platform;
 struct TractorItem;
 
 inline constexpr const char* SAVE_FILE_NAME = "savegame.data";
+// Beside the save: the file as it stood before the last save that changed it.
+inline constexpr const char* PREVIOUS_SAVE_SUFFIX = ".previous";
 inline constexpr const char* RACE_STATUS_COMPLELTE = "complete";
 inline constexpr const char* RACE_STATUS_INCOMPLELTE = "incomplete";
 
@@ -56,11 +58,24 @@ public:
     PlayerRecord();  // the default record
 
     // Loads from the save file (or the old location), falling back to the
-    // default record. An unreadable file is copied aside first, never lost.
+    // previous generation and then to the default record. A file that reads
+    // but cannot be parsed is copied aside first, never lost; one that cannot
+    // be read at all is left untouched and every save of the run is refused.
     void load(Platform& platform);
-    // `saveGame`: replaces the save file atomically. A failed write is logged
-    // and leaves the record in memory unchanged. True when the file was written.
+    // `saveGame`: keeps the file on disk as the previous generation, then
+    // replaces the save file atomically. A failed write is logged and leaves
+    // the record in memory unchanged. True when the file was written.
     bool save(Platform& platform);
+    // Why every save of this run is refused (the save file could not be
+    // read and stays as it is); empty while saves go ahead.
+    const std::string& savesRefused() const { return savesRefused_; }
+    // Why the last save failed; empty once one works.
+    const std::string& saveFailure() const { return saveFailure_; }
+    // What the player is told once at start about the load; empty when all went well.
+    const std::string& loadNotice() const { return loadNotice_; }
+    // The line the game shows for as long as progress is not being kept.
+    std::string storageNotice() const;
+    std::string previousSavePath(const Platform& platform) const;
     // The whole file text a save would write now (record line and trailer).
     std::string saveText() const;
     void resetToDefaults();
@@ -123,11 +138,20 @@ public:
 
 private:
     void fillMissingDefaults();
+    void adopt(ParsedSave parsed);
     bool keepUnreadableCopy(Platform& platform);
+    bool moveUnreadableAside(Platform& platform, const std::string& path);
+    bool restorePrevious(Platform& platform);
 
     // Text of an unreadable save that could not yet be copied aside; saving
     // over it is refused until the copy succeeds.
     std::optional<std::string> unreadableText_;
+    // The text of the save file as it stands on disk, when it is known good:
+    // what the next save that changes it keeps as the previous generation.
+    std::optional<std::string> onDisk_;
+    std::string savesRefused_;
+    std::string saveFailure_;
+    std::string loadNotice_;
 };
 
 // `saveGame`: the run's record written to its platform's storage. True when

@@ -12,6 +12,7 @@
 #include "screens/race_selection.h"
 #include "screens/service.h"
 #include "screens/shop.h"
+#include "ui/layout.h"
 
 namespace tg {
 
@@ -20,6 +21,8 @@ namespace {
 inline constexpr double GIFT_INTERVAL_SECONDS = 3600;
 inline constexpr int RESET_CHARACTER = 96;  // the backquote key
 inline constexpr const char* MENU_MUSIC = "sound/MenuMusic.ogg";
+inline constexpr const char* STORAGE_NOTICE_FONT = "info";
+inline constexpr Point STORAGE_NOTICE_AT{LAYOUT_WIDTH / 2, 22};  // from the top edge
 
 }  // namespace
 
@@ -78,7 +81,10 @@ void Game::init() {
     createScreens();
     currentModule_ = nullptr;
     settings.flippedGauges = record.flag("flippedGauges");
-    random.seed(static_cast<std::uint64_t>(std::max(0.0, context_.nowSeconds())));
+    random.seed(seedFromClock(context_.nowSeconds()));
+    // Said once, before anything else: a save that could not be used, and
+    // whether progress is being kept.
+    if (!record.loadNotice().empty()) platform.messageBox("Notice", record.loadNotice());
 
     settings.pointGiftAvailable = false;
     const Value* lastGift = record.root.find("lastGiftTime");
@@ -128,6 +134,14 @@ void Game::update(double tickDelta) {
 void Game::render() {
     checkViewport();
     if (currentModule_ != nullptr) currentModule_->render();
+    drawStorageNotice();
+}
+
+void Game::drawStorageNotice() {
+    const std::string notice = record.storageNotice();
+    if (notice.empty()) return;
+    const Point at = placeOnScreen(platform, Point{LAYOUT_WIDTH / 2, 0}, STORAGE_NOTICE_AT);
+    platform.drawText(STORAGE_NOTICE_FONT, notice, at.x, at.y, true);
 }
 
 Game::ViewportShape Game::currentShape() const {

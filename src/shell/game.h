@@ -100,6 +100,8 @@ public:
 
 private:
     void createScreens();
+    // Drawn over every screen while progress is not being kept.
+    void drawStorageNotice();
     Screen* moduleForMode(int mode) const;
 
     // The viewport the screen on show was laid out for.

@@ -81,12 +81,13 @@ int main(int argc, char** argv) {
         } else {
             lastVersion = version;
         }
-        // The only other file a save may leave is its own scratch copy,
-        // which no start ever reads as a save.
+        // The only other files a save may leave are the previous generation
+        // and its own scratch copies, which no start ever reads as a save.
         for (const auto& e : fs::directory_iterator(dir)) {
             std::string name = e.path().filename().string();
-            if (name != "savegame.data" && name != "savegame.data.tmp" &&
-                name.rfind("bad-", 0) != 0)
+            if (name != "savegame.data" && name != "savegame.data.previous" &&
+                name.rfind("savegame.data.tmp-", 0) != 0 &&
+                name.rfind("savegame.data.previous.tmp-", 0) != 0 && name.rfind("bad-", 0) != 0)
                 ++strayFiles;
         }
     }

@@ -200,8 +200,12 @@ TEST_F(PlayerRecordTest, FailedSaveLogsAndKeepsFileAndRecord) {
     platform->setWriteFailure(std::string("read-only file system"));
     platform->clearEvents();
     EXPECT_FALSE(record.save(*platform));
-    EXPECT_EQ(platform->events(), std::vector<std::string>{"log Could not save the game to " +
-                                                           newPath() + ": read-only file system"});
+    EXPECT_EQ(platform->events(),
+              (std::vector<std::string>{
+                  "log Could not keep the previous save as " + newPath() +
+                      ".previous: read-only file system",
+                  "log Could not save the game to " + newPath() + ": read-only file system"}));
+    EXPECT_EQ(record.saveFailure(), "read-only file system");
     EXPECT_EQ(read(newPath()), before);
     EXPECT_EQ(record.root, inMemory);
 }

@@ -301,19 +301,21 @@ TEST_F(GameTest, BadAwardAmountsChangeNothing) {
 
 TEST_F(GameTest, AnAwardIsAcknowledgedOnceASaveHoldsIt) {
     start();
-    // The save's neighbouring file cannot be made: every write fails.
-    std::filesystem::create_directory(storage.file("savegame.data.tmp"));
+    // Every write fails, as on a full disk.
+    platform.setWriteFailure(std::string("No space left on device"));
     platform.clearEvents();
     game->callback("awardPoints 10");
     game->callback("awardPoints 2.5");
     EXPECT_EQ(game->record.money(), 612.5);  // kept in memory, waiting
     for (const std::string& h : platform.hostCommands()) EXPECT_NE(h.rfind("vpointsAdded", 0), 0u);
     EXPECT_TRUE(platform.messageBoxes().empty());
-    ASSERT_EQ(platform.logLines().size(), 2u);
-    EXPECT_EQ(platform.logLines()[0].rfind("Could not save", 0), 0u);
+    // Each failed save tries to keep the previous generation first.
+    ASSERT_EQ(platform.logLines().size(), 4u);
+    EXPECT_EQ(platform.logLines()[1].rfind("Could not save", 0), 0u);
+    EXPECT_EQ(platform.logLines()[3].rfind("Could not save", 0), 0u);
 
     // The next save that works, whoever makes it, acknowledges each award once.
-    std::filesystem::remove(storage.file("savegame.data.tmp"));
+    platform.setWriteFailure(std::nullopt);
     platform.clearEvents();
     game->currentModule()->cleanUp();  // the main menu saves on leaving
     game->setMode(MODE_SHOP);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/number_text.h"
+#include "base/random.h"
 #include "data/catalogue.h"
 #include "pull_simulation.h"
 
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed") {
             std::optional<double> seed = readNumber(value);
             if (!seed || *seed < 0 || *seed != std::floor(*seed)) return fail(bad);
-            options.seed = static_cast<std::uint64_t>(*seed);
+            options.seed = tg::seedFromClock(*seed);
         } else if (arg == "--goal") {
             if (!(options.goal = readNumber(value))) return fail(bad);
         } else if (arg == "--payout") {
