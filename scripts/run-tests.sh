@@ -74,5 +74,16 @@ if [ "${TG_SKIP_WEB:-0}" != "1" ]; then
   fi
 fi
 
+# Two tabs on one save: the second is told and does not save until it takes over.
+if [ "${TG_SKIP_WEB:-0}" != "1" ] && [ -f "$root/build-web/site/index.html" ]; then
+  echo "== two browser tabs"
+  if node "$root/tests/web/tabs_test.mjs" --web "$root/build-web"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    status=1
+  fi
+fi
+
 echo "tests: $passed passed, $failed failed"
 exit $status

@@ -73,9 +73,10 @@ struct WebHost {
     bool menuMarked = false;
     long frames = 0;
     long updates = 0;
-    bool closed = false;   // the game ended; the page shows the closed screen
-    bool holding = false;  // updates wait for the rest of the pack
-    long awaitedSeen = 0;  // uses of files on their way, as last counted
+    bool closed = false;     // the game ended; the page shows the closed screen
+    bool elsewhere = false;  // another tab took the game over; this one stands still
+    bool holding = false;    // updates wait for the rest of the pack
+    long awaitedSeen = 0;    // uses of files on their way, as last counted
     std::deque<HeldInput> held;
     std::string storageProblem;  // why progress cannot be kept, or ""
     std::string stateText;       // the last answer of tgWebState
@@ -193,7 +194,7 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
     const EM_BOOL handled = type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
     // Touches are heard on the whole page: with the game closed they are the
     // page's own (its closed screen takes the tap).
-    if (!h.platform || h.closed) return EM_FALSE;
+    if (!h.platform || h.closed || h.elsewhere) return EM_FALSE;
     WebPlatform& p = *h.platform;
     // A turn may not have reached a frame yet: no touch meets an old place.
     syncViewport(h);
@@ -229,7 +230,7 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
-    if (!h.platform || h.closed) return EM_FALSE;
+    if (!h.platform || h.closed || h.elsewhere) return EM_FALSE;
     if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
     HeldInput in{HeldInput::Kind::Down};
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
@@ -252,7 +253,7 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
-    if (!h.platform || h.closed) return EM_FALSE;
+    if (!h.platform || h.closed || h.elsewhere) return EM_FALSE;
     // Letters as the desktop reports them: lower-case character codes.
     int code = static_cast<int>(e->keyCode);
     if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
@@ -306,7 +307,7 @@ void closeGame(WebHost& h);
 
 void frame(void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
-    if (!h.game || h.closed) return;
+    if (!h.game || h.closed || h.elsewhere) return;
     syncViewport(h);
 
     const double now = emscripten_get_now();
@@ -521,6 +522,18 @@ EMSCRIPTEN_KEEPALIVE void tgWebStorageFailed(tg::WebHost* host) {
     host->platform->showStorageNotice(host->storageProblem);
 }
 
+// Another tab took the game over: this one has saved what it had and
+// writes nothing more; it stands still under the page's notice.
+EMSCRIPTEN_KEEPALIVE void tgWebSavingStopped(tg::WebHost* host) {
+    if (host == nullptr) return;
+    host->elsewhere = true;
+    if (host->platform) host->platform->stopSaving("Tillgrove is open in another tab");
+    if (host->sound) {
+        host->sound->stopMusic();
+        host->sound->setEffectsEnabled(false);  // stops what still plays
+    }
+}
+
 // The page's clipboard answered a copy.
 EMSCRIPTEN_KEEPALIVE void tgWebClipboardAnswered(tg::WebHost* host, int id, int copied) {
     if (host != nullptr && host->platform) host->platform->clipboardAnswered(id, copied != 0);
@@ -593,6 +606,7 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            ",\"frames\":" + formatNumber(static_cast<double>(h.frames)) +
            ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") +
            ",\"progressKept\":" + (h.storageProblem.empty() ? "true" : "false") +
+           ",\"elsewhere\":" + (h.elsewhere ? "true" : "false") +
            ",\"holding\":" + (h.holding ? "true" : "false") + ",\"awaited\":" +
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
            ",\"race\":" + race + ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +

@@ -88,6 +88,10 @@ void WebPlatform::showStorageNotice(const std::string& why) {
 
 bool WebPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
                                       std::string* error) {
+    if (!savingStopped_.empty()) {
+        if (error != nullptr) *error = savingStopped_;
+        return false;
+    }
     // The rename is atomic in the page's memory file system; the copy in
     // IndexedDB follows at once, so a reload finds it.
     if (!RenderedPlatform::writeFileAtomically(path, contents, error)) return false;

@@ -37,6 +37,9 @@ public:
     // Says in the game, once, that progress lasts only as long as the page.
     void showStorageNotice(const std::string& why);
     bool storageNoticeShown() const { return storageNoticeShown_; }
+    // Another tab has taken the game over: every later write is refused.
+    void stopSaving(const std::string& why) { savingStopped_ = why; }
+    bool savingStopped() const { return !savingStopped_.empty(); }
 
     // --- Platform -------------------------------------------------------------
     void requestQuit() override;
@@ -63,6 +66,7 @@ private:
     int saves_ = 0;
     std::map<int, std::function<void(bool)>> copies_;  // waiting for the clipboard
     bool storageNoticeShown_ = false;
+    std::string savingStopped_;  // why writes are refused, or ""
 };
 
 }  // namespace tg

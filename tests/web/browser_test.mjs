@@ -483,6 +483,11 @@ async function main() {
     await waitFor('the pull selection after leaving', (x) => x.mode === MODE.RACESELECTION);
     await context.setOffline(false);
 
+    // One tab keeps the save at a time: the main page steps away while the
+    // pages below open their own game, and comes back after them.
+    await page.waitForFunction(() => !Module.syncing, null, { timeout: 10000 });
+    await page.goto('about:blank');
+
     // --- no IndexedDB at all (some web views): the game starts and says so -----------
     const bare = await context.newPage();
     await bare.addInitScript(() => { Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true }); });
@@ -529,6 +534,8 @@ async function main() {
     check(/WebGL/.test(text) && !asked.some((u) => /\.(wasm|pack)$|tillgrove\.[0-9a-f]+\.js$/.test(u)),
       `without WebGL the page says so before fetching anything large ("${text.slice(0, 60)}...")`);
     await blind.close();
+    await page.goto(url);
+    await menuDrawn();
 
     // --- the server: only the site's files, compressed, with cache headers -----------
     const index = await request(`${server.url}index.html`, { 'Accept-Encoding': 'gzip, br' });
