@@ -248,6 +248,26 @@ INSTANTIATE_TEST_SUITE_P(Files, OddFileAtSavePath, ::testing::Range<std::size_t>
                              return std::string(oddFiles()[info.param].name);
                          });
 
+TEST(OddFileAtSavePath, PreviousSaveIsShownWhileNothingIsKept) {
+    TempDir storage;
+    const std::string save = storage.file("savegame.data");
+    ASSERT_EQ(::mkfifo(save.c_str(), 0644), 0);
+    std::string previous = GOOD_SAVE;
+    previous.replace(previous.find("=285"), 4, "=250");
+    write(save + ".previous", previous);
+    ChildRun run =
+        runInChild([&](std::string& out) { return startAndReport(storage.path(), out); });
+    ASSERT_TRUE(run.exited) << "the start hung or crashed: signal " << run.status;
+    const std::vector<std::string> lines = linesOf(run.out);
+    expectKeptAndTold(lines, "it is a FIFO");
+    EXPECT_TRUE(contains(lines, "money 260"));  // the previous game and the award, in memory
+    EXPECT_TRUE(contains(lines, "The game before the last save is shown meanwhile."));
+    EXPECT_EQ(read(save + ".previous"), previous);
+    struct stat info {};
+    ASSERT_EQ(::lstat(save.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 TEST(OddFileAtOldPath, FifoThereIsNotWaitedOn) {
     TempDir storage, old;
     ASSERT_EQ(::mkfifo(old.file("savegame.data").c_str(), 0644), 0);
