@@ -62,4 +62,4 @@ server: build
 
 # Submissions verified and board requests a second, SQLite and PostgreSQL (docs/server.md).
 bench-server: build
-	./$(BUILD)/bench/bench_server --report docs/server-bench.md
+	./$(BUILD)/bench/server/bench_server --report docs/server.md

@@ -21,7 +21,8 @@ void onSignal(int) {
 void usage() {
     std::cerr
         << "usage: tillgrove-server [--host ADDR] [--port N] [--database FILE|postgresql://...]\n"
-           "                        [--key-file FILE] [--player-rate N] [--address-rate N]\n";
+           "                        [--key-file FILE] [--player-rate N] [--address-rate N]\n"
+           "                        [--behind-proxy]\n";
 }
 
 }  // namespace
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
             keyFile = value();
         else if (arg == "--player-rate")
             config.playerPerMinute = std::atof(value().c_str());
+        else if (arg == "--behind-proxy")
+            config.behindProxy = true;
         else if (arg == "--address-rate")
             config.addressPerMinute = std::atof(value().c_str());
         else {

@@ -168,6 +168,15 @@ void PullServer::stop() {
     if (http_) http_->stop();
 }
 
+std::string PullServer::address(const httplib::Request& req) const {
+    if (!config_.behindProxy) return req.remote_addr;
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    if (forwarded.empty()) return req.remote_addr;
+    std::string last = forwarded.substr(forwarded.rfind(',') + 1);
+    while (!last.empty() && last.front() == ' ') last.erase(0, 1);
+    return last.empty() ? req.remote_addr : last;
+}
+
 bool PullServer::allow(const std::string& key, double perMinute) {
     const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
@@ -380,7 +389,7 @@ void PullServer::routes() {
         const std::optional<std::int64_t> bytes = wholeNumber(length);
         if (!length.empty() &&
             (!bytes || *bytes > static_cast<std::int64_t>(config_.maxBodyBytes))) {
-            log("refused a body of " + length + " bytes from " + req.remote_addr);
+            log("refused a body of " + length + " bytes from " + address(req));
             res.status = 413;
             res.set_header("Connection", "close");
             res.set_content(errorBody("the body is over the limit of " +
@@ -388,7 +397,7 @@ void PullServer::routes() {
                             "application/json");
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (!allow("address " + req.remote_addr, config_.addressPerMinute)) {
+        if (!allow("address " + address(req), config_.addressPerMinute)) {
             res.status = 429;
             res.set_header("Retry-After", "60");
             res.set_content(errorBody("too many requests from this address; try again later"),
@@ -429,7 +438,7 @@ void PullServer::routes() {
                 const std::string why = req.has_header("Authorization")
                                             ? "unknown player or wrong token"
                                             : "no Authorization: Bearer PLAYER:TOKEN header";
-                log("refused " + req.method + " " + req.path + " from " + req.remote_addr + ": " +
+                log("refused " + req.method + " " + req.path + " from " + address(req) + ": " +
                     why);
                 send(res, {401, errorBody(why)});
                 return;
@@ -456,7 +465,7 @@ void PullServer::routes() {
                   return issueTicket(p);
               }));
     http.Post("/v1/pulls", authed(true, [this](const Player& p, const httplib::Request& req) {
-                  return submitPull(p, req.body, req.remote_addr);
+                  return submitPull(p, req.body, address(req));
               }));
     http.Get(R"(/v1/boards/(\d{1,3}))",
              [this, send](const httplib::Request& req, httplib::Response& res) {

@@ -15,7 +15,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 
 namespace tg::server {
 
@@ -28,6 +29,9 @@ struct ServerConfig {
     // address), as buckets that refill evenly.
     double playerPerMinute = 30;
     double addressPerMinute = 600;
+    // Behind a reverse proxy every request comes from the proxy: the
+    // player's address is then the last one the proxy adds to X-Forwarded-For.
+    bool behindProxy = false;
     std::function<std::int64_t()> clock;          // Unix seconds; the wall clock when unset
     std::function<void(const std::string&)> log;  // standard error when unset
 };
@@ -66,6 +70,7 @@ private:
     std::int64_t now() const;
     void log(const std::string& line) const;
     bool allow(const std::string& key, double perMinute);
+    std::string address(const httplib::Request& req) const;
     std::optional<Player> authenticate(const std::string& header);
     Answer registerPlayer(const std::string& body);
     Answer renamePlayer(const Player& player, const std::string& body);
