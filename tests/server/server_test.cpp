@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -339,6 +340,42 @@ TEST_P(ServerTest, ARestartLosesNothing) {
     ASSERT_TRUE(later);
     EXPECT_EQ(later->status, 201) << later->body;
     EXPECT_EQ(storedPulls(), 2);
+}
+
+TEST_P(ServerTest, TwoServersOnOneDatabaseTakeATicketOnce) {
+    const Credentials ann = registerPlayer("Ann");
+    const std::string body = play(ticket(ann), RankedPullPlay{.varied = false});
+
+    // A second server process's worth: its own connection, the same key.
+    std::unique_ptr<Database> db = openDatabase(where_);
+    ServerConfig config;
+    config.port = 0;
+    config.clock = [this] { return clock_.load(); };
+    config.log = [](const std::string&) {};
+    PullServer other(config, std::move(db), std::string(64, 'k'));
+    ASSERT_TRUE(other.bind());
+    std::thread serving([&] { other.run(); });
+
+    int statuses[2] = {0, 0};
+    std::thread first([&] {
+        httplib::Client c("127.0.0.1", server_->port());
+        c.set_read_timeout(60, 0);
+        if (auto r = c.Post("/v1/pulls", ann.auth(), body, "application/json"))
+            statuses[0] = r->status;
+    });
+    std::thread second([&] {
+        httplib::Client c("127.0.0.1", other.port());
+        c.set_read_timeout(60, 0);
+        if (auto r = c.Post("/v1/pulls", ann.auth(), body, "application/json"))
+            statuses[1] = r->status;
+    });
+    first.join();
+    second.join();
+    other.stop();
+    serving.join();
+    EXPECT_EQ(std::min(statuses[0], statuses[1]), 201);
+    EXPECT_EQ(std::max(statuses[0], statuses[1]), 409);
+    EXPECT_EQ(storedPulls(), 1);
 }
 
 TEST_P(ServerTest, NamesAreCheckedAndCanBeChanged) {
