@@ -1,5 +1,6 @@
 #include "headless/pull_replay.h"
 
+#include <cmath>
 #include <memory>
 
 #include "data/catalogue.h"
@@ -106,6 +107,10 @@ std::string playRankedPull(const RankedPullPlay& play) {
                         : (t < 6.5 ? 1.0 : (t < 7 ? 0.85 : (t < 9 ? 1.0 : (t < 11 ? 0.7 : 0.95)))));
                 fingers.clutch(t > 1 && t < 2 ? 0.8 : 0);
                 platform.setAccelerometer(t > 8 && t < 10 ? Vec3{0.3, 9.7, 0} : Vec3{0, 9.8, 0});
+            }
+            if (play.noisyTilt) {
+                platform.setAccelerometer(
+                    Vec3{0.4 * std::sin(k * 0.7), 9.8 + 0.05 * std::cos(k * 1.3), 0.1});
             }
         }
         platform.beginFrame();

@@ -35,6 +35,8 @@ struct RankedPullPlay {
     std::vector<double> gears{};                               // custom ratios, or none
     // Throttle in steps over the pull, the clutch touched early, a tilt held.
     bool varied = true;
+    // A phone's sensor: the tilt reads a little differently every update.
+    bool noisyTilt = false;
 };
 
 // The `submitPull` JSON the game sent, or "" when it sent none.

@@ -283,7 +283,13 @@ std::optional<Value> parseJson(std::string_view text, std::string& error) {
 
 std::string jsonNumber(double value) {
     if (!std::isfinite(value)) return "null";
+    // The shortest of 15, 16 and 17 digits that reads back as the same
+    // double: 0.3 stays "0.3", and 17 digits always do.
     char buffer[32];
+    for (int digits = 15; digits < 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value) return buffer;
+    }
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
 }

@@ -20,7 +20,7 @@ inline constexpr int MAX_JSON_DEPTH = 16;
 // None (with a reason) when `text` is not one JSON value within the limits.
 std::optional<Value> parseJson(std::string_view text, std::string& error);
 
-// A number that reads back as the same double (17 significant digits).
+// A number that reads back as the same double (at most 17 significant digits).
 std::string jsonNumber(double value);
 // A quoted string with the escapes JSON needs.
 std::string jsonString(std::string_view text);

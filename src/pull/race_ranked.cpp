@@ -1,6 +1,7 @@
 // Ranked pulls: the server's ticket seeds the pull, the inputs of every
 // update are recorded, and the whole pull goes to the server to be run again.
 #include <algorithm>
+#include <cmath>
 
 #include "data/player_record.h"
 #include "pull/race.h"
@@ -9,6 +10,12 @@
 namespace tg {
 
 namespace {
+
+// Tilt moves the tractor sideways only, never its distance; a hundredth of a
+// unit keeps a sensor's noise from filling the submission.
+double tiltStep(double reading) {
+    return std::round(reading * 100) / 100;
+}
 
 bool listHolds(const std::vector<int>& list, int index) {
     return std::binary_search(list.begin(), list.end(), index);
@@ -43,7 +50,7 @@ void Race::recordInputs(double delta) {
         return;
     }
     const Vec3 tilt = ctx_.platform.accelerometer();
-    run_.recorder.sample(delta, tilt.x, tilt.y);
+    run_.recorder.sample(delta, tiltStep(tilt.x), tiltStep(tilt.y));
     // A pull that never ends is not worth sending.
     if (run_.recorder.inputs().size() > MAX_PULL_UPDATES) run_.ticket.reset();
 }

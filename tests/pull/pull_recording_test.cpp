@@ -38,6 +38,19 @@ TEST(PullRecording, ARankedPullRunAgainReachesTheSameDistanceExactly) {
     EXPECT_EQ(again.distance, s.distance);  // exact: the same code, steps and draws
 }
 
+TEST(PullRecording, APhonesNoisyTiltFitsTheSubmissionAndNeverMovesTheDistance) {
+    const std::string json = playRankedPull(RankedPullPlay{.seed = 5, .noisyTilt = true});
+    ASSERT_FALSE(json.empty());
+    // The server's limit on a body.
+    EXPECT_LT(json.size(), 64u * 1024);
+    const PullSubmission s = decoded(json);
+    EXPECT_GT(s.inputs.size(), 600u);
+    // The readings as recorded (to a hundredth), not as the sensor gave them.
+    const PullReplayResult again = replayPull(s.setup, 5, s.inputs);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.distance, s.distance);
+}
+
 TEST(PullRecording, TheSeedDecidesTheTrackAndChangedInputsChangeTheDistance) {
     const PullSubmission s = decoded(playRankedPull(RankedPullPlay{.seed = 99}));
     // Another seed draws another track randomness factor: the pull ends
