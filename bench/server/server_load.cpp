@@ -158,6 +158,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--report") report = argv[i + 1];
     }
+    // A shared machine's load changes every figure: it is written beside them.
+    std::string load = "unknown";
+    std::ifstream("/proc/loadavg") >> load;
     std::vector<Figures> all;
     const ScratchDirectory dir("tillgrove-bench-server-");
     Figures sqlite;
@@ -183,12 +186,13 @@ int main(int argc, char** argv) {
         std::cerr << report << " has no bench-server markers\n";
         return 1;
     }
-    char when[128];
+    char when[256];
     std::snprintf(when, sizeof when,
                   "%d players x %d pulls from %d client threads on loopback, on a machine with "
-                  "%u hardware threads; boards for %.0f s.\n\n",
+                  "%u hardware threads and a load average of %s when it started; boards for "
+                  "%.0f s.\n\n",
                   PLAYERS, PULLS_PER_PLAYER, CLIENT_THREADS, std::thread::hardware_concurrency(),
-                  BOARD_SECONDS);
+                  load.c_str(), BOARD_SECONDS);
     doc = doc.substr(0, a + begin.size()) + when + text + doc.substr(b);
     std::ofstream(report) << doc;
     return 0;
