@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/frame_step.h"
 #include "data/catalogue.h"
 #include "pull/scoring.h"
 #include "screens/gear_math.h"
@@ -12,7 +13,6 @@ namespace tg::server {
 
 namespace {
 
-inline constexpr double FIXED_STEP = 1.0 / 60;  // seconds: every host updates at this
 inline constexpr const char* ADJUSTABLE_TRANSMISSION = "Adj. Trans";
 inline constexpr double MAX_TILT = 1000;  // m/s^2, far beyond any sensor
 
@@ -80,7 +80,7 @@ std::optional<std::string> submissionProblem(const PullSubmission& s) {
 
     const PullInputs& in = s.inputs;
     for (double seconds : in.frameSeconds) {
-        if (seconds != FIXED_STEP) return "a frame time other than the fixed 1/60 s step";
+        if (seconds != UPDATE_STEP_SECONDS) return "a frame time other than the fixed 1/60 s step";
     }
     for (std::size_t k = 0; k < in.size(); ++k) {
         if (!within(in.throttle[k], 0, 1) || !within(in.clutch[k], 0, 1))
