@@ -22,7 +22,7 @@ void usage() {
     std::cerr
         << "usage: tillgrove-server [--host ADDR] [--port N] [--database FILE|postgresql://...]\n"
            "                        [--key-file FILE] [--player-rate N] [--address-rate N]\n"
-           "                        [--behind-proxy]\n";
+           "                        [--open-tickets N] [--behind-proxy]\n";
 }
 
 }  // namespace
@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
             keyFile = value();
         else if (arg == "--player-rate")
             config.playerPerMinute = std::atof(value().c_str());
+        else if (arg == "--open-tickets")
+            config.maxOpenTickets = std::atoi(value().c_str());
         else if (arg == "--behind-proxy")
             config.behindProxy = true;
         else if (arg == "--address-rate")

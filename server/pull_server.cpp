@@ -264,6 +264,12 @@ PullServer::Answer PullServer::issueTicket(const Player& player) {
         // The player's tickets that ran out unused go as new ones come.
         db_->run("DELETE FROM tickets WHERE player = $1 AND used = 0 AND expires < $2",
                  {player.id, issued});
+        const SqlResult open =
+            db_->run("SELECT COUNT(*) FROM tickets WHERE player = $1 AND used = 0 AND expires > $2",
+                     {player.id, issued});
+        if (number(open.rows.at(0).at(0)) >= config_.maxOpenTickets)
+            return {429, errorBody("too many unspent tickets; finish a pull or wait for one to "
+                                   "expire")};
         db_->run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ($1, $2, $3, $4, 0)",
                  {*id, player.id, static_cast<std::int64_t>(*seed), expires});
     }

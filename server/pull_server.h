@@ -29,6 +29,9 @@ struct ServerConfig {
     // address), as buckets that refill evenly.
     double playerPerMinute = 30;
     double addressPerMinute = 600;
+    // Unspent tickets in time a player may hold: a seed is known before the
+    // pull, and fetching ticket after ticket to pick a kind one must be slow.
+    int maxOpenTickets = 5;
     // Behind a reverse proxy every request comes from the proxy: the
     // player's address is then the last one the proxy adds to X-Forwarded-For.
     bool behindProxy = false;

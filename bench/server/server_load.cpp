@@ -63,6 +63,7 @@ bool measure(const std::string& where, const std::string& label, Figures& out) {
     config.port = 0;
     config.playerPerMinute = 1e9;
     config.addressPerMinute = 1e9;
+    config.maxOpenTickets = PULLS_PER_PLAYER;  // each player's tickets are fetched first
     config.log = [](const std::string&) {};
     PullServer server(config, std::move(db), std::string(64, 'b'));
     if (!server.bind()) return false;

@@ -425,6 +425,24 @@ TEST_P(ServerTest, RequestsPastTheRateAreRefusedAndCountNothing) {
     EXPECT_EQ(std::stol(*checker_->run("SELECT COUNT(*) FROM tickets").rows.at(0).at(0)), 2);
 }
 
+TEST_P(ServerTest, APlayerHoldsOnlyAFewUnspentTickets) {
+    const Credentials who = registerPlayer("Shopper");
+    std::vector<Ticket> held;
+    for (int i = 0; i < 5; ++i) held.push_back(ticket(who));
+    auto sixth = client_->Post("/v1/tickets", who.auth(), "{}", "application/json");
+    ASSERT_TRUE(sixth);
+    EXPECT_EQ(sixth->status, 429);
+    EXPECT_NE(sixth->body.find("unspent tickets"), std::string::npos) << sixth->body;
+    // A pull spends one, and one comes free.
+    auto spent = submit(who, play(held[0], RankedPullPlay{.varied = false}));
+    ASSERT_TRUE(spent);
+    ASSERT_EQ(spent->status, 201) << spent->body;
+    ticket(who);
+    // Tickets that ran out count no more.
+    clock_ += 601;
+    for (int i = 0; i < 5; ++i) ticket(who);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ServerTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
