@@ -11,6 +11,8 @@ packages=(
   xvfb xauth
   emscripten nodejs npm chromium
   brotli python3-fonttools optipng libjpeg-turbo-progs qrencode openssl
+  # the desktop's client of the pull server (online leaderboards)
+  libcpp-httplib-dev
 )
 if [ "${TG_EXTRA_PACKAGES:-}" != "" ]; then
   # shellcheck disable=SC2206
