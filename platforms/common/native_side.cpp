@@ -110,28 +110,32 @@ void NativeSide::askName(const std::string& problem) {
     const std::string prompt =
         (problem.empty() ? "" : problem + " ") +
         "Pick a name for the online leaderboards: up to 20 letters, digits, spaces, - _ or .";
-    effects_.askText("Online leaderboards", prompt, MAX_NAME_LENGTH,
-                     [this](std::optional<std::string> name) {
-                         if (!name) {
-                             boardsAsked_ = false;
-                             showLocalBoards("");
-                             return;
-                         }
-                         const std::string local = displayNameProblem(*name);
-                         if (!local.empty()) {
-                             askName(local);
-                             return;
-                         }
-                         online_->registerPlayer(*name, [this](const std::string& error) {
-                             boardsAsked_ = false;
-                             if (error.empty()) {
-                                 showOnlineBoards();
-                                 return;
-                             }
-                             effects_.log("The online player could not be made: " + error);
-                             showLocalBoards("The name was not taken: " + error);
-                         });
-                     });
+    effects_.askText(
+        "Online leaderboards", prompt, MAX_NAME_LENGTH, [this](std::optional<std::string> name) {
+            if (!name) {
+                boardsAsked_ = false;
+                showLocalBoards("");
+                return;
+            }
+            const std::string local = displayNameProblem(*name);
+            if (!local.empty()) {
+                askName(local);
+                return;
+            }
+            online_->registerPlayer(*name, [this](const std::string& error, bool nameRefused) {
+                boardsAsked_ = false;
+                if (error.empty()) {
+                    showOnlineBoards();
+                    return;
+                }
+                if (nameRefused) {
+                    askName("The name was not taken: " + error + ".");
+                    return;
+                }
+                effects_.log("The online player could not be made: " + error);
+                showLocalBoards("The name was not taken: " + error);
+            });
+        });
 }
 
 std::string NativeSide::handle(const std::string& command) {

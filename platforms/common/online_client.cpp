@@ -157,14 +157,14 @@ void OnlineClient::saveIdentity() {
 }
 
 void OnlineClient::registerPlayer(const std::string& name,
-                                  std::function<void(const std::string&)> done) {
+                                  std::function<void(const std::string&, bool)> done) {
     const std::string problem = displayNameProblem(name);
     if (!problem.empty()) {
-        done(problem);
+        done(problem, true);
         return;
     }
     if (registering_) {
-        done("A name is being registered already.");
+        done("A name is being registered already.", false);
         return;
     }
     registering_ = true;
@@ -172,14 +172,14 @@ void OnlineClient::registerPlayer(const std::string& name,
     transport_.send(r, [this, name, done](const HttpReply& reply) {
         registering_ = false;
         if (reply.status != 201) {
-            done(replyReason(reply));
+            done(replyReason(reply), reply.status == 400);
             return;
         }
         std::optional<JsonValue> v = parseJson(reply.body);
         std::optional<std::string> player = v ? v->stringField("player") : std::nullopt;
         std::optional<std::string> token = v ? v->stringField("token") : std::nullopt;
         if (!player || !token || !isToken(*player) || !isToken(*token)) {
-            done("the server's answer was not understood");
+            done("the server's answer was not understood", false);
             return;
         }
         player_ = *player;
@@ -190,7 +190,7 @@ void OnlineClient::registerPlayer(const std::string& name,
         ticketRetryAt_ = 0;
         saveIdentity();
         log_("Registered on " + address_.text() + " as " + name);
-        done("");
+        done("", false);
         kick();
     });
 }

@@ -84,8 +84,10 @@ public:
     void submitPull(const std::string& json);
     std::size_t queuedPulls() const { return queue_.size(); }
 
-    // Makes the player on the server; `done` hears "" or the reason it failed.
-    void registerPlayer(const std::string& name, std::function<void(const std::string&)> done);
+    // Makes the player on the server; `done` hears "" or the reason it
+    // failed, and whether it was the name that was refused (another may do).
+    void registerPlayer(const std::string& name,
+                        std::function<void(const std::string& error, bool nameRefused)> done);
     // Every board with the player's place; `done` hears them, or an empty
     // list and the reason.
     void fetchBoards(

@@ -178,6 +178,13 @@ void RenderedPlatform::afterUpdate(double dt) {
     sound_.update();
 }
 
+std::vector<std::string> RenderedPlatform::frontBoxText() const {
+    if (boxes_.empty()) return {};
+    std::vector<std::string> out{boxes_.front().title};
+    out.insert(out.end(), boxes_.front().lines.begin(), boxes_.front().lines.end());
+    return out;
+}
+
 void RenderedPlatform::dismissMessageBox() {
     if (textEntryShown())
         finishTextEntry(true);  // its OK button

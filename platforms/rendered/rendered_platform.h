@@ -59,6 +59,8 @@ public:
         return r;
     }
     bool messageBoxShown() const { return !boxes_.empty(); }
+    // The box on top: its title, then its lines; empty when none is up.
+    std::vector<std::string> frontBoxText() const;
     void dismissMessageBox();
     const ScreenControlSet& controls() const { return controls_; }
     const NativeSide& nativeSide() const { return native_; }

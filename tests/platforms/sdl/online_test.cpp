@@ -34,7 +34,7 @@ public:
         server_.Post("/v1/players", [this](const httplib::Request& q, httplib::Response& r) {
             std::optional<JsonValue> v = parseJson(q.body);
             std::optional<std::string> name = v ? v->stringField("name") : std::nullopt;
-            if (!name || !displayNameProblem(*name).empty()) {
+            if (!name || !displayNameProblem(*name).empty() || *name == "Taken") {
                 r.status = 400;
                 r.set_content("{\"error\":\"the name is not allowed\"}", "application/json");
                 return;
@@ -201,7 +201,7 @@ protected:
     void registerAs(OnlineClient& online, const std::string& name) {
         bool answered = false;
         std::string error = "unanswered";
-        online.registerPlayer(name, [&](const std::string& e) {
+        online.registerPlayer(name, [&](const std::string& e, bool) {
             answered = true;
             error = e;
         });
@@ -334,11 +334,14 @@ TEST_F(OnlineTest, ANameTheServerRefusesIsToldAndNothingIsKept) {
     Client c = make(server.address());
     std::string error;
     bool answered = false;
-    c.online->registerPlayer("Bad!", [&](const std::string& e) {
+    bool nameRefused = false;
+    c.online->registerPlayer("Bad!", [&](const std::string& e, bool refused) {
         answered = true;
         error = e;
+        nameRefused = refused;
     });
     EXPECT_TRUE(answered);  // refused here, before the network
+    EXPECT_TRUE(nameRefused);
     EXPECT_NE(error.find("letters, digits"), std::string::npos) << error;
     EXPECT_FALSE(c.online->hasPlayer());
     EXPECT_FALSE(pathExists(dir_ + "/" + ONLINE_PLAYER_FILE));
@@ -460,13 +463,16 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEveryBoard) {
     side.setOnline(c.online.get());
     side.handle("submitDistance 1 150.5");
 
-    // A name the server would refuse is asked again with the reason, then
-    // a good one makes the player.
-    effects.answers = {std::string("no!"), std::string("Ada")};
+    // A name against the rules, then one the server refuses, are each asked
+    // again with the reason; then a good one makes the player.
+    effects.answers = {std::string("no!"), std::string("Taken"), std::string("Ada")};
     EXPECT_EQ(side.handle("showLeaderboards"), "");
-    ASSERT_EQ(effects.prompts.size(), 2u);
-    EXPECT_NE(effects.prompts[1].find("only letters"), std::string::npos) << effects.prompts[1];
     ASSERT_TRUE(pump(*c.online, [&] { return effects.panels.size() == 3; }));
+    ASSERT_EQ(effects.prompts.size(), 3u);
+    EXPECT_NE(effects.prompts[1].find("only letters"), std::string::npos) << effects.prompts[1];
+    EXPECT_NE(effects.prompts[2].find("the name is not allowed"), std::string::npos)
+        << effects.prompts[2];
+    EXPECT_EQ(server.names(), std::vector<std::string>{"Ada"});
     EXPECT_EQ(effects.panels[0].first, "Hot Farm");
     EXPECT_EQ(effects.panels[1].first, "Super Farm");
     const std::vector<std::string> superFarm = {"1. Ada 1  201.25 ft", "2. Bo  150.50 ft",
