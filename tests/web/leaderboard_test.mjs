@@ -192,7 +192,7 @@ async function main() {
     s = await waitFor('a ticket held', (x) => x.online.ticket && !x.panel);
     check(true, 'one pull ticket is held ahead of the next pull');
     const ticketCall = api.heard.find((h) => h.path === '/v1/tickets');
-    check(ticketCall && ticketCall.auth === 'Bearer web2:s3cretweb2',
+    check(ticketCall && ticketCall.auth === 'Bearer web1:s3cretweb1',
       `the ticket is asked with the player's token (${ticketCall && ticketCall.auth})`);
 
     // The player is kept beside the save: a reload knows them.
