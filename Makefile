@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench bench-web fuzz soak balance clean web serve screenshots
+.PHONY: all deps configure build play test bench bench-web fuzz soak balance clean web serve screenshots server bench-server
 
 all: build
 
@@ -54,3 +54,12 @@ balance: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log
+
+# The online boards' server on this machine, with SQLite (docs/server.md);
+# SERVER_ARGS for more options.
+server: build
+	./$(BUILD)/tillgrove-server --host 127.0.0.1 --port $(or $(PORT),8787) --database $(BUILD)/tillgrove-server.db --key-file $(BUILD)/tillgrove-server.key $(SERVER_ARGS)
+
+# Submissions verified and board requests a second, SQLite and PostgreSQL (docs/server.md).
+bench-server: build
+	./$(BUILD)/bench/bench_server --report docs/server-bench.md

@@ -170,23 +170,34 @@ double Race::updateScrollNub(const std::string& knob, double layoutY) {
 }
 
 double Race::setThrottleFromLayoutY(double layoutY) {
-    run_.throttleValue = updateScrollNub("scroller", layoutY);
-    if (run_.car) run_.car->setAccelerating(run_.throttleValue);
+    applyThrottle(updateScrollNub("scroller", layoutY));
     return run_.throttleValue;
 }
 
 double Race::setClutchFromLayoutY(double layoutY) {
-    run_.clutchValue = updateScrollNub("clutch", layoutY);
+    applyClutch(updateScrollNub("clutch", layoutY));
+    return run_.clutchValue;
+}
+
+void Race::applyThrottle(double value) {
+    run_.throttleValue = value;
+    run_.recorder.throttleSet(value);
+    if (run_.car) run_.car->setAccelerating(value);
+}
+
+void Race::applyClutch(double value) {
+    run_.clutchValue = value;
+    run_.recorder.clutchSet(value);
     if (run_.car) {
         const ClutchEffect effect =
             clutchEffect(run_.clutchValue, run_.car->distance, trackDistance);
         run_.car->braking = effect.braking;
         run_.car->halfClutch = effect.halfClutch;
     }
-    return run_.clutchValue;
 }
 
 void Race::pressNitrous() {
+    run_.recorder.nitrousPressed();
     if (!run_.car || run_.boosting) return;
     if (run_.car->speed < NITROUS_MIN_SPEED || run_.car->boostTime <= 0) return;
     run_.boosting = true;

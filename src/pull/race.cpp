@@ -52,6 +52,7 @@ void Race::showAfterLoaded() {
     createControls();
 
     record.addBuiltins();
+    beginRankedPull();
     run_.car = std::make_unique<Car>(playersCar(ctx_, trackDistance));
     Car& car = *run_.car;
     car.trackDistanceScale = trackDistanceScale;
@@ -101,6 +102,7 @@ void Race::update(double delta) {
     if (resourcesAdded && run_.state == State::None) showAfterLoaded();
     if (run_.state == State::None) return;
     Car& car = *run_.car;
+    playRecordedInputs();
 
     for (auto& [name, sc] : screenControls) sc.update(ctx_, delta);
     keyPoll_.poll(ctx_.platform);
@@ -132,6 +134,7 @@ void Race::update(double delta) {
 
     if (!car.isFinished) run_.rollerX -= ROLLER_SPEED * delta;
 
+    recordInputs(delta);
     CarContext context{ctx_.platform, ctx_.random, run_.replayPlaying()};
     car.update(context, delta);
 
@@ -335,6 +338,7 @@ void Race::checkAchievements() {
     ctx_.platform.sendHostCommand("submitDistance " +
                                   std::to_string(leaderboardNumber(selectedTractorClass())) + " " +
                                   formatNumber(maxDistance));
+    submitRankedPull();
 }
 
 // --- what others see -------------------------------------------------------------------

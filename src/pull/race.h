@@ -19,6 +19,7 @@
 #include "base/game_context.h"
 #include "base/screen.h"
 #include "platform/platform.h"
+#include "pull/pull_recording.h"
 #include "pull/pull_snapshot.h"
 #include "pull/race_result_listener.h"
 #include "pull/replay.h"
@@ -72,6 +73,11 @@ public:
         double clutchValue = 0;    // last value of the clutch slider
         std::vector<PointLightId> trackLights;
         bool exitAreaShown = false;  // the result board's "exitPostRace" is on the platform
+        // A ranked pull: the server's ticket, the set-up it was built from and
+        // the inputs of every update until it ended.
+        std::optional<PullTicket> ticket;
+        PullSetup rankedSetup;
+        PullRecorder recorder;
 
         // From the green light until the result board.
         bool started() const { return state == State::Racing || state == State::Replay; }
@@ -105,6 +111,9 @@ public:
     double setThrottleFromLayoutY(double layoutY);
     double setClutchFromLayoutY(double layoutY);
     void pressNitrous();
+    // The sliders' values as the car hears them, from a finger or a replay.
+    void applyThrottle(double value);
+    void applyClutch(double value);
 
     // The tractor, from set-up until leaving.
     Car& tractor() { return *run_.car; }
@@ -136,6 +145,11 @@ private:
     void updateReplayState();
     void updatePostrace(double delta);
     void recordSample(double delta);
+    // Ranked pulls (race_ranked.cpp).
+    void beginRankedPull();
+    void playRecordedInputs();
+    void recordInputs(double delta);
+    void submitRankedPull();
     void playReplay(double delta);
     void showResultBoard();
     void leave(bool fullScreenAd);

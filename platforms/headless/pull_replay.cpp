@@ -1,0 +1,123 @@
+#include "headless/pull_replay.h"
+
+#include <memory>
+
+#include "data/catalogue.h"
+#include "headless/headless_platform.h"
+#include "headless/pull_fingers.h"
+#include "headless/scratch_directory.h"
+#include "pull/scoring.h"
+#include "shell/boot.h"
+#include "shell/game.h"
+
+namespace tg {
+
+PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs) {
+    PullReplayResult out;
+    // The pull saves the game when it is judged: a directory of its own.
+    const ScratchDirectory storage("tillgrove-replay-");
+    if (storage.path().empty()) {
+        out.error = "cannot make a temporary storage directory";
+        return out;
+    }
+    HeadlessPlatform platform(storage.path());
+    platform.setClock(0);
+    // The pull asks for its ticket as in play and is seeded from the answer.
+    platform.setHostReply("pullTicket", "replay " + std::to_string(seed));
+    std::unique_ptr<Game> game = startGame(platform, std::uint64_t{0});
+    applySetup(setup, game->record);
+
+    PullEntry entry;
+    entry.recordedInputs = std::make_shared<PullInputs>(inputs);
+    game->startPull(entry);
+
+    std::size_t update = 0;
+    bool ended = false;
+    for (; update < inputs.size(); ++update) {
+        platform.setAccelerometer(Vec3{inputs.tiltX[update], inputs.tiltY[update], 0});
+        platform.beginFrame();
+        game->update(inputs.frameSeconds[update]);
+        game->render();
+        platform.endFrame();
+        const PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
+        if (!pull.hasTractor) {
+            out.error = "the pull could not be set up";
+            return out;
+        }
+        if (pull.state == "replay" || pull.state == "postrace") {
+            if (pull.result == RACE_RESULT_BAD_START) {
+                // A jumped start is never sent to the boards.
+                out.error = "a bad start is not ranked";
+                return out;
+            }
+            out.distance = pull.maxDistance;
+            ended = true;
+            ++update;
+            break;
+        }
+    }
+    if (!ended) {
+        out.error = "the inputs end before the pull does";
+        return out;
+    }
+    if (update != inputs.size()) {
+        out.error = "the inputs go on after the pull ended";
+        return out;
+    }
+    out.ok = true;
+    return out;
+}
+
+}  // namespace tg
+
+namespace tg {
+
+std::string playRankedPull(const RankedPullPlay& play) {
+    const ScratchDirectory storage("tillgrove-ranked-");
+    if (storage.path().empty()) return "";
+    HeadlessPlatform platform(storage.path());
+    platform.setClock(0);
+    platform.setHostReply("pullTicket", play.ticket + " " + std::to_string(play.seed));
+    std::unique_ptr<Game> game = startGame(platform, std::uint64_t{7});
+    PlayerRecord& record = game->record;
+    record.cars().set(play.tractor, defaultVehicleSave());
+    record.addCarPartsBin(play.tractor);
+    record.setSelectedCar(play.tractor);
+    Value& car = *record.carRecord(play.tractor);
+    for (const auto& [category, part] : play.parts) car.set(category, part);
+    if (!play.gears.empty()) {
+        Value gears = Value::table();
+        for (double ratio : play.gears) gears.append(ratio);
+        car.set("CustomGears", gears);
+    }
+    game->startPull(PullEntry{});
+    PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
+    PullFingers fingers(platform, pull.places);
+    constexpr double STEP = 1.0 / 60;
+    for (int k = 0; k < 60 * 120; ++k) {
+        if (k >= 1) {
+            const double t = k * STEP;
+            if (!play.varied) {
+                fingers.throttle(1);
+            } else {
+                fingers.throttle(
+                    t < 3
+                        ? 0.4
+                        : (t < 6.5 ? 1.0 : (t < 7 ? 0.85 : (t < 9 ? 1.0 : (t < 11 ? 0.7 : 0.95)))));
+                fingers.clutch(t > 1 && t < 2 ? 0.8 : 0);
+                platform.setAccelerometer(t > 8 && t < 10 ? Vec3{0.3, 9.7, 0} : Vec3{0, 9.8, 0});
+            }
+        }
+        platform.beginFrame();
+        game->update(STEP);
+        game->render();
+        platform.endFrame();
+        for (const std::string& command : platform.hostCommands()) {
+            if (command.rfind("submitPull ", 0) == 0) return command.substr(11);
+        }
+        if (!game->pullSnapshot()) break;
+    }
+    return "";
+}
+
+}  // namespace tg

@@ -1,0 +1,43 @@
+#pragma once
+
+// A recorded pull run again on the headless platform: the same game code, the
+// recorded set-up, seed and inputs, one update per recorded frame time. The
+// pull server checks every submitted distance with it.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pull/pull_recording.h"
+
+namespace tg {
+
+struct PullReplayResult {
+    bool ok = false;
+    std::string error;    // why the pull could not be run to its end
+    double distance = 0;  // feet, the pull's greatest distance
+};
+
+PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs);
+
+}  // namespace tg
+
+namespace tg {
+
+// A ranked pull played with fingers on the real pull screen, for tests and
+// benchmarks: the native side answers `pullTicket` with "TICKET SEED".
+struct RankedPullPlay {
+    std::string ticket = "ticket";
+    std::uint32_t seed = 1;
+    std::string tractor = "Big Yeller";
+    std::vector<std::pair<std::string, std::string>> parts{};  // category, part installed
+    std::vector<double> gears{};                               // custom ratios, or none
+    // Throttle in steps over the pull, the clutch touched early, a tilt held.
+    bool varied = true;
+};
+
+// The `submitPull` JSON the game sent, or "" when it sent none.
+std::string playRankedPull(const RankedPullPlay& play);
+
+}  // namespace tg

@@ -1,0 +1,94 @@
+// tillgrove-server: the online boards. See docs/server.md.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "pull_server.h"
+
+namespace {
+
+tg::server::PullServer* running = nullptr;
+
+void onSignal(int) {
+    if (running != nullptr) running->stop();
+}
+
+void usage() {
+    std::cerr
+        << "usage: tillgrove-server [--host ADDR] [--port N] [--database FILE|postgresql://...]\n"
+           "                        [--key-file FILE] [--player-rate N] [--address-rate N]\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tg::server::ServerConfig config;
+    std::string database = "tillgrove-server.db";
+    std::string keyFile = "tillgrove-server.key";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--host")
+            config.host = value();
+        else if (arg == "--port")
+            config.port = std::atoi(value().c_str());
+        else if (arg == "--database")
+            database = value();
+        else if (arg == "--key-file")
+            keyFile = value();
+        else if (arg == "--player-rate")
+            config.playerPerMinute = std::atof(value().c_str());
+        else if (arg == "--address-rate")
+            config.addressPerMinute = std::atof(value().c_str());
+        else {
+            usage();
+            return 2;
+        }
+    }
+    // The key may also come from the environment, never from the program.
+    std::string error;
+    std::optional<std::string> key;
+    if (const char* fromEnv = std::getenv("TILLGROVE_SERVER_KEY"); fromEnv && *fromEnv) {
+        key = fromEnv;
+    } else {
+        key = tg::server::loadOrCreateKey(keyFile, error);
+    }
+    if (!key || key->size() < 32) {
+        std::cerr << "tillgrove-server: " << (error.empty() ? "the key is too short" : error)
+                  << "\n";
+        return 1;
+    }
+    try {
+        std::unique_ptr<tg::server::Database> db = tg::server::openDatabase(database);
+        const int version = tg::server::migrate(*db);
+        const std::string kind = db->kind();
+        tg::server::PullServer server(config, std::move(db), *key);
+        if (!server.bind()) {
+            std::cerr << "tillgrove-server: cannot listen on " << config.host << ":" << config.port
+                      << "\n";
+            return 1;
+        }
+        running = &server;
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        std::cerr << "tillgrove-server: listening on http://" << config.host << ":" << server.port()
+                  << " (" << kind << ", schema " << version << ")" << std::endl;
+        server.run();
+        running = nullptr;
+    } catch (const std::exception& e) {
+        std::cerr << "tillgrove-server: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,472 @@
+#include "pull_server.h"
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "crypto.h"
+#include "data/json.h"
+#include "headless/pull_replay.h"
+#include "setup_check.h"
+
+namespace tg::server {
+
+namespace {
+
+inline constexpr std::size_t KEY_BYTES = 32;
+inline constexpr std::size_t ID_BYTES = 16;
+inline constexpr std::size_t TOKEN_BYTES = 32;
+inline constexpr std::size_t MAX_NAME = 20;
+inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
+inline constexpr int TOP_ROWS = 10;
+
+std::string errorBody(const std::string& reason) {
+    return "{\"error\":" + jsonString(reason) + "}";
+}
+
+bool validName(const std::string& name) {
+    if (name.empty() || name.size() > MAX_NAME) return false;
+    bool visible = false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
+        if (!ok) return false;
+        visible = visible || c != ' ';
+    }
+    return visible;
+}
+
+// The "name" of a body {"name":"..."}, or none.
+std::optional<std::string> nameFromBody(const std::string& body) {
+    std::string error;
+    std::optional<Value> v = parseJson(body, error);
+    if (!v || !v->isTable() || !v->get("name").isString()) return std::nullopt;
+    return v->get("name").asString();
+}
+
+double number(const std::optional<std::string>& text) {
+    return text ? std::strtod(text->c_str(), nullptr) : 0;
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(sep, start);
+        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return out;
+        start = at + 1;
+    }
+}
+
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    std::int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+std::optional<std::string> loadOrCreateKey(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        const std::optional<std::string> key = randomHex(KEY_BYTES);
+        if (!key) {
+            error = "no random bytes for a key";
+            return std::nullopt;
+        }
+        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0) {
+            error = "cannot make the key file " + path;
+            return std::nullopt;
+        }
+        const bool written =
+            ::write(out, key->data(), key->size()) == static_cast<ssize_t>(key->size()) &&
+            ::fsync(out) == 0;
+        ::close(out);
+        if (!written) {
+            ::unlink(path.c_str());
+            error = "cannot write the key file " + path;
+            return std::nullopt;
+        }
+        return key;
+    }
+    if (fd < 0) {
+        error = "cannot read the key file " + path;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        error = "the key file " + path + " may be read by others: chmod 600 it";
+        return std::nullopt;
+    }
+    std::string key(256, '\0');
+    const ssize_t n = ::read(fd, key.data(), key.size());
+    ::close(fd);
+    if (n < static_cast<ssize_t>(KEY_BYTES)) {
+        error = "the key file " + path + " holds too short a key";
+        return std::nullopt;
+    }
+    key.resize(static_cast<std::size_t>(n));
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+    return key;
+}
+
+PullServer::PullServer(ServerConfig config, std::unique_ptr<Database> db, std::string key)
+    : config_(std::move(config)),
+      db_(std::move(db)),
+      key_(std::move(key)),
+      http_(std::make_unique<httplib::Server>()) {
+    routes();
+}
+
+PullServer::~PullServer() {
+    stop();
+}
+
+std::int64_t PullServer::now() const {
+    if (config_.clock) return config_.clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void PullServer::log(const std::string& line) const {
+    if (config_.log) {
+        config_.log(line);
+    } else {
+        std::cerr << line << std::endl;
+    }
+}
+
+bool PullServer::bind() {
+    if (config_.port == 0) {
+        port_ = http_->bind_to_any_port(config_.host.c_str());
+        return port_ > 0;
+    }
+    if (!http_->bind_to_port(config_.host.c_str(), config_.port)) return false;
+    port_ = config_.port;
+    return true;
+}
+
+void PullServer::run() {
+    http_->listen_after_bind();
+}
+
+void PullServer::stop() {
+    if (http_) http_->stop();
+}
+
+bool PullServer::allow(const std::string& key, double perMinute) {
+    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+    std::lock_guard<std::mutex> lock(bucketMutex_);
+    // A flood of addresses must not grow the table without end: full buckets
+    // carry no state and are dropped.
+    if (buckets_.size() > 100000) {
+        for (auto it = buckets_.begin(); it != buckets_.end();) {
+            if (ms - it->second.updatedMs > 60000)
+                it = buckets_.erase(it);
+            else
+                ++it;
+        }
+    }
+    auto [it, fresh] = buckets_.try_emplace(key, Bucket{perMinute, ms});
+    Bucket& b = it->second;
+    if (!fresh) {
+        b.tokens = std::min(perMinute, b.tokens + (ms - b.updatedMs) * perMinute / 60000.0);
+        b.updatedMs = ms;
+    }
+    if (b.tokens < 1) return false;
+    b.tokens -= 1;
+    return true;
+}
+
+std::optional<PullServer::Player> PullServer::authenticate(const std::string& header) {
+    const std::string prefix = "Bearer ";
+    if (header.rfind(prefix, 0) != 0) return std::nullopt;
+    const std::string credentials = header.substr(prefix.size());
+    const std::size_t colon = credentials.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const std::string id = credentials.substr(0, colon);
+    const std::string hash = sha256Hex(credentials.substr(colon + 1));
+    SqlResult r;
+    {
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        r = db_->run("SELECT token_hash, name FROM players WHERE id = $1", {id});
+    }
+    // Compared in full even for an unknown player, so the time says nothing.
+    const std::string stored = r.rows.empty() ? std::string(hash.size(), '0') : *r.rows[0][0];
+    if (!constantTimeEqual(hash, stored) || r.rows.empty()) return std::nullopt;
+    return Player{id, r.rows[0][1].value_or("")};
+}
+
+PullServer::Answer PullServer::registerPlayer(const std::string& body) {
+    const std::optional<std::string> name = nameFromBody(body);
+    if (!name || !validName(*name))
+        return {400, errorBody("a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', "
+                               "and not only spaces")};
+    const std::optional<std::string> id = randomHex(ID_BYTES);
+    const std::optional<std::string> token = randomHex(TOKEN_BYTES);
+    if (!id || !token) return {500, errorBody("no random bytes; try again later")};
+    {
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        db_->run("INSERT INTO players (id, token_hash, name, created) VALUES ($1, $2, $3, $4)",
+                 {*id, sha256Hex(*token), *name, now()});
+    }
+    return {201, "{\"player\":" + jsonString(*id) + ",\"token\":" + jsonString(*token) + "}"};
+}
+
+PullServer::Answer PullServer::renamePlayer(const Player& player, const std::string& body) {
+    const std::optional<std::string> name = nameFromBody(body);
+    if (!name || !validName(*name))
+        return {400, errorBody("a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', "
+                               "and not only spaces")};
+    {
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        db_->run("UPDATE players SET name = $1 WHERE id = $2", {*name, player.id});
+    }
+    return {200, "{\"player\":" + jsonString(player.id) + ",\"name\":" + jsonString(*name) + "}"};
+}
+
+PullServer::Answer PullServer::issueTicket(const Player& player) {
+    const std::optional<std::string> id = randomHex(ID_BYTES);
+    const std::optional<std::uint32_t> seed = randomSeed();
+    if (!id || !seed) return {500, errorBody("no random bytes; try again later")};
+    const std::int64_t issued = now();
+    const std::int64_t expires = issued + config_.ticketSeconds;
+    const std::string signedPart =
+        *id + "." + std::to_string(*seed) + "." + std::to_string(expires);
+    const std::string mac = hmacSha256Hex(key_, signedPart + "." + player.id);
+    {
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        // The player's tickets that ran out unused go as new ones come.
+        db_->run("DELETE FROM tickets WHERE player = $1 AND used = 0 AND expires < $2",
+                 {player.id, issued});
+        db_->run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ($1, $2, $3, $4, 0)",
+                 {*id, player.id, static_cast<std::int64_t>(*seed), expires});
+    }
+    return {201, "{\"ticket\":" + jsonString(signedPart + "." + mac) + ",\"seed\":" +
+                     std::to_string(*seed) + ",\"expires\":" + std::to_string(expires) + "}"};
+}
+
+int PullServer::rankOf(int board, double best) {
+    const SqlResult r = db_->run(
+        "SELECT COUNT(*) FROM (SELECT player, MAX(distance) AS best FROM pulls WHERE board = $1 "
+        "GROUP BY player) AS bests WHERE bests.best > $2",
+        {board, best});
+    return 1 + static_cast<int>(number(r.rows.at(0).at(0)));
+}
+
+PullServer::Answer PullServer::submitPull(const Player& player, const std::string& body,
+                                          const std::string& address) {
+    auto refuse = [&](int status, const std::string& reason) {
+        log("refused pull from player " + player.id + " at " + address + ": " + reason);
+        return Answer{status, errorBody(reason)};
+    };
+    PullSubmission s;
+    std::string error;
+    if (!decodeSubmission(body, s, error)) return refuse(400, error);
+
+    // The ticket: signed by this server, for this player, unused, in time.
+    const std::vector<std::string> fields = split(s.ticket, '.');
+    if (fields.size() != 4 ||
+        !constantTimeEqual(
+            hmacSha256Hex(key_, fields[0] + "." + fields[1] + "." + fields[2] + "." + player.id),
+            fields[3])) {
+        return refuse(409, "the ticket is unknown or not this player's");
+    }
+    const std::int64_t at = now();
+    std::uint32_t seed = 0;
+    {
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        const SqlResult r =
+            db_->run("SELECT seed, expires, used FROM tickets WHERE id = $1 AND player = $2",
+                     {fields[0], player.id});
+        if (r.rows.empty()) return refuse(409, "the ticket is unknown or not this player's");
+        if (r.rows[0][2].value_or("0") != "0") return refuse(409, "the ticket was used already");
+        if (number(r.rows[0][1]) <= static_cast<double>(at))
+            return refuse(409, "the ticket has expired");
+        seed = static_cast<std::uint32_t>(number(r.rows[0][0]));
+    }
+
+    if (const std::optional<std::string> problem = submissionProblem(s))
+        return refuse(422, *problem);
+    const PullReplayResult replay = replayPull(s.setup, seed, s.inputs);
+    if (!replay.ok) return refuse(422, "the pull does not run again: " + replay.error);
+    if (replay.distance != s.distance)
+        return refuse(422, "the pull run again reaches " + jsonNumber(replay.distance) +
+                               " ft, not the " + jsonNumber(s.distance) + " ft claimed");
+
+    std::lock_guard<std::mutex> lock(dbMutex_);
+    Transaction tx(*db_);
+    // Taking the ticket is one statement in the database, so two servers
+    // sharing it cannot both take it.
+    const SqlResult taken = db_->run(
+        "UPDATE tickets SET used = 1 WHERE id = $1 AND player = $2 AND used = 0 AND expires > $3",
+        {fields[0], player.id, at});
+    if (taken.affected != 1) return refuse(409, "the ticket was used already");
+    db_->run(
+        "INSERT INTO pulls (ticket, player, board, distance, created) VALUES ($1, $2, $3, $4, $5)",
+        {fields[0], player.id, s.board, s.distance, at});
+    const SqlResult best = db_->run(
+        "SELECT MAX(distance) FROM pulls WHERE board = $1 AND player = $2", {s.board, player.id});
+    const int rank = rankOf(s.board, number(best.rows.at(0).at(0)));
+    tx.commit();
+    log("ranked pull from player " + player.id + ": board " + std::to_string(s.board) + ", " +
+        jsonNumber(s.distance) + " ft, rank " + std::to_string(rank));
+    return {201, "{\"accepted\":true,\"board\":" + std::to_string(s.board) + ",\"distance\":" +
+                     jsonNumber(s.distance) + ",\"rank\":" + std::to_string(rank) + "}"};
+}
+
+PullServer::Answer PullServer::board(int board, const std::string& player) {
+    std::lock_guard<std::mutex> lock(dbMutex_);
+    const SqlResult top = db_->run(
+        "SELECT players.name, bests.best FROM (SELECT player, MAX(distance) AS best FROM pulls "
+        "WHERE board = $1 GROUP BY player) AS bests JOIN players ON players.id = bests.player "
+        "ORDER BY bests.best DESC, players.id LIMIT $2",
+        {board, TOP_ROWS});
+    std::string rows;
+    int rank = 0;
+    double previous = 0;
+    for (std::size_t i = 0; i < top.rows.size(); ++i) {
+        const double distance = number(top.rows[i][1]);
+        // Equal distances share a rank.
+        if (i == 0 || distance != previous) rank = static_cast<int>(i) + 1;
+        previous = distance;
+        if (i > 0) rows += ",";
+        rows += "{\"rank\":" + std::to_string(rank) +
+                ",\"name\":" + jsonString(top.rows[i][0].value_or("")) +
+                ",\"distance\":" + jsonNumber(distance) + "}";
+    }
+    std::string you = "null";
+    if (!player.empty()) {
+        const SqlResult best = db_->run(
+            "SELECT MAX(distance) FROM pulls WHERE board = $1 AND player = $2", {board, player});
+        if (!best.rows.empty() && best.rows[0][0]) {
+            const double distance = number(best.rows[0][0]);
+            you = "{\"rank\":" + std::to_string(rankOf(board, distance)) +
+                  ",\"distance\":" + jsonNumber(distance) + "}";
+        }
+    }
+    return {200,
+            "{\"board\":" + std::to_string(board) + ",\"top\":[" + rows + "],\"you\":" + you + "}"};
+}
+
+void PullServer::routes() {
+    httplib::Server& http = *http_;
+    http.set_payload_max_length(config_.maxBodyBytes);
+
+    auto send = [](httplib::Response& res, const Answer& a) {
+        res.status = a.status;
+        res.set_content(a.body, "application/json");
+    };
+    // Every request: its address's rate, and a body over the limit refused
+    // from its header, before a byte of it is read.
+    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        const std::string length = req.get_header_value("Content-Length");
+        const std::optional<std::int64_t> bytes = wholeNumber(length);
+        if (!length.empty() &&
+            (!bytes || *bytes > static_cast<std::int64_t>(config_.maxBodyBytes))) {
+            log("refused a body of " + length + " bytes from " + req.remote_addr);
+            res.status = 413;
+            res.set_header("Connection", "close");
+            res.set_content(errorBody("the body is over the limit of " +
+                                      std::to_string(config_.maxBodyBytes) + " bytes"),
+                            "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!allow("address " + req.remote_addr, config_.addressPerMinute)) {
+            res.status = 429;
+            res.set_header("Retry-After", "60");
+            res.set_content(errorBody("too many requests from this address; try again later"),
+                            "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        const char* reason = res.status == 404   ? "no such resource"
+                             : res.status == 413 ? "the body is over the limit"
+                             : res.status == 405 ? "method not allowed"
+                                                 : "the request was refused";
+        res.set_content(errorBody(reason), "application/json");
+    });
+    http.set_exception_handler(
+        [this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+            try {
+                if (ep) std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                log(std::string("request failed: ") + e.what());
+            } catch (...) {
+                log("request failed");
+            }
+            res.status = 500;
+            res.set_content(errorBody("the server failed; try again later"), "application/json");
+        });
+
+    // Runs `handler` for an authenticated player, 401 otherwise; `limited`
+    // calls also count against the player's rate.
+    using Authed = std::function<Answer(const Player&, const httplib::Request&)>;
+    auto authed = [this, send](bool limited, Authed handler) {
+        return [this, send, limited, handler](const httplib::Request& req, httplib::Response& res) {
+            const std::optional<Player> player =
+                authenticate(req.get_header_value("Authorization"));
+            if (!player) {
+                const std::string why = req.has_header("Authorization")
+                                            ? "unknown player or wrong token"
+                                            : "no Authorization: Bearer PLAYER:TOKEN header";
+                log("refused " + req.method + " " + req.path + " from " + req.remote_addr + ": " +
+                    why);
+                send(res, {401, errorBody(why)});
+                return;
+            }
+            if (limited && !allow("player " + player->id, config_.playerPerMinute)) {
+                res.set_header("Retry-After", "60");
+                send(res, {429, errorBody("too many requests from this player; try again later")});
+                return;
+            }
+            send(res, handler(*player, req));
+        };
+    };
+
+    http.Get("/v1/health", [send](const httplib::Request&, httplib::Response& res) {
+        send(res, {200, "{\"ok\":true}"});
+    });
+    http.Post("/v1/players", [this, send](const httplib::Request& req, httplib::Response& res) {
+        send(res, registerPlayer(req.body));
+    });
+    http.Put("/v1/players/me", authed(false, [this](const Player& p, const httplib::Request& req) {
+                 return renamePlayer(p, req.body);
+             }));
+    http.Post("/v1/tickets", authed(true, [this](const Player& p, const httplib::Request&) {
+                  return issueTicket(p);
+              }));
+    http.Post("/v1/pulls", authed(true, [this](const Player& p, const httplib::Request& req) {
+                  return submitPull(p, req.body, req.remote_addr);
+              }));
+    http.Get(R"(/v1/boards/(\d{1,3}))",
+             [this, send](const httplib::Request& req, httplib::Response& res) {
+                 const int n = std::atoi(req.matches[1].str().c_str());
+                 if (n < 0 || n >= BOARD_COUNT) {
+                     send(res, {404, errorBody("no board " + std::to_string(n))});
+                     return;
+                 }
+                 send(res, board(n, req.get_param_value("player")));
+             });
+}
+
+}  // namespace tg::server

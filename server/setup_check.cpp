@@ -1,0 +1,95 @@
+#include "setup_check.h"
+
+#include <cmath>
+#include <set>
+
+#include "data/catalogue.h"
+#include "pull/scoring.h"
+#include "screens/gear_math.h"
+#include "screens/item_browser.h"
+
+namespace tg::server {
+
+namespace {
+
+inline constexpr double FIXED_STEP = 1.0 / 60;  // seconds: every host updates at this
+inline constexpr const char* ADJUSTABLE_TRANSMISSION = "Adj. Trans";
+inline constexpr double MAX_TILT = 1000;  // m/s^2, far beyond any sensor
+
+// The part categories the shop and garage offer for every tractor.
+std::set<std::string> ownableCategories() {
+    std::set<std::string> out;
+    for (const CategoryGroup& group : browserCategoryTree(false)) {
+        for (const std::string& category : group.children) {
+            if (catalogue().categoryKind(category) == ItemKind::Part) out.insert(category);
+        }
+    }
+    return out;
+}
+
+bool within(double value, double lo, double hi) {
+    return std::isfinite(value) && value >= lo && value <= hi;
+}
+
+}  // namespace
+
+std::optional<std::string> submissionProblem(const PullSubmission& s) {
+    const Catalogue& items = catalogue();
+    const TractorItem* tractor = items.tractor(s.setup.tractor);
+    if (tractor == nullptr) return "no tractor named \"" + s.setup.tractor + "\"";
+    if (s.board != leaderboardNumber(tractor->carClass))
+        return "board " + std::to_string(s.board) + " is not the board of the " +
+               tractor->carClass + " class";
+
+    static const std::set<std::string> ownable = ownableCategories();
+    std::set<std::string> seen;
+    bool adjustable = false;
+    for (const auto& [category, part] : s.setup.parts) {
+        if (ownable.count(category) == 0 || items.findPart(category, part) == nullptr)
+            return "the part \"" + part + "\" in \"" + category + "\" does not fit the tractor";
+        if (!seen.insert(category).second) return "two parts in \"" + category + "\"";
+        adjustable = adjustable || part == ADJUSTABLE_TRANSMISSION;
+    }
+
+    if (!s.setup.gears.empty()) {
+        if (!adjustable) return "custom gear ratios without the adjustable transmission";
+        if (s.setup.gears.size() != static_cast<std::size_t>(tractor->gears))
+            return "the tractor has " + std::to_string(tractor->gears) + " gears, not " +
+                   std::to_string(s.setup.gears.size());
+        for (std::size_t i = 0; i < s.setup.gears.size(); ++i) {
+            const GearRange& range = GEAR_RANGES[i];
+            if (!within(s.setup.gears[i], range.lower, range.upper))
+                return "gear " + std::to_string(i + 1) +
+                       "'s ratio is outside the gear panel's range";
+        }
+    }
+
+    std::set<std::string> serviced;
+    for (const PullServiceLevel& level : s.setup.service) {
+        const ServiceItem* item = items.findService(level.category, level.item);
+        if (item == nullptr)
+            return "no service item \"" + level.item + "\" in \"" + level.category + "\"";
+        if (!serviced.insert(level.category).second)
+            return "two service items in \"" + level.category + "\"";
+        // Levels fall by one a pull and may go below zero; a fill sets the amount.
+        if (!within(level.level, -1e9, item->amount))
+            return "the level of \"" + level.item + "\" is more than a fill holds";
+    }
+    // No screen sells the nitrous kit or fills its tank.
+    if (s.setup.nitrous && *s.setup.nitrous != 0) return "a nitrous tank no screen fills";
+
+    const PullInputs& in = s.inputs;
+    for (double seconds : in.frameSeconds) {
+        if (seconds != FIXED_STEP) return "a frame time other than the fixed 1/60 s step";
+    }
+    for (std::size_t k = 0; k < in.size(); ++k) {
+        if (!within(in.throttle[k], 0, 1) || !within(in.clutch[k], 0, 1))
+            return "a slider value outside 0 to 1";
+        if (!within(in.tiltX[k], -MAX_TILT, MAX_TILT) || !within(in.tiltY[k], -MAX_TILT, MAX_TILT))
+            return "a tilt no sensor reads";
+    }
+    if (!std::isfinite(s.distance)) return "no distance";
+    return std::nullopt;
+}
+
+}  // namespace tg::server

@@ -1,0 +1,63 @@
+// Ranked pulls: the server's ticket seeds the pull, the inputs of every
+// update are recorded, and the whole pull goes to the server to be run again.
+#include <algorithm>
+
+#include "data/player_record.h"
+#include "pull/race.h"
+#include "pull/scoring.h"
+
+namespace tg {
+
+namespace {
+
+bool listHolds(const std::vector<int>& list, int index) {
+    return std::binary_search(list.begin(), list.end(), index);
+}
+
+}  // namespace
+
+void Race::beginRankedPull() {
+    const std::string board = std::to_string(leaderboardNumber(selectedTractorClass()));
+    run_.ticket = parseTicketReply(ctx_.platform.sendHostCommand("pullTicket " + board));
+    if (!run_.ticket) return;  // offline: the pull plays as it always has, unranked
+    // Every draw of the pull, the track's randomness first, comes from the
+    // seed the server signed.
+    ctx_.random.seed(run_.ticket->seed);
+    run_.rankedSetup = captureSetup(ctx_.record);
+}
+
+void Race::playRecordedInputs() {
+    const PullInputs* inputs = ctx_.controller.pullEntry().recordedInputs.get();
+    if (inputs == nullptr) return;
+    const std::size_t update = run_.recorder.inputs().size();
+    if (update >= inputs->size()) return;
+    const int index = static_cast<int>(update);
+    if (listHolds(inputs->throttleSet, index)) applyThrottle(inputs->throttle[update]);
+    if (listHolds(inputs->clutchSet, index)) applyClutch(inputs->clutch[update]);
+    if (listHolds(inputs->nitrousPressed, index)) pressNitrous();
+}
+
+void Race::recordInputs(double delta) {
+    if (run_.state != State::Prerace && run_.state != State::Counting &&
+        run_.state != State::Racing) {
+        return;
+    }
+    const Vec3 tilt = ctx_.platform.accelerometer();
+    run_.recorder.sample(delta, tilt.x, tilt.y);
+    // A pull that never ends is not worth sending.
+    if (run_.recorder.inputs().size() > MAX_PULL_UPDATES) run_.ticket.reset();
+}
+
+void Race::submitRankedPull() {
+    if (!run_.ticket) return;
+    PullSubmission submission;
+    submission.ticket = run_.ticket->ticket;
+    submission.board = leaderboardNumber(selectedTractorClass());
+    submission.distance = run_.car->maxDistance;
+    submission.setup = run_.rankedSetup;
+    submission.inputs = run_.recorder.inputs();
+    run_.ticket.reset();
+    ctx_.platform.sendHostCommand("submitPull " + encodeSubmission(submission));
+}
+
+}  // namespace tg
