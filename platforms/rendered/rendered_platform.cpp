@@ -205,16 +205,16 @@ void RenderedPlatform::drawBox(const Box& box) {
     for (const std::string& l : box.lines)
         for (const std::string& part : wrap(renderer_, l, BOX_TEXT_WIDTH * s))
             lines.push_back(part);
+    if (box.entry) lines.push_back("");  // the typed line
     const double bw = std::min(BOX_WIDTH * s, w * 0.95);
     const double bh = (150 + BOX_LINE * static_cast<double>(lines.size())) * s;
     const double left = (w - bw) / 2, top = (h - bh) / 2;
     renderer_.drawRect(0, 0, w, h, BOX_SHADE);
     renderer_.drawRect(left - 3 * s, top - 3 * s, bw + 6 * s, bh + 6 * s, BOX_EDGE);
     renderer_.drawRect(left, top, bw, bh, BOX_PANEL);
-    if (box.entry) lines.push_back("");  // the typed line
     renderer_.drawTextColoured("ui", box.title, w / 2, top + 32 * s, true, BOX_EDGE);
     if (box.entry) {
-        const double y = top + (78 + BOX_LINE * static_cast<double>(lines.size() - 1)) * s;
+        const double y = top + (90 + BOX_LINE * static_cast<double>(lines.size() - 1)) * s;
         renderer_.drawRect(left + 40 * s, y - 20 * s, bw - 80 * s, 40 * s, TEXT_LIGHT);
         renderer_.drawTextColoured("ui", box.text + "_", w / 2, y, true, TEXT_DARK);
         lines.pop_back();

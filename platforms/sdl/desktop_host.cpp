@@ -1,6 +1,7 @@
 #include "sdl/desktop_host.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -195,7 +196,10 @@ int runDesktop(int argc, char** argv) {
             OnlineStorage storage{
                 paths.storage, [&files](const std::string& path) { return files.readFile(path); },
                 [&files](const std::string& path, const std::string& text, std::string* error) {
-                    return files.writeFileAtomically(path, text, error);
+                    // The player's token is for this user alone.
+                    const bool written = files.writeFileAtomically(path, text, error);
+                    if (written) ::chmod(path.c_str(), 0600);
+                    return written;
                 }};
             online = std::make_unique<OnlineClient>(
                 *server, *http, storage, [&files] { return files.wallClockSeconds(); },
