@@ -454,6 +454,41 @@ TEST_F(OnlineTest, TheQueueSurvivesARestartWhileTheServerIsDown) {
     EXPECT_EQ(file(ONLINE_QUEUE_FILE), "");
 }
 
+TEST_F(OnlineTest, AnHttpsServerWithAnUntrustedCertificateHearsNothing) {
+    // A certificate no authority signed: whoever holds it is not told the token.
+    const std::string cert = dir_ + "/cert.pem", key = dir_ + "/key.pem";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl could not make a certificate";
+    httplib::SSLServer impostor(cert.c_str(), key.c_str());
+    std::atomic<int> heard{0};
+    impostor.Post("/v1/tickets", [&](const httplib::Request&, httplib::Response& r) {
+        ++heard;
+        r.status = 201;
+    });
+    const int port = impostor.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { impostor.listen_after_bind(); });
+    while (!impostor.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    HttpWorker http(*parseServerAddress("https://127.0.0.1:" + std::to_string(port), nullptr));
+    std::optional<HttpReply> reply;
+    http.send(HttpRequest{"POST", "/v1/tickets", "{}", "Bearer p1:secret1"},
+              [&](const HttpReply& r) { reply = r; });
+    const auto giveUp = std::chrono::steady_clock::now() + WATCHDOG;
+    while (!reply && std::chrono::steady_clock::now() < giveUp) {
+        http.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    impostor.stop();
+    t.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 0);
+    EXPECT_NE(reply->error, "");
+    EXPECT_EQ(heard.load(), 0);
+}
+
 TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEveryBoard) {
     TestServer server;
     Client c = make(server.address());
