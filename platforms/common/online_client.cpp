@@ -1,6 +1,7 @@
 #include "common/online_client.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,21 @@ std::optional<std::uint32_t> seedOf(const JsonValue* v) {
     const unsigned long long n = std::strtoull(v->text.c_str(), nullptr, 10);
     if (n > 4294967295ULL) return std::nullopt;
     return static_cast<std::uint32_t>(n);
+}
+
+std::string urlEncoded(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", u);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 bool refusedForGood(int status) {
@@ -357,25 +373,22 @@ void OnlineClient::fetchBoards(
     gather->done = std::move(done);
     for (int board = 0; board < BOARD_COUNT; ++board) {
         std::string p = "/v1/boards/" + std::to_string(board);
-        if (hasPlayer()) p += "?player=" + player_;
-        transport_.send(HttpRequest{"GET", p, "", hasPlayer() ? authorization() : ""},
-                        [gather, board](const HttpReply& reply) {
-                            std::optional<OnlineBoard> b;
-                            if (reply.status == 200) b = parseBoard(reply.body, board);
-                            if (b)
-                                gather->boards.push_back(*b);
-                            else if (gather->error.empty())
-                                gather->error = reply.status == 200
-                                                    ? "the server's answer was not understood"
+        if (hasPlayer()) p += "?player=" + urlEncoded(player_);
+        // The boards are public: the token stays at home.
+        transport_.send(HttpRequest{"GET", p, "", ""}, [gather, board](const HttpReply& reply) {
+            std::optional<OnlineBoard> b;
+            if (reply.status == 200) b = parseBoard(reply.body, board);
+            if (b)
+                gather->boards.push_back(*b);
+            else if (gather->error.empty())
+                gather->error = reply.status == 200 ? "the server's answer was not understood"
                                                     : replyReason(reply);
-                            if (--gather->left > 0) return;
-                            std::sort(gather->boards.begin(), gather->boards.end(),
-                                      [](const OnlineBoard& a, const OnlineBoard& b) {
-                                          return a.board < b.board;
-                                      });
-                            if (!gather->error.empty()) gather->boards.clear();
-                            gather->done(gather->boards, gather->error);
-                        });
+            if (--gather->left > 0) return;
+            std::sort(gather->boards.begin(), gather->boards.end(),
+                      [](const OnlineBoard& a, const OnlineBoard& b) { return a.board < b.board; });
+            if (!gather->error.empty()) gather->boards.clear();
+            gather->done(gather->boards, gather->error);
+        });
     }
 }
 

@@ -76,6 +76,7 @@ public:
         });
         server_.Get(R"(/v1/boards/(\d+))", [this](const httplib::Request& q, httplib::Response& r) {
             const std::string board = q.matches[1];
+            if (q.has_header("Authorization")) ++boardsWithToken_;
             const bool you = q.get_param_value("player") == "p1";
             r.set_content("{\"board\":" + board + ",\"top\":[{\"rank\":1,\"name\":\"Ada " + board +
                               "\",\"distance\":201.25},{\"rank\":2,\"name\":\"Bo\",\"distance\":"
@@ -112,6 +113,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return tickets_;
     }
+    int boardsWithToken() const { return boardsWithToken_.load(); }
     std::vector<std::string> names() {
         std::lock_guard<std::mutex> lock(mutex_);
         return names_;
@@ -134,6 +136,7 @@ private:
     std::vector<std::string> names_, pulls_;
     std::deque<int> pullStatuses_;
     int tickets_ = 0;
+    std::atomic<int> boardsWithToken_{0};
     double clock_ = 1000000;
     std::optional<double> ticketExpires_;
 };
@@ -514,6 +517,7 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEveryBoard) {
                                                 "Ada: rank 2, 150.50 ft",
                                                 "Best on this device: 150.50 ft"};
     EXPECT_EQ(effects.panels[1].second, superFarm);
+    EXPECT_EQ(server.boardsWithToken(), 0);  // public: asked without the token
 
     // Ranked pulls go through the same side.
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
