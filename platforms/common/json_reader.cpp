@@ -99,6 +99,8 @@ struct Reader {
                         unsigned long low = 0;
                         if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                        return false;  // half a pair is no character
                     }
                     appendUtf8(out, cp);
                     break;

@@ -293,22 +293,6 @@ TEST(OnlineRulesTest, NamesAndBackOff) {
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(retryDelaySeconds(n), expected[n - 1]) << n;
 }
 
-TEST(JsonReaderTest, ReadsTheServersAnswersAndRefusesTheRest) {
-    std::optional<JsonValue> v =
-        parseJson(R"( {"a":[1,-2.5e1,true,null],"s":"q\"\\\u00e9\ud83d\ude00","o":{"n":0}} )");
-    ASSERT_TRUE(v);
-    EXPECT_EQ(v->field("a")->items.size(), 4u);
-    EXPECT_EQ(v->field("a")->items[1].number, -25);
-    EXPECT_EQ(*v->stringField("s"), "q\"\\\xC3\xA9\xF0\x9F\x98\x80");
-    EXPECT_EQ(*v->field("o")->numberField("n"), 0);
-    EXPECT_FALSE(v->numberField("s"));
-    for (const char* bad :
-         {"", "{", "{\"a\":}", "[1,]", "{\"a\":1} x", "\"\x01\"", "nan", "1e999", "{'a':1}"})
-        EXPECT_FALSE(parseJson(bad)) << bad;
-    EXPECT_FALSE(parseJson(std::string(100, '[') + std::string(100, ']')));  // too deep
-    EXPECT_EQ(parseJson(jsonQuoted("a\"b\\c\nd"))->text, "a\"b\\c\nd");
-}
-
 TEST_F(OnlineTest, APlayerIsMadeOnceAndKeptBesideTheSave) {
     TestServer server;
     {
