@@ -13,6 +13,8 @@ packages=(
   brotli python3-fonttools optipng libjpeg-turbo-progs qrencode openssl
   # tillgrove-server and its tests
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev postgresql-15
+  # the desktop's client of the pull server (online leaderboards)
+  libcpp-httplib-dev
 )
 if [ "${TG_EXTRA_PACKAGES:-}" != "" ]; then
   # shellcheck disable=SC2206

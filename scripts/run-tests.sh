@@ -85,5 +85,18 @@ if [ "${TG_SKIP_WEB:-0}" != "1" ] && [ -f "$root/build-web/site/index.html" ]; t
   fi
 fi
 
+# The online leaderboards in the browser against a real tillgrove-server, on
+# the site the browser test built.
+if [ "${TG_SKIP_WEB:-0}" != "1" ] && [ -x "$build/tillgrove-server" ]; then
+  echo "== browser leaderboard test"
+  if [ -f "$root/build-web/site/index.html" ] \
+     && node "$root/tests/web/leaderboard_test.mjs" --web "$root/build-web" --native "$build"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    status=1
+  fi
+fi
+
 echo "tests: $passed passed, $failed failed"
 exit $status

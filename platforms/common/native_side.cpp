@@ -1,6 +1,7 @@
 #include "common/native_side.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -52,6 +53,91 @@ std::string NativeSide::appPageUrl() const {
     return "https://play.google.com/store/apps/details?id=" + promotions_.promotedAppId;
 }
 
+namespace {
+
+std::string feetText(double feet) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f ft", feet);
+    return text;
+}
+
+}  // namespace
+
+void NativeSide::showLocalBoards(const std::string& why) {
+    std::vector<std::string> lines;
+    if (!why.empty()) lines.push_back(why);
+    for (int board = 0; board < 3; ++board) {
+        auto it = best_.find(board);
+        lines.push_back(std::string(BOARD_NAMES[board]) + ": " +
+                        (it != best_.end() ? feetText(it->second) : "no pull yet"));
+    }
+    lines.push_back(std::to_string(achievements_.size()) + " of 6 achievements");
+    effects_.showPanel("Leaderboards", lines);
+}
+
+void NativeSide::showOnlineBoards() {
+    boardsAsked_ = true;
+    effects_.toast("Fetching the online leaderboards...");
+    online_->fetchBoards([this](const std::vector<OnlineBoard>& boards, const std::string& error) {
+        boardsAsked_ = false;
+        if (!error.empty()) {
+            effects_.log("The online leaderboards could not be fetched: " + error);
+            showLocalBoards("Offline (" + error + "). Best on this device:");
+            return;
+        }
+        // One panel a board: ten rows, the player's place and the device's best.
+        for (const OnlineBoard& b : boards) {
+            std::vector<std::string> lines;
+            for (const BoardRow& row : b.top)
+                lines.push_back(std::to_string(row.rank) + ". " + row.name + "  " +
+                                feetText(row.distance));
+            if (b.top.empty()) lines.push_back("No ranked pull yet");
+            lines.push_back(b.you
+                                ? online_->playerName() + ": rank " + std::to_string(b.you->rank) +
+                                      ", " + feetText(b.you->distance)
+                                : online_->playerName() + ": no ranked pull yet");
+            auto best = best_.find(b.board);
+            if (best != best_.end())
+                lines.push_back("Best on this device: " + feetText(best->second));
+            const char* title = b.board >= 0 && b.board < 3 ? BOARD_NAMES[b.board] : "Board";
+            effects_.showPanel(title, lines);
+        }
+    });
+}
+
+void NativeSide::askName(const std::string& problem) {
+    boardsAsked_ = true;
+    const std::string prompt =
+        (problem.empty() ? "" : problem + " ") +
+        "Pick a name for the online leaderboards: up to 20 letters, digits, spaces, - _ or .";
+    effects_.askText(
+        "Online leaderboards", prompt, MAX_NAME_LENGTH, [this](std::optional<std::string> name) {
+            if (!name) {
+                boardsAsked_ = false;
+                showLocalBoards("");
+                return;
+            }
+            const std::string local = displayNameProblem(*name);
+            if (!local.empty()) {
+                askName(local);
+                return;
+            }
+            online_->registerPlayer(*name, [this](const std::string& error, bool nameRefused) {
+                boardsAsked_ = false;
+                if (error.empty()) {
+                    showOnlineBoards();
+                    return;
+                }
+                if (nameRefused) {
+                    askName("The name was not taken: " + error + ".");
+                    return;
+                }
+                effects_.log("The online player could not be made: " + error);
+                showLocalBoards("The name was not taken: " + error);
+            });
+        });
+}
+
 std::string NativeSide::handle(const std::string& command) {
     const std::size_t space = command.find(' ');
     const std::string word = command.substr(0, space);
@@ -85,16 +171,18 @@ std::string NativeSide::handle(const std::string& command) {
             effects_.toast("Achievement unlocked: " + rest);
         }
     } else if (word == "showLeaderboards") {
-        std::vector<std::string> lines;
-        for (int board = 0; board < 3; ++board) {
-            auto it = best_.find(board);
-            char feet[64];
-            if (it != best_.end()) std::snprintf(feet, sizeof feet, "%.2f ft", it->second);
-            lines.push_back(std::string(BOARD_NAMES[board]) + ": " +
-                            (it != best_.end() ? feet : "no pull yet"));
-        }
-        lines.push_back(std::to_string(achievements_.size()) + " of 6 achievements");
-        effects_.showPanel("Leaderboards", lines);
+        if (online_ == nullptr)
+            showLocalBoards("");
+        else if (!boardsAsked_)
+            online_->hasPlayer() ? showOnlineBoards() : askName("");
+    } else if (word == "pullTicket") {
+        // Only with a server and a fresh ticket; otherwise the pull plays unranked.
+        if (!fixed && online_ != nullptr) return online_->takeTicket();
+    } else if (word == "submitPull") {
+        if (online_ != nullptr)
+            online_->submitPull(rest);
+        else
+            effects_.log("A ranked pull with no server set is not sent");
     } else if (word == "facebookPost") {
         // Said only once it has happened: a page may not reach the clipboard.
         NativeEffects& effects = effects_;

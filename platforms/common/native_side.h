@@ -9,10 +9,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/online_client.h"
 #include "shell/game.h"
 
 namespace tg {
@@ -30,6 +32,10 @@ public:
     // A box in the window: title, then lines of text.
     virtual void showPanel(const std::string& title, const std::vector<std::string>& lines) = 0;
     virtual void log(const std::string& line) = 0;
+    // Asks the player for one line of text (at most `maxLength` characters);
+    // `done` hears it, or none when the player backs out. Later, not inside.
+    virtual void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
+                         std::function<void(std::optional<std::string>)> done) = 0;
 };
 
 // The three leaderboards, by the number the game sends.
@@ -50,6 +56,14 @@ public:
         replies_[command] = reply;
     }
 
+    // The online boards, when a server is set; none keeps everything local.
+    void setOnline(OnlineClient* online) { online_ = online; }
+    OnlineClient* online() const { return online_; }
+    // Once a frame: the online side's answers and retries.
+    void update() {
+        if (online_ != nullptr) online_->update();
+    }
+
     const std::map<int, double>& bestDistances() const { return best_; }  // feet
     const std::set<std::string>& achievements() const { return achievements_; }
     // The web page the promotion of the other game opens.
@@ -59,6 +73,9 @@ public:
 
 private:
     void save();
+    void showLocalBoards(const std::string& why);
+    void showOnlineBoards();
+    void askName(const std::string& problem);
 
     NativeEffects& effects_;
     PromotionSettings promotions_;
@@ -66,6 +83,8 @@ private:
     std::map<int, double> best_;
     std::set<std::string> achievements_;
     std::map<std::string, std::string> replies_;
+    OnlineClient* online_ = nullptr;
+    bool boardsAsked_ = false;  // a fetch or a name question is under way
 };
 
 }  // namespace tg

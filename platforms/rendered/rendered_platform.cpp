@@ -108,7 +108,31 @@ int RenderedPlatform::touchPointer(long long identifier, bool create) {
 }
 
 void RenderedPlatform::typed(int codepoint) {
+    if (textEntryShown()) {
+        Box& box = boxes_.front();
+        // The server's names are plain ASCII; nothing else is typed in.
+        if (codepoint >= 0x20 && codepoint < 0x7F && box.text.size() < box.maxLength)
+            box.text += static_cast<char>(codepoint);
+        return;
+    }
     if (!messageBoxShown()) typedCharacter_ = codepoint;
+}
+
+const std::string& RenderedPlatform::enteredText() const {
+    static const std::string none;
+    return textEntryShown() ? boxes_.front().text : none;
+}
+
+void RenderedPlatform::entryBackspace() {
+    if (textEntryShown() && !boxes_.front().text.empty()) boxes_.front().text.pop_back();
+}
+
+void RenderedPlatform::finishTextEntry(bool accept) {
+    if (!textEntryShown()) return;
+    Box box = std::move(boxes_.front());
+    boxes_.pop_front();
+    // After the box is gone: the answer may open another.
+    if (box.done) box.done(accept ? std::optional<std::string>(box.text) : std::nullopt);
 }
 
 void RenderedPlatform::pressKey(int code) {
@@ -146,6 +170,7 @@ bool RenderedPlatform::keySlotDown(int slot) const {
 // --- the host's loop ---------------------------------------------------------------
 
 void RenderedPlatform::afterUpdate(double dt) {
+    native_.update();
     typedCharacter_ = 0;
     specialKey_ = SPECIAL_KEY_NONE;
     renderer_.particles().advance(dt);
@@ -153,11 +178,22 @@ void RenderedPlatform::afterUpdate(double dt) {
     sound_.update();
 }
 
+std::vector<std::string> RenderedPlatform::frontBoxText() const {
+    if (boxes_.empty()) return {};
+    std::vector<std::string> out{boxes_.front().title};
+    out.insert(out.end(), boxes_.front().lines.begin(), boxes_.front().lines.end());
+    return out;
+}
+
 void RenderedPlatform::dismissMessageBox() {
-    if (!boxes_.empty()) boxes_.pop_front();
+    if (textEntryShown())
+        finishTextEntry(true);  // its OK button
+    else if (!boxes_.empty())
+        boxes_.pop_front();
 }
 
 void RenderedPlatform::clearMessageBoxes() {
+    while (textEntryShown()) finishTextEntry(false);
     boxes_.clear();
     boxPointerDown_ = false;
 }
@@ -169,6 +205,7 @@ void RenderedPlatform::drawBox(const Box& box) {
     for (const std::string& l : box.lines)
         for (const std::string& part : wrap(renderer_, l, BOX_TEXT_WIDTH * s))
             lines.push_back(part);
+    if (box.entry) lines.push_back("");  // the typed line
     const double bw = std::min(BOX_WIDTH * s, w * 0.95);
     const double bh = (150 + BOX_LINE * static_cast<double>(lines.size())) * s;
     const double left = (w - bw) / 2, top = (h - bh) / 2;
@@ -176,6 +213,12 @@ void RenderedPlatform::drawBox(const Box& box) {
     renderer_.drawRect(left - 3 * s, top - 3 * s, bw + 6 * s, bh + 6 * s, BOX_EDGE);
     renderer_.drawRect(left, top, bw, bh, BOX_PANEL);
     renderer_.drawTextColoured("ui", box.title, w / 2, top + 32 * s, true, BOX_EDGE);
+    if (box.entry) {
+        const double y = top + (90 + BOX_LINE * static_cast<double>(lines.size() - 1)) * s;
+        renderer_.drawRect(left + 40 * s, y - 20 * s, bw - 80 * s, 40 * s, TEXT_LIGHT);
+        renderer_.drawTextColoured("ui", box.text + "_", w / 2, y, true, TEXT_DARK);
+        lines.pop_back();
+    }
     for (std::size_t i = 0; i < lines.size(); ++i)
         renderer_.drawTextColoured("ui", lines[i], w / 2,
                                    top + (78 + BOX_LINE * static_cast<double>(i)) * s, true,
@@ -384,6 +427,16 @@ void RenderedPlatform::toast(const std::string& text) {
 
 void RenderedPlatform::showPanel(const std::string& title, const std::vector<std::string>& lines) {
     boxes_.push_back(Box{title, lines});
+}
+
+void RenderedPlatform::askText(const std::string& title, const std::string& prompt,
+                               std::size_t maxLength,
+                               std::function<void(std::optional<std::string>)> done) {
+    Box box{title, {prompt}};
+    box.entry = true;
+    box.maxLength = maxLength;
+    box.done = std::move(done);
+    boxes_.push_back(std::move(box));
 }
 
 }  // namespace tg

@@ -59,9 +59,20 @@ public:
         return r;
     }
     bool messageBoxShown() const { return !boxes_.empty(); }
+    // The box on top: its title, then its lines; empty when none is up.
+    std::vector<std::string> frontBoxText() const;
     void dismissMessageBox();
     const ScreenControlSet& controls() const { return controls_; }
     const NativeSide& nativeSide() const { return native_; }
+    // The online boards; none keeps them on the device.
+    void setOnline(OnlineClient* online) { native_.setOnline(online); }
+
+    // --- a line of text asked for (askText) ---------------------------------------
+    bool textEntryShown() const { return !boxes_.empty() && boxes_.front().entry; }
+    const std::string& enteredText() const;
+    void entryBackspace();
+    // Hands the text over (`accept`) or backs out.
+    void finishTextEntry(bool accept);
 
     // --- Platform -------------------------------------------------------------
     void requestReset() override { resetRequested_ = true; }
@@ -173,6 +184,9 @@ public:
     // --- NativeEffects ----------------------------------------------------------
     void toast(const std::string& text) override;
     void showPanel(const std::string& title, const std::vector<std::string>& lines) override;
+    // A box with a line the keyboard types into; OK or Enter hands it over.
+    void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
+                 std::function<void(std::optional<std::string>)> done) override;
 
     // How long a toast stays, seconds.
     static constexpr double TOAST_SECONDS = 3.0;
@@ -195,8 +209,13 @@ protected:
 
 private:
     struct Box {
+        Box(std::string t, std::vector<std::string> l) : title(std::move(t)), lines(std::move(l)) {}
         std::string title;
         std::vector<std::string> lines;
+        bool entry = false;  // a line is typed into it
+        std::string text;
+        std::size_t maxLength = 0;
+        std::function<void(std::optional<std::string>)> done;
     };
     void drawBox(const Box& box);
 

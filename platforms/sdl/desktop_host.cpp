@@ -1,6 +1,7 @@
 #include "sdl/desktop_host.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "gl/gl_renderer.h"
 #include "sdl/desktop_options.h"
 #include "sdl/desktop_platform.h"
+#include "sdl/http_worker.h"
 #include "shell/boot.h"
 #include "shell/game.h"
 #include "stb_image_write.h"
@@ -201,6 +203,34 @@ int runDesktop(int argc, char** argv) {
                                                       options.promotions);
     platform->setDensity(options.density);
 
+    // The online boards, only where a server is set.
+    std::unique_ptr<HttpWorker> http;
+    std::unique_ptr<OnlineClient> online;
+    {
+        std::string why;
+        std::optional<ServerAddress> server = chooseServer(
+            options.server, readWholeFile(paths.storage + "/" + SERVER_SETTING_FILE), &why);
+        if (!why.empty()) logLine(why + "; the leaderboards stay on this device");
+        if (server) {
+            http = std::make_unique<HttpWorker>(*server);
+            DesktopPlatform& files = *platform;
+            OnlineStorage storage{
+                paths.storage, [&files](const std::string& path) { return files.readFile(path); },
+                [&files](const std::string& path, const std::string& text, std::string* error) {
+                    // The player's token is for this user alone.
+                    const bool written = files.writeFileAtomically(path, text, error);
+                    if (written) ::chmod(path.c_str(), 0600);
+                    return written;
+                }};
+            online = std::make_unique<OnlineClient>(
+                *server, *http, storage, [&files] { return files.wallClockSeconds(); },
+                [&files](const std::string& line) { files.log(line); });
+            online->start();
+            platform->setOnline(online.get());
+            logLine("Online leaderboards on " + server->text());
+        }
+    }
+
     // Replies, the clock and the viewport at the top of a script are in
     // place before the game boots, as on the headless runner.
     if (scripted) script.runSetUp(*platform);
@@ -304,6 +334,9 @@ int runDesktop(int argc, char** argv) {
             failed = true;
         }
     game.reset();
+    platform->setOnline(nullptr);
+    online.reset();
+    http.reset();
     platform.reset();
     sound.reset();
     renderer.reset();

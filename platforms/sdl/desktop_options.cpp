@@ -26,7 +26,7 @@ void printDesktopUsage() {
         "                 [--window WxH] [--density N] [--fullscreen] [--seed N]\n"
         "                 [--script FILE [--keep-open]] [--screenshot FILE --at-frame N]...\n"
         "                 [--bench-frames N]\n"
-        "                 [--promoted-page URL] [--promoted-app ID]\n"
+        "                 [--promoted-page URL] [--promoted-app ID] [--server URL|off]\n"
         "       tillgrove --headless --script FILE ...   (the scripted runner)\n");
 }
 
@@ -102,6 +102,14 @@ bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options) {
         } else if (arg == "--promoted-page") {
             if (!take()) return false;
             options.promotions.promotedPageAddress = value;
+        } else if (arg == "--server") {
+            if (!take()) return false;
+            std::string why;
+            if (value != "off" && !parseServerAddress(value, &why)) {
+                std::fprintf(stderr, "tillgrove: --server: %s\n", why.c_str());
+                return false;
+            }
+            options.server = value;
         } else if (arg == "--promoted-app") {
             if (!take()) return false;
             options.promotions.promotedAppId = value;
@@ -116,6 +124,19 @@ bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options) {
             return false;
         }
     return true;
+}
+
+std::optional<ServerAddress> chooseServer(const std::string& option,
+                                          const std::optional<std::string>& settingFile,
+                                          std::string* why) {
+    std::string text = option;
+    if (text.empty() && settingFile) {
+        text = settingFile->substr(0, settingFile->find('\n'));
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    }
+    if (text.empty() || text == "off") return std::nullopt;
+    return parseServerAddress(text, why);
 }
 
 }  // namespace tg

@@ -133,6 +133,12 @@ void DesktopPlatform::keyDown(int keycode, bool repeat) {
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
+    if (textEntryShown()) {
+        if (keycode == SDLK_BACKSPACE) entryBackspace();
+        if (!repeat && (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER)) finishTextEntry(true);
+        if (!repeat && (keycode == SDLK_ESCAPE || keycode == SDLK_AC_BACK)) finishTextEntry(false);
+        return;
+    }
     if (messageBoxShown()) {
         if (!repeat && (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER ||
                         keycode == SDLK_ESCAPE || keycode == SDLK_SPACE || keycode == SDLK_AC_BACK))

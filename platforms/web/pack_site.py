@@ -28,6 +28,7 @@ import re
 import shutil
 import subprocess
 import sys
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -200,6 +201,18 @@ def compress(path):
     run(["brotli", "--force", "--quality=11", "--output=" + path + ".br", path])
 
 
+def server_setting(text):
+    """The address as the page takes it; the game checks it again."""
+    if text == "same-origin":
+        return text
+    parts = urllib.parse.urlsplit(text)
+    local = parts.hostname in ("127.0.0.1", "localhost", "::1")
+    if parts.scheme not in ("http", "https") or not parts.hostname or (
+            parts.scheme == "http" and not local):
+        fail("--server wants an https address (plain http only on 127.0.0.1 or localhost)")
+    return text
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--assets", required=True, help="the asset pack the native build generated")
@@ -207,6 +220,8 @@ def main():
     parser.add_argument("--icons", required=True, help="tillgrove-assetgen --app-icons output")
     parser.add_argument("--out", required=True, help="the site, made anew")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--server", help="the pull server of the online boards: an https address, "
+                        "http on 127.0.0.1/localhost, or same-origin (default: none)")
     args = parser.parse_args()
     need("brotli", "brotli")
 
@@ -280,6 +295,10 @@ def main():
         if marker not in page:
             fail("index.html lacks the marker %s" % marker)
     page = page.replace("/*@BUILD@*/null", json.dumps(build, separators=(",", ":")))
+    if args.server:
+        if "/*@SERVER@*/null" not in page:
+            fail("index.html lacks the marker /*@SERVER@*/null")
+        page = page.replace("/*@SERVER@*/null", json.dumps(server_setting(args.server)))
     page = page.replace("@MANIFEST@", manifest_file["url"]).replace("@ICON@", icons[0]["src"])
     with open(os.path.join(building, "index.html"), "w", encoding="utf-8") as f:
         f.write(page)

@@ -2,6 +2,7 @@
 """Serves the browser game's site (build-web/site) as a static host should.
 
 usage: serve.py [SITE_DIR] [--port N] [--lan] [--bind ADDRESS] [--log-bytes]
+                [--api SERVER_URL]
 
 By default it listens on 127.0.0.1 only. With --lan it serves HTTPS on this
 machine's LAN address, with a self-signed certificate made on first use, and
@@ -14,9 +15,14 @@ of the build tree. A file is sent Brotli- or gzip-compressed from its
 precompressed copy when the browser accepts it. index.html and sw.js are
 revalidated on every visit; every other file has a content-hashed name and is
 cached for good.
+
+With --api the pull server's API (/v1/...) is passed through to SERVER_URL,
+so the page reaches the online boards on its own origin (no cross-origin
+rules needed), and the page is told to use it.
 """
 import argparse
 import email.utils
+import hashlib
 import http.server
 import ipaddress
 import os
@@ -26,7 +32,10 @@ import socket
 import ssl
 import subprocess
 import sys
+import json
+import urllib.error
 import urllib.parse
+import urllib.request
 
 TYPES = {
     ".html": "text/html; charset=utf-8",
@@ -40,6 +49,16 @@ TYPES = {
 REVALIDATED = {"index.html", "sw.js"}
 ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 CERT_DAYS = 825  # the longest validity phones accept
+MAX_API_BODY = 64 * 1024  # bytes; the pull server takes no more
+API_TIMEOUT = 30  # seconds
+SERVER_MARKER = b"/*@SERVER@*/null"
+
+
+class NoRedirects(urllib.request.HTTPRedirectHandler):
+    """A redirect is passed to the page as it is, never followed with its token."""
+
+    def redirect_request(self, req, fp, code, msg, headers, newurl):
+        return None
 
 
 def site_files(site):
@@ -79,12 +98,69 @@ class Handler(http.server.BaseHTTPRequestHandler):
     log_bytes = False
     server_version = "tillgrove-serve"
     sys_version = ""
+    api = None  # the pull server's address, without a trailing slash
 
     def do_HEAD(self):
         self.answer(head=True)
 
     def do_GET(self):
-        self.answer(head=False)
+        if self.is_api():
+            self.proxy()
+        else:
+            self.answer(head=False)
+
+    def do_POST(self):
+        if self.is_api():
+            self.proxy()
+        else:
+            self.send_error(405, "Method Not Allowed")
+
+    do_PUT = do_POST
+
+    def is_api(self):
+        return self.api is not None and self.path.startswith("/v1/")
+
+    def json_answer(self, status, payload):
+        data = json.dumps(payload).encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def proxy(self):
+        try:
+            length = int(self.headers.get("Content-Length") or 0)
+        except ValueError:
+            length = -1
+        if length < 0 or length > MAX_API_BODY:
+            # The body is not read: the connection goes with it.
+            self.close_connection = True
+            self.json_answer(413 if length > 0 else 400,
+                             {"error": "the body is over %d bytes" % MAX_API_BODY
+                              if length > 0 else "a malformed Content-Length"})
+            return
+        body = self.rfile.read(length) if length else None
+        request = urllib.request.Request(self.api + self.path, data=body, method=self.command)
+        for header in ("Authorization", "Content-Type"):
+            if self.headers.get(header):
+                request.add_header(header, self.headers[header])
+        request.add_header("X-Forwarded-For", self.client_address[0])
+        try:
+            with urllib.request.build_opener(NoRedirects).open(request, timeout=API_TIMEOUT) as r:
+                status, data, kind = r.status, r.read(), r.headers.get("Content-Type")
+        except urllib.error.HTTPError as e:
+            status, data, kind = e.code, e.read(), e.headers.get("Content-Type")
+        except (urllib.error.URLError, OSError) as e:
+            self.json_answer(502, {"error": "the pull server did not answer: %s" % e})
+            return
+        self.send_response(status)
+        self.send_header("Content-Type", kind or "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(data)
 
     def answer(self, head):
         try:
@@ -104,6 +180,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_error(404, "Not Found")
             return
         plain = os.path.join(self.site, name)
+        if name == "index.html" and self.api is not None:
+            self.send_page(plain, head)
+            return
         body_path, encoding = plain, None
         accepted = accepted_encodings(self.headers.get("Accept-Encoding"))
         for coding, suffix in ENCODINGS:
@@ -139,6 +218,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(body_path, "rb") as f:
             shutil.copyfileobj(f, self.wfile)
         self.note_bytes(name, stat.st_size)
+
+    def send_page(self, plain, head):
+        """The page, told to reach the pull server on its own origin."""
+        with open(plain, "rb") as f:
+            page = f.read().replace(SERVER_MARKER, b'"same-origin"')
+        etag = '"api-%s"' % hashlib.sha256(page).hexdigest()[:16]
+        if self.headers.get("If-None-Match") == etag:
+            self.send_response(304)
+            self.send_header("ETag", etag)
+            self.send_header("Cache-Control", "no-cache")
+            self.end_headers()
+            self.note_bytes("index.html", 0)
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", TYPES[".html"])
+        self.send_header("Content-Length", str(len(page)))
+        self.send_header("Cache-Control", "no-cache")
+        self.send_header("ETag", etag)
+        self.send_header("X-Content-Type-Options", "nosniff")
+        self.end_headers()
+        if not head:
+            self.wfile.write(page)
+            self.note_bytes("index.html", len(page))
 
     def note_bytes(self, name, size):
         if self.log_bytes:
@@ -218,7 +320,15 @@ def main():
     parser.add_argument("--bind", help="listen on this address instead")
     parser.add_argument("--cert-dir", help="where the LAN certificate is kept (default: beside the site)")
     parser.add_argument("--log-bytes", action="store_true", help="print each file sent and its size")
+    parser.add_argument("--api", metavar="SERVER_URL",
+                        help="pass /v1/ through to this pull server and point the page at it")
     args = parser.parse_args()
+    if args.api:
+        parts = urllib.parse.urlsplit(args.api)
+        if parts.scheme not in ("http", "https") or not parts.hostname or (
+                parts.scheme == "http" and parts.hostname not in ("127.0.0.1", "localhost", "::1")):
+            sys.exit("--api wants an https address, or http on 127.0.0.1 or localhost")
+        Handler.api = args.api.rstrip("/")
     site = os.path.abspath(args.directory)
     if not os.path.isfile(os.path.join(site, "index.html")):
         sys.exit("no browser build in %s: run make web first" % site)

@@ -66,6 +66,9 @@ struct WebHost {
     std::unique_ptr<GlRenderer> renderer;
     std::unique_ptr<SoundSystem> sound;
     std::unique_ptr<WebPlatform> platform;
+    // The online boards, when the page names a server; they go with the platform.
+    std::unique_ptr<FetchTransport> http;
+    std::unique_ptr<OnlineClient> online;
     std::unique_ptr<Game> game;
     FrameStep step;
     double seed = -1;  // negative: the game's own clock seed
@@ -394,11 +397,46 @@ std::string jsonString(const std::string& s) {
 
 // A new platform and game on the host's renderer and sound: at the start,
 // and again after the closed screen's tap.
+// The pull server the page was built or served with (Module.server), "" for
+// none; "same-origin" is the page's own origin.
+EM_JS(char*, serverSetting, (), {
+    var s = Module.server;
+    if (!s) return 0;
+    if (s == 'same-origin') s = location.origin;
+    return allocateUTF8(String(s));
+});
+
+void startOnline(WebHost& h) {
+    char* setting = serverSetting();
+    if (setting == nullptr) return;
+    const std::string text = setting;
+    std::free(setting);
+    std::string why;
+    std::optional<ServerAddress> server = parseServerAddress(text, &why);
+    if (!server) {
+        logLine(why + "; the leaderboards stay on this device");
+        return;
+    }
+    h.http = std::make_unique<FetchTransport>(*server);
+    WebPlatform& files = *h.platform;
+    OnlineStorage storage{
+        SAVE_MOUNT, [&files](const std::string& path) { return files.readFile(path); },
+        [&files](const std::string& path, const std::string& contents, std::string* error) {
+            return files.writeFileAtomically(path, contents, error);
+        }};
+    h.online = std::make_unique<OnlineClient>(
+        *server, *h.http, storage, [&files] { return files.wallClockSeconds(); },
+        [&files](const std::string& line) { files.log(line); });
+    h.online->start();
+    h.platform->setOnline(h.online.get());
+}
+
 void startInPage(WebHost& h) {
     // No older directory is ever present in a browser; it is read as the fallback.
     StoragePaths paths{SAVE_MOUNT, std::string(SAVE_MOUNT) + "/old"};
     h.platform = std::make_unique<WebPlatform>(*h.renderer, *h.sound, paths, PromotionSettings{},
                                                persistSaves);
+    startOnline(h);
     syncViewport(h);
     h.game =
         startGame(*h.platform, h.seed >= 0 ? std::optional<std::uint64_t>(h.seed) : std::nullopt);
@@ -411,6 +449,9 @@ void startInPage(WebHost& h) {
 void closeGame(WebHost& h) {
     h.game->saveGame();
     h.game.reset();
+    h.platform->setOnline(nullptr);
+    h.online.reset();
+    h.http.reset();
     h.platform.reset();
     h.held.clear();
     setHolding(h, false);
@@ -539,6 +580,13 @@ EMSCRIPTEN_KEEPALIVE void tgWebClipboardAnswered(tg::WebHost* host, int id, int 
     if (host != nullptr && host->platform) host->platform->clipboardAnswered(id, copied != 0);
 }
 
+// The page's fetch of request `id` answered; `body` is the page's to free.
+EMSCRIPTEN_KEEPALIVE void tgWebFetched(tg::WebHost* host, int id, int status, char* body) {
+    const std::string text = body != nullptr ? body : "";
+    std::free(body);
+    if (host != nullptr && host->http) host->http->answered(id, status, text);
+}
+
 // The browser's back gesture (the page turns it into a call here).
 EMSCRIPTEN_KEEPALIVE void tgWebBack(tg::WebHost* host) {
     if (host == nullptr || !host->platform || host->closed) return;
@@ -549,6 +597,33 @@ EMSCRIPTEN_KEEPALIVE void tgWebBack(tg::WebHost* host) {
 EMSCRIPTEN_KEEPALIVE void tgWebSaveNow(tg::WebHost* host) {
     if (host != nullptr && host->game && !host->closed) host->game->saveGame();
 }
+
+}  // extern "C"
+
+namespace tg {
+namespace {
+
+std::string onlineState(WebHost& h) {
+    if (!h.online) return "null";
+    return "{\"server\":" + jsonString(h.online->address().text()) +
+           ",\"player\":" + jsonString(h.online->playerName()) +
+           ",\"queued\":" + formatNumber(static_cast<double>(h.online->queuedPulls())) +
+           ",\"ticket\":" + (h.online->holdsTicket() ? "true" : "false") + "}";
+}
+
+// The box on top: its title, then its lines.
+std::string panelState(WebHost& h) {
+    const std::vector<std::string> box = h.platform->frontBoxText();
+    if (box.empty()) return "null";
+    std::string out = "[";
+    for (std::size_t i = 0; i < box.size(); ++i) out += (i ? "," : "") + jsonString(box[i]);
+    return out + "]";
+}
+
+}  // namespace
+}  // namespace tg
+
+extern "C" {
 
 // For the page and its tests: the game's state as one JSON object.
 EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
@@ -609,7 +684,8 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            ",\"elsewhere\":" + (h.elsewhere ? "true" : "false") +
            ",\"holding\":" + (h.holding ? "true" : "false") + ",\"awaited\":" +
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
-           ",\"race\":" + race + ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
+           ",\"online\":" + onlineState(h) + ",\"panel\":" + panelState(h) + ",\"race\":" + race +
+           ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
            formatNumber(h.platform->accelerometer().x) + "," +
            formatNumber(h.platform->accelerometer().y) + "," +
            formatNumber(h.platform->accelerometer().z) + "]}";

@@ -29,6 +29,43 @@ EM_JS(void, writeClipboard, (const char* utf8, int id), {
         function() { answer(true, ""); },
         function(e) { answer(false, (e && e.message) || String(e)); });
 });
+
+// No redirects (the token goes only where it was meant to), no cookies, no
+// cache; a request that hangs is given up after a while.
+EM_JS(void, startFetch,
+      (int id, const char* method, const char* url, const char* body, const char* auth), {
+          var m = UTF8ToString(method), u = UTF8ToString(url), a = UTF8ToString(auth);
+          var headers = {};
+          if (m != 'GET') headers['Content-Type'] = 'application/json';
+          if (a) headers['Authorization'] = a;
+          var abort = new AbortController();
+          var timer = setTimeout(
+              function() { abort.abort(); }, 20000);
+          var done = function(status, text) {
+              clearTimeout(timer);
+              if (Module.tgHost)
+                  Module._tgWebFetched(Module.tgHost, id, status, allocateUTF8(text));
+          };
+          fetch(u, {
+              method : m,
+              headers : headers,
+              body : m == 'GET' ? undefined : UTF8ToString(body),
+              redirect : 'error',
+              credentials : 'omit',
+              cache : 'no-store',
+              signal : abort.signal
+          })
+              .then(function(r) { return r.text().then(function(t) { done(r.status, t); }); })
+              .catch(
+                  function(e) { done(0, 'no answer from ' + u + ': ' + ((e && e.message) || e)); });
+      });
+
+// The answer, or 0 when the player cancelled.
+EM_JS(char*, promptLine, (const char* title, const char* prompt), {
+    var text = UTF8ToString(title) + String.fromCharCode(10, 10) + UTF8ToString(prompt);
+    var a = window.prompt(text, "");
+    return a == null ? 0 : allocateUTF8(a);
+});
 #endif
 
 // DOM keyCodes
@@ -149,6 +186,59 @@ void WebPlatform::clipboardAnswered(int id, bool copied) {
     copies_.erase(it);
     if (copied) log("copied to the clipboard");
     if (done) done(copied);
+}
+
+void WebPlatform::askText(const std::string& title, const std::string& prompt, std::size_t,
+                          std::function<void(std::optional<std::string>)> done) {
+#ifdef __EMSCRIPTEN__
+    char* answer = promptLine(title.c_str(), prompt.c_str());
+    if (answer == nullptr) {
+        done(std::nullopt);
+        return;
+    }
+    const std::string text = answer;
+    std::free(answer);
+    done(text);
+#else
+    (void)title;
+    (void)prompt;
+    done(std::nullopt);
+#endif
+}
+
+// --- the pull server -----------------------------------------------------------------
+
+void FetchTransport::send(const HttpRequest& request, std::function<void(const HttpReply&)> done) {
+    // Ids run on across restarts of the game, as the clipboard's do.
+    static int nextFetch = 1;
+    const int id = nextFetch++;
+    waiting_[id] = std::move(done);
+#ifdef __EMSCRIPTEN__
+    const std::string url = address_.text() + request.path;
+    startFetch(id, request.method.c_str(), url.c_str(), request.body.c_str(),
+               request.authorization.c_str());
+#else
+    answered(id, 0, "no fetch outside a browser");
+#endif
+}
+
+void FetchTransport::answered(int id, int status, const std::string& body) {
+    auto it = waiting_.find(id);
+    if (it == waiting_.end()) return;
+    HttpReply reply;
+    reply.status = status;
+    if (status == 0)
+        reply.error = body;
+    else
+        reply.body = body;
+    ready_.emplace_back(std::move(reply), std::move(it->second));
+    waiting_.erase(it);
+}
+
+void FetchTransport::poll() {
+    std::deque<std::pair<HttpReply, std::function<void(const HttpReply&)>>> ready;
+    ready.swap(ready_);
+    for (auto& [reply, done] : ready) done(reply);
 }
 
 void WebPlatform::openUrl(const std::string& url) {

@@ -5,6 +5,7 @@
 // page's own hooks, on the shared rendered host (WebGL 1 through the GL
 // renderer, Web Audio through the OpenAL sound, the host's own layer).
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,6 +14,24 @@
 #include "rendered/rendered_platform.h"
 
 namespace tg {
+
+// The page's `fetch`, one call per request; the page hands each answer back
+// by its id (tgWebFetched) and the game's thread collects it in poll().
+// The browser itself refuses a cross-origin server that does not allow the
+// page's origin.
+class FetchTransport : public HttpTransport {
+public:
+    explicit FetchTransport(ServerAddress address) : address_(std::move(address)) {}
+    void send(const HttpRequest& request, std::function<void(const HttpReply&)> done) override;
+    void poll() override;
+    // From the page: status 0 means no answer, and `body` says why.
+    void answered(int id, int status, const std::string& body);
+
+private:
+    ServerAddress address_;
+    std::map<int, std::function<void(const HttpReply&)>> waiting_;
+    std::deque<std::pair<HttpReply, std::function<void(const HttpReply&)>>> ready_;
+};
 
 class WebPlatform : public RenderedPlatform {
 public:
@@ -55,6 +74,9 @@ public:
     // --- NativeEffects ----------------------------------------------------------
     void copyToClipboard(const std::string& text, std::function<void(bool)> done) override;
     void openUrl(const std::string& url) override;
+    // The browser's own prompt: it works with a phone's keyboard as well.
+    void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
+                 std::function<void(std::optional<std::string>)> done) override;
 
 private:
     std::function<void()> persist_;

@@ -31,6 +31,11 @@ struct Effects : NativeEffects {
         panels.emplace_back(title, lines);
     }
     void log(const std::string& line) override { logs.push_back(line); }
+    // With no server no name is ever asked for.
+    void askText(const std::string&, const std::string&, std::size_t,
+                 std::function<void(std::optional<std::string>)>) override {
+        ADD_FAILURE() << "a name was asked for with no server set";
+    }
 };
 
 class NativeSideTest : public ::testing::Test {

@@ -1,0 +1,410 @@
+#include "common/online_client.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "common/json_reader.h"
+
+namespace tg {
+
+namespace {
+
+// What the server answers about a player, a ticket or a board; none for a
+// body that is not what the API promises.
+bool isToken(const std::string& s) {
+    if (s.empty() || s.size() > 512) return false;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F ||
+            c == ':')
+            return false;
+    return true;
+}
+
+std::optional<BoardRow> boardRow(const JsonValue& v, bool named) {
+    std::optional<double> rank = v.numberField("rank");
+    std::optional<double> distance = v.numberField("distance");
+    std::optional<std::string> name = v.stringField("name");
+    if (!rank || !distance || *rank < 1 || *rank != std::floor(*rank) || *rank > 1e12) return {};
+    if (named && !name) return {};
+    return BoardRow{static_cast<int>(std::min(*rank, 2e9)), name.value_or(""), *distance};
+}
+
+std::optional<OnlineBoard> parseBoard(const std::string& body, int board) {
+    std::optional<JsonValue> v = parseJson(body);
+    if (!v) return {};
+    const JsonValue* top = v->field("top");
+    const JsonValue* you = v->field("you");
+    if (top == nullptr || top->kind != JsonValue::Kind::Array) return {};
+    OnlineBoard out;
+    out.board = board;
+    for (const JsonValue& row : top->items) {
+        std::optional<BoardRow> r = boardRow(row, true);
+        if (!r) return {};
+        if (out.top.size() < 10) out.top.push_back(*r);
+    }
+    if (you != nullptr && you->kind != JsonValue::Kind::Null) {
+        out.you = boardRow(*you, false);
+        if (!out.you) return {};
+    }
+    return out;
+}
+
+// A seed as the server wrote it: a whole decimal number from 0 to 2^32 - 1.
+std::optional<std::uint32_t> seedOf(const JsonValue* v) {
+    if (v == nullptr || v->kind != JsonValue::Kind::Number || v->text.empty() ||
+        v->text.size() > 10)
+        return std::nullopt;
+    for (char c : v->text)
+        if (c < '0' || c > '9') return std::nullopt;
+    const unsigned long long n = std::strtoull(v->text.c_str(), nullptr, 10);
+    if (n > 4294967295ULL) return std::nullopt;
+    return static_cast<std::uint32_t>(n);
+}
+
+std::string urlEncoded(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", u);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+bool refusedForGood(int status) {
+    return status >= 400 && status < 500 && status != 429;
+}
+
+}  // namespace
+
+std::string displayNameProblem(const std::string& name) {
+    if (name.empty()) return "A name needs at least one character.";
+    if (name.size() > MAX_NAME_LENGTH)
+        return "A name has at most " + std::to_string(MAX_NAME_LENGTH) + " characters.";
+    bool onlySpaces = true;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
+        if (!ok) return "A name may have only letters, digits, spaces and the marks - _ and .";
+        if (c != ' ') onlySpaces = false;
+    }
+    if (onlySpaces) return "A name cannot be only spaces.";
+    return "";
+}
+
+double retryDelaySeconds(int failures) {
+    double d = FIRST_RETRY_SECONDS;
+    for (int i = 1; i < failures && d < LONGEST_RETRY_SECONDS; ++i) d *= 2;
+    return std::min(d, LONGEST_RETRY_SECONDS);
+}
+
+std::string replyReason(const HttpReply& reply) {
+    if (reply.status == 0) return reply.error.empty() ? "the server did not answer" : reply.error;
+    if (std::optional<JsonValue> v = parseJson(reply.body))
+        if (std::optional<std::string> e = v->stringField("error")) return *e;
+    return "the server answered " + std::to_string(reply.status);
+}
+
+OnlineClient::OnlineClient(ServerAddress address, HttpTransport& transport, OnlineStorage storage,
+                           std::function<double()> clockSeconds,
+                           std::function<void(const std::string&)> log)
+    : address_(std::move(address)),
+      transport_(transport),
+      storage_(std::move(storage)),
+      clock_(std::move(clockSeconds)),
+      log_(std::move(log)) {}
+
+void OnlineClient::start() {
+    loadIdentity();
+    loadQueue();
+    kick();
+}
+
+// --- identity ---------------------------------------------------------------------
+
+void OnlineClient::loadIdentity() {
+    std::optional<std::string> text = storage_.read(path(ONLINE_PLAYER_FILE));
+    if (!text) return;
+    std::istringstream in(*text);
+    std::string line, server, player, token, name;
+    while (std::getline(in, line)) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string key = line.substr(0, space), value = line.substr(space + 1);
+        if (key == "server") server = value;
+        if (key == "player") player = value;
+        if (key == "token") token = value;
+        if (key == "name") name = value;
+    }
+    // An identity belongs to the server that made it.
+    if (server != address_.text()) {
+        if (!server.empty())
+            log_("The online player in " + path(ONLINE_PLAYER_FILE) + " belongs to " + server +
+                 ", not " + address_.text() + "; a name is asked for again");
+        return;
+    }
+    if (!isToken(player) || !isToken(token)) {
+        log_("The online player file " + path(ONLINE_PLAYER_FILE) +
+             " is unreadable; a name is asked for again");
+        return;
+    }
+    player_ = player;
+    token_ = token;
+    name_ = name;
+}
+
+void OnlineClient::saveIdentity() {
+    const std::string text = "server " + address_.text() + "\nplayer " + player_ + "\ntoken " +
+                             token_ + "\nname " + name_ + "\n";
+    std::string error;
+    if (!storage_.write(path(ONLINE_PLAYER_FILE), text, &error))
+        log_("Could not keep the online player (" + error +
+             "); this run is ranked, the next asks for a name again");
+}
+
+void OnlineClient::registerPlayer(const std::string& name,
+                                  std::function<void(const std::string&, bool)> done) {
+    const std::string problem = displayNameProblem(name);
+    if (!problem.empty()) {
+        done(problem, true);
+        return;
+    }
+    if (registering_) {
+        done("A name is being registered already.", false);
+        return;
+    }
+    registering_ = true;
+    HttpRequest r{"POST", "/v1/players", "{\"name\":" + jsonQuoted(name) + "}", ""};
+    transport_.send(r, [this, name, done](const HttpReply& reply) {
+        registering_ = false;
+        if (reply.status != 201) {
+            done(replyReason(reply), reply.status == 400);
+            return;
+        }
+        std::optional<JsonValue> v = parseJson(reply.body);
+        std::optional<std::string> player = v ? v->stringField("player") : std::nullopt;
+        std::optional<std::string> token = v ? v->stringField("token") : std::nullopt;
+        if (!player || !token || !isToken(*player) || !isToken(*token)) {
+            done("the server's answer was not understood", false);
+            return;
+        }
+        player_ = *player;
+        token_ = *token;
+        name_ = name;
+        ticket_.reset();
+        ticketFailures_ = 0;
+        ticketRetryAt_ = 0;
+        saveIdentity();
+        log_("Registered on " + address_.text() + " as " + name);
+        done("", false);
+        kick();
+    });
+}
+
+// --- tickets ----------------------------------------------------------------------
+
+bool OnlineClient::holdsTicket() const {
+    return ticket_ && ticket_->expires - clock_() > TICKET_MARGIN_SECONDS;
+}
+
+std::string OnlineClient::takeTicket() {
+    if (!holdsTicket()) {
+        ticket_.reset();
+        kick();
+        return "";
+    }
+    const std::string answer = ticket_->text + " " + std::to_string(ticket_->seed);
+    ticket_.reset();
+    kick();
+    return answer;
+}
+
+void OnlineClient::requestTicket() {
+    ticketAsked_ = true;
+    const std::string player = player_;
+    transport_.send(
+        HttpRequest{"POST", "/v1/tickets", "{}", authorization()},
+        [this, player](const HttpReply& reply) {
+            ticketAsked_ = false;
+            if (player != player_) return;  // asked for another identity
+            std::optional<JsonValue> v = parseJson(reply.body);
+            std::optional<std::string> t = v ? v->stringField("ticket") : std::nullopt;
+            std::optional<std::uint32_t> seed = v ? seedOf(v->field("seed")) : std::nullopt;
+            std::optional<double> expires = v ? v->numberField("expires") : std::nullopt;
+            if (reply.status == 201 && t && isToken(*t) && seed && expires) {
+                // Counted on this machine's clock from now, so a clock
+                // that is wrong cannot make every ticket look stale.
+                const double now = clock_();
+                double life = *expires - now;
+                if (life <= 0 || life > TICKET_LIFETIME_SECONDS) life = TICKET_LIFETIME_SECONDS;
+                ticket_ = Ticket{*t, *seed, now + life};
+                ticketFailures_ = 0;
+                return;
+            }
+            ++ticketFailures_;
+            const double wait = retryDelaySeconds(ticketFailures_);
+            ticketRetryAt_ = clock_() + wait;
+            // Said once per run of failures, not every retry.
+            if (ticketFailures_ == 1)
+                log_("No pull ticket from " + address_.text() + " (" + replyReason(reply) +
+                     "); pulls are not ranked until one comes");
+        });
+}
+
+// --- the queue --------------------------------------------------------------------
+
+void OnlineClient::loadQueue() {
+    std::optional<std::string> text = storage_.read(path(ONLINE_QUEUE_FILE));
+    if (!text) return;
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (line.size() > MAX_SUBMISSION_BYTES || line.front() != '{') {
+            log_("Dropped an unreadable line of " + path(ONLINE_QUEUE_FILE));
+            continue;
+        }
+        queue_.push_back(Queued{nextId_++, line});
+    }
+    while (queue_.size() > MAX_QUEUED_PULLS) queue_.pop_front();
+    if (!queue_.empty())
+        log_(std::to_string(queue_.size()) + " ranked pull(s) from an earlier run wait to be sent");
+}
+
+void OnlineClient::saveQueue() {
+    std::string text;
+    for (const Queued& q : queue_) text += q.json + "\n";
+    std::string error;
+    if (!storage_.write(path(ONLINE_QUEUE_FILE), text, &error))
+        log_("Could not keep the pulls waiting to be sent (" + error +
+             "); they are sent from memory while the game runs");
+}
+
+void OnlineClient::submitPull(const std::string& json) {
+    if (json.empty() || json.find('\n') != std::string::npos ||
+        json.find('\r') != std::string::npos || json.front() != '{') {
+        log_("Ignored a ranked pull that is not one line of JSON");
+        return;
+    }
+    if (json.size() > MAX_SUBMISSION_BYTES) {
+        log_("Dropped a ranked pull of " + std::to_string(json.size()) +
+             " bytes: the server takes at most " + std::to_string(MAX_SUBMISSION_BYTES));
+        return;
+    }
+    queue_.push_back(Queued{nextId_++, json});
+    while (queue_.size() > MAX_QUEUED_PULLS) {
+        auto oldest = std::find_if(queue_.begin(), queue_.end(),
+                                   [&](const Queued& q) { return !sending_ || q.id != *sending_; });
+        log_("Dropped the oldest ranked pull waiting to be sent: more than " +
+             std::to_string(MAX_QUEUED_PULLS) + " wait");
+        queue_.erase(oldest);
+    }
+    saveQueue();
+    // A new pull is worth a try at once, even while backing off.
+    sendRetryAt_ = 0;
+    kick();
+}
+
+void OnlineClient::dropQueued(std::uint64_t id) {
+    auto it =
+        std::find_if(queue_.begin(), queue_.end(), [&](const Queued& q) { return q.id == id; });
+    if (it == queue_.end()) return;
+    queue_.erase(it);
+    saveQueue();
+}
+
+void OnlineClient::sendHead() {
+    const Queued head = queue_.front();
+    sending_ = head.id;
+    transport_.send(
+        HttpRequest{"POST", "/v1/pulls", head.json, authorization()},
+        [this, id = head.id](const HttpReply& reply) {
+            sending_.reset();
+            if (reply.status >= 200 && reply.status < 300) {
+                sendFailures_ = 0;
+                std::optional<JsonValue> v = parseJson(reply.body);
+                std::optional<double> rank = v ? v->numberField("rank") : std::nullopt;
+                std::optional<double> board = v ? v->numberField("board") : std::nullopt;
+                char text[96];
+                std::snprintf(text, sizeof text,
+                              "A ranked pull was accepted: board %.0f, rank %.0f",
+                              board.value_or(-1), rank.value_or(0));
+                log_(text);
+                dropQueued(id);
+            } else if (refusedForGood(reply.status)) {
+                // Sending it again gets the same answer.
+                sendFailures_ = 0;
+                log_("The server refused a ranked pull (" + std::to_string(reply.status) +
+                     "): " + replyReason(reply) + "; it is dropped");
+                dropQueued(id);
+            } else {
+                ++sendFailures_;
+                const double wait = retryDelaySeconds(sendFailures_);
+                sendRetryAt_ = clock_() + wait;
+                char text[64];
+                std::snprintf(text, sizeof text, "; trying again in %.0f s", wait);
+                log_("Could not send a ranked pull (" + replyReason(reply) + ")" + text);
+            }
+            kick();
+        });
+}
+
+// --- boards -----------------------------------------------------------------------
+
+void OnlineClient::fetchBoards(
+    std::function<void(const std::vector<OnlineBoard>&, const std::string&)> done) {
+    struct Gather {
+        std::vector<OnlineBoard> boards;
+        std::string error;
+        int left = BOARD_COUNT;
+        std::function<void(const std::vector<OnlineBoard>&, const std::string&)> done;
+    };
+    auto gather = std::make_shared<Gather>();
+    gather->done = std::move(done);
+    for (int board = 0; board < BOARD_COUNT; ++board) {
+        std::string p = "/v1/boards/" + std::to_string(board);
+        if (hasPlayer()) p += "?player=" + urlEncoded(player_);
+        // The boards are public: the token stays at home.
+        transport_.send(HttpRequest{"GET", p, "", ""}, [gather, board](const HttpReply& reply) {
+            std::optional<OnlineBoard> b;
+            if (reply.status == 200) b = parseBoard(reply.body, board);
+            if (b)
+                gather->boards.push_back(*b);
+            else if (gather->error.empty())
+                gather->error = reply.status == 200 ? "the server's answer was not understood"
+                                                    : replyReason(reply);
+            if (--gather->left > 0) return;
+            std::sort(gather->boards.begin(), gather->boards.end(),
+                      [](const OnlineBoard& a, const OnlineBoard& b) { return a.board < b.board; });
+            if (!gather->error.empty()) gather->boards.clear();
+            gather->done(gather->boards, gather->error);
+        });
+    }
+}
+
+// --- the frame --------------------------------------------------------------------
+
+void OnlineClient::update() {
+    transport_.poll();
+    kick();
+}
+
+void OnlineClient::kick() {
+    if (!hasPlayer()) return;
+    const double now = clock_();
+    if (ticket_ && !holdsTicket()) ticket_.reset();  // too little time left for a pull
+    if (!ticket_ && !ticketAsked_ && now >= ticketRetryAt_) requestTicket();
+    if (!queue_.empty() && !sending_ && now >= sendRetryAt_) sendHead();
+}
+
+}  // namespace tg

@@ -1,0 +1,143 @@
+#pragma once
+
+// The game's side of the online leaderboards, the same on every host: the
+// player's identity kept beside the save (never in it), one fresh pull
+// ticket held ahead of the next pull, finished pulls queued on disk and sent
+// in the background with back-off, and the boards fetched for the panel.
+// Runs on the game's thread; only the transport works in the background.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/online_transport.h"
+
+namespace tg {
+
+inline constexpr const char* ONLINE_PLAYER_FILE = "online-player.data";
+inline constexpr const char* ONLINE_QUEUE_FILE = "online-queue.data";
+// The server refuses bigger bodies; a bigger pull is not even queued.
+inline constexpr std::size_t MAX_SUBMISSION_BYTES = 64 * 1024;
+// Pulls waiting to be sent; beyond it the oldest (whose ticket has the least
+// time left) is dropped.
+inline constexpr std::size_t MAX_QUEUED_PULLS = 100;
+inline constexpr double FIRST_RETRY_SECONDS = 5;
+inline constexpr double LONGEST_RETRY_SECONDS = 300;
+// A ticket with less time left than this is not handed to a pull: a pull
+// and its sending must fit in what remains.
+inline constexpr double TICKET_MARGIN_SECONDS = 120;
+// How long the server keeps a ticket.
+inline constexpr double TICKET_LIFETIME_SECONDS = 600;
+inline constexpr std::size_t MAX_NAME_LENGTH = 20;
+inline constexpr int BOARD_COUNT = 3;
+
+// "" for a name the server takes, otherwise what is wrong with it.
+std::string displayNameProblem(const std::string& name);
+// Seconds to wait after the n-th failure in a row (n from 1): doubling from
+// FIRST_RETRY_SECONDS up to LONGEST_RETRY_SECONDS.
+double retryDelaySeconds(int failures);
+
+// Files in the storage directory, through the host's whole-file calls.
+struct OnlineStorage {
+    std::string directory;
+    std::function<std::optional<std::string>(const std::string& path)> read;
+    std::function<bool(const std::string& path, const std::string& contents, std::string* error)>
+        write;
+};
+
+struct BoardRow {
+    int rank = 0;
+    std::string name;
+    double distance = 0;  // feet
+};
+
+struct OnlineBoard {
+    int board = 0;
+    std::vector<BoardRow> top;  // best first, at most 10
+    std::optional<BoardRow> you;
+};
+
+class OnlineClient {
+public:
+    OnlineClient(ServerAddress address, HttpTransport& transport, OnlineStorage storage,
+                 std::function<double()> clockSeconds, std::function<void(const std::string&)> log);
+
+    // Reads the identity and the queue left by an earlier run.
+    void start();
+    // Once a frame: answers that arrived, then a ticket or a pull to send
+    // when one is due.
+    void update();
+
+    const ServerAddress& address() const { return address_; }
+    bool hasPlayer() const { return !player_.empty(); }
+    const std::string& playerId() const { return player_; }
+    const std::string& playerName() const { return name_; }
+
+    // "TICKET SEED" for a fresh ticket, which is then forgotten and the next
+    // one fetched; "" when none is held.
+    std::string takeTicket();
+    bool holdsTicket() const;
+    // Queues a finished pull (one JSON line, sent as it is) on disk.
+    void submitPull(const std::string& json);
+    std::size_t queuedPulls() const { return queue_.size(); }
+
+    // Makes the player on the server; `done` hears "" or the reason it
+    // failed, and whether it was the name that was refused (another may do).
+    void registerPlayer(const std::string& name,
+                        std::function<void(const std::string& error, bool nameRefused)> done);
+    // Every board with the player's place; `done` hears them, or an empty
+    // list and the reason.
+    void fetchBoards(
+        std::function<void(const std::vector<OnlineBoard>&, const std::string& error)> done);
+
+private:
+    struct Queued {
+        std::uint64_t id = 0;
+        std::string json;
+    };
+    struct Ticket {
+        std::string text;
+        std::uint32_t seed = 0;
+        double expires = 0;  // on the clock the client was given, seconds
+    };
+
+    std::string path(const char* file) const { return storage_.directory + "/" + file; }
+    std::string authorization() const { return "Bearer " + player_ + ":" + token_; }
+    void loadIdentity();
+    void saveIdentity();
+    void loadQueue();
+    void saveQueue();
+    void requestTicket();
+    void sendHead();
+    // Starts whatever is due: a ticket, the next pull.
+    void kick();
+    void dropQueued(std::uint64_t id);
+
+    ServerAddress address_;
+    HttpTransport& transport_;
+    OnlineStorage storage_;
+    std::function<double()> clock_;
+    std::function<void(const std::string&)> log_;
+
+    std::string player_, token_, name_;
+    bool registering_ = false;
+
+    std::optional<Ticket> ticket_;
+    bool ticketAsked_ = false;
+    int ticketFailures_ = 0;
+    double ticketRetryAt_ = 0;
+
+    std::deque<Queued> queue_;
+    std::uint64_t nextId_ = 1;
+    std::optional<std::uint64_t> sending_;
+    int sendFailures_ = 0;
+    double sendRetryAt_ = 0;
+};
+
+// The reason a reply carries ("error" of its body), or a description of it.
+std::string replyReason(const HttpReply& reply);
+
+}  // namespace tg

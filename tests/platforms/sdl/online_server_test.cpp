@@ -1,0 +1,181 @@
+// The desktop's online boards end to end: a real tillgrove-server on
+// loopback (SQLite in a temporary directory), a pull played by the real
+// game with the server's ticket, queued and sent by the desktop's client,
+// accepted after the server ran it again, and shown on the board.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <thread>
+
+#include "common/file_store.h"
+#include "common/native_side.h"
+#include "common/online_client.h"
+#include "headless/pull_replay.h"
+#include "sdl/http_worker.h"
+
+namespace tg {
+namespace {
+
+inline constexpr auto WATCHDOG = std::chrono::seconds(60);  // only a hang reaches it
+
+// tillgrove-server started for the test; its address is read from its log.
+class RealServer {
+public:
+    explicit RealServer(const std::string& dir) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 2);
+            ::close(out[0]);
+            const std::string db = dir + "/boards.db", key = dir + "/server.key";
+            ::execl(TG_SERVER_PROGRAM, TG_SERVER_PROGRAM, "--host", "127.0.0.1", "--port", "0",
+                    "--database", db.c_str(), "--key-file", key.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string log;
+        char buf[256];
+        const std::regex listening(R"(listening on (http://127\.0\.0\.1:\d+))");
+        std::smatch m;
+        while (!std::regex_search(log, m, listening)) {
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            log.append(buf, static_cast<std::size_t>(n));
+        }
+        log_ = log;
+        if (std::regex_search(log, m, listening)) address_ = m[1];
+        // The rest of its log is not needed; keep the pipe from filling.
+        reader_ = std::thread([fd = out[0]] {
+            char sink[256];
+            while (::read(fd, sink, sizeof sink) > 0) {
+            }
+            ::close(fd);
+        });
+    }
+    ~RealServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (reader_.joinable()) reader_.join();
+    }
+    const std::string& address() const { return address_; }
+    const std::string& log() const { return log_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_, log_;
+    std::thread reader_;
+};
+
+struct Effects : NativeEffects {
+    std::vector<std::pair<std::string, std::vector<std::string>>> panels;
+    std::vector<std::string> logs;
+    void copyToClipboard(const std::string&, std::function<void(bool)> done) override {
+        done(false);
+    }
+    void openUrl(const std::string&) override {}
+    void toast(const std::string&) override {}
+    void showPanel(const std::string& title, const std::vector<std::string>& lines) override {
+        panels.emplace_back(title, lines);
+    }
+    void log(const std::string& line) override { logs.push_back(line); }
+    void askText(const std::string&, const std::string&, std::size_t,
+                 std::function<void(std::optional<std::string>)> done) override {
+        done(std::string("Desk Ada"));
+    }
+};
+
+TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
+    char pattern[] = "/tmp/tillgrove-online-server-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    {
+        RealServer server(dir);
+        ASSERT_NE(server.address(), "") << server.log();
+        std::optional<ServerAddress> address = parseServerAddress(server.address(), nullptr);
+        ASSERT_TRUE(address);
+
+        HttpWorker http(*address);
+        std::vector<std::string> logs;
+        OnlineClient online(
+            *address, http,
+            OnlineStorage{dir, readWholeFile,
+                          [](const std::string& p, const std::string& t, std::string* e) {
+                              return writeWholeFileAtomically(p, t, e);
+                          }},
+            [] {
+                using namespace std::chrono;
+                return duration<double>(system_clock::now().time_since_epoch()).count();
+            },
+            [&logs](const std::string& line) { logs.push_back(line); });
+        online.start();
+        Effects effects;
+        NativeSide side(effects, PromotionSettings{}, dir + "/" + NATIVE_RECORD_FILE);
+        side.setOnline(&online);
+        auto pump = [&](auto done) {
+            const auto giveUp = std::chrono::steady_clock::now() + WATCHDOG;
+            while (!done() && std::chrono::steady_clock::now() < giveUp) {
+                side.update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return done();
+        };
+        auto logged = [&](const std::string& part) {
+            for (const std::string& l : logs)
+                if (l.find(part) != std::string::npos) return true;
+            return false;
+        };
+
+        // The first look at the boards makes the player; nobody has pulled.
+        side.handle("showLeaderboards");
+        ASSERT_TRUE(pump([&] { return effects.panels.size() == 3; }));
+        EXPECT_EQ(effects.panels[0].second.back(), "Desk Ada: no ranked pull yet");
+
+        // A pull of the real game with the ticket the native side held.
+        ASSERT_TRUE(pump([&] { return online.holdsTicket(); }));
+        const std::string reply = side.handle("pullTicket 0");
+        const std::size_t space = reply.find(' ');
+        ASSERT_NE(space, std::string::npos) << reply;
+        RankedPullPlay play;
+        play.ticket = reply.substr(0, space);
+        play.seed = static_cast<std::uint32_t>(std::stoul(reply.substr(space + 1)));
+        const std::string pull = playRankedPull(play);
+        ASSERT_NE(pull, "");
+        side.handle("submitPull " + pull);
+        ASSERT_TRUE(pump([&] { return online.queuedPulls() == 0; }));
+        ASSERT_TRUE(logged("A ranked pull was accepted: board 0, rank 1"))
+            << (logs.empty() ? "" : logs.back());
+
+        // The same ticket again is refused for good and dropped with the reason.
+        side.handle("submitPull " + pull);
+        ASSERT_TRUE(pump([&] { return online.queuedPulls() == 0; }));
+        EXPECT_TRUE(logged("(409): the ticket was used already; it is dropped"))
+            << (logs.empty() ? "" : logs.back());
+
+        effects.panels.clear();
+        side.handle("showLeaderboards");
+        ASSERT_TRUE(pump([&] { return effects.panels.size() == 3; }));
+        const std::vector<std::string>& hotFarm = effects.panels[0].second;
+        ASSERT_EQ(effects.panels[0].first, "Hot Farm");
+        ASSERT_GE(hotFarm.size(), 2u);
+        EXPECT_EQ(hotFarm[0].rfind("1. Desk Ada  ", 0), 0u) << hotFarm[0];
+        EXPECT_EQ(hotFarm[1].rfind("Desk Ada: rank 1, ", 0), 0u) << hotFarm[1];
+        EXPECT_EQ(hotFarm[0].substr(hotFarm[0].rfind("  ") + 2),
+                  hotFarm[1].substr(hotFarm[1].rfind(", ") + 2));  // the same distance
+        EXPECT_EQ(effects.panels[1].second.back(), "Desk Ada: no ranked pull yet");
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+}  // namespace tg

@@ -1,0 +1,542 @@
+// The online boards' client against a real HTTP server started here, over
+// loopback, through the desktop's worker thread.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "common/file_store.h"
+#include "common/json_reader.h"
+#include "common/native_side.h"
+#include "common/online_client.h"
+#include "sdl/desktop_options.h"
+#include "sdl/http_worker.h"
+
+namespace tg {
+namespace {
+
+// Long enough for any loopback answer; only a hang reaches it.
+inline constexpr auto WATCHDOG = std::chrono::seconds(20);
+
+// A pull server as the API describes it, small enough to read: players,
+// tickets, pulls (answered from a script of statuses) and boards.
+class TestServer {
+public:
+    TestServer() {
+        server_.Post("/v1/players", [this](const httplib::Request& q, httplib::Response& r) {
+            std::optional<JsonValue> v = parseJson(q.body);
+            std::optional<std::string> name = v ? v->stringField("name") : std::nullopt;
+            if (!name || !displayNameProblem(*name).empty() || *name == "Taken") {
+                r.status = 400;
+                r.set_content("{\"error\":\"the name is not allowed\"}", "application/json");
+                return;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            names_.push_back(*name);
+            r.status = 201;
+            r.set_content("{\"player\":\"p" + std::to_string(names_.size()) +
+                              "\",\"token\":\"secret" + std::to_string(names_.size()) + "\"}",
+                          "application/json");
+        });
+        server_.Post("/v1/tickets", [this](const httplib::Request& q, httplib::Response& r) {
+            if (!authorised(q, r)) return;
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++tickets_;
+            r.status = 201;
+            const double expires = ticketExpires_ ? *ticketExpires_ : clock_ + 600;
+            r.set_content("{\"ticket\":\"t" + std::to_string(tickets_) +
+                              "\",\"seed\":" + std::to_string(4000000000u + tickets_) +
+                              ",\"expires\":" + std::to_string(static_cast<long long>(expires)) +
+                              "}",
+                          "application/json");
+        });
+        server_.Post("/v1/pulls", [this](const httplib::Request& q, httplib::Response& r) {
+            if (!authorised(q, r)) return;
+            std::lock_guard<std::mutex> lock(mutex_);
+            pulls_.push_back(q.body);
+            r.status = 201;
+            if (!pullStatuses_.empty()) {
+                r.status = pullStatuses_.front();
+                pullStatuses_.pop_front();
+            }
+            if (r.status == 201)
+                r.set_content("{\"accepted\":true,\"board\":1,\"distance\":150.5,\"rank\":3}",
+                              "application/json");
+            else
+                r.set_content("{\"error\":\"reason " + std::to_string(r.status) + "\"}",
+                              "application/json");
+        });
+        server_.Get(R"(/v1/boards/(\d+))", [this](const httplib::Request& q, httplib::Response& r) {
+            const std::string board = q.matches[1];
+            if (q.has_header("Authorization")) ++boardsWithToken_;
+            const bool you = q.get_param_value("player") == "p1";
+            r.set_content("{\"board\":" + board + ",\"top\":[{\"rank\":1,\"name\":\"Ada " + board +
+                              "\",\"distance\":201.25},{\"rank\":2,\"name\":\"Bo\",\"distance\":"
+                              "150.5}],\"you\":" +
+                              (you ? "{\"rank\":2,\"distance\":150.5}" : "null") + "}",
+                          "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TestServer() {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    ServerAddress address() const {
+        return *parseServerAddress("http://127.0.0.1:" + std::to_string(port_), nullptr);
+    }
+    void answerPulls(std::deque<int> statuses) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pullStatuses_ = std::move(statuses);
+    }
+    void setClock(double now, std::optional<double> ticketExpires = std::nullopt) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clock_ = now;
+        ticketExpires_ = ticketExpires;
+    }
+    std::vector<std::string> pulls() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pulls_;
+    }
+    int tickets() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return tickets_;
+    }
+    int boardsWithToken() const { return boardsWithToken_.load(); }
+    std::vector<std::string> names() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return names_;
+    }
+
+private:
+    bool authorised(const httplib::Request& q, httplib::Response& r) {
+        const std::string auth = q.get_header_value("Authorization");
+        if (auth.rfind("Bearer p", 0) == 0 && auth.find(":secret") != std::string::npos)
+            return true;
+        r.status = 401;
+        r.set_content("{\"error\":\"who are you\"}", "application/json");
+        return false;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::vector<std::string> names_, pulls_;
+    std::deque<int> pullStatuses_;
+    int tickets_ = 0;
+    std::atomic<int> boardsWithToken_{0};
+    double clock_ = 1000000;
+    std::optional<double> ticketExpires_;
+};
+
+struct Effects : NativeEffects {
+    std::vector<std::string> toasts, logs;
+    std::vector<std::pair<std::string, std::vector<std::string>>> panels;
+    std::vector<std::string> prompts;
+    std::deque<std::optional<std::string>> answers;  // what the player types, in turn
+    void copyToClipboard(const std::string&, std::function<void(bool)> done) override {
+        done(true);
+    }
+    void openUrl(const std::string&) override {}
+    void toast(const std::string& text) override { toasts.push_back(text); }
+    void showPanel(const std::string& title, const std::vector<std::string>& lines) override {
+        panels.emplace_back(title, lines);
+    }
+    void log(const std::string& line) override { logs.push_back(line); }
+    void askText(const std::string&, const std::string& prompt, std::size_t,
+                 std::function<void(std::optional<std::string>)> done) override {
+        prompts.push_back(prompt);
+        std::optional<std::string> a = answers.empty() ? std::nullopt : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        done(a);
+    }
+};
+
+class OnlineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tillgrove-online-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    struct Client {
+        std::unique_ptr<HttpWorker> http;
+        std::unique_ptr<OnlineClient> online;
+    };
+    Client make(const ServerAddress& address) {
+        Client c;
+        c.http = std::make_unique<HttpWorker>(address);
+        OnlineStorage storage{dir_, readWholeFile,
+                              [](const std::string& p, const std::string& t, std::string* e) {
+                                  return writeWholeFileAtomically(p, t, e);
+                              }};
+        c.online = std::make_unique<OnlineClient>(
+            address, *c.http, storage, [this] { return now_; },
+            [this](const std::string& line) { logs_.push_back(line); });
+        c.online->start();
+        return c;
+    }
+    // Runs frames until `done` holds; false when the watchdog ran out.
+    template <typename F>
+    bool pump(OnlineClient& online, F done) {
+        const auto give_up = std::chrono::steady_clock::now() + WATCHDOG;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > give_up) return false;
+            online.update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    void registerAs(OnlineClient& online, const std::string& name) {
+        bool answered = false;
+        std::string error = "unanswered";
+        online.registerPlayer(name, [&](const std::string& e, bool) {
+            answered = true;
+            error = e;
+        });
+        ASSERT_TRUE(pump(online, [&] { return answered; }));
+        ASSERT_EQ(error, "");
+    }
+    std::string file(const char* name) {
+        return readWholeFile(dir_ + "/" + name).value_or("<none>");
+    }
+    bool logged(const std::string& part) const {
+        for (const std::string& l : logs_)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string dir_;
+    double now_ = 1000000;  // unix seconds, as the server's clock
+    std::vector<std::string> logs_;
+};
+
+TEST(ServerAddressTest, OnlyTlsOrThisMachineIsAccepted) {
+    struct Case {
+        const char* text;
+        const char* origin;  // "" when refused
+        const char* base;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080", ""},
+        {"http://localhost", "http://localhost:80", ""},
+        {"HTTP://LocalHost:9/", "http://localhost:9", ""},
+        {"http://[::1]:5000", "http://[::1]:5000", ""},
+        {"https://pulls.example.org", "https://pulls.example.org:443", ""},
+        {"https://example.org:8443/tillgrove/", "https://example.org:8443", "/tillgrove"},
+        {"http://example.org", "", ""},     // a token in the clear over a network
+        {"http://192.168.1.2:80", "", ""},  // the same on a LAN
+        {"http://127.0.0.1.example.org", "", ""},
+        {"ftp://127.0.0.1", "", ""},
+        {"127.0.0.1:8080", "", ""},
+        {"https://", "", ""},
+        {"https://user@example.org", "", ""},
+        {"https://example.org:0", "", ""},
+        {"https://example.org:70000", "", ""},
+        {"https://example.org:", "", ""},
+        {"https://exa mple.org", "", ""},
+        {"https://example.org/?q=1", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        std::optional<ServerAddress> a = parseServerAddress(c.text, &why);
+        if (c.origin[0] == '\0') {
+            EXPECT_FALSE(a) << c.text;
+            EXPECT_NE(why, "") << c.text;
+        } else {
+            ASSERT_TRUE(a) << c.text << ": " << why;
+            EXPECT_EQ(a->origin(), c.origin);
+            EXPECT_EQ(a->basePath, c.base);
+        }
+    }
+    std::string why;
+    parseServerAddress("http://example.org", &why);
+    EXPECT_NE(why.find("https"), std::string::npos) << why;
+}
+
+TEST(ServerAddressTest, TheOptionWinsOverTheSettingFile) {
+    std::string why;
+    EXPECT_FALSE(chooseServer("", std::nullopt, &why));  // off by default
+    EXPECT_FALSE(chooseServer("", std::string(""), &why));
+    EXPECT_FALSE(chooseServer("off", std::string("https://a.example\n"), &why));
+    EXPECT_EQ(chooseServer("", std::string("  https://a.example \r\nmore\n"), &why)->host,
+              "a.example");
+    EXPECT_EQ(chooseServer("https://b.example", std::string("https://a.example"), &why)->host,
+              "b.example");
+    why.clear();
+    EXPECT_FALSE(chooseServer("", std::string("http://a.example"), &why));
+    EXPECT_NE(why, "");
+}
+
+TEST(OnlineRulesTest, NamesAndBackOff) {
+    const std::pair<const char*, bool> names[] = {
+        {"Ada", true},   {"J. Deere_2-b", true}, {"12345678901234567890", true},
+        {"", false},     {"   ", false},         {"123456789012345678901", false},
+        {"Ada!", false}, {"Åsa", false},         {"tab\there", false},
+    };
+    for (const auto& [name, ok] : names) EXPECT_EQ(displayNameProblem(name).empty(), ok) << name;
+    const double expected[] = {5, 10, 20, 40, 80, 160, 300, 300};
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(retryDelaySeconds(n), expected[n - 1]) << n;
+}
+
+TEST_F(OnlineTest, APlayerIsMadeOnceAndKeptBesideTheSave) {
+    TestServer server;
+    {
+        Client c = make(server.address());
+        EXPECT_FALSE(c.online->hasPlayer());
+        EXPECT_EQ(c.online->takeTicket(), "");  // no player, no ticket
+        registerAs(*c.online, "Ada");
+        EXPECT_EQ(c.online->playerName(), "Ada");
+    }
+    const std::string identity = file(ONLINE_PLAYER_FILE);
+    EXPECT_NE(identity.find("player p1\n"), std::string::npos) << identity;
+    EXPECT_NE(identity.find("token secret1\n"), std::string::npos) << identity;
+    EXPECT_FALSE(pathExists(dir_ + "/savegame.data"));
+
+    // The next run is the same player; a different server asks again.
+    Client again = make(server.address());
+    EXPECT_TRUE(again.online->hasPlayer());
+    EXPECT_EQ(again.online->playerId(), "p1");
+    Client other = make(*parseServerAddress("http://localhost:1", nullptr));
+    EXPECT_FALSE(other.online->hasPlayer());
+    EXPECT_EQ(server.names().size(), 1u);
+}
+
+TEST_F(OnlineTest, ANameTheServerRefusesIsToldAndNothingIsKept) {
+    TestServer server;
+    Client c = make(server.address());
+    std::string error;
+    bool answered = false;
+    bool nameRefused = false;
+    c.online->registerPlayer("Bad!", [&](const std::string& e, bool refused) {
+        answered = true;
+        error = e;
+        nameRefused = refused;
+    });
+    EXPECT_TRUE(answered);  // refused here, before the network
+    EXPECT_TRUE(nameRefused);
+    EXPECT_NE(error.find("letters, digits"), std::string::npos) << error;
+    EXPECT_FALSE(c.online->hasPlayer());
+    EXPECT_FALSE(pathExists(dir_ + "/" + ONLINE_PLAYER_FILE));
+}
+
+TEST_F(OnlineTest, OneFreshTicketIsHeldAndTheNextFetchedWhenTaken) {
+    TestServer server;
+    Client c = make(server.address());
+    registerAs(*c.online, "Ada");
+    ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
+    EXPECT_EQ(c.online->takeTicket(), "t1 4000000001");
+    EXPECT_EQ(c.online->takeTicket(), "");  // single use: the next is on its way
+    ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
+    EXPECT_EQ(c.online->takeTicket(), "t2 4000000002");
+    ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
+    EXPECT_EQ(server.tickets(), 3);
+
+    // Held too long: too little time is left for a pull, so it is not handed
+    // out, and a fresh one replaces it.
+    now_ += TICKET_LIFETIME_SECONDS - TICKET_MARGIN_SECONDS + 1;
+    server.setClock(now_);
+    EXPECT_EQ(c.online->takeTicket(), "");
+    ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
+    EXPECT_EQ(c.online->takeTicket(), "t4 4000000004");
+}
+
+TEST_F(OnlineTest, APullIsRetriedWithBackOffUntilTakenAndSentVerbatim) {
+    TestServer server;
+    Client c = make(server.address());
+    registerAs(*c.online, "Ada");
+    server.answerPulls({503, 429});
+    const std::string pull =
+        R"({"ticket":"t1","board":1,"distance":150.5,"setup":{},"inputs":{},"version":1})";
+    c.online->submitPull(pull);
+    EXPECT_EQ(file(ONLINE_QUEUE_FILE), pull + "\n");  // on disk before any answer
+    ASSERT_TRUE(pump(*c.online, [&] { return logged("trying again in 5 s"); }));
+    // Nothing more is sent until the wait is over.
+    for (int i = 0; i < 50; ++i)
+        c.online->update(), std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(server.pulls().size(), 1u);
+    now_ += 5;
+    ASSERT_TRUE(pump(*c.online, [&] { return logged("trying again in 10 s"); }));
+    EXPECT_EQ(c.online->queuedPulls(), 1u);
+    now_ += 10;
+    ASSERT_TRUE(pump(*c.online, [&] { return c.online->queuedPulls() == 0; }));
+    EXPECT_TRUE(logged("accepted: board 1, rank 3"));
+    ASSERT_EQ(server.pulls().size(), 3u);
+    for (const std::string& body : server.pulls()) EXPECT_EQ(body, pull);
+    EXPECT_EQ(file(ONLINE_QUEUE_FILE), "");
+}
+
+TEST_F(OnlineTest, ARefusedPullIsDroppedWithTheServersReason) {
+    TestServer server;
+    Client c = make(server.address());
+    registerAs(*c.online, "Ada");
+    server.answerPulls({409, 422, 400});
+    for (int i = 0; i < 4; ++i) c.online->submitPull("{\"n\":" + std::to_string(i) + "}");
+    ASSERT_TRUE(pump(*c.online, [&] { return c.online->queuedPulls() == 0; }));
+    EXPECT_TRUE(logged("(409): reason 409; it is dropped"));
+    EXPECT_TRUE(logged("(422): reason 422"));
+    EXPECT_TRUE(logged("(400): reason 400"));
+    EXPECT_EQ(server.pulls().size(), 4u);  // the fourth was accepted; none sent twice
+    // What is not one JSON line is not queued at all.
+    c.online->submitPull("{\"a\":1}\n{\"b\":2}");
+    c.online->submitPull(std::string("{\"pad\":\"") + std::string(MAX_SUBMISSION_BYTES, 'x') +
+                         "\"}");
+    EXPECT_EQ(c.online->queuedPulls(), 0u);
+}
+
+TEST_F(OnlineTest, TheQueueSurvivesARestartWhileTheServerIsDown) {
+    auto server = std::make_unique<TestServer>();
+    const ServerAddress address = server->address();
+    {
+        Client c = make(address);
+        registerAs(*c.online, "Ada");
+    }
+    server.reset();  // the port is closed: no answer at all
+    {
+        Client c = make(address);
+        c.online->submitPull("{\"n\":1}");
+        c.online->submitPull("{\"n\":2}");
+        ASSERT_TRUE(pump(*c.online, [&] { return logged("Could not send a ranked pull"); }));
+    }
+    EXPECT_EQ(file(ONLINE_QUEUE_FILE), "{\"n\":1}\n{\"n\":2}\n");
+
+    // Back up on the same port (a new server there), a new run sends both.
+    httplib::Server again;
+    std::vector<std::string> bodies;
+    std::mutex m;
+    again.Post("/v1/tickets",
+               [](const httplib::Request&, httplib::Response& r) { r.status = 503; });
+    again.Post("/v1/pulls", [&](const httplib::Request& q, httplib::Response& r) {
+        std::lock_guard<std::mutex> lock(m);
+        bodies.push_back(q.body);
+        r.status = 201;
+        r.set_content("{\"accepted\":true,\"board\":0,\"distance\":1,\"rank\":1}",
+                      "application/json");
+    });
+    ASSERT_TRUE(again.bind_to_port("127.0.0.1", address.port));
+    std::thread t([&] { again.listen_after_bind(); });
+    while (!again.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        Client c = make(address);
+        EXPECT_EQ(c.online->queuedPulls(), 2u);
+        ASSERT_TRUE(pump(*c.online, [&] { return c.online->queuedPulls() == 0; }));
+    }
+    again.stop();
+    t.join();
+    EXPECT_EQ(bodies, (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}"}));
+    EXPECT_EQ(file(ONLINE_QUEUE_FILE), "");
+}
+
+TEST_F(OnlineTest, AnHttpsServerWithAnUntrustedCertificateHearsNothing) {
+    // A certificate no authority signed: whoever holds it is not told the token.
+    const std::string cert = dir_ + "/cert.pem", key = dir_ + "/key.pem";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl could not make a certificate";
+    httplib::SSLServer impostor(cert.c_str(), key.c_str());
+    std::atomic<int> heard{0};
+    impostor.Post("/v1/tickets", [&](const httplib::Request&, httplib::Response& r) {
+        ++heard;
+        r.status = 201;
+    });
+    const int port = impostor.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { impostor.listen_after_bind(); });
+    while (!impostor.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    HttpWorker http(*parseServerAddress("https://127.0.0.1:" + std::to_string(port), nullptr));
+    std::optional<HttpReply> reply;
+    http.send(HttpRequest{"POST", "/v1/tickets", "{}", "Bearer p1:secret1"},
+              [&](const HttpReply& r) { reply = r; });
+    const auto giveUp = std::chrono::steady_clock::now() + WATCHDOG;
+    while (!reply && std::chrono::steady_clock::now() < giveUp) {
+        http.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    impostor.stop();
+    t.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 0);
+    EXPECT_NE(reply->error, "");
+    EXPECT_EQ(heard.load(), 0);
+}
+
+TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEveryBoard) {
+    TestServer server;
+    Client c = make(server.address());
+    Effects effects;
+    NativeSide side(effects, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
+    side.load();
+    side.setOnline(c.online.get());
+    side.handle("submitDistance 1 150.5");
+
+    // A name against the rules, then one the server refuses, are each asked
+    // again with the reason; then a good one makes the player.
+    effects.answers = {std::string("no!"), std::string("Taken"), std::string("Ada")};
+    EXPECT_EQ(side.handle("showLeaderboards"), "");
+    ASSERT_TRUE(pump(*c.online, [&] { return effects.panels.size() == 3; }));
+    ASSERT_EQ(effects.prompts.size(), 3u);
+    EXPECT_NE(effects.prompts[1].find("only letters"), std::string::npos) << effects.prompts[1];
+    EXPECT_NE(effects.prompts[2].find("the name is not allowed"), std::string::npos)
+        << effects.prompts[2];
+    EXPECT_EQ(server.names(), std::vector<std::string>{"Ada"});
+    EXPECT_EQ(effects.panels[0].first, "Hot Farm");
+    EXPECT_EQ(effects.panels[1].first, "Super Farm");
+    const std::vector<std::string> superFarm = {"1. Ada 1  201.25 ft", "2. Bo  150.50 ft",
+                                                "Ada: rank 2, 150.50 ft",
+                                                "Best on this device: 150.50 ft"};
+    EXPECT_EQ(effects.panels[1].second, superFarm);
+    EXPECT_EQ(server.boardsWithToken(), 0);  // public: asked without the token
+
+    // Ranked pulls go through the same side.
+    ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
+    EXPECT_EQ(side.handle("pullTicket 1"), "t1 4000000001");
+    EXPECT_EQ(side.handle("submitPull {\"ticket\":\"t1\"}"), "");
+    ASSERT_TRUE(pump(*c.online, [&] { return server.pulls().size() == 1; }));
+    EXPECT_EQ(server.pulls()[0], "{\"ticket\":\"t1\"}");
+}
+
+TEST_F(OnlineTest, OfflineTheLocalBoardsShowAsBefore) {
+    std::optional<ServerAddress> address;
+    {
+        TestServer server;
+        address = server.address();
+    }
+    Client c = make(*address);
+    Effects effects;
+    NativeSide side(effects, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
+    side.setOnline(c.online.get());
+    side.handle("submitDistance 2 99.25");
+
+    // Backing out of the name keeps the boards on the device.
+    effects.answers = {std::nullopt};
+    side.handle("showLeaderboards");
+    ASSERT_EQ(effects.panels.size(), 1u);
+    EXPECT_EQ(effects.panels[0].second[2], "Super Stock: 99.25 ft");
+
+    // A name with no server to take it: the reason, then the local boards.
+    effects.answers = {std::string("Ada")};
+    side.handle("showLeaderboards");
+    ASSERT_TRUE(pump(*c.online, [&] { return effects.panels.size() == 2; }));
+    EXPECT_NE(effects.panels[1].second[0].find("The name was not taken"), std::string::npos);
+    EXPECT_EQ(effects.panels[1].second[3], "Super Stock: 99.25 ft");
+    EXPECT_EQ(side.handle("pullTicket 2"), "");  // unranked, plays as before
+}
+
+}  // namespace
+}  // namespace tg
