@@ -78,6 +78,16 @@ using EmitterId = int;    // -1 none
 using SoundHandle = int;  // -1 none
 using PointLightId = int;
 
+// The pull's controls as a keyboard or a game pad holds them; pointers reach
+// the sliders through the screen controls instead.
+struct HeldControls {
+    double throttlePedal = 0;  // 0 released to 1 fully pressed: a pad's right trigger
+    double clutchPedal = 0;    // its left trigger
+    bool throttleKey = false;  // a key held: the game ramps the throttle up meanwhile
+    bool clutchKey = false;
+    bool nitrous = false;
+};
+
 inline constexpr int SPECIAL_KEY_NONE = 0;
 inline constexpr int SPECIAL_KEY_BACK = 1;
 inline constexpr int KEY_SLOT_COUNT = 11;
@@ -164,6 +174,11 @@ public:
     virtual int lastTypedCharacter() const = 0;  // this frame's, 0 when none
     virtual int lastSpecialKey() const = 0;      // this frame's, SPECIAL_KEY_NONE when none
     virtual Vec3 accelerometer() const = 0;
+    // Hosts without a keyboard or a pad hold nothing.
+    virtual HeldControls heldControls() const { return {}; }
+    // The pad shakes at `strength` (0 none to 1) until told otherwise;
+    // nothing where there is no pad or it cannot.
+    virtual void setRumble(double /*strength*/) {}
 
     // --- audio --------------------------------------------------------------
     virtual SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,

@@ -110,6 +110,7 @@ void Race::update(double delta) {
         return;
     }
 
+    applyHeldControls(delta);
     run_.dt = delta;
 
     if (run_.boosting) {
@@ -396,6 +397,7 @@ void Race::cleanUp() {
 }
 
 void Race::endRun() {
+    stopRumble();
     removeTrackLights();
     removeAllControls();
     if (run_.car) {
