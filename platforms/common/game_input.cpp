@@ -57,19 +57,24 @@ double padAxisValue(PadAxis axis, int raw) {
 }
 
 std::vector<FocusTarget> focusTargets(const ScreenControlSet& controls,
-                                      const std::vector<DrawnControl>& drawn) {
+                                      const std::vector<DrawnControl>& drawn, double width,
+                                      double height) {
     std::vector<FocusTarget> out;
     std::set<std::string> seen;
+    auto onScreen = [&](double l, double t, double r, double b) {
+        const double x = (l + r) / 2, y = (t + b) / 2;
+        return r > l && b > t && x >= 0 && x <= width && y >= 0 && y <= height;
+    };
     const auto& list = controls.controls();
     // Topmost first, as a finger finds them.
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (!it->interactive || it->name.empty() || !seen.insert(it->name).second) continue;
-        if (it->drawRight <= it->drawLeft || it->drawBottom <= it->drawTop) continue;
+        if (!onScreen(it->drawLeft, it->drawTop, it->drawRight, it->drawBottom)) continue;
         out.push_back({it->name, it->drawLeft, it->drawTop, it->drawRight, it->drawBottom});
     }
     for (const DrawnControl& d : drawn) {
         if (d.name.empty() || !seen.insert(d.name).second) continue;
-        if (d.right <= d.left || d.bottom <= d.top) continue;
+        if (!onScreen(d.left, d.top, d.right, d.bottom)) continue;
         out.push_back({d.name, d.left, d.top, d.right, d.bottom});
     }
     return out;

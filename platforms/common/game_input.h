@@ -35,9 +35,12 @@ std::optional<PadAxis> padAxisNamed(const std::string& name);
 double padAxisValue(PadAxis axis, int raw);
 
 // The buttons of the screen on show that the focus may visit: the platform's
-// interactive controls and the game-drawn ones, one per name, as drawn.
+// interactive controls and the game-drawn ones, one per name, as drawn, with
+// their middle on the viewport of width x height pixels (menus slid away
+// wait off screen).
 std::vector<FocusTarget> focusTargets(const ScreenControlSet& controls,
-                                      const std::vector<DrawnControl>& drawn);
+                                      const std::vector<DrawnControl>& drawn, double width,
+                                      double height);
 // Whether the focus has buttons to visit: the menus, the pull's replay and
 // result board, not the pull itself (there the keys drive). pullState is
 // the pull snapshot's state, none outside a pull.

@@ -44,6 +44,14 @@ std::optional<double> distanceThatWay(const FocusTarget& from, const FocusTarget
     return ahead + 2 * std::fabs(aside);
 }
 
+// Whether `to` lies across the path `from` sweeps when moving that way: such
+// a button wins over any off to the side, however near.
+bool inBeam(const FocusTarget& from, const FocusTarget& to, FocusMove direction) {
+    if (direction == FocusMove::Up || direction == FocusMove::Down)
+        return to.left < from.right && to.right > from.left;
+    return to.top < from.bottom && to.bottom > from.top;
+}
+
 }  // namespace
 
 void FocusNavigator::setTargets(std::vector<FocusTarget> targets) {
@@ -64,13 +72,24 @@ const FocusTarget* FocusNavigator::focused() const {
 }
 
 std::vector<const FocusTarget*> FocusNavigator::readingOrder() const {
+    std::vector<const FocusTarget*> byHeight;
+    for (const FocusTarget& t : targets_) byHeight.push_back(&t);
+    std::stable_sort(
+        byHeight.begin(), byHeight.end(),
+        [](const FocusTarget* a, const FocusTarget* b) { return a->centreY() < b->centreY(); });
+    // Rows from the top, each led by its highest button; left to right within.
     std::vector<const FocusTarget*> order;
-    for (const FocusTarget& t : targets_) order.push_back(&t);
-    // Rows from the top, left to right within a row.
-    std::stable_sort(order.begin(), order.end(), [](const FocusTarget* a, const FocusTarget* b) {
-        if (!sameRow(*a, *b)) return a->centreY() < b->centreY();
-        return a->centreX() < b->centreX();
-    });
+    std::size_t rowStart = 0;
+    for (std::size_t i = 0; i <= byHeight.size(); ++i) {
+        if (i < byHeight.size() && sameRow(*byHeight[rowStart], *byHeight[i])) continue;
+        std::vector<const FocusTarget*> row(byHeight.begin() + static_cast<long>(rowStart),
+                                            byHeight.begin() + static_cast<long>(i));
+        std::stable_sort(row.begin(), row.end(), [](const FocusTarget* a, const FocusTarget* b) {
+            return a->centreX() < b->centreX();
+        });
+        order.insert(order.end(), row.begin(), row.end());
+        rowStart = i;
+    }
     return order;
 }
 
@@ -94,12 +113,16 @@ void FocusNavigator::move(FocusMove direction) {
     }
     const FocusTarget* best = nullptr;
     double bestDistance = 0;
+    bool bestInBeam = false;
     for (const FocusTarget* t : order) {
         if (t == current) continue;
         const std::optional<double> d = distanceThatWay(*current, *t, direction);
-        if (d && (best == nullptr || *d < bestDistance)) {
+        if (!d) continue;
+        const bool beam = inBeam(*current, *t, direction);
+        if (best == nullptr || (beam && !bestInBeam) || (beam == bestInBeam && *d < bestDistance)) {
             best = t;
             bestDistance = *d;
+            bestInBeam = beam;
         }
     }
     // Nothing that way: the focus stays.
