@@ -56,6 +56,11 @@ double padAxisValue(PadAxis axis, int raw) {
     return std::clamp(v, -1.0, 1.0);
 }
 
+int controllerAxisFromRaw(PadAxis axis, int raw) {
+    if (axis != PadAxis::LeftTrigger && axis != PadAxis::RightTrigger) return raw;
+    return static_cast<int>((static_cast<long long>(raw) + 32768) * 32767 / 65535);
+}
+
 std::vector<FocusTarget> focusTargets(const ScreenControlSet& controls,
                                       const std::vector<DrawnControl>& drawn, double width,
                                       double height) {

@@ -33,6 +33,10 @@ std::optional<PadAxis> padAxisNamed(const std::string& name);
 // An axis's value from SDL's game controller reading: sticks -32768 to
 // 32767, triggers 0 to 32767.
 double padAxisValue(PadAxis axis, int raw);
+// What SDL's game controller reads from a raw joystick axis (-32768 to
+// 32767) of a pad: a trigger's whole travel becomes 0 to 32767. Scripts give
+// raw values, as SDL's virtual pad takes them, and mean the same everywhere.
+int controllerAxisFromRaw(PadAxis axis, int raw);
 
 // The buttons of the screen on show that the focus may visit: the platform's
 // interactive controls and the game-drawn ones, one per name, as drawn, with

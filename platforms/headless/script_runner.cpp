@@ -201,7 +201,7 @@ public:
             if (std::optional<PadButton> b = padButtonNamed(name)) in.padButton(*b, verb == "down");
         if (verb == "axis")
             if (std::optional<PadAxis> a = padAxisNamed(name))
-                in.padAxis(*a, padAxisValue(*a, raw));
+                in.padAxis(*a, padAxisValue(*a, controllerAxisFromRaw(*a, raw)));
     }
     bool scriptStopped() const override { return stopped_; }
 

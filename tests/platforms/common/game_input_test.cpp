@@ -121,6 +121,11 @@ TEST(GameInput, HeldControlsComeFromTriggersAndKeys) {
     // Raw values out of a trigger's range are no pedal at all.
     EXPECT_EQ(padAxisValue(PadAxis::RightTrigger, -32768), 0);
     EXPECT_EQ(padAxisValue(PadAxis::LeftY, -32768), -1);
+    // A raw trigger's travel, as SDL reads it: released at the bottom.
+    EXPECT_EQ(controllerAxisFromRaw(PadAxis::RightTrigger, -32768), 0);
+    EXPECT_EQ(controllerAxisFromRaw(PadAxis::RightTrigger, 0), 16383);
+    EXPECT_EQ(controllerAxisFromRaw(PadAxis::LeftTrigger, 32767), 32767);
+    EXPECT_EQ(controllerAxisFromRaw(PadAxis::LeftX, -5), -5);
 }
 
 TEST(GameInput, FocusTargetsAreTheButtonsOnScreenOncePerName) {
