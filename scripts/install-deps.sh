@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   emscripten nodejs npm chromium
   brotli python3-fonttools optipng libjpeg-turbo-progs qrencode openssl
+  dpkg-dev appstream desktop-file-utils
 )
 if [ "${TG_EXTRA_PACKAGES:-}" != "" ]; then
   # shellcheck disable=SC2206

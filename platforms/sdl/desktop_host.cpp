@@ -60,11 +60,13 @@ std::string defaultOldStorage() {
     return std::string(home != nullptr ? home : ".") + "/.tillgrove";
 }
 
+// TG_DATADIR_FROM_BINDIR and TG_INSTALLED_ASSETS come from the build's
+// install directories.
 std::string defaultAssets() {
     char* base = SDL_GetBasePath();
-    std::string path = base != nullptr ? std::string(base) + "assets" : "assets";
+    const std::string dir = base != nullptr ? std::string(base) : "";
     SDL_free(base);
-    return path;
+    return findAssetPack(dir, TG_DATADIR_FROM_BINDIR, TG_INSTALLED_ASSETS, pathExists);
 }
 
 bool writeScreenshot(const GlRenderer& renderer, const std::string& file) {
