@@ -185,13 +185,16 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
             touchEnded(static_cast<long long>(e.tfinger.fingerId));
             break;
         }
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
+            // A key that dismisses a box does nothing else.
+            const bool boxUp = messageBoxShown();
             keyDown(e.key.keysym.sym, e.key.repeat != 0);
-            if (!messageBoxShown())
+            if (!boxUp)
                 if (std::optional<InputKey> k =
                         inputKeyFor(e.key.keysym.sym, (e.key.keysym.mod & KMOD_SHIFT) != 0))
                     input().key(*k, true, e.key.repeat != 0);
             break;
+        }
         case SDL_KEYUP:
             keyUp(e.key.keysym.sym);
             if (std::optional<InputKey> k =
