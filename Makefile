@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench bench-web fuzz soak balance clean web serve screenshots server bench-server
+.PHONY: all deps configure build play test bench bench-web fuzz soak balance clean web serve screenshots server bench-server install package
 
 all: build
 
@@ -51,6 +51,16 @@ bench-web: web
 # The balance report: every event's cheapest winning set-up and a greedy career.
 balance: build
 	./$(BUILD)/tillgrove-balance --report docs/balance.md --picture docs/balance.svg
+
+# The installed game: the program, its asset pack, icons, menu entry and
+# AppStream data under PREFIX (DESTDIR=... stages it elsewhere); and the same
+# as a .deb in $(BUILD)/.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log

@@ -15,6 +15,8 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev postgresql-15
   # the desktop's client of the pull server (online leaderboards)
   libcpp-httplib-dev
+  # the installed game and its package
+  dpkg-dev appstream desktop-file-utils
 )
 if [ "${TG_EXTRA_PACKAGES:-}" != "" ]; then
   # shellcheck disable=SC2206

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "common/game_input.h"
 
 namespace tg {
 
@@ -110,9 +111,38 @@ std::optional<ScriptLine> parseScriptLine(const std::string& raw, std::string* e
         return line;
     }
     if (verb == "key") {
-        if (words.size() != 2 || words[1] != "back") return bad("key wants back");
-        line.kind = ScriptLine::Kind::KeyBack;
+        if (words.size() == 2 && words[1] == "back") {
+            line.kind = ScriptLine::Kind::KeyBack;
+            return line;
+        }
+        if (words.size() < 2 || words.size() > 3 || !inputKeyNamed(words[1]) ||
+            (words.size() == 3 && words[2] != "down" && words[2] != "up"))
+            return bad("key wants back, or a key name and down or up");
+        line.kind = ScriptLine::Kind::Key;
+        line.text = words[1];
+        line.code = words.size() == 2 ? 2 : words[2] == "down" ? 1 : 0;
         return line;
+    }
+    if (verb == "pad") {
+        line.kind = ScriptLine::Kind::Pad;
+        if (words.size() == 2 && (words[1] == "attach" || words[1] == "detach")) {
+            line.verb = words[1];
+            return line;
+        }
+        if (words.size() == 3 && padButtonNamed(words[1]) &&
+            (words[2] == "down" || words[2] == "up")) {
+            line.text = words[1];
+            line.verb = words[2];
+            return line;
+        }
+        std::optional<int> raw = whole(2);
+        if (words.size() == 3 && padAxisNamed(words[1]) && raw && *raw >= -32768 && *raw <= 32767) {
+            line.text = words[1];
+            line.verb = "axis";
+            line.raw = *raw;
+            return line;
+        }
+        return bad("pad wants attach, detach, BUTTON down|up or AXIS -32768..32767");
     }
     if (verb == "char") {
         std::optional<int> code = whole(1);
@@ -161,9 +191,10 @@ std::optional<ScriptLine> parseScriptLine(const std::string& raw, std::string* e
         return line;
     }
     if (verb == "print") {
-        if (words.size() != 2 || (words[1] != "money" && words[1] != "selected" &&
-                                  words[1] != "mode" && words[1] != "record"))
-            return bad("print wants money, selected, mode or record");
+        if (words.size() != 2 ||
+            (words[1] != "money" && words[1] != "selected" && words[1] != "mode" &&
+             words[1] != "record" && words[1] != "focus" && words[1] != "pull"))
+            return bad("print wants money, selected, mode, record, focus or pull");
         line.kind = ScriptLine::Kind::Print;
         line.text = words[1];
         return line;

@@ -20,13 +20,15 @@ struct ScriptLine {
         Up,
         Tap,       // tap X Y, or tap @PLACE
         KeyBack,   // key back
+        Key,       // key NAME [down|up]: code 1 down, 0 up, 2 down for one frame
+        Pad,       // pad attach|detach, pad BUTTON down|up, pad AXIS RAW
         Char,      // char CODE
         Tilt,      // tilt AX AY AZ
         Host,      // host TEXT
         Reply,     // reply COMMAND TEXT
         Clock,     // clock T
         Viewport,  // viewport W H [DENSITY]
-        Print,     // print money|selected|mode|record
+        Print,     // print money|selected|mode|record|focus|pull
     };
     Kind kind = Kind::Nothing;
     int count = 0;                     // frames
@@ -41,7 +43,9 @@ struct ScriptLine {
     // a place of the pull's controls, found where it is when the line runs.
     std::string place;
     std::string command;  // reply
-    std::string text;     // host message, reply text, print target
+    std::string text;     // host message, reply text, print target, key or pad name
+    std::string verb;     // pad: "attach", "detach", "down", "up" or "axis"
+    int raw = 0;          // pad axis: -32768 to 32767, as SDL reports it
 };
 
 // Parses one line (a trailing carriage return is ignored). None when the

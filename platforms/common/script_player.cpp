@@ -1,5 +1,7 @@
 #include "common/script_player.h"
 
+#include "base/number_text.h"
+
 namespace tg {
 
 std::optional<Point> findPlace(const std::string& name, const ScreenControlSet& controls,
@@ -25,6 +27,12 @@ std::optional<Point> findPlace(const std::string& name, const ScreenControlSet& 
             return Point{(d.hitLeft + d.hitRight) / 2, (d.hitTop + d.hitBottom) / 2};
     }
     return std::nullopt;
+}
+
+std::string pullLine(const PullSnapshot& pull) {
+    return "pull " + pull.state + " maxDistance " + formatNumber(pull.maxDistance) + " throttle " +
+           formatNumber(pull.throttle) + " clutch " + formatNumber(pull.clutch) + " distance " +
+           formatNumber(pull.distance);
 }
 
 bool ScriptPlayer::load(std::istream& in, std::string* error) {
@@ -89,6 +97,13 @@ void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
         case Kind::KeyBack:
             target.scriptSpecialKey(SPECIAL_KEY_BACK);
             break;
+        case Kind::Key:
+            target.scriptKey(line.text, line.code != 0);
+            if (line.code == 2) keyUp_ = line.text;
+            break;
+        case Kind::Pad:
+            target.scriptPad(line.verb, line.text, line.raw);
+            break;
         case Kind::Char:
             target.scriptCharacter(line.code);
             break;
@@ -113,7 +128,17 @@ void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
     }
 }
 
+std::optional<double> ScriptPlayer::frameOf(double dt) {
+    if (keyUp_) keyUpArmed_ = true;
+    return dt;
+}
+
 std::optional<double> ScriptPlayer::nextFrame(ScriptTarget& target) {
+    if (keyUpArmed_) {
+        target.scriptKey(*keyUp_, false);
+        keyUp_.reset();
+        keyUpArmed_ = false;
+    }
     for (;;) {
         if (target.scriptStopped() || !runError_.empty()) {
             finished_ = true;
@@ -123,16 +148,16 @@ std::optional<double> ScriptPlayer::nextFrame(ScriptTarget& target) {
             // A tap is down, a frame, up, a frame.
             if (!tapSecondFrame_) {
                 tapSecondFrame_ = true;
-                return SCRIPT_FRAME_SECONDS;
+                return frameOf(SCRIPT_FRAME_SECONDS);
             }
             target.scriptPointer("up", 0, tapUp_->first, tapUp_->second);
             tapUp_.reset();
             tapSecondFrame_ = false;
-            return SCRIPT_FRAME_SECONDS;
+            return frameOf(SCRIPT_FRAME_SECONDS);
         }
         if (framesLeft_ > 0) {
             --framesLeft_;
-            return frameDelta_;
+            return frameOf(frameDelta_);
         }
         if (next_ >= lines_.size()) {
             finished_ = true;

@@ -15,6 +15,7 @@
 #include "common/script_line.h"
 #include "platform/platform.h"
 #include "pull/pull_layout.h"
+#include "pull/pull_snapshot.h"
 
 namespace tg {
 
@@ -31,7 +32,12 @@ public:
     virtual void scriptClock(double seconds) = 0;
     // The viewport becomes width x height pixels at `density` pixels per point.
     virtual void scriptViewport(int width, int height, double density) = 0;
-    virtual void scriptPrint(const std::string& what) = 0;  // money, selected, mode, record
+    virtual void scriptPrint(const std::string& what) = 0;  // money, selected, mode, record, ...
+    // A key of the keyboard by its script name ("up", "tab", "w", ...).
+    virtual void scriptKey(const std::string& /*name*/, bool /*down*/) {}
+    // A game pad: "attach", "detach", a button "down" or "up", or an axis
+    // at a raw SDL value.
+    virtual void scriptPad(const std::string& /*verb*/, const std::string& /*name*/, int /*raw*/) {}
     // True once the game has ended the run (it asked to quit): no further
     // line runs and no further frame is handed out.
     virtual bool scriptStopped() const { return false; }
@@ -46,6 +52,10 @@ public:
 std::optional<Point> findPlace(const std::string& name, const ScreenControlSet& controls,
                                const std::vector<DrawnControl>& drawn,
                                const std::optional<PullControlPlaces>& pull);
+
+// The line `print pull` prints: "pull STATE maxDistance FEET throttle V
+// clutch V distance FEET".
+std::string pullLine(const PullSnapshot& pull);
 
 class ScriptPlayer {
 public:
@@ -72,6 +82,7 @@ private:
     void run(const ScriptLine& line, ScriptTarget& target);
     // The pointer position of a line: its X Y, or where its place is now.
     std::optional<Point> where(const ScriptLine& line, ScriptTarget& target);
+    std::optional<double> frameOf(double dt);
 
     std::vector<ScriptLine> lines_;
     std::size_t next_ = 0;
@@ -79,6 +90,9 @@ private:
     double frameDelta_ = SCRIPT_FRAME_SECONDS;
     // A tap releases its pointer after its first frame.
     std::optional<std::pair<double, double>> tapUp_;
+    // `key NAME` lets its key go after the next frame.
+    std::optional<std::string> keyUp_;
+    bool keyUpArmed_ = false;
     bool tapSecondFrame_ = false;
     bool finished_ = false;
     std::string runError_;

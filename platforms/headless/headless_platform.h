@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_input.h"
 #include "common/screen_control_set.h"
 #include "platform/platform.h"
 
@@ -116,6 +117,10 @@ public:
     void setSpecialKey(int key) { specialKey_ = key; }
     void setKeySlot(int slot, int code, bool down);
     void setAccelerometer(Vec3 reading) { accelerometer_ = reading; }
+    // Keyboard and pad, as scripts and tests press them.
+    GameInput& input() { return input_; }
+    const GameInput& input() const { return input_; }
+    double rumble() const { return rumble_; }
     // Pointer number `pointer` goes down, moves, is released at (x, y) pixels;
     // the screen controls hear of it at once.
     void pointerDown(int pointer, double x, double y);
@@ -249,6 +254,8 @@ public:
     bool keySlotDown(int slot) const override;
     int lastTypedCharacter() const override { return typedCharacter_; }
     int lastSpecialKey() const override { return specialKey_; }
+    HeldControls heldControls() const override { return input_.held(); }
+    void setRumble(double strength) override { rumble_ = strength; }
     Vec3 accelerometer() const override { return accelerometer_; }
 
     SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,
@@ -312,6 +319,8 @@ private:
     std::map<int, std::pair<int, bool>> keySlots_;
     int typedCharacter_ = 0;
     int specialKey_ = SPECIAL_KEY_NONE;
+    GameInput input_;
+    double rumble_ = 0;
     Vec3 accelerometer_;
 
     std::vector<DrawnQuad> quads_;

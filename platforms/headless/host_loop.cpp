@@ -10,7 +10,20 @@ std::function<void(Game&)> noteModes(HeadlessPlatform& platform) {
     };
 }
 
+void applyGameInput(HeadlessPlatform& platform, Game& game) {
+    std::optional<std::string> pullState;
+    if (std::optional<PullSnapshot> s = game.pullSnapshot()) pullState = s->state;
+    const GameInput::Step step = platform.input().beforeUpdate(
+        focusTargets(platform.screenControls(), game.drawnControls(), platform.viewportWidth(),
+                     platform.viewportHeight()),
+        focusWanted(pullState));
+    if (step.release) platform.pointerUp(0, step.release->x, step.release->y);
+    if (step.back) platform.setSpecialKey(SPECIAL_KEY_BACK);
+    if (step.press) platform.pointerDown(0, step.press->x, step.press->y);
+}
+
 void runFrame(HeadlessPlatform& platform, Game& game, double dt) {
+    applyGameInput(platform, game);
     platform.beginFrame();
     game.update(dt);
     game.render();

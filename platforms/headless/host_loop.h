@@ -15,7 +15,11 @@ namespace tg {
 // For startGame's beforeInit: every mode switch is recorded as "mode N".
 std::function<void(Game&)> noteModes(HeadlessPlatform& platform);
 
-// One frame of dt seconds: update, render, and the clock moves on by dt.
+// The keyboard's and pad's focus moves and presses waiting for the next
+// update: a press is pointer 0 down on the focused button, let go before the
+// update after.
+void applyGameInput(HeadlessPlatform& platform, Game& game);
+// One frame of dt seconds: the waiting input, update, render, and the clock moves on by dt.
 void runFrame(HeadlessPlatform& platform, Game& game, double dt);
 
 // Answers what the game asked for since the last call: a reset request

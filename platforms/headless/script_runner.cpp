@@ -147,6 +147,7 @@ public:
     }
 
     void scriptPointer(const std::string& verb, int pointer, double x, double y) override {
+        platform_.input().pointerUsed();
         if (verb == "down") platform_.pointerDown(pointer, x, y);
         if (verb == "move") platform_.pointerMove(pointer, x, y);
         if (verb == "up") platform_.pointerUp(pointer, x, y);
@@ -180,6 +181,28 @@ public:
         if (what == "selected") emit("selected " + game_->record.selectedCar());
         if (what == "mode") emit("mode " + formatNumber(game_->mode()));
         if (what == "record") emit(game_->record.saveText());
+        if (what == "focus") {
+            const FocusTarget* f = platform_.input().focus().focused();
+            emit("focus " + (f != nullptr && platform_.input().focus().visible()
+                                 ? f->name
+                                 : std::string("none")));
+        }
+        if (what == "pull") {
+            std::optional<PullSnapshot> s = game_->pullSnapshot();
+            emit(s ? pullLine(*s) : std::string("pull none"));
+        }
+    }
+    void scriptKey(const std::string& name, bool down) override {
+        if (std::optional<InputKey> k = inputKeyNamed(name)) platform_.input().key(*k, down);
+    }
+    void scriptPad(const std::string& verb, const std::string& name, int raw) override {
+        GameInput& in = platform_.input();
+        if (verb == "detach") in.padRemoved();
+        if (verb == "down" || verb == "up")
+            if (std::optional<PadButton> b = padButtonNamed(name)) in.padButton(*b, verb == "down");
+        if (verb == "axis")
+            if (std::optional<PadAxis> a = padAxisNamed(name))
+                in.padAxis(*a, padAxisValue(*a, controllerAxisFromRaw(*a, raw)));
     }
     bool scriptStopped() const override { return stopped_; }
 

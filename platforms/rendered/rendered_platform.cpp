@@ -66,6 +66,7 @@ RenderedPlatform::RenderedPlatform(GlRenderer& renderer, SoundSystem& sound, Sto
 // --- input -----------------------------------------------------------------------
 
 void RenderedPlatform::pointerDown(int pointer, double x, double y) {
+    if (!synthetic_) input_.pointerUsed();
     if (messageBoxShown()) {
         boxPointerDown_ = true;
         return;
@@ -92,6 +93,18 @@ void RenderedPlatform::pointerUp(int pointer, double x, double y) {
     const bool wasDown = pointers_[pointer].down;
     pointers_[pointer] = PointerState{false, x, y};
     if (wasDown) controls_.pointerUp(pointer, x, y);
+}
+
+void RenderedPlatform::applyGameInput(const std::vector<DrawnControl>& drawn,
+                                      const std::optional<std::string>& pullState) {
+    const GameInput::Step step =
+        input_.beforeUpdate(focusTargets(controls_, drawn, viewportWidth(), viewportHeight()),
+                            focusWanted(pullState) && !messageBoxShown());
+    synthetic_ = true;
+    if (step.release) pointerUp(0, step.release->x, step.release->y);
+    if (step.press) pointerDown(0, step.press->x, step.press->y);
+    synthetic_ = false;
+    if (step.back) setSpecialKey(SPECIAL_KEY_BACK);
 }
 
 int RenderedPlatform::touchPointer(long long identifier, bool create) {
@@ -262,6 +275,9 @@ void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
         renderer_.drawTextColoured("ui", toastText_, w / 2, h - 86 * s, true,
                                    Color{1, 1, 1, alpha});
     }
+    focusRing_.advance(realSecondsSinceLastFrame);
+    if (input_.focus().visible() && boxes_.empty())
+        focusRing_.draw(renderer_, *input_.focus().focused(), s);
     if (!boxes_.empty()) drawBox(boxes_.front());
 }
 

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "al/sound_system.h"
+#include "common/game_input.h"
 #include "common/native_side.h"
 #include "common/screen_control_set.h"
 #include "gl/gl_renderer.h"
 #include "platform/platform.h"
+#include "rendered/focus_ring.h"
 
 namespace tg {
 
@@ -44,6 +46,15 @@ public:
     void touchEnded(long long identifier) { touches_.erase(identifier); }
     // A typed character; none reaches the game while a box is up.
     void typed(int codepoint);
+    // Keyboard and pad, as the host has mapped them.
+    GameInput& input() { return input_; }
+    const GameInput& input() const { return input_; }
+    // Before each update: the focus takes the screen's buttons as they are
+    // (the game's own `drawn` ones with the platform's) and a waiting press
+    // becomes pointer 0 down on the focused one, let go before the update
+    // after. pullState: the pull snapshot's state, none outside a pull.
+    void applyGameInput(const std::vector<DrawnControl>& drawn,
+                        const std::optional<std::string>& pullState);
 
     // --- the host's loop ------------------------------------------------------
     // After each fixed update: the frame's typed character and special key
@@ -133,6 +144,7 @@ public:
     bool keySlotDown(int slot) const override;
     int lastTypedCharacter() const override { return typedCharacter_; }
     int lastSpecialKey() const override { return specialKey_; }
+    HeldControls heldControls() const override { return input_.held(); }
 
     SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,
                           double rate = 1.0) override;
@@ -222,6 +234,9 @@ private:
     StoragePaths paths_;
     NativeSide native_;
     ScreenControlSet controls_;
+    GameInput input_;
+    FocusRing focusRing_;
+    bool synthetic_ = false;  // pointer events made by a focus press, not a hand
 
     std::map<int, PointerState> pointers_;
     std::map<long long, int> touches_;  // touch identifier -> pointer number

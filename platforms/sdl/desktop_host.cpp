@@ -62,11 +62,13 @@ std::string defaultOldStorage() {
     return std::string(home != nullptr ? home : ".") + "/.tillgrove";
 }
 
+// TG_DATADIR_FROM_BINDIR and TG_INSTALLED_ASSETS come from the build's
+// install directories.
 std::string defaultAssets() {
     char* base = SDL_GetBasePath();
-    std::string path = base != nullptr ? std::string(base) + "assets" : "assets";
+    const std::string dir = base != nullptr ? std::string(base) : "";
     SDL_free(base);
-    return path;
+    return findAssetPack(dir, TG_DATADIR_FROM_BINDIR, TG_INSTALLED_ASSETS, pathExists);
 }
 
 bool writeScreenshot(const GlRenderer& renderer, const std::string& file) {
@@ -93,10 +95,15 @@ bool openWindow(SdlSession& session, const DesktopOptions& options) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A pad plays on while another window has the keyboard.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         logLine(std::string("Cannot start the video system: ") + SDL_GetError());
         return false;
     }
+    // Pads are welcome, not needed.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        logLine(std::string("No game pads: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -281,6 +288,7 @@ int runDesktop(int argc, char** argv) {
 
         const auto frameStart = std::chrono::steady_clock::now();
         for (int i = 0; i < updates && running; ++i) {
+            platform->beforeUpdate();
             game->update(dt);
             platform->afterUpdate(dt);
             if (platform->quitRequested()) running = false;

@@ -139,4 +139,13 @@ std::optional<ServerAddress> chooseServer(const std::string& option,
     return parseServerAddress(text, why);
 }
 
+std::string findAssetPack(const std::string& programDir, const std::string& fromProgram,
+                          const std::string& installed,
+                          const std::function<bool(const std::string&)>& exists) {
+    const std::string candidates[] = {programDir + "assets", programDir + fromProgram, installed};
+    for (const std::string& c : candidates)
+        if (!c.empty() && exists(c)) return c;
+    return candidates[0];
+}
+
 }  // namespace tg

@@ -2,6 +2,7 @@
 
 // The desktop program's command line.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,5 +49,14 @@ std::optional<ServerAddress> chooseServer(const std::string& option,
 // False (after saying why on stderr) on a bad command line.
 bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options);
 void printDesktopUsage();
+
+// Where the asset pack is when --assets does not say: "assets" beside the
+// program (the build tree), then `fromProgram` taken from the program's
+// folder (an installed tree, wherever it was put), then `installed` (where
+// `make install` put it). The first that exists; the build tree's when none.
+// programDir ends with a slash, as SDL_GetBasePath gives it.
+std::string findAssetPack(const std::string& programDir, const std::string& fromProgram,
+                          const std::string& installed,
+                          const std::function<bool(const std::string&)>& exists);
 
 }  // namespace tg

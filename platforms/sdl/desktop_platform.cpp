@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "base/number_text.h"
@@ -16,6 +17,86 @@ namespace {
 inline constexpr Vec3 TILT_LEFT{0.5, 0.866, 0};
 inline constexpr Vec3 TILT_RIGHT{-0.5, 0.866, 0};
 inline constexpr Vec3 LEVEL{0, 0, 0};
+// The stick fully over tilts as far as the arrow keys do, degrees.
+inline constexpr double STICK_TILT_DEGREES = 30;
+// A rumble lasts until the game stops it; SDL wants an end, so a long one.
+inline constexpr Uint32 RUMBLE_MILLISECONDS = 60000;
+
+std::optional<InputKey> inputKeyFor(int keycode, bool shift) {
+    switch (keycode) {
+        case SDLK_UP:
+            return InputKey::Up;
+        case SDLK_DOWN:
+            return InputKey::Down;
+        case SDLK_LEFT:
+            return InputKey::Left;
+        case SDLK_RIGHT:
+            return InputKey::Right;
+        case SDLK_TAB:
+            return shift ? InputKey::ShiftTab : InputKey::Tab;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return InputKey::Enter;
+        case SDLK_SPACE:
+            return InputKey::Space;
+        case SDLK_w:
+            return InputKey::W;
+        case SDLK_s:
+            return InputKey::S;
+        case SDLK_n:
+            return InputKey::N;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<PadButton> padButtonFor(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X:
+            return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadButton::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadButton::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadButton::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadButton::Right;
+        case SDL_CONTROLLER_BUTTON_START:
+            return PadButton::Start;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<PadAxis> padAxisFor(int axis) {
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return PadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return PadAxis::LeftY;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return PadAxis::LeftTrigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return PadAxis::RightTrigger;
+        default:
+            return std::nullopt;
+    }
+}
+
+SDL_GameControllerButton sdlButtonNamed(const std::string& name) {
+    return SDL_GameControllerGetButtonFromString(name.c_str());
+}
+
+SDL_GameControllerAxis sdlAxisNamed(const std::string& name) {
+    return SDL_GameControllerGetAxisFromString(name.c_str());
+}
 
 }  // namespace
 
@@ -34,6 +115,12 @@ DesktopPlatform::DesktopPlatform(SDL_Window* window, GlRenderer& renderer, Sound
 
 DesktopPlatform::~DesktopPlatform() {
     if (sensor_ != nullptr) SDL_SensorClose(static_cast<SDL_Sensor*>(sensor_));
+    if (controller_ != nullptr)
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(controller_));
+    if (virtualPad_ != nullptr) {
+        SDL_JoystickClose(static_cast<SDL_Joystick*>(virtualPad_));
+        SDL_JoystickDetachVirtual(virtualPadIndex_);
+    }
 }
 
 // --- the host's loop -----------------------------------------------------------
@@ -98,16 +185,52 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
             touchEnded(static_cast<long long>(e.tfinger.fingerId));
             break;
         }
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
+            // A key that dismisses a box does nothing else.
+            const bool boxUp = messageBoxShown();
             keyDown(e.key.keysym.sym, e.key.repeat != 0);
+            if (!boxUp)
+                if (std::optional<InputKey> k =
+                        inputKeyFor(e.key.keysym.sym, (e.key.keysym.mod & KMOD_SHIFT) != 0))
+                    input().key(*k, true, e.key.repeat != 0);
             break;
+        }
         case SDL_KEYUP:
             keyUp(e.key.keysym.sym);
+            if (std::optional<InputKey> k =
+                    inputKeyFor(e.key.keysym.sym, (e.key.keysym.mod & KMOD_SHIFT) != 0))
+                input().key(*k, false);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            controllerAdded(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            controllerRemoved(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.which != controllerId_) break;
+            if (std::optional<PadAxis> a = padAxisFor(e.caxis.axis))
+                input().padAxis(*a, padAxisValue(*a, e.caxis.value));
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (e.cbutton.which != controllerId_) break;
+            if (messageBoxShown()) {
+                // A box on screen takes A and B as its OK.
+                if (e.type == SDL_CONTROLLERBUTTONDOWN &&
+                    (e.cbutton.button == SDL_CONTROLLER_BUTTON_A ||
+                     e.cbutton.button == SDL_CONTROLLER_BUTTON_B))
+                    dismissMessageBox();
+                break;
+            }
+            if (std::optional<PadButton> b = padButtonFor(e.cbutton.button))
+                input().padButton(*b, e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_WINDOWEVENT:
             // Keys released in another window never report here.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 releaseAllKeys();
+                input().keysReleased();
                 tiltKeys_ = 0;
             }
             // A resize or full screen (F11): the screen lays out again before
@@ -157,6 +280,51 @@ void DesktopPlatform::keyUp(int keycode) {
     releaseKey(keycode);
 }
 
+void DesktopPlatform::controllerAdded(int deviceIndex) {
+    // One pad plays; another plugged in waits until the first goes.
+    if (controller_ != nullptr) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (pad == nullptr) {
+        log(std::string("Could not open the game pad: ") + SDL_GetError());
+        return;
+    }
+    controller_ = pad;
+    controllerId_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    log(std::string("game pad: ") +
+        (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "unnamed"));
+    if (rumble_ > 0) setRumble(rumble_);
+}
+
+void DesktopPlatform::controllerRemoved(int instanceId) {
+    if (controller_ == nullptr || instanceId != controllerId_) return;
+    SDL_GameControllerClose(static_cast<SDL_GameController*>(controller_));
+    controller_ = nullptr;
+    controllerId_ = -1;
+    // Whatever it held is let go: no throttle stays open on a pulled cable.
+    input().padRemoved();
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_IsGameController(i)) {
+            controllerAdded(i);
+            if (controller_ != nullptr) break;
+        }
+}
+
+void DesktopPlatform::setRumble(double strength) {
+    rumble_ = strength;
+    if (controller_ == nullptr) return;
+    const Uint16 level = static_cast<Uint16>(std::clamp(strength, 0.0, 1.0) * 0xFFFF);
+    // A pad without rumble says so; there is nothing to do about it.
+    SDL_GameControllerRumble(static_cast<SDL_GameController*>(controller_), level, level,
+                             level > 0 ? RUMBLE_MILLISECONDS : 0);
+}
+
+void DesktopPlatform::beforeUpdate() {
+    if (game_ == nullptr) return;
+    std::optional<std::string> pullState;
+    if (std::optional<PullSnapshot> s = game_->pullSnapshot()) pullState = s->state;
+    applyGameInput(game_->drawnControls(), pullState);
+}
+
 void DesktopPlatform::afterUpdate(double dt) {
     RenderedPlatform::afterUpdate(dt);
     if (fixedClock_) *fixedClock_ += dt;
@@ -166,6 +334,10 @@ void DesktopPlatform::afterUpdate(double dt) {
 
 Vec3 DesktopPlatform::accelerometer() const {
     if (scriptTilt_) return *scriptTilt_;
+    if (std::optional<double> x = input().stickTilt()) {
+        const double a = *x * STICK_TILT_DEGREES * 3.14159265358979 / 180;
+        return Vec3{-std::sin(a), std::cos(a), 0};
+    }
     if (tiltKeys_ == 0 && sensor_ != nullptr) {
         float data[3] = {};
         if (SDL_SensorGetData(static_cast<SDL_Sensor*>(sensor_), data, 3) == 0)
@@ -231,8 +403,65 @@ void DesktopPlatform::scriptPrint(const std::string& what) {
         line = "mode " + formatNumber(game_->mode());
     else if (what == "record")
         line = game_->record.saveText();
+    else if (what == "focus") {
+        const FocusTarget* f = input().focus().focused();
+        line =
+            "focus " + (f != nullptr && input().focus().visible() ? f->name : std::string("none"));
+    } else if (what == "pull") {
+        std::optional<PullSnapshot> s = game_->pullSnapshot();
+        line = s ? pullLine(*s) : "pull none";
+    }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+void DesktopPlatform::scriptKey(const std::string& name, bool down) {
+    if (std::optional<InputKey> k = inputKeyNamed(name)) input().key(*k, down);
+}
+
+void DesktopPlatform::scriptPad(const std::string& verb, const std::string& name, int raw) {
+    auto* pad = static_cast<SDL_Joystick*>(virtualPad_);
+    if (verb == "attach" && pad == nullptr) {
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "Tillgrove script pad";
+        virtualPadIndex_ = SDL_JoystickAttachVirtualEx(&desc);
+        if (virtualPadIndex_ < 0 || (virtualPad_ = SDL_JoystickOpen(virtualPadIndex_)) == nullptr) {
+            log(std::string("Could not attach the script's pad: ") + SDL_GetError());
+            return;
+        }
+        pad = static_cast<SDL_Joystick*>(virtualPad_);
+        // Triggers rest released, not half way.
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+        SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    } else if (verb == "detach" && pad != nullptr) {
+        SDL_JoystickClose(pad);
+        SDL_JoystickDetachVirtual(virtualPadIndex_);
+        virtualPad_ = nullptr;
+        virtualPadIndex_ = -1;
+    } else if (pad != nullptr && (verb == "down" || verb == "up")) {
+        SDL_JoystickSetVirtualButton(pad, sdlButtonNamed(name), verb == "down" ? 1 : 0);
+    } else if (pad != nullptr && verb == "axis") {
+        SDL_JoystickSetVirtualAxis(pad, sdlAxisNamed(name), static_cast<Sint16>(raw));
+    }
+    takePadEvents();
+}
+
+void DesktopPlatform::takePadEvents() {
+    // A script's line acts before the next update, as a pointer line does.
+    SDL_GameControllerUpdate();
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    for (;;) {
+        const int n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION,
+                                     SDL_CONTROLLERDEVICEREMAPPED);
+        if (n <= 0) break;
+        for (int i = 0; i < n; ++i) handleEvent(events[i]);
+    }
 }
 
 // --- native effects --------------------------------------------------------------

@@ -36,6 +36,8 @@ public:
     void handleEvent(const SDL_Event& event);
     // A script's clock moves on with the updates.
     void afterUpdate(double dt) override;
+    // Before each update: the keyboard's and pad's focus moves and presses.
+    void beforeUpdate();
 
     // --- Platform -------------------------------------------------------------
     int viewportWidth() const override;
@@ -44,6 +46,7 @@ public:
     Vec3 accelerometer() const override;
     double wallClockSeconds() const override;
     void setBannerAdVisible(bool visible) override;
+    void setRumble(double strength) override;
 
     // --- ScriptTarget -----------------------------------------------------------
     void scriptPointer(const std::string& verb, int pointer, double x, double y) override;
@@ -58,6 +61,10 @@ public:
     void scriptViewport(int width, int height, double density) override;
     std::optional<Point> scriptPlace(const std::string& name) override;
     void scriptPrint(const std::string& what) override;
+    void scriptKey(const std::string& name, bool down) override;
+    // Scripts play a pad through SDL's virtual game controller, so that they
+    // go the whole way a real pad's events go.
+    void scriptPad(const std::string& verb, const std::string& name, int raw) override;
 
     // --- NativeEffects ----------------------------------------------------------
     void copyToClipboard(const std::string& text, std::function<void(bool)> done) override;
@@ -66,6 +73,10 @@ public:
 private:
     void keyDown(int keycode, bool repeat);
     void keyUp(int keycode);
+    void controllerAdded(int deviceIndex);
+    void controllerRemoved(int instanceId);
+    // Handles the pad events SDL has queued, at once.
+    void takePadEvents();
     // Mouse positions in window coordinates become drawable pixels.
     double pixelScaleX() const;
     double pixelScaleY() const;
@@ -78,6 +89,11 @@ private:
     std::optional<double> fixedClock_;  // seconds; a script's clock
     std::optional<double> density_;
     bool bannerLogged_ = false;
+    void* controller_ = nullptr;  // SDL_GameController: the pad in use, the first one plugged in
+    int controllerId_ = -1;       // its joystick instance id
+    double rumble_ = 0;           // 0 to 1
+    void* virtualPad_ = nullptr;  // SDL_Joystick a script plays
+    int virtualPadIndex_ = -1;
 };
 
 }  // namespace tg

@@ -93,6 +93,16 @@ struct StoredFile {
     std::string why;  // for TooBig and Failed: for the log and the player
 };
 
+// The pull's controls as a keyboard or a game pad holds them; pointers reach
+// the sliders through the screen controls instead.
+struct HeldControls {
+    double throttlePedal = 0;  // 0 released to 1 fully pressed: a pad's right trigger
+    double clutchPedal = 0;    // its left trigger
+    bool throttleKey = false;  // a key held: the game ramps the throttle up meanwhile
+    bool clutchKey = false;
+    bool nitrous = false;
+};
+
 inline constexpr int SPECIAL_KEY_NONE = 0;
 inline constexpr int SPECIAL_KEY_BACK = 1;
 inline constexpr int KEY_SLOT_COUNT = 11;
@@ -179,6 +189,11 @@ public:
     virtual int lastTypedCharacter() const = 0;  // this frame's, 0 when none
     virtual int lastSpecialKey() const = 0;      // this frame's, SPECIAL_KEY_NONE when none
     virtual Vec3 accelerometer() const = 0;
+    // Hosts without a keyboard or a pad hold nothing.
+    virtual HeldControls heldControls() const { return {}; }
+    // The pad shakes at `strength` (0 none to 1) until told otherwise;
+    // nothing where there is no pad or it cannot.
+    virtual void setRumble(double /*strength*/) {}
 
     // --- audio --------------------------------------------------------------
     virtual SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,

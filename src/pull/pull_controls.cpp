@@ -3,6 +3,7 @@
 
 #include "pull/pull_controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/number_text.h"
@@ -208,6 +209,46 @@ void Race::pressNitrous() {
         run_.nitrousUnsaved = true;
     }
     ctx_.platform.playSound("sound/Nitrous.ogg");
+}
+
+// --- keyboard and pad -----------------------------------------------------------------
+
+void Race::applyHeldControls(double delta) {
+    const bool driving = run_.state == State::Prerace || run_.state == State::Counting ||
+                         run_.state == State::Racing;
+    HeldInputState& held = run_.held;
+    const HeldControls in = ctx_.platform.heldControls();
+    held.throttleKeyRamp = throttleKeyRamp(held.throttleKeyRamp, in.throttleKey, delta);
+    const double throttle = std::max(in.throttlePedal, held.throttleKeyRamp);
+    const double clutch = std::max(in.clutchPedal, in.clutchKey ? 1.0 : 0.0);
+    if (driving) {
+        // Only a change acts, as a finger's move does: the last to move wins.
+        if (throttle != held.throttle) setThrottleFromLayoutY(pedalLayoutY(throttle));
+        if (clutch != held.clutch) setClutchFromLayoutY(pedalLayoutY(clutch));
+        if (ScreenControl* boost = control("boost")) {
+            if (in.nitrous && !held.nitrous) {
+                pressNitrous();
+                boost->holdDown(ctx_);
+            } else if (!in.nitrous && held.nitrous) {
+                boost->popUp(ctx_);
+            }
+        }
+    }
+    held.throttle = throttle;
+    held.clutch = clutch;
+    held.nitrous = in.nitrous;
+
+    const double rumble =
+        run_.state == State::Racing && run_.car && run_.car->isSlipping ? SLIP_RUMBLE : 0.0;
+    if (rumble != held.rumble) {
+        held.rumble = rumble;
+        ctx_.platform.setRumble(rumble);
+    }
+}
+
+void Race::stopRumble() {
+    if (run_.held.rumble > 0) ctx_.platform.setRumble(0);
+    run_.held.rumble = 0;
 }
 
 // --- pointer handlers ------------------------------------------------------------------

@@ -14,6 +14,39 @@ inline double sliderValue(double layoutY) {
     return (BOTTOM_NUB_Y - clampNubY(layoutY)) / SLIDER_TRAVEL;
 }
 
+// A held throttle key opens the throttle from nothing to full in this many
+// seconds, so that short taps feather it.
+inline constexpr double THROTTLE_KEY_RAMP_SECONDS = 0.5;
+// Rumble of a pad while the driven wheels slip, 0 to 1.
+inline constexpr double SLIP_RUMBLE = 0.6;
+
+// The knob position, layout y, of a pedal pressed `pedal` of the way (0 to 1):
+// the pedal's travel is the slider's, so a pedal and a finger at the same
+// place give the same throttle.
+inline double pedalLayoutY(double pedal) {
+    const double p = pedal < 0 ? 0 : (pedal > 1 ? 1 : pedal);
+    return BOTTOM_NUB_Y - p * SLIDER_TRAVEL;
+}
+
+// How far a held throttle key has opened the throttle after dt more seconds:
+// it climbs while held and drops to nothing when let go, as a finger lifted
+// off the slider does.
+inline double throttleKeyRamp(double ramp, bool held, double dt) {
+    if (!held) return 0;
+    const double next = ramp + dt / THROTTLE_KEY_RAMP_SECONDS;
+    return next > 1 ? 1 : next;
+}
+
+// What the pull last took from the held controls (keyboard and pad), so that
+// only a change moves a slider: a finger and a pedal can share one.
+struct HeldInputState {
+    double throttleKeyRamp = 0;  // 0 to 1
+    double throttle = 0;         // last pedal or key value applied, 0 to 1
+    double clutch = 0;
+    bool nitrous = false;
+    double rumble = 0;
+};
+
 // Mph the tractor must reach before nitrous may fire.
 inline constexpr double NITROUS_MIN_SPEED = 10;
 

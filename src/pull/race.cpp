@@ -112,6 +112,7 @@ void Race::update(double delta) {
         return;
     }
 
+    applyHeldControls(delta);
     run_.dt = delta;
 
     if (run_.boosting) {
@@ -400,6 +401,7 @@ void Race::cleanUp() {
 }
 
 void Race::endRun() {
+    stopRumble();
     removeTrackLights();
     removeAllControls();
     if (run_.car) {

@@ -20,6 +20,7 @@
 #include "base/screen.h"
 #include "platform/platform.h"
 #include "pull/pull_recording.h"
+#include "pull/pull_controls.h"
 #include "pull/pull_snapshot.h"
 #include "pull/race_result_listener.h"
 #include "pull/replay.h"
@@ -78,6 +79,7 @@ public:
         std::optional<PullTicket> ticket;
         PullSetup rankedSetup;
         PullRecorder recorder;
+        HeldInputState held;         // keyboard and pad
 
         // From the green light until the result board.
         bool started() const { return state == State::Racing || state == State::Replay; }
@@ -163,6 +165,10 @@ private:
     ScreenControl* control(const std::string& name);
     void lightTrack();
     void removeTrackLights();
+    // Keyboard and pad: pedals and keys move the sliders, the nitrous button
+    // fires, the pad rumbles while the wheels slip.
+    void applyHeldControls(double delta);
+    void stopRumble();
     // Moves the knob to the slider position and gives the slider's value.
     double updateScrollNub(const std::string& knob, double layoutY);
 

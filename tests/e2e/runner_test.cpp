@@ -82,8 +82,8 @@ TEST(Runner, QuitEndsTheRun) {
 
 TEST(Runner, BadScriptLinesAndOptionsFailWithStatusTwo) {
     const char* const scripts[] = {
-        "jump 3\n",       "frames\n",    "frames x\n",      "frames 2 -1\n",    "tap 10\n",
-        "down 1 2 3 4\n", "key enter\n", "print nothing\n", "viewport 0 768\n", "clock soon\n"};
+        "jump 3\n",       "frames\n",     "frames x\n",      "frames 2 -1\n",    "tap 10\n",
+        "down 1 2 3 4\n", "key escape\n", "print nothing\n", "viewport 0 768\n", "clock soon\n"};
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
         TempDir scratch, storage;

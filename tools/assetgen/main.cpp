@@ -2,6 +2,8 @@
 // asset the game declares or uses by name, from code. The same bytes on every
 // run, so the build can regenerate it freely.
 // tillgrove-assetgen --app-icons OUTDIR: the browser app's home-screen icons.
+// tillgrove-assetgen --desktop-icons OUTDIR: the installed game's icons, in
+// the icon theme's folders (hicolor/SIZExSIZE/apps/).
 
 #include <cstdio>
 #include <filesystem>
@@ -284,8 +286,11 @@ ObjBuilder buildModel(const std::string& name) {
 
 int main(int argc, char** argv) {
     const bool icons = argc == 3 && std::string(argv[1]) == "--app-icons";
-    if (argc != 2 && !icons) {
-        std::fprintf(stderr, "usage: tillgrove-assetgen OUTDIR | --app-icons OUTDIR\n");
+    const bool desktopIcons = argc == 3 && std::string(argv[1]) == "--desktop-icons";
+    if (argc != 2 && !icons && !desktopIcons) {
+        std::fprintf(stderr,
+                     "usage: tillgrove-assetgen OUTDIR | --app-icons OUTDIR | --desktop-icons "
+                     "OUTDIR\n");
         return 2;
     }
     Pack pack{fs::path(argv[argc - 1])};
@@ -295,6 +300,15 @@ int main(int argc, char** argv) {
                      "tillgrove-assetgen: the DejaVu fonts are missing (fonts-dejavu-core, "
                      "fonts-dejavu-extra)\n");
         return 1;
+    }
+    if (desktopIcons) {
+        // The sizes menus and docks ask a theme for.
+        for (int size : {48, 64, 128, 256, 512}) {
+            const std::string n = std::to_string(size);
+            pack.image("hicolor/" + n + "x" + n + "/apps/com.brenwick.Tillgrove.png",
+                       appIcon(fonts, size, false));
+        }
+        return pack.failures() == 0 ? 0 : 1;
     }
     if (icons) {
         pack.image("icon-192.png", appIcon(fonts, 192, false));

@@ -29,6 +29,12 @@ TEST(ScriptLine, ParsesEveryLineKind) {
         {"clock 1700000000", Kind::Clock},
         {"viewport 1024 768", Kind::Viewport},
         {"print record", Kind::Print},
+        {"print focus", Kind::Print},
+        {"key tab", Kind::Key},
+        {"key w down", Kind::Key},
+        {"pad attach", Kind::Pad},
+        {"pad a down", Kind::Pad},
+        {"pad righttrigger 32767", Kind::Pad},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -93,6 +99,33 @@ TEST(ScriptLine, NamedPlacesStandForXY) {
     EXPECT_EQ(parseScriptLine("tap 640 384", nullptr)->place, "");
 }
 
+TEST(ScriptLine, KeyAndPadLinesCarryWhatTheyPress) {
+    struct Case {
+        const char* text;
+        std::string name;
+        int code;  // key: 2 a press for one frame, 1 down, 0 up
+        std::string verb;
+        int raw;
+    };
+    const Case cases[] = {
+        {"key enter", "enter", 2, "", 0},
+        {"key up down", "up", 1, "", 0},
+        {"key shift-tab up", "shift-tab", 0, "", 0},
+        {"pad detach", "", 0, "detach", 0},
+        {"pad dpdown up", "dpdown", 0, "up", 0},
+        {"pad lefttrigger -32768", "lefttrigger", 0, "axis", -32768},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto line = parseScriptLine(c.text, &error);
+        ASSERT_TRUE(line) << c.text << ": " << error;
+        EXPECT_EQ(line->text, c.name) << c.text;
+        EXPECT_EQ(line->code, c.code) << c.text;
+        EXPECT_EQ(line->verb, c.verb) << c.text;
+        EXPECT_EQ(line->raw, c.raw) << c.text;
+    }
+}
+
 TEST(ScriptLine, RefusesMalformedLines) {
     const char* const lines[] = {
         "jump",
@@ -109,6 +142,14 @@ TEST(ScriptLine, RefusesMalformedLines) {
         "tap 1 2 3",
         "key",
         "key escape",
+        "key tab sideways",
+        "key w down now",
+        "pad",
+        "pad z down",
+        "pad a held",
+        "pad lefty 40000",
+        "pad leftx 0.5",
+        "pad righttrigger",
         "char",
         "char -3",
         "char x",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tg {
 namespace {
 
@@ -75,6 +77,35 @@ TEST(DesktopOptions, BadCommandLinesAreRefused) {
     for (const auto& c : cases) {
         DesktopOptions o;
         EXPECT_FALSE(parse(c, o)) << c[0];
+    }
+}
+
+TEST(DesktopOptions, TheAssetPackIsFoundInTheBuildTreeOrWhereItWasInstalled) {
+    struct Case {
+        const char* programDir;
+        std::vector<std::string> present;
+        const char* found;
+    };
+    const Case cases[] = {
+        // The build tree: beside the program.
+        {"/src/build/", {"/src/build/assets", "/usr/share/tillgrove/assets"}, "/src/build/assets"},
+        // Installed, or unpacked into some other root: from the program's folder.
+        {"/tmp/root/usr/bin/",
+         {"/tmp/root/usr/bin/../share/tillgrove/assets"},
+         "/tmp/root/usr/bin/../share/tillgrove/assets"},
+        // A program copied away from its tree still finds the installed pack.
+        {"/opt/elsewhere/", {"/usr/share/tillgrove/assets"}, "/usr/share/tillgrove/assets"},
+        // None anywhere: the build tree's, which the message then names.
+        {"/opt/elsewhere/", {}, "/opt/elsewhere/assets"},
+    };
+    for (const Case& c : cases) {
+        auto exists = [&](const std::string& path) {
+            return std::find(c.present.begin(), c.present.end(), path) != c.present.end();
+        };
+        EXPECT_EQ(findAssetPack(c.programDir, "../share/tillgrove/assets",
+                                "/usr/share/tillgrove/assets", exists),
+                  c.found)
+            << c.programDir;
     }
 }
 
