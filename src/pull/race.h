@@ -19,8 +19,8 @@
 #include "base/game_context.h"
 #include "base/screen.h"
 #include "platform/platform.h"
-#include "pull/pull_recording.h"
 #include "pull/pull_controls.h"
+#include "pull/pull_recording.h"
 #include "pull/pull_snapshot.h"
 #include "pull/race_result_listener.h"
 #include "pull/replay.h"
@@ -79,7 +79,7 @@ public:
         std::optional<PullTicket> ticket;
         PullSetup rankedSetup;
         PullRecorder recorder;
-        HeldInputState held;         // keyboard and pad
+        HeldInputState held;  // keyboard and pad
 
         // From the green light until the result board.
         bool started() const { return state == State::Racing || state == State::Replay; }
