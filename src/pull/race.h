@@ -19,6 +19,8 @@
 #include "base/game_context.h"
 #include "base/screen.h"
 #include "platform/platform.h"
+#include "pull/pull_chart.h"
+#include "pull/pull_feedback.h"
 #include "pull/pull_snapshot.h"
 #include "pull/race_result_listener.h"
 #include "pull/replay.h"
@@ -72,6 +74,12 @@ public:
         double clutchValue = 0;    // last value of the clutch slider
         std::vector<PointLightId> trackLights;
         bool exitAreaShown = false;  // the result board's "exitPostRace" is on the platform
+        // The tree, the cues and the sounds around the physics (pull_feedback.cpp).
+        PullFeedback feedback;
+        // The chart's trace of this pull, and the best earlier pull of the
+        // same event as it stood when this one was judged.
+        PullTrace trace;
+        std::optional<PullTrace> bestTrace;
 
         // From the green light until the result board.
         bool started() const { return state == State::Racing || state == State::Replay; }
@@ -127,6 +135,8 @@ public:
     double sledWheelRotation = 0;  // degrees; kept between pulls
 
     AnimControl treeLight;  // the waving start flag
+    // The best pull of each event in this run of the game, for the chart.
+    std::map<std::string, PullTrace> bestTraces;
 
 private:
     void updateState(double delta);
@@ -152,7 +162,26 @@ private:
     // Moves the knob to the slider position and gives the slider's value.
     double updateScrollNub(const std::string& knob, double layoutY);
 
-    // Drawing (gauges.cpp, track_scene.cpp).
+    // Feedback and the chart's trace (pull_feedback.cpp).
+    void updateFeedback(double delta);
+    void updateLightTree();
+    void updateThrottleCue(double delta);
+    void updateSlip();
+    void updateMilestones(double delta);
+    void updateBackfire();
+    void recordTrace();
+    void pullJudged();
+    void stopFeedback();
+    std::string eventKey() const;
+    void addFeedback(PullSnapshot& s) const;
+    double treeOpacity() const;  // 0 when the light tree is off the screen
+    void renderLightTree();
+    void renderThrottleCue();
+    void renderSlipIcon();
+    void renderBanner();
+    void renderPullChart(double cx, double cy, double scale);
+
+    // Drawing (gauges.cpp, track_scene.cpp, result_board.cpp).
     void renderNitrousIcon();
     void renderScene();
     void renderGauges();
