@@ -242,10 +242,11 @@ std::vector<AssetDeclaration> buildRace() {
         v.push_back(sized(n, 8, 8));
     v.push_back(font("board", 40, 250, 244, 228, 255));
     v.push_back(font("boardSmall", 24, 236, 236, 236, 255));
+    v.push_back(font("boardPrompt", 56, 255, 247, 226, 255));
     v.push_back(font("boardWin", 76, 110, 235, 100, 255));
     v.push_back(font("boardLose", 76, 250, 96, 72, 255));
-    v.push_back(font("banner", 84, 255, 206, 60, 255));
-    v.push_back(font("bannerText", 46, 255, 255, 255, 255));
+    v.push_back(font("banner", 64, 255, 206, 60, 255));
+    v.push_back(font("bannerText", 40, 255, 255, 255, 255));
     for (const char* n : {"sound/TireSpin.ogg", "sound/StopHorn.ogg", "sound/FullPull.ogg"})
         v.push_back(sound(n));
     return v;

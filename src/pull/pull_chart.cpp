@@ -54,12 +54,19 @@ PullChart buildPullChart(const PullTrace& pull, const PullTrace* best,
     chart.mphMax = std::max(5.0, roundUp(mph, 5));
 
     const double fm = chart.feetMax, rm = chart.rpmMax, sm = chart.mphMax;
-    chart.rpm = line(pull, fm, [rm](const TracePoint& p) { return p.rpm / rm; });
-    chart.speed = line(pull, fm, [sm](const TracePoint& p) { return p.speed / sm; });
-    chart.throttle = line(pull, fm, [](const TracePoint& p) { return p.throttle; });
-    chart.clutch = line(pull, fm, [](const TracePoint& p) { return p.clutch; });
+    auto engine = [](double v) {
+        return CHART_ENGINE_FOOT + std::clamp(v, 0.0, 1.0) * (CHART_ENGINE_TOP - CHART_ENGINE_FOOT);
+    };
+    auto pedal = [](double v) {
+        return CHART_PEDALS_FOOT + std::clamp(v, 0.0, 1.0) * (CHART_PEDALS_TOP - CHART_PEDALS_FOOT);
+    };
+    chart.rpm = line(pull, fm, [&](const TracePoint& p) { return engine(p.rpm / rm); });
+    chart.speed = line(pull, fm, [&](const TracePoint& p) { return engine(p.speed / sm); });
+    chart.throttle = line(pull, fm, [&](const TracePoint& p) { return pedal(p.throttle); });
+    chart.clutch = line(pull, fm, [&](const TracePoint& p) { return pedal(p.clutch); });
     if (best != nullptr && !best->points.empty()) {
-        chart.bestSpeed = line(*best, fm, [sm](const TracePoint& p) { return p.speed / sm; });
+        chart.bestSpeed =
+            line(*best, fm, [&](const TracePoint& p) { return engine(p.speed / sm); });
         chart.bestFeet = best->maxDistance;
     }
     if (pull.slipDistance) chart.slipX = std::clamp(*pull.slipDistance / fm, 0.0, 1.0);

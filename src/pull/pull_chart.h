@@ -37,11 +37,16 @@ using ChartLine = std::vector<ChartPoint>;
 
 // At most this many points a line: the chart is a few hundred pixels wide.
 inline constexpr int CHART_POINTS = 120;
+// Two bands, so no line hides another along an edge: the engine speed and
+// the ground speed over the upper one, the throttle and the clutch (0 to 1)
+// over the lower one. Fractions of the chart's height from its foot.
+inline constexpr double CHART_PEDALS_FOOT = 0.03, CHART_PEDALS_TOP = 0.23;
+inline constexpr double CHART_ENGINE_FOOT = 0.32, CHART_ENGINE_TOP = 0.94;
 
 struct PullChart {
-    double feetMax = 50;  // the x axis' far end, feet, a multiple of 50
-    double rpmMax = 6000;
-    double mphMax = 5;  // a multiple of 5
+    double feetMax = 50;   // the x axis' far end, feet, a multiple of 50
+    double rpmMax = 6000;  // the engine band's top, a multiple of 1000
+    double mphMax = 5;     // a multiple of 5
     ChartLine rpm, speed, throttle, clutch;
     ChartLine bestSpeed;  // the best pull of the event; empty without one
     std::optional<double> bestFeet;

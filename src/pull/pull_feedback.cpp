@@ -19,13 +19,13 @@ namespace tg {
 namespace {
 
 // The cue sits over the upper part of the throttle slider, where the knob
-// must go; the slip sign between the engine-speed and boost dials.
+// must go; the slip sign beside the track, left of the temperature dial.
 inline constexpr Point THROTTLE_CUE_PLACE{230, 300};
 inline constexpr Size THROTTLE_CUE_SIZE{240, 150};
-inline constexpr Point SLIP_ICON_PLACE{760, 215};
+inline constexpr Point SLIP_ICON_PLACE{860, 380};
 inline constexpr double SLIP_ICON_SIZE = 110;
 inline constexpr Point BANNER_PLACE{640, 235};
-inline constexpr Size BANNER_SIZE{560, 150};
+inline constexpr Size BANNER_SIZE{440, 118};
 
 // The heavier dirt: big clods thrown back and up off each rear wheel.
 EmitterSettings sprayEmitter() {
@@ -247,8 +247,8 @@ void Race::renderBanner() {
     if (fb.bannerText.empty()) {
         platform.drawText("banner", fb.bannerTitle, cx, cy, true);
     } else {
-        platform.drawText("banner", fb.bannerTitle, cx, cy - 24 * ui, true);
-        platform.drawText("bannerText", fb.bannerText, cx, cy + 38 * ui, true);
+        platform.drawText("banner", fb.bannerTitle, cx, cy - 20 * ui, true);
+        platform.drawText("bannerText", fb.bannerText, cx, cy + 32 * ui, true);
     }
 }
 

@@ -123,7 +123,7 @@ void Race::renderResultBoard() {
 
     if (run_.resultCount >= RESULTS_COUNT) {
         const Point prompt = board(440, 700);
-        platform.drawText("result", "Touch Screen To Return", prompt.x, prompt.y, true);
+        platform.drawText("boardPrompt", "Touch Screen To Return", prompt.x, prompt.y, true);
     }
 }
 
@@ -140,11 +140,14 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     const double thin = std::max(1.0, 1.5 * ui);
     const double thick = std::max(2.0, 3.5 * ui);
 
-    // Grid: quarters up, every 50 ft across, labelled under the foot.
-    for (int q = 0; q <= 4; ++q) {
-        const double y = bottom - q * (bottom - top) / 4;
-        stroke(platform, GRID, {left, y}, {right, y}, thin, q == 0 ? 1.0 : 0.5);
+    // Grid: the two bands' feet and tops, every 50 ft across, labelled
+    // under the foot.
+    for (double f : {CHART_PEDALS_FOOT, CHART_PEDALS_TOP, CHART_ENGINE_FOOT,
+                     (CHART_ENGINE_FOOT + CHART_ENGINE_TOP) / 2, CHART_ENGINE_TOP}) {
+        const double y = at({0, f}).y;
+        stroke(platform, GRID, {left, y}, {right, y}, thin, 0.5);
     }
+    stroke(platform, GRID, {left, bottom}, {right, bottom}, thin);
     const int steps = static_cast<int>(std::lround(chart.feetMax / 50));
     for (int k = 0; k <= steps; ++k) {
         const double x = left + (right - left) * k / steps;
@@ -157,8 +160,8 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     }
     platform.drawText(
         SMALL_FONT,
-        "top " + formatNumber(chart.rpmMax) + " rpm, " + formatNumber(chart.mphMax) + " mph", left,
-        top - 16 * ui, false);
+        "up to " + formatNumber(chart.rpmMax) + " rpm, " + formatNumber(chart.mphMax) + " mph",
+        left, top - 16 * ui, false);
 
     if (chart.goalX) {
         const double x = at({*chart.goalX, 0}).x;
@@ -169,11 +172,13 @@ void Race::renderPullChart(double cx, double cy, double ui) {
         for (std::size_t i = 1; i < line.size(); ++i)
             stroke(platform, texture, at(line[i - 1]), at(line[i]), width, opacity);
     };
-    draw(chart.bestSpeed, BEST_INK.texture, thick, 0.6);
     draw(chart.clutch, CLUTCH_INK.texture, thin * 1.5, 1.0);
     draw(chart.throttle, THROTTLE_INK.texture, thin * 1.5, 1.0);
     draw(chart.speed, SPEED_INK.texture, thick, 1.0);
     draw(chart.rpm, RPM_INK.texture, thick, 1.0);
+    // The best pull over the rest, thin and see-through, so a pull that
+    // follows it closely still shows both.
+    draw(chart.bestSpeed, BEST_INK.texture, thin * 1.5, 0.75);
     if (chart.slipX) {
         const double x = at({*chart.slipX, 0}).x;
         stroke(platform, SLIP_MARK, {x, top}, {x, bottom}, thick * 0.8, 0.9);
