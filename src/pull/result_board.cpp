@@ -112,11 +112,13 @@ void Race::renderResultBoard() {
         platform.drawText(BOARD_FONT, "Distance:", labelX, right.y - 80 * ui, false);
         platform.drawText(BOARD_FONT, text.distance, valueX, right.y - 80 * ui, false);
     }
-    if (shown >= 3) {
+    // A beat of nothing after the distance, then the verdict and the pay,
+    // each on a counted row with its sound.
+    if (shown >= 4) {
         platform.drawText(text.won ? "boardWin" : "boardLose", text.verdict, right.x,
                           right.y + 4 * ui, true);
     }
-    if (shown >= 4) {
+    if (shown >= 5) {
         platform.drawText(BOARD_FONT, "Award:", labelX, right.y + 84 * ui, false);
         platform.drawText(BOARD_FONT, text.award, valueX, right.y + 84 * ui, false);
     }
