@@ -23,7 +23,7 @@ namespace {
 inline constexpr Point THROTTLE_CUE_PLACE{230, 300};
 inline constexpr Size THROTTLE_CUE_SIZE{240, 150};
 inline constexpr Point SLIP_ICON_PLACE{860, 380};
-inline constexpr double SLIP_ICON_SIZE = 110;
+inline constexpr double SLIP_ICON_SIZE = 130;
 inline constexpr Point BANNER_PLACE{640, 235};
 inline constexpr Size BANNER_SIZE{440, 118};
 
@@ -227,7 +227,7 @@ void Race::renderSlipIcon() {
         placeRect(platform, gaugePoint(GAUGE_ANCHOR, flipped), gaugePoint(SLIP_ICON_PLACE, flipped),
                   Size{SLIP_ICON_SIZE, SLIP_ICON_SIZE});
     // A quick throb so it catches the eye beside the steady dials.
-    const double throb = 0.75 + 0.25 * std::sin(fb.secondsSinceGreen * 12);
+    const double throb = 0.88 + 0.12 * std::sin(fb.secondsSinceGreen * 12);
     platform.drawQuad("ui/controls/SlipIcon.png", (r.left + r.right) / 2, (r.top + r.bottom) / 2,
                       r.width(), r.height(), 0, throb);
 }
