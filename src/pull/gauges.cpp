@@ -19,7 +19,7 @@ std::string rpmGaugeFace(const std::string& tractorClass) {
 
 }  // namespace tg
 
-// --- the pull screen's gauges and flag ----------------------------------
+// --- the pull screen's gauges and flag ----------------------------------------------
 
 namespace tg {
 

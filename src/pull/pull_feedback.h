@@ -12,8 +12,8 @@
 
 namespace tg {
 
-// A throttle at or above this counts as held up (the cue fades), layout-free
-// slider value 0..1.
+// A throttle slider value (0..1) at or above this counts as held up: the cue
+// fades.
 inline constexpr double THROTTLE_HELD_UP = 0.9;
 inline constexpr double THROTTLE_CUE_FADE_PER_SECOND = 4;  // opacity per second
 // A lift backfires when the throttle falls from at least BACKFIRE_FROM to at
