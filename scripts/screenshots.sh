@@ -2,7 +2,8 @@
 # Photographs the game for the README: the scripted tour of the desktop
 # window test, replayed under Xvfb at seven screen shapes (a window, a
 # monitor, phones held sideways, a 4:3 window and a tablet), with the main
-# menu, the shop, the pull at the green light and the result board of each
+# menu, the shop, the pull at the green light and the result board of each,
+# then the light tree, a slipping moment and the result board's chart,
 # written to docs/screenshots/ (the repository keeps the window's, the
 # 844x390 phone's and the tablet's).
 # Usage: scripts/screenshots.sh [BUILD_DIR]
@@ -37,4 +38,17 @@ for shape in "${shapes[@]}"; do
     --screenshot "$out/pull-$name.png" --at-frame 632 \
     --screenshot "$out/result-$name.png" --at-frame 1570 > /dev/null
   echo "wrote $out/{menu,shop,pull,result}-$name.png"
+
+  # The pull's feedback: the countdown with the light tree and the cue to
+  # hold the throttle up, the wheels slipping, and the result board with its
+  # chart beside the best pull (two pulls, tests/platforms/sdl/pull_tour.script).
+  rm -rf "$storage"/*
+  ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24" \
+    "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \
+    --window "$size" --density "$density" --seed 1 \
+    --script "$root/tests/platforms/sdl/pull_tour.script" \
+    --screenshot "$out/slipping-$name.png" --at-frame 760 \
+    --screenshot "$out/countdown-$name.png" --at-frame 2000 \
+    --screenshot "$out/chart-$name.png" --at-frame 3250 > /dev/null
+  echo "wrote $out/{countdown,slipping,chart}-$name.png"
 done

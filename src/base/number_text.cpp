@@ -30,6 +30,14 @@ void appendNumber(std::string& out, const char* format, double value) {
     out.append(buffer, static_cast<std::size_t>(n));
 }
 
+std::string formatFeet(double feet) {
+    if (!std::isfinite(feet)) feet = 0;
+    // The nudge keeps a tenth that binary cannot hold exactly (148.6 is
+    // 148.59999...) from losing its last digit.
+    const double tenths = std::floor(feet * 10 + 1e-7);
+    return formatNumber("%.1f", tenths / 10) + " ft";
+}
+
 std::optional<double> parseNumber(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;

@@ -10,11 +10,16 @@ namespace tg {
 std::string formatNumber(double value);
 
 // printf-style formatting of one number, for the few places with a fixed
-// format ("%.2f" feet, "%0.3f" ratios, "%3.3f" best pulls).
+// format ("%.2f" feet in a post, "%0.3f" ratios).
 std::string formatNumber(const char* format, double value);
 // The same appended to `out`, with nothing allocated on the way (the save
 // writer appends thousands of numbers).
 void appendNumber(std::string& out, const char* format, double value);
+
+// A pull's distance as the player reads it everywhere: feet cut to one
+// decimal, with the unit ("148.5 ft"). Cut, not rounded, so a pull shown as
+// "150.0 ft" has really reached a 150 ft goal and 149.96 ft reads 149.9.
+std::string formatFeet(double feet);
 
 // The way back: the whole of `text` as a finite number, or none when it is
 // empty, holds anything else, or does not fit a double.

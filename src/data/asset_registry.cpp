@@ -198,8 +198,9 @@ std::vector<AssetDeclaration> buildRace() {
     v.push_back(unsized("race/Track/outUVBarn2.jpg"));
     v.push_back(model("race/Track/TractorTrack01.obj", false));
     // Scoreboards.
-    v.push_back(sized("race/Scoreboard.jpg", 512, 448));
-    v.push_back(sized("race/Scoreboard2.jpg", 512, 448));
+    // PNG: the boards' rounded corners are transparent over the track.
+    v.push_back(sized("race/Scoreboard.png", 512, 448));
+    v.push_back(sized("race/Scoreboard2.png", 512, 448));
     // Gauges.
     for (const char* n : {"ui/controls/RPM_WorkStock.png", "ui/controls/RPM_26Turbo.png",
                           "ui/controls/RPM_30Turbo.png", "ui/controls/RPM_Pro.png"})
@@ -227,6 +228,26 @@ std::vector<AssetDeclaration> buildRace() {
          {"sound/car1_1500rpm.ogg", "sound/car1_3000rpm.ogg", "sound/car1_6000rpm_2.ogg",
           "sound/EngineBackFire.ogg", "sound/TreeLight.ogg", "sound/shift_sound.ogg",
           "sound/Turbo.ogg", "sound/TurboDown.ogg", "sound/TireStop.ogg"})
+        v.push_back(sound(n));
+
+    // The light tree, the pull's cues and banner, the result board and its chart.
+    for (const char* n : {"race/TreeLampOff.png", "race/TreeStage.png", "race/TreeAmber.png"})
+        v.push_back(sized(n, 128, 128));
+    v.push_back(sized("race/TreeBody.png", 128, 400));
+    v.push_back(sized("race/ThrottleCue.png", 480, 300));
+    v.push_back(sized("race/Banner.png", 1024, 276));
+    for (const char* n : {"race/Chart/Rpm.png", "race/Chart/Speed.png", "race/Chart/Throttle.png",
+                          "race/Chart/Clutch.png", "race/Chart/Best.png", "race/Chart/Grid.png",
+                          "race/Chart/Slip.png", "race/Chart/Goal.png"})
+        v.push_back(sized(n, 8, 8));
+    v.push_back(font("board", 40, 250, 244, 228, 255));
+    v.push_back(font("boardSmall", 24, 236, 236, 236, 255));
+    v.push_back(font("boardPrompt", 56, 255, 247, 226, 255));
+    v.push_back(font("boardWin", 76, 110, 235, 100, 255));
+    v.push_back(font("boardLose", 76, 250, 96, 72, 255));
+    v.push_back(font("banner", 64, 255, 206, 60, 255));
+    v.push_back(font("bannerText", 40, 255, 255, 255, 255));
+    for (const char* n : {"sound/TireSpin.ogg", "sound/StopHorn.ogg", "sound/FullPull.ogg"})
         v.push_back(sound(n));
     return v;
 }

@@ -19,7 +19,7 @@ std::string rpmGaugeFace(const std::string& tractorClass) {
 
 }  // namespace tg
 
-// --- the pull screen's gauges, flag and result board ----------------------------------
+// --- the pull screen's gauges and flag ----------------------------------------------
 
 namespace tg {
 
@@ -35,7 +35,13 @@ void Race::render() {
     renderNitrousIcon();
     renderScene();
     if (run_.showTreeLight && !run_.started()) treeLight.render(ctx_.platform);
-    if (!run_.car->isFinished) renderGauges();
+    renderLightTree();
+    if (!run_.car->isFinished) {
+        renderGauges();
+        renderSlipIcon();
+        renderThrottleCue();
+    }
+    renderBanner();
     if (run_.state == State::Postrace) renderResultBoard();
 }
 
@@ -72,51 +78,6 @@ void Race::renderGauges() {
     const Point word = placeOnScreen(platform, gaugePoint(RESULT_WORD_ANCHOR, flipped),
                                      gaugePoint(RESULT_WORD_PLACE, flipped));
     platform.drawText(RESULT_FONT, "result", word.x, word.y, true);
-}
-
-void Race::renderResultBoard() {
-    Platform& platform = ctx_.platform;
-    const double ui = uiScale(platform);
-    // The two boards, their captions and the prompt are one group about the
-    // middle of the screen: a quarter and three quarters of the way across
-    // the reference layout.
-    auto board = [&](double x, double y) { return placeOnScreen(platform, BOARD_ANCHOR, {x, y}); };
-
-    const Size left =
-        ctx_.textures.getTextureDimensions("race/Scoreboard.jpg").value_or(Size{512, 448});
-    const double boxW = left.width * ui;
-    const double boxH = left.height * ui;
-    const Point leftCentre = board(LAYOUT_WIDTH / 4, LAYOUT_HEIGHT / 2);
-    const double leftX = leftCentre.x;
-    const double boxY = leftCentre.y;
-    platform.drawQuad("race/Scoreboard.jpg", leftX, boxY, boxW, boxH, 0);
-    const std::string clock = formatNumber("%0.3f", run_.raceClock.value_or(0.0));
-    platform.drawText(RESULT_FONT, "Time : " + clock, leftX - boxW / 3, boxY - 2 * 30 * ui, false);
-
-    const Size right = ctx_.textures.getTextureDimensions("race/Scoreboard2.jpg").value_or(left);
-    const double rightW = right.width * ui;
-    const double rightX = board(LAYOUT_WIDTH * 3 / 4, LAYOUT_HEIGHT / 2).x;
-    platform.drawQuad("race/Scoreboard2.jpg", rightX, boxY, rightW, right.height * ui, 0);
-
-    const std::string rows[5][2] = {
-        {"", ""}, {"Distance:", formatNumber(std::floor(run_.car->maxDistance))},
-        {"", ""}, {"Award:", formatNumber(run_.award)},
-        {"", ""},
-    };
-    const int shown = std::min(run_.resultCount + 1, 5);
-    for (int k = 1; k <= shown; ++k) {
-        const double y = boxY + (k - 5) * 45 * ui;
-        const std::string& label = rows[k - 1][0];
-        const std::string& value = rows[k - 1][1];
-        if (!label.empty())
-            platform.drawText(RESULT_FONT, label, rightX - rightW * 3 / 7, y, false);
-        if (!value.empty()) platform.drawText(RESULT_FONT, value, rightX + 0.15 * rightW, y, false);
-    }
-
-    if (run_.resultCount >= RESULTS_COUNT) {
-        const Point prompt = board(440, 700);
-        platform.drawText(RESULT_FONT, "Touch Screen To Return", prompt.x, prompt.y, true);
-    }
 }
 
 }  // namespace tg

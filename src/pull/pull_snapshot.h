@@ -29,6 +29,18 @@ struct PullSnapshot {
     double clutch = 0;
     int resultCount = 0;  // result board rows counted in
     bool nitrousOffered = false;
+    // The light tree: lamps lit (stage, three ambers, then the green or,
+    // after a jumped start, red) and whether it is on screen.
+    int treeLamps = 0;
+    bool treeShown = false;
+    double throttleCue = 0;  // opacity of "HOLD THE THROTTLE UP", 0 when gone
+    bool slipping = false;   // the wheels spin: the spin sound and heavier dirt
+    bool fullPull = false;   // the track's length was passed
+    std::string banner;      // the banner's title over the track, empty when none
+    // The result board's words, once it is up.
+    std::string boardGoal, boardDistance, boardVerdict, boardAward;
+    int chartPoints = 0;        // points of the chart's engine-speed line
+    bool chartHasBest = false;  // the best pull of the event is drawn beside it
     // Where the player's fingers go on the viewport as it is now, pixels
     // (mirrored with swapped controls).
     PullControlPlaces places;

@@ -140,6 +140,7 @@ void Race::update(double delta) {
     car.update(context, delta);
 
     updateState(delta);
+    updateFeedback(delta);
 }
 
 void Race::recordSample(double delta) {
@@ -152,6 +153,7 @@ void Race::recordSample(double delta) {
     sample.bounceZ = car.bounceZ;
     sample.x = car.x;
     run_.replay.record(delta, sample);
+    recordTrace();
 }
 
 void Race::playReplay(double delta) {
@@ -297,6 +299,7 @@ void Race::raceFinished() {
     saveGame(ctx_);
     run_.nitrousUnsaved = false;
     platform.setBannerAdVisible(true);
+    pullJudged();
 }
 
 void Race::enterReplay() {
@@ -382,6 +385,7 @@ PullSnapshot Race::snapshot() const {
         s.speed = car->speed;
         s.rpm = car->rpm;
     }
+    addFeedback(s);
     return s;
 }
 
@@ -408,6 +412,7 @@ void Race::endRun() {
         run_.car->finish(ctx_.platform);
         run_.car->cleanUp(ctx_.platform);
     }
+    stopFeedback();
     run_ = {};
 }
 

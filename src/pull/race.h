@@ -19,7 +19,9 @@
 #include "base/game_context.h"
 #include "base/screen.h"
 #include "platform/platform.h"
+#include "pull/pull_chart.h"
 #include "pull/pull_controls.h"
+#include "pull/pull_feedback.h"
 #include "pull/pull_recording.h"
 #include "pull/pull_snapshot.h"
 #include "pull/race_result_listener.h"
@@ -81,6 +83,13 @@ public:
         PullRecorder recorder;
         HeldInputState held;  // keyboard and pad
 
+        // The tree, the cues and the sounds around the physics (pull_feedback.cpp).
+        PullFeedback feedback;
+        // The chart's trace of this pull, and the best earlier pull of the
+        // same event as it stood when this one was judged.
+        PullTrace trace;
+        std::optional<PullTrace> bestTrace;
+
         // From the green light until the result board.
         bool started() const { return state == State::Racing || state == State::Replay; }
         // The recording is on show.
@@ -138,6 +147,8 @@ public:
     double sledWheelRotation = 0;  // degrees; kept between pulls
 
     AnimControl treeLight;  // the waving start flag
+    // The best pull of each event in this run of the game, for the chart.
+    std::map<std::string, PullTrace> bestTraces;
 
 private:
     void updateState(double delta);
@@ -172,7 +183,26 @@ private:
     // Moves the knob to the slider position and gives the slider's value.
     double updateScrollNub(const std::string& knob, double layoutY);
 
-    // Drawing (gauges.cpp, track_scene.cpp).
+    // Feedback and the chart's trace (pull_feedback.cpp).
+    void updateFeedback(double delta);
+    void updateLightTree();
+    void updateThrottleCue(double delta);
+    void updateSlip();
+    void updateMilestones(double delta);
+    void updateBackfire();
+    void recordTrace();
+    void pullJudged();
+    void stopFeedback();
+    std::string eventKey() const;
+    void addFeedback(PullSnapshot& s) const;
+    double treeOpacity() const;  // 0 when the light tree is off the screen
+    void renderLightTree();
+    void renderThrottleCue();
+    void renderSlipIcon();
+    void renderBanner();
+    void renderPullChart(double cx, double cy, double scale);
+
+    // Drawing (gauges.cpp, track_scene.cpp, result_board.cpp).
     void renderNitrousIcon();
     void renderScene();
     void renderGauges();

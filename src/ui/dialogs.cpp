@@ -152,7 +152,7 @@ std::string RaceDialog::payoutLine() const {
 
 std::string RaceDialog::bestPullLine() const {
     std::string line = "Best Pull: ";
-    if (besttime) line += formatNumber("%3.3f", *besttime);
+    if (besttime) line += formatFeet(*besttime);
     return line;
 }
 

@@ -114,7 +114,7 @@ TEST(AssetRegistry, RaceResourcesAreDeclaredOnce) {
 
     const auto textureCount = platform.declaredTextures().size();
     const auto soundCount = platform.declaredSounds().size();
-    EXPECT_EQ(soundCount, 9u);
+    EXPECT_EQ(soundCount, 12u);
     textures.addRaceResources();  // the second showing of the pull screen
     EXPECT_EQ(platform.declaredTextures().size(), textureCount);
     EXPECT_EQ(platform.declaredSounds().size(), soundCount);

@@ -233,7 +233,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         const UIButton& firstAgain = *s.selection().raceButtons()[0].button;
         s.tap(firstAgain);
         s.frame();
-        EXPECT_TRUE(s.drewText("Best Pull: " + formatNumber("%3.3f", feet)));
+        EXPECT_TRUE(s.drewText("Best Pull: " + formatFeet(feet)));
         EXPECT_TRUE(s.drewText("Best Vehicle: " + tractor));
         s.tapAt(500, 550);  // "Back": nothing charged
         EXPECT_DOUBLE_EQ(s.game->record.money(), balance);

@@ -545,7 +545,7 @@ TEST_F(RaceTest, SwappedControlsMirrorSlidersExitAndTheEngineGauge) {
         EXPECT_DOUBLE_EQ(centreX(*control("skip")), 1000);
         onResultBoardFor(1.1);
         EXPECT_DOUBLE_EQ(centreX(*control("facebook")), 1000);
-        const HeadlessPlatform::DrawnQuad* board = platform.findQuad("race/Scoreboard.jpg");
+        const HeadlessPlatform::DrawnQuad* board = platform.findQuad("race/Scoreboard.png");
         ASSERT_NE(board, nullptr);
         EXPECT_DOUBLE_EQ(board->cx, 320);
         race->cleanUp();
@@ -771,9 +771,9 @@ TEST_F(RaceTest, SkipOnTheFirstReplayUpdateGoesStraightToTheResultBoard) {
     EXPECT_FALSE(race->run().started());
     EXPECT_TRUE(platform.screenControls().controls().empty());
     frame();
-    EXPECT_NE(platform.findQuad("race/Scoreboard2.jpg"), nullptr);
+    EXPECT_NE(platform.findQuad("race/Scoreboard2.png"), nullptr);
     EXPECT_NE(platform.findText("Distance:"), nullptr);
-    EXPECT_NE(platform.findText("90"), nullptr);
+    EXPECT_NE(platform.findText("90.0 ft"), nullptr);
 }
 
 }  // namespace

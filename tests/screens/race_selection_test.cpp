@@ -369,7 +369,7 @@ TEST_F(RaceSelectionTest, TheBestPullIsTheLongestWinAndALossClearsTheTrophy) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->besttime, std::optional<double>(212.5));
     EXPECT_EQ(d->bestvehicle, std::optional<std::string>("Jane Deere"));
-    EXPECT_EQ(d->bestPullLine(), "Best Pull: 212.500");
+    EXPECT_EQ(d->bestPullLine(), "Best Pull: 212.5 ft");
 }
 
 TEST_F(RaceSelectionTest, AQuickPullRecordsNoResult) {

@@ -61,6 +61,15 @@ constexpr double TEXT_BODY = 2.0 / 3;
 // Pictures the reference layout itself draws at another shape than their
 // art's; they must keep that shape, not their texture's.
 const std::set<std::string> SHAPED_BY_THE_LAYOUT = {
+    // The pull chart's inks, stretched into its strokes.
+    "race/Chart/Rpm.png",
+    "race/Chart/Speed.png",
+    "race/Chart/Throttle.png",
+    "race/Chart/Clutch.png",
+    "race/Chart/Best.png",
+    "race/Chart/Grid.png",
+    "race/Chart/Slip.png",
+    "race/Chart/Goal.png",
     // Category and action buttons at 0.8 x 0.4 and 1.0 x 0.4 of their art,
     // the carousel's backdrop twice as high.
     "ui/RaceSelection/RaceSelectionIdle.png",
@@ -358,8 +367,8 @@ protected:
                     {"quad", "ui/controls/EGTgauge.png"},
                     {"text", "result"}};
         } else if (scenario == "the result board") {
-            return {{"quad", "race/Scoreboard.jpg"},
-                    {"quad", "race/Scoreboard2.jpg"},
+            return {{"quad", "race/Scoreboard.png"},
+                    {"quad", "race/Scoreboard2.png"},
                     {"text", "Touch Screen To Return"},
                     {"text", "Distance:"},
                     {"text", "Award:"},

@@ -91,8 +91,8 @@ TEST_F(DialogTest, RaceDialogLines) {
     };
     const Case cases[] = {
         {std::nullopt, std::nullopt, "Best Pull: ", "Best Vehicle: "},
-        {212.5, std::string("Big Yeller"), "Best Pull: 212.500", "Best Vehicle: Big Yeller"},
-        {7.0 / 3, std::string("Jane Deere"), "Best Pull: 2.333", "Best Vehicle: Jane Deere"},
+        {212.5, std::string("Big Yeller"), "Best Pull: 212.5 ft", "Best Vehicle: Big Yeller"},
+        {7.0 / 3, std::string("Jane Deere"), "Best Pull: 2.3 ft", "Best Vehicle: Jane Deere"},
     };
     for (const Case& c : cases) {
         RaceDialog d(ctx, owner, "County Fair", 150, 2.5, c.best, c.vehicle);

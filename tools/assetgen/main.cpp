@@ -235,8 +235,22 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     if (name == "race/DirtParticle1.png") return dirtClod(w, h, 1);
     if (name == "race/DirtParticle2.png") return dirtClod(w, h, 2);
     if (tg::starts(name, "race/FlagFrame")) return flagFrame(w, h, std::stoi(name.substr(14)), 10);
-    if (name == "race/Scoreboard.jpg") return scoreboard(f, w, h, false);
-    if (name == "race/Scoreboard2.jpg") return scoreboard(f, w, h, true);
+    if (name == "race/TreeBody.png") return treeBody(w, h);
+    if (name == "race/TreeLampOff.png") return treeLampPicture(w, h, rgb(0, 0, 0), false);
+    if (name == "race/TreeStage.png") return treeLampPicture(w, h, rgb(255, 244, 210), true);
+    if (name == "race/TreeAmber.png") return treeLampPicture(w, h, rgb(255, 170, 20), true);
+    if (name == "race/ThrottleCue.png") return throttleCue(f, w, h);
+    if (name == "race/Banner.png") return bannerPlate(w, h);
+    if (name == "race/Scoreboard2.png") return resultBoard(f, w, h, false);
+    if (name == "race/Scoreboard.png") return resultBoard(f, w, h, true);
+    if (name == "race/Chart/Rpm.png") return solidSwatch(w, h, rgb(255, 140, 40));
+    if (name == "race/Chart/Speed.png") return solidSwatch(w, h, rgb(70, 210, 255));
+    if (name == "race/Chart/Throttle.png") return solidSwatch(w, h, rgb(110, 230, 90));
+    if (name == "race/Chart/Clutch.png") return solidSwatch(w, h, rgb(190, 130, 255));
+    if (name == "race/Chart/Best.png") return solidSwatch(w, h, rgb(255, 255, 255));
+    if (name == "race/Chart/Grid.png") return solidSwatch(w, h, rgb(120, 110, 120));
+    if (name == "race/Chart/Slip.png") return solidSwatch(w, h, rgb(255, 60, 50));
+    if (name == "race/Chart/Goal.png") return solidSwatch(w, h, style::gold);
     if (name == "service/93Octane.png") return fuelCan(f, w, h, "REGULAR", rgb(200, 40, 30));
     if (name == "service/HotDiesel.png") return fuelCan(f, w, h, "PREMIUM", rgb(230, 180, 20));
     if (name == "service/ConventionalOil.png")

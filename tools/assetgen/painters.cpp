@@ -587,20 +587,6 @@ Canvas flagFrame(int w, int h, int frame, int frames) {
     return c;
 }
 
-Canvas scoreboard(const Fonts& f, int w, int h, bool right) {
-    Canvas c(w, h, rgb(16, 12, 18));
-    c.roundedRectGradient(6, 6, w - 6, h - 6, 24, rgb(44, 32, 40), rgb(18, 14, 20));
-    c.roundedRectOutline(6, 6, w - 6, h - 6, 24, 6, gold);
-    // Fairground bulbs along the top; the board's name at the foot, clear of
-    // the rows the pull writes into the upper half.
-    for (int i = 0; i < 16; ++i)
-        c.circle(Point{20 + i * (w - 40) / 15.0, 18.0}, 5, rgb(255, 210, 120, 0.8));
-    c.roundedRectGradient(40, h - 86, w - 40, h - 30, 14, shade(ember, 0.9), shade(ember, 0.5));
-    c.textCentred(f.caption, 36, w / 2.0, h - 58, right ? "RESULT" : "PULL CLOCK", cream, w - 100,
-                  2, ink);
-    return c;
-}
-
 Canvas fuelCan(const Fonts& f, int w, int h, const std::string& label, Rgba body) {
     Canvas c(w, h);
     double x0 = w * 0.14, x1 = w * 0.86, y0 = h * 0.18, y1 = h * 0.95;

@@ -52,7 +52,13 @@ Canvas nitrousIcon(const Fonts& f, int w, int h);
 Canvas smokePuff(int w, int h);
 Canvas dirtClod(int w, int h, int variant);
 Canvas flagFrame(int w, int h, int frame, int frames);
-Canvas scoreboard(const Fonts& f, int w, int h, bool right);
+
+// The pull's light tree, cues and result boards (pull_pictures.cpp).
+Canvas treeBody(int w, int h);
+Canvas treeLampPicture(int w, int h, Rgba colour, bool lit);
+Canvas throttleCue(const Fonts& f, int w, int h);
+Canvas bannerPlate(int w, int h);
+Canvas resultBoard(const Fonts& f, int w, int h, bool chart);
 
 // Service screen.
 Canvas fuelCan(const Fonts& f, int w, int h, const std::string& label, Rgba body);

@@ -188,6 +188,55 @@ Samples tireStop() {
     return s;
 }
 
+// Tyres spinning on dirt: a rough squeal over a hiss, looped while the
+// wheels slip, so it holds one level with no fade at either end.
+Samples tireSpin() {
+    const double seconds = 1.0;
+    Samples s = silence(seconds);
+    double phase = 0;
+    std::uint32_t st = 83;
+    double low = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / SAMPLE_RATE;
+        // A whole number of wobbles a second, so the loop joins up.
+        phase += 2 * kPi * (900 + 120 * std::sin(2 * kPi * 7 * t)) / SAMPLE_RATE;
+        st ^= st << 13, st ^= st >> 17, st ^= st << 5;
+        double n = ((st >> 8) / 16777216.0 - 0.5);
+        low += 0.08 * (n - low);  // the dirt's rumble under the squeal
+        double grit = 0.6 + 0.4 * std::sin(2 * kPi * 23 * t);
+        s[i] = static_cast<float>(0.3 * std::sin(phase) * grit + 0.35 * n + 1.6 * low);
+    }
+    normalise(s, 0.6);
+    return s;
+}
+
+// The stop: a short two-tone air horn.
+Samples stopHorn() {
+    Samples s = silence(0.75);
+    for (double f : {311.0, 370.0}) {
+        addTone(s, 0, 0.6, f, 0.5, 0.02, 0.12);
+        addTone(s, 0, 0.6, f * 2, 0.22, 0.02, 0.12);
+        addTone(s, 0, 0.6, f * 3, 0.1, 0.02, 0.12);
+    }
+    normalise(s, 0.8);
+    return s;
+}
+
+// A full pull: a rising fanfare over a crowd's roar.
+Samples fullPull() {
+    Samples s = silence(1.8);
+    addNoise(s, 0, 1.7, 0.5, 91, 0.5, 0.3, 0.8);
+    const double notes[] = {523.25, 659.25, 783.99, 1046.5};
+    for (int i = 0; i < 4; ++i) {
+        const double at = i * 0.14;
+        const double len = i == 3 ? 1.0 : 0.3;
+        addTone(s, at, len, notes[i], 0.6, 0.01, 0.2);
+        addTone(s, at, len, notes[i] * 2, 0.2, 0.01, 0.2);
+    }
+    normalise(s, 0.85);
+    return s;
+}
+
 Samples nitrous() {
     Samples s = silence(1.2);
     addNoise(s, 0, 1.2, 1.0, 71, 0.9, 0.02, 0.3);
@@ -213,6 +262,9 @@ Samples synthesiseSound(const std::string& name) {
     if (name == "sound/TurboDown.ogg") return turboDown();
     if (name == "sound/TireStop.ogg") return tireStop();
     if (name == "sound/Nitrous.ogg") return nitrous();
+    if (name == "sound/TireSpin.ogg") return tireSpin();
+    if (name == "sound/StopHorn.ogg") return stopHorn();
+    if (name == "sound/FullPull.ogg") return fullPull();
     // A sound we have no recipe for: a short neutral blip, never silence.
     Samples s = silence(0.15);
     addTone(s, 0, 0.12, 660, 0.5, 0.005, 0.08);

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the pull shows and plays around the physics so a player feels it: the
+// light tree, the cue to hold the throttle up, the wheels' slip, the stop,
+// the full pull and the backfire on a lift. None of it feeds back into the
+// tractor: it reads the pull and never moves it.
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tg {
+
+// A throttle slider value (0..1) at or above this counts as held up: the cue
+// fades.
+inline constexpr double THROTTLE_HELD_UP = 0.9;
+inline constexpr double THROTTLE_CUE_FADE_PER_SECOND = 4;  // opacity per second
+// A lift backfires when the throttle falls from at least BACKFIRE_FROM to at
+// most BACKFIRE_TO with the engine at BACKFIRE_RPM or more.
+inline constexpr double BACKFIRE_FROM = 0.6;
+inline constexpr double BACKFIRE_TO = 0.2;
+inline constexpr double BACKFIRE_RPM = 3000;
+// The heavier dirt thrown by spinning wheels, particles per second a wheel.
+inline constexpr double SLIP_SPRAY_RATE = 45;
+inline constexpr double FULL_PULL_BANNER_SECONDS = 3;
+inline constexpr double BANNER_FADE_SECONDS = 0.4;
+
+inline constexpr const char* THROTTLE_CUE = "race/ThrottleCue.png";
+inline constexpr const char* TIRE_SPIN_SOUND = "sound/TireSpin.ogg";
+inline constexpr const char* STOP_HORN_SOUND = "sound/StopHorn.ogg";
+inline constexpr const char* FULL_PULL_SOUND = "sound/FullPull.ogg";
+inline constexpr const char* BACKFIRE_SOUND = "sound/EngineBackFire.ogg";
+
+struct PullFeedback {
+    int treeLampsLit = 0;  // lamps of the light tree lit so far, the green one included
+    double secondsSinceGreen = 0;
+    double throttleCueOpacity = 0;  // 0 hidden .. 1
+    bool throttleHeldHigh = false;  // armed for a backfire on the next lift
+    bool slipping = false;          // the spin sound and the heavier dirt are on
+    SoundHandle slipSound = -1;
+    std::vector<EmitterId> spray;  // the heavier dirt, one per driven wheel
+    bool fullPull = false;         // the track's length has been passed
+    bool stopMarked = false;       // the horn has marked the stop
+    // The banner over the track: a title ("FULL PULL", "STOP") and a line
+    // under it; shown while its time lasts, the stop's until the replay.
+    std::string bannerTitle;
+    std::string bannerText;
+    double bannerTimeLeft = 0;  // seconds
+    bool bannerHeld = false;    // the stop's banner: shown until the replay begins
+};
+
+}  // namespace tg
