@@ -98,7 +98,12 @@ std::string playRankedPull(const RankedPullPlay& play) {
     for (int k = 0; k < 60 * 120; ++k) {
         if (k >= 1) {
             const double t = k * STEP;
-            if (!play.varied) {
+            if (play.keysAndPad) {
+                // W held (the throttle ramps), taps of it later, the clutch
+                // pedal eased on and off early.
+                platform.input().key(InputKey::W, t < 6 || (t > 7 && std::fmod(t, 0.5) < 0.3));
+                platform.input().padAxis(PadAxis::LeftTrigger, t > 1 && t < 2 ? 0.6 : 0);
+            } else if (!play.varied) {
                 fingers.throttle(1);
             } else {
                 fingers.throttle(

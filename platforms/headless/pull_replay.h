@@ -37,6 +37,8 @@ struct RankedPullPlay {
     bool varied = true;
     // A phone's sensor: the tilt reads a little differently every update.
     bool noisyTilt = false;
+    // Keys and a pad's trigger drive the sliders instead of fingers.
+    bool keysAndPad = false;
 };
 
 // The `submitPull` JSON the game sent, or "" when it sent none.

@@ -38,6 +38,19 @@ TEST(PullRecording, ARankedPullRunAgainReachesTheSameDistanceExactly) {
     EXPECT_EQ(again.distance, s.distance);  // exact: the same code, steps and draws
 }
 
+TEST(PullRecording, APullDrivenByKeysAndAPadRunsAgainToTheSameDistance) {
+    const std::string json = playRankedPull(RankedPullPlay{.seed = 77, .keysAndPad = true});
+    ASSERT_FALSE(json.empty());
+    const PullSubmission s = decoded(json);
+    ASSERT_GT(s.distance, 0);
+    // The ramp of the held key and the pedal arrive as slider settings.
+    EXPECT_GE(s.inputs.throttleSet.size(), 10u);
+    EXPECT_GE(s.inputs.clutchSet.size(), 2u);
+    const PullReplayResult again = replayPull(s.setup, 77, s.inputs);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.distance, s.distance);
+}
+
 TEST(PullRecording, APhonesNoisyTiltFitsTheSubmissionAndNeverMovesTheDistance) {
     const std::string json = playRankedPull(RankedPullPlay{.seed = 5, .noisyTilt = true});
     ASSERT_FALSE(json.empty());
