@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "al/sound_decode.h"
 #include "common/file_store.h"
 #define STB_VORBIS_HEADER_ONLY
 #include "stb_vorbis.h"
@@ -104,20 +105,17 @@ unsigned SoundSystem::buffer(const std::string& name) {
         logOnce(name, "Sound " + path + " is missing; it stays silent");
         return 0;
     }
-    int channels = 0, rate = 0;
-    short* samples = nullptr;
-    int frames =
-        stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                 static_cast<int>(bytes->size()), &channels, &rate, &samples);
-    if (frames <= 0 || samples == nullptr || (channels != 1 && channels != 2)) {
-        std::free(samples);
-        logOnce(name, "Sound " + path + " is damaged; it stays silent");
+    std::string why;
+    const std::optional<DecodedSound> sound =
+        decodeSound(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(), &why);
+    if (!sound) {
+        logOnce(name, "Sound " + path + " is damaged (" + why + "); it stays silent");
         return 0;
     }
     alGenBuffers(1, &id);
-    alBufferData(id, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples,
-                 frames * channels * static_cast<int>(sizeof(short)), rate);
-    std::free(samples);
+    alBufferData(id, sound->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
+                 sound->samples.data(), static_cast<ALsizei>(sound->samples.size() * sizeof(short)),
+                 sound->sampleRate);
     return id;
 }
 
@@ -205,11 +203,11 @@ void SoundSystem::playMusic(const std::string& name, bool loop, double volume, d
         return;
     }
     m->bytes = std::move(*bytes);
-    int error = 0;
-    m->decoder = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(m->bytes.data()),
-                                        static_cast<int>(m->bytes.size()), &error, nullptr);
+    std::string why;
+    m->decoder = openSoundStream(reinterpret_cast<const unsigned char*>(m->bytes.data()),
+                                 m->bytes.size(), &why);
     if (m->decoder == nullptr) {
-        logOnce("music " + name, "Music " + path + " is damaged; it stays silent");
+        logOnce("music " + name, "Music " + path + " is damaged (" + why + "); it stays silent");
         return;
     }
     stb_vorbis_info info = stb_vorbis_get_info(m->decoder);

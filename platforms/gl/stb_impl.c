@@ -1,4 +1,8 @@
 /* The stb implementations, compiled once for every host that uses them. */
+/* Only the two formats the pack uses: every other decoder stb carries is
+   surface a damaged file could reach. */
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_FAILURE_USERMSG
 #include "stb_image.h"

@@ -1,0 +1,130 @@
+#include "al/sound_decode.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#define STB_VORBIS_HEADER_ONLY
+#include "stb_vorbis.h"
+
+namespace tg {
+
+namespace {
+
+inline constexpr std::size_t PAGE_HEADER = 27;
+inline constexpr std::size_t IDENTIFICATION_SIZE = 30;
+inline constexpr long MAX_SAMPLE_RATE = 192000;
+
+std::uint32_t le32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Ogg's checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, over the
+// page with its checksum field read as zero.
+std::uint32_t pageChecksum(const unsigned char* page, std::size_t n) {
+    static const auto table = [] {
+        struct T {
+            std::uint32_t v[256];
+        } t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i << 24;
+            for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+            t.v[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = (i >= 22 && i < 26) ? 0 : page[i];
+        c = (c << 8) ^ table.v[((c >> 24) ^ b) & 0xFF];
+    }
+    return c;
+}
+
+std::optional<OggInfo> failed(std::string* why, const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OggInfo> checkOgg(const unsigned char* data, std::size_t size, std::string* why,
+                                bool checksums) {
+    if (size > static_cast<std::size_t>(INT_MAX)) return failed(why, "file too large");
+    OggInfo info;
+    std::uint32_t serial = 0;
+    for (std::size_t at = 0, page = 0;; ++page) {
+        if (size - at < PAGE_HEADER) return failed(why, "Ogg page cut short");
+        const unsigned char* p = data + at;
+        if (std::memcmp(p, "OggS", 4) != 0 || p[4] != 0)
+            return failed(why, "Ogg page capture pattern missing");
+        const unsigned flags = p[5];
+        if (flags > 7) return failed(why, "Ogg page flags wrong");
+        const std::size_t segments = p[26];
+        if (size - at - PAGE_HEADER < segments) return failed(why, "Ogg segment table cut short");
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i) body += p[PAGE_HEADER + i];
+        const std::size_t length = PAGE_HEADER + segments + body;
+        if (size - at < length) return failed(why, "Ogg page runs past the end");
+        if (checksums && pageChecksum(p, length) != le32(p + 22))
+            return failed(why, "Ogg page checksum wrong");
+        if (page == 0) {
+            // The first page starts the stream and holds the identification
+            // header alone.
+            serial = le32(p + 14);
+            const unsigned char* id = p + PAGE_HEADER + segments;
+            if (flags != 2 || segments < 1 || p[PAGE_HEADER] != IDENTIFICATION_SIZE)
+                return failed(why, "Ogg stream does not start with its header");
+            if (id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0 || le32(id + 7) != 0)
+                return failed(why, "not a Vorbis stream");
+            info.channels = id[11];
+            info.sampleRate = static_cast<long>(le32(id + 12));
+            const unsigned small = id[28] & 15, large = id[28] >> 4;
+            if (info.channels < 1 || info.channels > 2 || info.sampleRate < 1 ||
+                info.sampleRate > MAX_SAMPLE_RATE || small < 6 || large > 13 || small > large ||
+                (id[29] & 1) == 0)
+                return failed(why, "Vorbis header out of range");
+        } else if (le32(p + 14) != serial || (flags & 2)) {
+            return failed(why, "Ogg file holds more than one stream");
+        }
+        at += length;
+        if (flags & 4) {
+            if (at != size) return failed(why, "Ogg data after the end of the stream");
+            return info;
+        }
+        if (at == size) return failed(why, "Ogg stream ends without its last page");
+    }
+}
+
+std::optional<DecodedSound> decodeSound(const unsigned char* data, std::size_t size,
+                                        std::string* why, bool checksums) {
+    const std::optional<OggInfo> info = checkOgg(data, size, why, checksums);
+    if (!info) return std::nullopt;
+    int channels = 0, rate = 0;
+    short* samples = nullptr;
+    const int frames =
+        stb_vorbis_decode_memory(data, static_cast<int>(size), &channels, &rate, &samples);
+    std::optional<DecodedSound> sound;
+    if (frames > 0 && samples != nullptr && channels == info->channels) {
+        sound.emplace();
+        sound->channels = channels;
+        sound->sampleRate = rate;
+        sound->samples.assign(samples, samples + static_cast<std::size_t>(frames) * channels);
+    } else if (why != nullptr) {
+        *why = "Vorbis data does not decode";
+    }
+    std::free(samples);
+    return sound;
+}
+
+stb_vorbis* openSoundStream(const unsigned char* data, std::size_t size, std::string* why) {
+    if (!checkOgg(data, size, why)) return nullptr;
+    int error = 0;
+    stb_vorbis* stream = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
+    if (stream == nullptr && why != nullptr) *why = "Vorbis headers do not decode";
+    return stream;
+}
+
+}  // namespace tg

@@ -1,0 +1,90 @@
+// Damaged copies of the generated pack's sounds: each is refused (and stays
+// silent) or decodes whole; none makes stb_vorbis touch memory it does not
+// own or shift a negative number (the sanitizer build runs this too).
+
+#include <gtest/gtest.h>
+
+#include "al/sound_decode.h"
+#include "stb_vorbis.h"
+#include "support/file_damage.h"
+
+namespace tg {
+namespace {
+
+namespace fs = std::filesystem;
+using damage::Bytes;
+
+const fs::path PACK = TG_PACK_DIR;
+
+std::vector<fs::path> sounds() {
+    return damage::packFiles(PACK, {".ogg"});
+}
+
+TEST(DamagedSound, EveryIntactSoundDecodes) {
+    const auto files = sounds();
+    if (files.empty()) GTEST_SKIP() << "no generated asset pack in " << PACK;
+    for (const fs::path& p : files) {
+        const Bytes b = damage::readFile(p);
+        std::string why;
+        const auto sound = decodeSound(b.data(), b.size(), &why);
+        ASSERT_TRUE(sound) << p << ": " << why;
+        EXPECT_GT(sound->samples.size(), 100u) << p;
+        stb_vorbis* stream = openSoundStream(b.data(), b.size(), &why);
+        ASSERT_NE(stream, nullptr) << p << ": " << why;
+        stb_vorbis_close(stream);
+    }
+}
+
+// Ogg pages carry checksums, so every kind of damage is refused as it stands.
+// With the checksums made right again, stb_vorbis meets the damage itself.
+TEST(DamagedSound, DamagedSoundsAreRefusedOrDecodeWhole) {
+    const auto files = sounds();
+    if (files.empty()) GTEST_SKIP() << "no generated asset pack in " << PACK;
+    int refused = 0, decoded = 0;
+    for (std::size_t f = 0; f < files.size(); f += 2) {
+        const Bytes file = damage::readFile(files[f]);
+        for (std::size_t k = 0; k < std::size(damage::KINDS); ++k) {
+            SCOPED_TRACE(files[f].string() + ", " + damage::KINDS[k].name);
+            const Bytes hurt = damage::apply(file, k, static_cast<std::uint32_t>(f * 31 + k));
+            std::string why;
+            EXPECT_FALSE(decodeSound(hurt.data(), hurt.size(), &why));
+            EXPECT_EQ(openSoundStream(hurt.data(), hurt.size(), &why), nullptr);
+            Bytes fixed = hurt;
+            damage::fixOggChecksums(fixed);
+            const auto sound = decodeSound(fixed.data(), fixed.size(), &why);
+            if (damage::KINDS[k].cuts) {
+                EXPECT_FALSE(sound);
+            }
+            if (sound) {
+                EXPECT_EQ(sound->samples.size() % static_cast<std::size_t>(sound->channels), 0u);
+                ++decoded;
+            } else {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    std::printf("damaged sounds with checksums made right: %d refused, %d decoded\n", refused,
+                decoded);
+}
+
+TEST(DamagedSound, NotOggIsRefusedWithAReason) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"capture pattern alone", {'O', 'g', 'g', 'S'}},
+        {"a header page with no body", Bytes{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 1, 30}},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(checkOgg(c.bytes.data(), c.bytes.size(), &why, false)) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tg
