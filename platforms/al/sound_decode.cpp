@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #define STB_VORBIS_HEADER_ONLY
@@ -15,6 +14,10 @@ namespace {
 inline constexpr std::size_t PAGE_HEADER = 27;
 inline constexpr std::size_t IDENTIFICATION_SIZE = 30;
 inline constexpr long MAX_SAMPLE_RATE = 192000;
+// Room for the decoder of a stereo 48 kHz stream with the largest blocks.
+inline constexpr std::size_t DECODER_ARENA_BYTES = 2 << 20;
+// Effects are decoded whole: ten minutes of stereo 48 kHz is plainly not one.
+inline constexpr std::size_t MAX_EFFECT_SAMPLES = 600 * 48000 * 2;
 
 std::uint32_t le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -98,33 +101,59 @@ std::optional<OggInfo> checkOgg(const unsigned char* data, std::size_t size, std
     }
 }
 
-std::optional<DecodedSound> decodeSound(const unsigned char* data, std::size_t size,
-                                        std::string* why, bool checksums) {
-    const std::optional<OggInfo> info = checkOgg(data, size, why, checksums);
-    if (!info) return std::nullopt;
-    int channels = 0, rate = 0;
-    short* samples = nullptr;
-    const int frames =
-        stb_vorbis_decode_memory(data, static_cast<int>(size), &channels, &rate, &samples);
-    std::optional<DecodedSound> sound;
-    if (frames > 0 && samples != nullptr && channels == info->channels) {
-        sound.emplace();
-        sound->channels = channels;
-        sound->sampleRate = rate;
-        sound->samples.assign(samples, samples + static_cast<std::size_t>(frames) * channels);
-    } else if (why != nullptr) {
-        *why = "Vorbis data does not decode";
+std::unique_ptr<SoundStream> SoundStream::open(const unsigned char* data, std::size_t size,
+                                               std::string* why, bool checksums) {
+    if (!checkOgg(data, size, why, checksums)) return nullptr;
+    std::unique_ptr<SoundStream> stream(new SoundStream);
+    stream->arena_.resize(DECODER_ARENA_BYTES);
+    stb_vorbis_alloc arena{stream->arena_.data(), static_cast<int>(stream->arena_.size())};
+    int error = 0;
+    stream->decoder_ = stb_vorbis_open_memory(data, static_cast<int>(size), &error, &arena);
+    if (stream->decoder_ == nullptr) {
+        if (why != nullptr) *why = "Vorbis headers do not decode";
+        return nullptr;
     }
-    std::free(samples);
-    return sound;
+    const stb_vorbis_info info = stb_vorbis_get_info(stream->decoder_);
+    stream->channels_ = info.channels;
+    stream->sampleRate_ = static_cast<int>(info.sample_rate);
+    return stream;
 }
 
-stb_vorbis* openSoundStream(const unsigned char* data, std::size_t size, std::string* why) {
-    if (!checkOgg(data, size, why)) return nullptr;
-    int error = 0;
-    stb_vorbis* stream = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
-    if (stream == nullptr && why != nullptr) *why = "Vorbis headers do not decode";
-    return stream;
+SoundStream::~SoundStream() {
+    if (decoder_ != nullptr) stb_vorbis_close(decoder_);
+}
+
+int SoundStream::read(short* out, int frames) {
+    return stb_vorbis_get_samples_short_interleaved(decoder_, channels_, out, frames * channels_);
+}
+
+bool SoundStream::rewind() {
+    return stb_vorbis_seek_start(decoder_) != 0;
+}
+
+std::optional<DecodedSound> decodeSound(const unsigned char* data, std::size_t size,
+                                        std::string* why, bool checksums) {
+    const std::unique_ptr<SoundStream> stream = SoundStream::open(data, size, why, checksums);
+    if (!stream) return std::nullopt;
+    DecodedSound sound;
+    sound.channels = stream->channels();
+    sound.sampleRate = stream->sampleRate();
+    std::vector<short> chunk(static_cast<std::size_t>(4096 * sound.channels));
+    for (;;) {
+        const int got = stream->read(chunk.data(), 4096);
+        if (got <= 0) break;
+        const std::size_t n = static_cast<std::size_t>(got) * sound.channels;
+        if (sound.samples.size() + n > MAX_EFFECT_SAMPLES) {
+            if (why != nullptr) *why = "sound too long for an effect";
+            return std::nullopt;
+        }
+        sound.samples.insert(sound.samples.end(), chunk.begin(), chunk.begin() + n);
+    }
+    if (sound.samples.empty()) {
+        if (why != nullptr) *why = "Vorbis data does not decode";
+        return std::nullopt;
+    }
+    return sound;
 }
 
 }  // namespace tg

@@ -8,6 +8,7 @@
 // identification header. Plain C++ on stb: no sound device needed.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +37,29 @@ struct DecodedSound {
 std::optional<DecodedSound> decodeSound(const unsigned char* data, std::size_t size,
                                         std::string* why, bool checksums = true);
 
-// Checks, then opens a stream over the bytes (which must outlive it); null
-// (with *why) when damaged. Close with stb_vorbis_close.
-stb_vorbis* openSoundStream(const unsigned char* data, std::size_t size, std::string* why);
+// A decoder over checked bytes (which must outlive it). stb_vorbis takes all
+// its memory from the stream's own arena, so a file it gives up on half way
+// through its headers leaks nothing and no file can ask for more than that.
+class SoundStream {
+public:
+    // Checks, then opens; null (with *why) when damaged.
+    static std::unique_ptr<SoundStream> open(const unsigned char* data, std::size_t size,
+                                             std::string* why, bool checksums = true);
+    ~SoundStream();
+    SoundStream(const SoundStream&) = delete;
+    SoundStream& operator=(const SoundStream&) = delete;
+
+    int channels() const { return channels_; }
+    int sampleRate() const { return sampleRate_; }
+    // Up to `frames` frames of interleaved samples; 0 at the end.
+    int read(short* out, int frames);
+    bool rewind();
+
+private:
+    SoundStream() = default;
+    std::vector<char> arena_;
+    stb_vorbis* decoder_ = nullptr;
+    int channels_ = 0, sampleRate_ = 0;
+};
 
 }  // namespace tg

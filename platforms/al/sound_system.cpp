@@ -7,8 +7,6 @@
 
 #include "al/sound_decode.h"
 #include "common/file_store.h"
-#define STB_VORBIS_HEADER_ONLY
-#include "stb_vorbis.h"
 
 namespace tg {
 
@@ -21,7 +19,7 @@ inline constexpr int MAX_EFFECTS = 48;            // sources playing at once
 struct SoundSystem::Music {
     std::string name;
     std::string bytes;
-    stb_vorbis* decoder = nullptr;
+    std::unique_ptr<SoundStream> decoder;
     int channels = 0, sampleRate = 0;
     bool loop = false;
     bool ended = false;
@@ -34,7 +32,6 @@ struct SoundSystem::Music {
             alDeleteSources(1, &source);
             alDeleteBuffers(MUSIC_BUFFERS, buffers);
         }
-        if (decoder) stb_vorbis_close(decoder);
     }
 };
 
@@ -173,9 +170,7 @@ bool SoundSystem::fillMusicBuffer(unsigned id) {
     int got = 0;
     bool justWrapped = false;
     while (got < MUSIC_CHUNK_FRAMES) {
-        int n = stb_vorbis_get_samples_short_interleaved(m.decoder, m.channels,
-                                                         pcm.data() + got * m.channels,
-                                                         (MUSIC_CHUNK_FRAMES - got) * m.channels);
+        const int n = m.decoder->read(pcm.data() + got * m.channels, MUSIC_CHUNK_FRAMES - got);
         if (n > 0) {
             got += n;
             justWrapped = false;
@@ -183,7 +178,7 @@ bool SoundSystem::fillMusicBuffer(unsigned id) {
         }
         // At the end: start again when looping, unless the stream is empty
         // (it would loop for ever).
-        if (!m.loop || justWrapped || !stb_vorbis_seek_start(m.decoder)) break;
+        if (!m.loop || justWrapped || !m.decoder->rewind()) break;
         justWrapped = true;
     }
     if (got == 0) return false;
@@ -204,15 +199,14 @@ void SoundSystem::playMusic(const std::string& name, bool loop, double volume, d
     }
     m->bytes = std::move(*bytes);
     std::string why;
-    m->decoder = openSoundStream(reinterpret_cast<const unsigned char*>(m->bytes.data()),
-                                 m->bytes.size(), &why);
-    if (m->decoder == nullptr) {
+    m->decoder = SoundStream::open(reinterpret_cast<const unsigned char*>(m->bytes.data()),
+                                   m->bytes.size(), &why);
+    if (!m->decoder) {
         logOnce("music " + name, "Music " + path + " is damaged (" + why + "); it stays silent");
         return;
     }
-    stb_vorbis_info info = stb_vorbis_get_info(m->decoder);
-    m->channels = std::clamp(info.channels, 1, 2);
-    m->sampleRate = static_cast<int>(info.sample_rate);
+    m->channels = m->decoder->channels();
+    m->sampleRate = m->decoder->sampleRate();
     m->loop = loop;
     m->name = name;
     alGenSources(1, &m->source);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "al/sound_decode.h"
-#include "stb_vorbis.h"
 #include "support/file_damage.h"
 
 namespace tg {
@@ -29,9 +28,11 @@ TEST(DamagedSound, EveryIntactSoundDecodes) {
         const auto sound = decodeSound(b.data(), b.size(), &why);
         ASSERT_TRUE(sound) << p << ": " << why;
         EXPECT_GT(sound->samples.size(), 100u) << p;
-        stb_vorbis* stream = openSoundStream(b.data(), b.size(), &why);
-        ASSERT_NE(stream, nullptr) << p << ": " << why;
-        stb_vorbis_close(stream);
+        const auto stream = SoundStream::open(b.data(), b.size(), &why);
+        ASSERT_TRUE(stream) << p << ": " << why;
+        short pcm[512];
+        EXPECT_GT(stream->read(pcm, 256), 0) << p;
+        EXPECT_TRUE(stream->rewind()) << p;
     }
 }
 
@@ -48,7 +49,7 @@ TEST(DamagedSound, DamagedSoundsAreRefusedOrDecodeWhole) {
             const Bytes hurt = damage::apply(file, k, static_cast<std::uint32_t>(f * 31 + k));
             std::string why;
             EXPECT_FALSE(decodeSound(hurt.data(), hurt.size(), &why));
-            EXPECT_EQ(openSoundStream(hurt.data(), hurt.size(), &why), nullptr);
+            EXPECT_FALSE(SoundStream::open(hurt.data(), hurt.size(), &why));
             Bytes fixed = hurt;
             damage::fixOggChecksums(fixed);
             const auto sound = decodeSound(fixed.data(), fixed.size(), &why);
