@@ -16,6 +16,7 @@ cmake --build "$build" -j "${JOBS:-$(nproc)}" --target save_reader_fuzz game_inp
 
 # The asset fuzzers' seeds are the generated pack's own files (the small ones,
 # so each run gets many executions): the main build's pack, or one made here.
+# fuzz/corpus/TARGET keeps only inputs that once found a fault.
 pack=${TG_PACK:-$root/build/assets}
 if [ ! -f "$pack/fonts/ui.ttf" ]; then
   pack_build="$build-pack"
@@ -45,12 +46,14 @@ mkdir -p "$root/fuzz/crashes"
 status=0
 for target in ${FUZZ_TARGETS:-save_reader game_input $asset_targets}; do
   scratch=$(mktemp -d)
-  corpus="$root/fuzz/corpus/$target"
-  [ -d "$corpus" ] || corpus="$seeds/$target"
+  corpora=()
+  for dir in "$root/fuzz/corpus/$target" "$seeds/$target"; do
+    [ -d "$dir" ] && corpora+=("$dir")
+  done
   echo "== fuzzing $target for ${seconds}s"
   if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$root/fuzz/crashes/${target}-" \
-      "$scratch" "$corpus" 2>"$scratch.log"; then
+      "$scratch" "${corpora[@]}" 2>"$scratch.log"; then
     status=1
     tail -n 60 "$scratch.log"
   fi

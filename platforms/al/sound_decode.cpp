@@ -51,6 +51,30 @@ std::optional<OggInfo> failed(std::string* why, const std::string& reason) {
     return std::nullopt;
 }
 
+// The comment header: stb_vorbis sizes its comment list and each comment by
+// the counts in it, unchecked, so every count must fit in the packet.
+bool commentsFit(const std::vector<unsigned char>& packet) {
+    std::size_t at = 7;
+    if (packet.size() < at + 4 || packet[0] != 3 || std::memcmp(&packet[1], "vorbis", 6) != 0)
+        return false;
+    auto field = [&](std::size_t& out) {
+        if (packet.size() - at < 4) return false;
+        out = le32(&packet[at]);
+        at += 4;
+        return true;
+    };
+    std::size_t vendor = 0, comments = 0;
+    if (!field(vendor) || packet.size() - at < vendor) return false;
+    at += vendor;
+    if (!field(comments) || comments > (packet.size() - at) / 4) return false;
+    for (std::size_t i = 0; i < comments; ++i) {
+        std::size_t length = 0;
+        if (!field(length) || packet.size() - at < length) return false;
+        at += length;
+    }
+    return at < packet.size() && (packet[at] & 1) != 0;  // the framing bit
+}
+
 }  // namespace
 
 std::optional<OggInfo> checkOgg(const unsigned char* data, std::size_t size, std::string* why,
@@ -58,6 +82,8 @@ std::optional<OggInfo> checkOgg(const unsigned char* data, std::size_t size, std
     if (size > static_cast<std::size_t>(INT_MAX)) return failed(why, "file too large");
     OggInfo info;
     std::uint32_t serial = 0;
+    std::vector<unsigned char> comments;
+    bool commentsWhole = false;
     for (std::size_t at = 0, page = 0;; ++page) {
         if (size - at < PAGE_HEADER) return failed(why, "Ogg page cut short");
         const unsigned char* p = data + at;
@@ -78,7 +104,7 @@ std::optional<OggInfo> checkOgg(const unsigned char* data, std::size_t size, std
             // header alone.
             serial = le32(p + 14);
             const unsigned char* id = p + PAGE_HEADER + segments;
-            if (flags != 2 || segments < 1 || p[PAGE_HEADER] != IDENTIFICATION_SIZE)
+            if (flags != 2 || segments != 1 || p[PAGE_HEADER] != IDENTIFICATION_SIZE)
                 return failed(why, "Ogg stream does not start with its header");
             if (id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0 || le32(id + 7) != 0)
                 return failed(why, "not a Vorbis stream");
@@ -91,10 +117,21 @@ std::optional<OggInfo> checkOgg(const unsigned char* data, std::size_t size, std
                 return failed(why, "Vorbis header out of range");
         } else if (le32(p + 14) != serial || (flags & 2)) {
             return failed(why, "Ogg file holds more than one stream");
+        } else if (!commentsWhole) {
+            // The second packet, the comment header, starts on the second page.
+            const unsigned char* body = p + PAGE_HEADER + segments;
+            for (std::size_t i = 0; i < segments && !commentsWhole; ++i) {
+                comments.insert(comments.end(), body, body + p[PAGE_HEADER + i]);
+                body += p[PAGE_HEADER + i];
+                commentsWhole = p[PAGE_HEADER + i] < 255;
+            }
+            if (commentsWhole && !commentsFit(comments))
+                return failed(why, "Vorbis comment header damaged");
         }
         at += length;
         if (flags & 4) {
             if (at != size) return failed(why, "Ogg data after the end of the stream");
+            if (!commentsWhole) return failed(why, "Vorbis comment header missing");
             return info;
         }
         if (at == size) return failed(why, "Ogg stream ends without its last page");

@@ -141,4 +141,22 @@ inline std::vector<std::filesystem::path> packFiles(const std::filesystem::path&
     return files;
 }
 
+// One randomly damaged pack: a quarter of the pack's files, each damaged one
+// of the KINDS of ways, all chosen by the seed. Whole files, by path.
+struct DamagedFile {
+    std::filesystem::path path;
+    std::size_t kind;
+    Bytes bytes;
+};
+inline std::vector<DamagedFile> randomPack(const std::filesystem::path& pack, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<DamagedFile> out;
+    for (const auto& f : packFiles(pack, {".png", ".jpg", ".ogg", ".ttf", ".obj", ".bai"})) {
+        if (random() % 4 != 0) continue;
+        const std::size_t kind = random() % std::size(KINDS);
+        out.push_back({f, kind, apply(readFile(f), kind, static_cast<std::uint32_t>(random()))});
+    }
+    return out;
+}
+
 }  // namespace tg::damage

@@ -69,6 +69,45 @@ TEST(DamagedSound, DamagedSoundsAreRefusedOrDecodeWhole) {
                 decoded);
 }
 
+// stb_vorbis sizes its comment list by the count in the file: a count larger
+// than the packet could hold once made it read past its memory.
+TEST(DamagedSound, ACommentCountBeyondItsPacketIsRefused) {
+    const auto files = sounds();
+    if (files.empty()) GTEST_SKIP() << "no generated asset pack in " << PACK;
+    Bytes file = damage::readFile(files.front());
+    // The comment header opens the second page's body: type, "vorbis",
+    // vendor length and vendor, then the comment count.
+    const std::size_t page = 27 + 1 + 30, body = page + 27 + file[page + 26];
+    ASSERT_EQ(file[body], 3);
+    const std::size_t count =
+        body + 7 + 4 +
+        damage::be32({file[body + 10], file[body + 9], file[body + 8], file[body + 7]}, 0);
+    for (const std::uint32_t bad : {0x20000000u, 0xFFFFFFFFu, 100000u}) {
+        Bytes hurt = file;
+        for (int i = 0; i < 4; ++i) hurt[count + i] = static_cast<unsigned char>(bad >> (8 * i));
+        damage::fixOggChecksums(hurt);
+        std::string why;
+        EXPECT_FALSE(decodeSound(hurt.data(), hurt.size(), &why)) << bad;
+        EXPECT_NE(why.find("comment"), std::string::npos) << why;
+    }
+}
+
+// The sounds of twelve packs damaged at random (tests/platforms/gl has the
+// rest of each pack): all refused, as the checksums no longer match.
+TEST(DamagedSound, TwelveRandomlyDamagedPacks) {
+    if (sounds().empty()) GTEST_SKIP() << "no generated asset pack in " << PACK;
+    int damaged = 0;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed)
+        for (const damage::DamagedFile& f : damage::randomPack(PACK, seed)) {
+            if (f.path.extension() != ".ogg") continue;
+            std::string why;
+            EXPECT_FALSE(decodeSound(f.bytes.data(), f.bytes.size(), &why))
+                << f.path << ", " << damage::KINDS[f.kind].name << ", pack " << seed;
+            ++damaged;
+        }
+    EXPECT_GT(damaged, 12);
+}
+
 TEST(DamagedSound, NotOggIsRefusedWithAReason) {
     struct Case {
         const char* name;

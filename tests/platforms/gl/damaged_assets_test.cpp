@@ -135,6 +135,36 @@ TEST_F(DamagedPack, DamagedFontsAndModelsAreRefusedOrUsable) {
     }
 }
 
+// Twelve packs damaged at random, as the ones that once hit memory errors
+// in 6 of 12: every damaged picture, font and model is refused or usable.
+TEST_F(DamagedPack, TwelveRandomlyDamagedPacks) {
+    int damaged = 0;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed)
+        for (const damage::DamagedFile& f : damage::randomPack(PACK, seed)) {
+            SCOPED_TRACE(f.path.string() + ", " + damage::KINDS[f.kind].name + ", pack " +
+                         std::to_string(seed));
+            const std::string ext = f.path.extension().string();
+            if (ext == ".png" || ext == ".jpg") {
+                const auto image = decode(f.bytes);
+                if (ext == ".png" || damage::KINDS[f.kind].cuts) {
+                    EXPECT_FALSE(image);
+                }
+            } else if (ext == ".ttf") {
+                const auto font = FontAtlas::bake(f.bytes, 20);
+                if (damage::KINDS[f.kind].cuts) {
+                    EXPECT_FALSE(font);
+                }
+            } else if (ext == ".obj" || ext == ".bai") {
+                std::string why;
+                parseObj(std::string(f.bytes.begin(), f.bytes.end()), &why);
+            } else {
+                continue;  // sounds: tests/platforms/al
+            }
+            ++damaged;
+        }
+    EXPECT_GT(damaged, 12 * 20);
+}
+
 // The two files that once overran the heap: a TrueType font cut short
 // anywhere (beyond its last table's padding), and a JPEG whose Huffman table promises more codes
 // than fit.

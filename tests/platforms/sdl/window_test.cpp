@@ -224,13 +224,8 @@ TEST(DesktopWindow, DamagedPacksDrawPlaceholdersAndPlayOn) {
                         "Texture " + pack.string() + "/ui/MenuBackground.jpg is damaged",
                         "Music " + pack.string() + "/sound/MenuMusic.ogg is damaged"};
         } else {
-            std::mt19937 random(seed);
-            for (const fs::path& f :
-                 damage::packFiles(pack, {".png", ".jpg", ".ogg", ".ttf", ".obj", ".bai"})) {
-                if (random() % 4 != 0) continue;
-                const std::size_t kind = random() % std::size(damage::KINDS);
-                rewrite(f, damage::apply(damage::readFile(f), kind, random()));
-            }
+            for (const damage::DamagedFile& f : damage::randomPack(pack, seed))
+                rewrite(f.path, f.bytes);
         }
         int status = 0;
         const std::string output = runDamaged(dir, pack.string(), status);
