@@ -79,9 +79,9 @@ TEST(DamagedSound, ACommentCountBeyondItsPacketIsRefused) {
     // vendor length and vendor, then the comment count.
     const std::size_t page = 27 + 1 + 30, body = page + 27 + file[page + 26];
     ASSERT_EQ(file[body], 3);
-    const std::size_t count =
-        body + 7 + 4 +
-        damage::be32({file[body + 10], file[body + 9], file[body + 8], file[body + 7]}, 0);
+    const std::size_t vendor = file[body + 7] | file[body + 8] << 8 | file[body + 9] << 16 |
+                               static_cast<std::size_t>(file[body + 10]) << 24;
+    const std::size_t count = body + 7 + 4 + vendor;
     for (const std::uint32_t bad : {0x20000000u, 0xFFFFFFFFu, 100000u}) {
         Bytes hurt = file;
         for (int i = 0; i < 4; ++i) hurt[count + i] = static_cast<unsigned char>(bad >> (8 * i));
