@@ -43,6 +43,8 @@ seed sound 32768 ogg
 seed model 80000 obj bai
 
 mkdir -p "$root/fuzz/crashes"
+# Undefined behaviour is a finding too: stop at the first report.
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
 for target in ${FUZZ_TARGETS:-save_reader game_input $asset_targets}; do
   scratch=$(mktemp -d)

@@ -161,7 +161,19 @@ SoundStream::~SoundStream() {
 }
 
 int SoundStream::read(short* out, int frames) {
-    return stb_vorbis_get_samples_short_interleaved(decoder_, channels_, out, frames * channels_);
+    // Decoded as floats and converted here: stb's own conversion overflows
+    // on the wild values a damaged packet decodes to.
+    float_.resize(static_cast<std::size_t>(frames) * channels_);
+    const int got = stb_vorbis_get_samples_float_interleaved(decoder_, channels_, float_.data(),
+                                                             frames * channels_);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got) * channels_; ++i) {
+        const float v = float_[i] * 32768.0f;
+        out[i] = !(v == v)        ? 0
+                 : v >= 32767.0f  ? 32767
+                 : v <= -32768.0f ? -32768
+                                  : static_cast<short>(v);
+    }
+    return got;
 }
 
 bool SoundStream::rewind() {

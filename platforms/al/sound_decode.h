@@ -58,6 +58,7 @@ public:
 private:
     SoundStream() = default;
     std::vector<char> arena_;
+    std::vector<float> float_;
     stb_vorbis* decoder_ = nullptr;
     int channels_ = 0, sampleRate_ = 0;
 };

@@ -190,10 +190,12 @@ private:
         if (!in.has(p, 2 * static_cast<std::size_t>(contours) + 2))
             return fail("glyph contours cut short");
         long previous = -1;
+        std::vector<long> ends;
         for (int i = 0; i < contours; ++i) {
             const long e = in.u16(p + 2 * static_cast<std::size_t>(i));
             if (e <= previous) return fail("glyph contour ends out of order");
             previous = e;
+            ends.push_back(e);
         }
         const std::size_t points = static_cast<std::size_t>(previous) + 1;
         p += 2 * static_cast<std::size_t>(contours);
@@ -215,6 +217,13 @@ private:
                 --repeat;
             }
             flags[i] = static_cast<unsigned char>(flag);
+        }
+        // A contour starting off the curve has stb_truetype look at the point
+        // after it, past the outline for a lone point at the end.
+        for (std::size_t c = 0; c < ends.size(); ++c) {
+            const long start = c == 0 ? 0 : ends[c - 1] + 1;
+            if (start == ends[c] && !(flags[static_cast<std::size_t>(start)] & 1))
+                return fail("glyph contour of one point off the curve");
         }
         std::vector<long> xs(points), ys(points);
         for (int axis = 0; axis < 2; ++axis) {

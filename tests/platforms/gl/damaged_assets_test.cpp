@@ -199,6 +199,95 @@ TEST_F(DamagedPack, AJpegWithImpossibleHuffmanLengthsIsRefused) {
     }
 }
 
+// The smallest font stb_truetype reads: a missing glyph and one glyph for
+// "A" with the given outline.
+Bytes tinyFont(const Bytes& glyph) {
+    auto u16 = [](Bytes& b, unsigned v) {
+        b.push_back(static_cast<unsigned char>(v >> 8));
+        b.push_back(static_cast<unsigned char>(v));
+    };
+    auto u32 = [&](Bytes& b, std::uint32_t v) {
+        u16(b, v >> 16);
+        u16(b, v & 0xFFFF);
+    };
+    Bytes cmap, glyf = glyph, head(54, 0), hhea(36, 0), hmtx, loca, maxp;
+    // Format 4, two segments: "A" to glyph 1, and the closing 0xFFFF.
+    u16(cmap, 0), u16(cmap, 1), u16(cmap, 3), u16(cmap, 1), u32(cmap, 12);
+    for (unsigned v : {4u, 32u, 0u, 4u, 4u, 1u, 0u, 65u, 0xFFFFu, 0u, 65u, 0xFFFFu,
+                       (1u - 65u) & 0xFFFFu, 1u, 0u, 0u})
+        u16(cmap, v);
+    head[18] = 1000 >> 8, head[19] = 1000 & 255;  // units per em
+    head[51] = 1;                                 // long glyph locations
+    hhea[4] = 800 >> 8, hhea[5] = 800 & 255;      // ascent
+    hhea[6] = 0xFF, hhea[7] = 0x38;               // descent -200
+    hhea[35] = 2;                                 // two long metrics
+    for (int i = 0; i < 2; ++i) u16(hmtx, 500), u16(hmtx, 0);
+    u32(maxp, 0x00005000), u16(maxp, 2);
+    u32(loca, 0), u32(loca, 0), u32(loca, static_cast<std::uint32_t>(glyf.size()));
+    const std::pair<const char*, Bytes*> tables[] = {
+        {"cmap", &cmap}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
+        {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}};
+    Bytes font;
+    u32(font, 0x00010000), u16(font, 7), u16(font, 0), u16(font, 0), u16(font, 0);
+    std::size_t offset = 12 + 16 * std::size(tables);
+    for (const auto& [tag, bytes] : tables) {
+        font.insert(font.end(), tag, tag + 4);
+        u32(font, 0), u32(font, static_cast<std::uint32_t>(offset));
+        u32(font, static_cast<std::uint32_t>(bytes->size()));
+        offset += (bytes->size() + 3) / 4 * 4;
+    }
+    for (const auto& [tag, bytes] : tables) {
+        font.insert(font.end(), bytes->begin(), bytes->end());
+        font.resize((font.size() + 3) / 4 * 4, 0);
+    }
+    return font;
+}
+
+// A simple glyph: a triangle, then a fourth point alone in a contour of its
+// own, on the curve or off it.
+Bytes outline(bool lastPointOnCurve) {
+    Bytes g = {0, 2, 0, 0, 0, 0, 0x01, 0xF4, 0x02, 0xBC, 0, 2, 0, 3, 0, 0};
+    for (int i = 0; i < 3; ++i) g.push_back(1);
+    g.push_back(lastPointOnCurve ? 1 : 0);
+    for (int v : {0, 500, -250, 0, 0, 0, 700, -300}) {  // x deltas, then y
+        g.push_back(static_cast<unsigned char>((v & 0xFFFF) >> 8));
+        g.push_back(static_cast<unsigned char>(v & 0xFF));
+    }
+    return g;
+}
+
+// Outlines that once made stb_truetype read past them, or never return.
+TEST(FontCheck, OutlinesStbCannotReadSafelyAreRefused) {
+    {
+        const Bytes intact = tinyFont(outline(true));
+        std::string why;
+        ASSERT_TRUE(checkTrueType(intact.data(), intact.size(), 32, 255, &why)) << why;
+        ASSERT_TRUE(FontAtlas::bake(intact, 24));
+    }
+    struct Case {
+        const char* name;
+        Bytes glyph;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a lone point off the curve ends the outline", outline(false), "off the curve"},
+        {"a composite made of itself",
+         {0xFF, 0xFF, 0, 0, 0, 0, 0, 10, 0, 10, 0, 2, 0, 1, 0, 0},
+         "nest"},
+        {"a composite placed by matching points",
+         {0xFF, 0xFF, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0, 0},
+         "points"},
+        {"contour ends out of order", {0, 2, 0, 0, 0, 0, 0, 10, 0, 10, 0, 3, 0, 1, 0, 0}, "order"},
+    };
+    for (const Case& c : cases) {
+        const Bytes font = tinyFont(c.glyph);
+        std::string why;
+        EXPECT_FALSE(checkTrueType(font.data(), font.size(), 32, 255, &why)) << c.name;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+        EXPECT_FALSE(FontAtlas::bake(font, 24)) << c.name;
+    }
+}
+
 TEST(ImageCheck, SizesOutsideTheLimitsAreRefused) {
     // A PNG header claiming 100000 x 1 pixels, checksums left out.
     Bytes png = {0x89, 'P',  'N',  'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
