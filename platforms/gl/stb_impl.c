@@ -17,9 +17,9 @@
    WebAssembly). Its only floor() calls are those casts: clamp them there. */
 #include <math.h>
 static double tg_floor_in_int_range(double x) {
-  x = floor(x);
-  if (x != x) return 0;
-  return x > 2147483647.0 ? 2147483647.0 : x < -2147483648.0 ? -2147483648.0 : x;
+    x = floor(x);
+    if (x != x) return 0;
+    return x > 2147483647.0 ? 2147483647.0 : x < -2147483648.0 ? -2147483648.0 : x;
 }
 #define floor(x) tg_floor_in_int_range(x)
 #include "stb_vorbis.h"
