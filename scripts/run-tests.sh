@@ -32,20 +32,31 @@ run_ctest() {
 
 run_ctest "$build" "test suite"
 
-# The sanitizer build: the whole suite again, without the desktop window and
-# the asset pack (both covered by the main build).
-asan="$root/build-asan"
-echo "== building the sanitizer build"
-if cmake -S "$root" -B "$asan" -DTG_SANITIZE=ON -DTG_DESKTOP=OFF -DTG_ASSETS=OFF -DTG_BENCH=OFF \
-     -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$asan.configure.log" 2>&1 \
-   && cmake --build "$asan" -j "$jobs" > "$asan.build.log" 2>&1; then
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest "$asan" "test suite under sanitizers"
-else
-  tail -n 40 "$asan.configure.log" "$asan.build.log"
-  echo "sanitizer build failed"
-  status=1
-  failed=$((failed + 1))
+# The sanitizer builds: the whole suite again, without the desktop window and
+# the asset pack (both covered by the main build; the damaged-file tests copy
+# the main build's pack). Once with GCC, once with clang, whose UBSan also
+# checks float-to-integer casts.
+pack="$(cd "$build" && pwd)/assets"
+sanitizer_suite() {  # sanitizer_suite DIR LABEL [VAR=VALUE...] (the compilers)
+  local dir=$1 label=$2
+  shift 2
+  echo "== building the $label"
+  if env "$@" cmake -S "$root" -B "$dir" -DTG_SANITIZE=ON -DTG_DESKTOP=OFF -DTG_ASSETS=OFF \
+       -DTG_BENCH=OFF -DTG_PACK_DIR="$pack" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$dir.configure.log" 2>&1 \
+     && cmake --build "$dir" -j "$jobs" > "$dir.build.log" 2>&1; then
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      run_ctest "$dir" "test suite under the $label"
+  else
+    tail -n 40 "$dir.configure.log" "$dir.build.log"
+    echo "$label failed"
+    status=1
+    failed=$((failed + 1))
+  fi
+}
+sanitizer_suite "$root/build-asan" "sanitizer build"
+if [ "${TG_SKIP_CLANG_SANITIZE:-0}" != "1" ]; then
+  TG_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev" "$root/scripts/install-deps.sh"
+  sanitizer_suite "$root/build-asan-clang" "clang sanitizer build" CC=clang-14 CXX=clang++-14
 fi
 
 # Short fuzzing runs: a crash fails the suite and keeps its input.

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 
+#include "al/sound_decode.h"
 #include "common/file_store.h"
-#define STB_VORBIS_HEADER_ONLY
-#include "stb_vorbis.h"
 
 namespace tg {
 
@@ -20,7 +19,7 @@ inline constexpr int MAX_EFFECTS = 48;            // sources playing at once
 struct SoundSystem::Music {
     std::string name;
     std::string bytes;
-    stb_vorbis* decoder = nullptr;
+    std::unique_ptr<SoundStream> decoder;
     int channels = 0, sampleRate = 0;
     bool loop = false;
     bool ended = false;
@@ -33,7 +32,6 @@ struct SoundSystem::Music {
             alDeleteSources(1, &source);
             alDeleteBuffers(MUSIC_BUFFERS, buffers);
         }
-        if (decoder) stb_vorbis_close(decoder);
     }
 };
 
@@ -104,20 +102,17 @@ unsigned SoundSystem::buffer(const std::string& name) {
         logOnce(name, "Sound " + path + " is missing; it stays silent");
         return 0;
     }
-    int channels = 0, rate = 0;
-    short* samples = nullptr;
-    int frames =
-        stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                 static_cast<int>(bytes->size()), &channels, &rate, &samples);
-    if (frames <= 0 || samples == nullptr || (channels != 1 && channels != 2)) {
-        std::free(samples);
-        logOnce(name, "Sound " + path + " is damaged; it stays silent");
+    std::string why;
+    const std::optional<DecodedSound> sound =
+        decodeSound(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(), &why);
+    if (!sound) {
+        logOnce(name, "Sound " + path + " is damaged (" + why + "); it stays silent");
         return 0;
     }
     alGenBuffers(1, &id);
-    alBufferData(id, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples,
-                 frames * channels * static_cast<int>(sizeof(short)), rate);
-    std::free(samples);
+    alBufferData(id, sound->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
+                 sound->samples.data(), static_cast<ALsizei>(sound->samples.size() * sizeof(short)),
+                 sound->sampleRate);
     return id;
 }
 
@@ -175,9 +170,7 @@ bool SoundSystem::fillMusicBuffer(unsigned id) {
     int got = 0;
     bool justWrapped = false;
     while (got < MUSIC_CHUNK_FRAMES) {
-        int n = stb_vorbis_get_samples_short_interleaved(m.decoder, m.channels,
-                                                         pcm.data() + got * m.channels,
-                                                         (MUSIC_CHUNK_FRAMES - got) * m.channels);
+        const int n = m.decoder->read(pcm.data() + got * m.channels, MUSIC_CHUNK_FRAMES - got);
         if (n > 0) {
             got += n;
             justWrapped = false;
@@ -185,7 +178,7 @@ bool SoundSystem::fillMusicBuffer(unsigned id) {
         }
         // At the end: start again when looping, unless the stream is empty
         // (it would loop for ever).
-        if (!m.loop || justWrapped || !stb_vorbis_seek_start(m.decoder)) break;
+        if (!m.loop || justWrapped || !m.decoder->rewind()) break;
         justWrapped = true;
     }
     if (got == 0) return false;
@@ -205,16 +198,15 @@ void SoundSystem::playMusic(const std::string& name, bool loop, double volume, d
         return;
     }
     m->bytes = std::move(*bytes);
-    int error = 0;
-    m->decoder = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(m->bytes.data()),
-                                        static_cast<int>(m->bytes.size()), &error, nullptr);
-    if (m->decoder == nullptr) {
-        logOnce("music " + name, "Music " + path + " is damaged; it stays silent");
+    std::string why;
+    m->decoder = SoundStream::open(reinterpret_cast<const unsigned char*>(m->bytes.data()),
+                                   m->bytes.size(), &why);
+    if (!m->decoder) {
+        logOnce("music " + name, "Music " + path + " is damaged (" + why + "); it stays silent");
         return;
     }
-    stb_vorbis_info info = stb_vorbis_get_info(m->decoder);
-    m->channels = std::clamp(info.channels, 1, 2);
-    m->sampleRate = static_cast<int>(info.sample_rate);
+    m->channels = m->decoder->channels();
+    m->sampleRate = m->decoder->sampleRate();
     m->loop = loop;
     m->name = name;
     alGenSources(1, &m->source);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/file_store.h"
-#include "stb_image.h"
+#include "gl/image_check.h"
 #include "stb_image_resize.h"
 
 namespace tg {
@@ -331,18 +331,20 @@ GlRenderer::Texture& GlRenderer::texture(const std::string& name) {
         ++awaitedUses_;
         return arrivingTexture_;
     }
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = nullptr;
+    std::optional<DecodedImage> image;
     if (std::optional<std::string> bytes = readWholeFile(path)) {
-        pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                       static_cast<int>(bytes->size()), &w, &h, &channels, 4);
-        if (pixels == nullptr)
-            logOnce("texture " + name, "Texture " + path + " is damaged (" + stbi_failure_reason() +
-                                           "); drawing a placeholder");
+        std::string why;
+        image =
+            decodeImage(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(), &why);
+        if (!image)
+            logOnce("texture " + name,
+                    "Texture " + path + " is damaged (" + why + "); drawing a placeholder");
     } else {
         logOnce("texture " + name, "Texture " + path + " is missing; drawing a placeholder");
     }
-    if (pixels != nullptr) {
+    if (image) {
+        const int w = image->width, h = image->height;
+        const unsigned char* pixels = image->rgba.data();
         t.id = uploadTexture(pixels, w, h, mipmapped_.count(name) > 0);
         t.width = w;
         t.height = h;
@@ -350,7 +352,6 @@ GlRenderer::Texture& GlRenderer::texture(const std::string& name) {
         t.opaque = true;
         const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
         for (std::size_t i = 0; i < n && t.opaque; ++i) t.opaque = pixels[i * 4 + 3] == 255;
-        stbi_image_free(pixels);
     } else {
         t = makePlaceholderTexture(name);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stb_image.h"
+#include "support/file_damage.h"
 
 namespace {
 
@@ -141,6 +142,107 @@ TEST(DesktopWindow, TourShowsEveryPlaceAndSavesOnClose) {
     boardText << boards.rdbuf();
     EXPECT_NE(boardText.str().find("best 0 "), std::string::npos) << boardText.str();
     std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A copy of the pack with damaged files: the game plays its way to a pull and
+// saves, drawing placeholders and staying silent where it must. One copy has
+// the files that once overran memory (a cut font, a JPEG whose Huffman table
+// cannot be, a damaged Ogg page); the other a quarter of all files damaged
+// at random, in a way fixed by its seed.
+const char* DAMAGED_TOUR = R"(frames 20
+tap @Shop
+frames 30
+tap @Tractors
+frames 30
+tap @Hot Farm
+frames 60
+tap @action
+frames 60
+tap @Back
+frames 30
+tap @Race
+frames 60
+tap @Quick Pull
+frames 1
+down @throttleTop
+frames 120
+)";
+
+std::string runDamaged(const std::string& dir, const std::string& pack, int& status) {
+    {
+        std::ofstream script(dir + "/tour.script");
+        script << DAMAGED_TOUR;
+    }
+    const std::string command = "ALSOFT_DRIVERS=null xvfb-run -a -s '-screen 0 1280x800x24' '" +
+                                std::string(TG_PROGRAM) + "' --assets '" + pack + "' --storage '" +
+                                dir + "/storage' --old-storage '" + dir + "/old' --script '" + dir +
+                                "/tour.script' > '" + dir + "/out.txt' 2>&1";
+    status = std::system(command.c_str());
+    std::ifstream outFile(dir + "/out.txt");
+    std::stringstream output;
+    output << outFile.rdbuf();
+    return output.str();
+}
+
+void rewrite(const std::filesystem::path& file, const tg::damage::Bytes& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(DesktopWindow, DamagedPacksDrawPlaceholdersAndPlayOn) {
+    namespace fs = std::filesystem;
+    namespace damage = tg::damage;
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
+    for (const std::uint32_t seed : {0u, 1u}) {
+        SCOPED_TRACE("pack " + std::to_string(seed));
+        const std::string dir = temporaryDirectory();
+        ASSERT_FALSE(dir.empty());
+        const fs::path pack = dir + "/pack";
+        fs::copy(TG_ASSETS_DIR, pack, fs::copy_options::recursive);
+        std::vector<std::string> expected;
+        if (seed == 0) {
+            const auto cut = [&](const char* name, double share) {
+                damage::Bytes b = damage::readFile(pack / name);
+                b.resize(static_cast<std::size_t>(static_cast<double>(b.size()) * share));
+                rewrite(pack / name, b);
+            };
+            cut("ui/MotorwerkOblique.ttf", 0.4);
+            cut("Tractors/BigYeller.jpg", 0.5);
+            damage::Bytes jpg = damage::readFile(pack / "ui/MenuBackground.jpg");
+            for (std::size_t i = 2; i + 5 < jpg.size(); ++i)
+                if (jpg[i] == 0xFF && jpg[i + 1] == 0xC4) {
+                    jpg[i + 5] = 3;  // three 1-bit codes
+                    break;
+                }
+            rewrite(pack / "ui/MenuBackground.jpg", jpg);
+            damage::Bytes ogg = damage::readFile(pack / "sound/MenuMusic.ogg");
+            for (std::size_t i = ogg.size() / 3; i < ogg.size() / 3 + 64; ++i) ogg[i] ^= 0x5A;
+            rewrite(pack / "sound/MenuMusic.ogg", ogg);
+            expected = {"Font " + pack.string() + "/ui/MotorwerkOblique.ttf is damaged",
+                        "Texture " + pack.string() + "/Tractors/BigYeller.jpg is damaged",
+                        "Texture " + pack.string() + "/ui/MenuBackground.jpg is damaged",
+                        "Music " + pack.string() + "/sound/MenuMusic.ogg is damaged"};
+        } else {
+            for (const damage::DamagedFile& f : damage::randomPack(pack, seed))
+                rewrite(f.path, f.bytes);
+        }
+        int status = 0;
+        const std::string output = runDamaged(dir, pack.string(), status);
+        ASSERT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        for (const std::string& line : expected)
+            EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+        if (seed != 0) {
+            EXPECT_NE(output.find(" is damaged"), std::string::npos) << output;
+        }
+        // The tractor bought in the shop is kept: the game played on.
+        std::ifstream save(dir + "/storage/savegame.data");
+        std::stringstream text;
+        text << save.rdbuf();
+        EXPECT_NE(text.str().find("Big Yeller"), std::string::npos) << output;
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
 }
 
 }  // namespace
