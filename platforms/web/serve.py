@@ -153,7 +153,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except urllib.error.HTTPError as e:
             status, data, kind = e.code, e.read(), e.headers.get("Content-Type")
         except (urllib.error.URLError, OSError) as e:
-            self.json_answer(502, {"error": "the pull server did not answer: %s" % e})
+            # The detail is for whoever runs the server; the player reads it.
+            self.log_message("pull server did not answer: %s", e)
+            self.json_answer(502, {"error": "the pull server did not answer"})
             return
         self.send_response(status)
         self.send_header("Content-Type", kind or "application/json")
