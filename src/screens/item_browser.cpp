@@ -441,7 +441,7 @@ void ItemBrowser::drawHorsePower(const Item& item) {
 }
 
 void ItemBrowser::drawName(const std::string& name) {
-    const Point at = carouselPoint(platform_, ITEM_NAME_X, ITEM_NAME_Y);
+    const Point at = carouselPoint(platform_, ITEM_NAME_X, gearPanel_.nameY(ctx_, ITEM_NAME_Y));
     platform_.drawText("ui", name, at.x, at.y, true);
 }
 

@@ -342,6 +342,7 @@ protected:
         } else if (scenario == "pull selection, the pre-pull dialog") {
             out = {{"button", "Pull"},
                    {"quad", "ui/settings_menu_bg_tex.png"},
+                   {"quad", "ui/blank.png"},
                    {"text", "Cost: 25"},
                    {"text", "Best Vehicle: "}};
             out.push_back({"button", "Garage"});
@@ -444,6 +445,8 @@ protected:
                         << slider << " covers " << dials[i]->name;
                 }
         }
+        if (p.scenario == "garage, the gear panel") checkGearPanel(p);
+
         const auto boards = p.named("quad", "race/Scoreboard*");
         for (std::size_t i = 0; i < boards.size(); ++i)
             for (std::size_t j = i + 1; j < boards.size(); ++j)
@@ -461,6 +464,9 @@ protected:
             const double aspect = e.drawn.width() / e.drawn.height();
             if (e.name == "ui/MenuBackground.jpg" || e.texture == "ui/MenuBackground.jpg") {
                 // Cut to the screen, never stretched to it.
+            } else if (e.texture == "ui/blank.png") {
+                // A plain fill: the dimming over the whole screen behind an
+                // overlay, the gear panel's plate as high as its rows.
             } else {
                 const std::string key = e.kind + " " + e.texture;
                 const std::size_t n = seen[key]++;
@@ -476,6 +482,52 @@ protected:
             EXPECT_NEAR(aspect / (art->width / art->height), 1, ASPECT_TOLERANCE)
                 << e.kind << " " << e.texture
                 << " is not drawn at its art's shape: " << describe(e.drawn);
+        }
+    }
+
+    // The panel stands on a plate of its own, below the item's name and above
+    // the action button; no knob, at any place of its travel, covers the name,
+    // a gear number or a ratio.
+    void checkGearPanel(const Picture& p) {
+        const auto plates = p.named("quad", "ui/blank.png");
+        ASSERT_EQ(plates.size(), 1u) << "the gear panel has no backing plate";
+        const Rect plate = plates.front()->drawn;
+        const auto names = p.named("text", "Adj. Trans");
+        ASSERT_EQ(names.size(), 1u);
+        const Rect name = names.front()->drawn;
+        EXPECT_FALSE(overlaps(plate, name)) << "the plate covers the name " << describe(name);
+        for (const Element* action : p.named("control", "action"))
+            EXPECT_FALSE(overlaps(plate, action->drawn)) << "the plate covers the action button";
+
+        std::vector<const Element*> labels;
+        for (const Element& e : p.elements) {
+            const bool ratio = e.name.size() == 5 && e.name[1] == '.';
+            const bool number = e.name.size() == 1 && e.name[0] >= '1' && e.name[0] <= '6';
+            if (e.kind == "text" && (ratio || number)) labels.push_back(&e);
+        }
+        const auto knobs = p.named("control", "gearslider*");
+        ASSERT_EQ(knobs.size(), 6u);
+        ASSERT_EQ(labels.size(), 12u);
+        auto within = [](const Rect& inner, const Rect& outer) {
+            return inner.left >= outer.left - EDGE_TOLERANCE &&
+                   inner.right <= outer.right + EDGE_TOLERANCE &&
+                   inner.top >= outer.top - EDGE_TOLERANCE &&
+                   inner.bottom <= outer.bottom + EDGE_TOLERANCE;
+        };
+        const auto bars = p.named("quad", "ui/shop/slider_bar.png");
+        ASSERT_EQ(bars.size(), 6u);
+        for (const Element* knob : knobs) {
+            const Rect k = knob->drawn;
+            EXPECT_TRUE(within(k, plate)) << knob->name << " is off the plate";
+            // The knob wherever it may go: from one end of its bar to the other.
+            const Rect& bar = bars.front()->drawn;
+            const Rect reach{bar.left - k.width() / 2, k.top, bar.right + k.width() / 2, k.bottom};
+            EXPECT_FALSE(overlaps(reach, name)) << knob->name << " covers the name";
+            for (const Element* label : labels) {
+                EXPECT_TRUE(within(label->drawn, plate)) << label->name << " is off the plate";
+                EXPECT_FALSE(overlaps(reach, label->drawn))
+                    << knob->name << " covers \"" << label->name << "\"";
+            }
         }
     }
 
@@ -601,13 +653,14 @@ TEST_F(TurnTest, AnOpenDialogAndAPressedButtonKeepTheirStateThroughATurn) {
     ASSERT_FALSE(back.empty());
     const auto panel = p.named("quad", "ui/settings_menu_bg_tex.png");
     ASSERT_FALSE(panel.empty());
-    // Where the reference layout has it: 140 left of and 166 below the
-    // panel's centre, in layout units at the UI scale.
+    // Where the reference layout has it: 140 left of and 146 below the
+    // panel's centre (the panel reaches 40 further down than the reference's,
+    // its centre 20 lower), in layout units at the UI scale.
     const double s = uiScale(platform);
     const Rect& b = back.front()->drawn;
     const Rect& d = panel.front()->drawn;
     EXPECT_NEAR(((b.left + b.right) / 2 - (d.left + d.right) / 2) / s, 500 - 640, 1e-9);
-    EXPECT_NEAR(((b.top + b.bottom) / 2 - (d.top + d.bottom) / 2) / s, 550 - 384, 1e-9);
+    EXPECT_NEAR(((b.top + b.bottom) / 2 - (d.top + d.bottom) / 2) / s, 550 - 384 - 20, 1e-9);
     EXPECT_NEAR(b.width() / s, 200, 1e-9);
     ASSERT_TRUE(touch("Back"));  // the dialog's, on top of the row's
     EXPECT_EQ(selection.raceSelectionDialog(), nullptr);
