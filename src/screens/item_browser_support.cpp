@@ -21,8 +21,8 @@ inline constexpr const char* KNOB_TEX = "ui/shop/gear_adjust_slider.png";
 // lit pedestal, far and low enough in front of the camera that at every
 // turn it stays wholly inside its window and below its name (a tractor is
 // up to 33 feet long and 16 high, stacks and all).
-inline constexpr Vec3 SHOWROOM_CENTRE{1.09, 27.5, -13.75};  // the pedestal's top, feet
-inline constexpr double SHOWROOM_SCALE = 5.5;               // ignored by the drawing, kept as asked
+inline constexpr Vec3 SHOWROOM_CENTRE{1.09, 27.5, -13.0};  // the pedestal's top, feet
+inline constexpr double SHOWROOM_SCALE = 5.5;              // ignored by the drawing, kept as asked
 inline constexpr const char* PEDESTAL_MODEL = "Menu System/Pedestal.obj";
 inline constexpr const char* PEDESTAL_TEX = "Menu System/Pedestal.png";
 inline constexpr double MODEL_VIEW_LEFT = 440;  // layout units
