@@ -3,8 +3,9 @@
 # window test, replayed under Xvfb at seven screen shapes (a window, a
 # monitor, phones held sideways, a 4:3 window and a tablet), with the main
 # menu, the shop, the pull at the green light and the result board of each
-# written to docs/screenshots/ (the repository keeps the window's, the
-# 844x390 phone's and the tablet's).
+# written to docs/screenshots/, and from a second tour the showroom and the
+# gear panel (the repository keeps the window's, the 844x390 phone's and the
+# tablet's).
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,4 +38,13 @@ for shape in "${shapes[@]}"; do
     --screenshot "$out/pull-$name.png" --at-frame 632 \
     --screenshot "$out/result-$name.png" --at-frame 1570 > /dev/null
   echo "wrote $out/{menu,shop,pull,result}-$name.png"
+  # The garage tour: the showroom's pedestal and the gear panel.
+  rm -rf "$storage"/*
+  ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24" \
+    "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \
+    --window "$size" --density "$density" \
+    --script "$root/tests/platforms/sdl/garage_tour.script" \
+    --screenshot "$out/showroom-$name.png" --at-frame 146 \
+    --screenshot "$out/gears-$name.png" --at-frame 420 > /dev/null
+  echo "wrote $out/{showroom,gears}-$name.png"
 done

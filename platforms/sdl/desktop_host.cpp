@@ -118,7 +118,12 @@ bool openWindow(SdlSession& session, const DesktopOptions& options) {
             session.window = nullptr;
         }
         if (session.context != nullptr) {
-            if (samples == 0) logLine("No multisampling on this display: edges are not smoothed");
+            int got = 0;
+            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got);
+            if (got > 0)
+                logLine("Edges smoothed with " + std::to_string(got) + " samples a pixel");
+            else
+                logLine("No multisampling on this display: edges are not smoothed");
             break;
         }
     }
