@@ -19,11 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "common/file_store.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
-#include "gl/gl_math.h"
-#include "gl/obj_model.h"
 #include "headless/pull_fingers.h"
 #include "pull/race.h"
 #include "screens/race_selection.h"
@@ -31,6 +28,13 @@
 #include "support/game_fixture.h"
 #include "support/reference_pull.h"
 #include "ui/dialogs.h"
+
+#ifdef TG_OBJ_READER
+// The renderer's model reader, to project the showroom's pieces.
+#include "common/file_store.h"
+#include "gl/gl_math.h"
+#include "gl/obj_model.h"
+#endif
 
 #ifndef TG_ASSETS_DIR
 #define TG_ASSETS_DIR ""
@@ -149,6 +153,7 @@ std::string describe(const Rect& r) {
     return s.str();
 }
 
+#ifdef TG_OBJ_READER
 // Where the confined 3D pieces whose model passes `wanted` land on the
 // screen, pixels, as the renderer projects them into their window; none when
 // no such piece is drawn. `behind` is set when a vertex lies behind the
@@ -201,6 +206,8 @@ std::optional<Rect> projectedBounds(const Picture& p, Wanted wanted, bool* behin
     }
     return out;
 }
+
+#endif
 
 bool isTractorModel(const std::string& model) {
     return model.rfind("Tractors/", 0) == 0;
@@ -556,6 +563,7 @@ protected:
     // The showroom tractor stands on its pedestal, both wholly inside the
     // model window, the tractor below its name.
     void checkShowroom(const Picture& p) {
+#ifdef TG_OBJ_READER
         std::optional<std::array<double, 4>> window;
         for (const auto& d : p.models)
             if (isTractorModel(d.model)) window = d.confinedTo;
@@ -577,6 +585,9 @@ protected:
         EXPECT_GT(tractor->bottom, pedestal->top);
         for (const Element* name : p.named("text", "Big Yeller"))
             EXPECT_GE(tractor->top, name->drawn.bottom) << "the name is written across the tractor";
+#else
+        (void)p;  // a build without the renderer's model reader
+#endif
     }
 
     // The panel stands on a plate of its own, below the item's name and above
@@ -652,6 +663,9 @@ TEST_F(ScreenShapesTest, EveryScreenHoldsAtEveryShape) {
 // proportions on every screen and the projection is the window's own.
 TEST_F(ScreenShapesTest, EveryShowroomTractorStaysInsideItsWindowAsItTurns) {
     if (std::string(TG_ASSETS_DIR).empty()) GTEST_SKIP() << "needs the asset pack";
+#ifndef TG_OBJ_READER
+    GTEST_SKIP() << "needs the renderer's model reader (a desktop build)";
+#else
     boot(SHAPES[0]);
     open(MODE_SHOP);
     ASSERT_TRUE(touch("Tractors"));
@@ -684,6 +698,7 @@ TEST_F(ScreenShapesTest, EveryShowroomTractorStaysInsideItsWindowAsItTurns) {
         } while (touch("next"));
     }
     EXPECT_GE(shown, 12);  // every tractor but the one already owned
+#endif
 }
 
 // --- the turn of a device -------------------------------------------------------------
