@@ -28,9 +28,9 @@ inline constexpr double NAME_TOP = 30;   // the highest the item's name goes, ca
 inline constexpr double NAME_GAP = 6;    // between the name and the plate
 
 // Text sizes in layout units.
-Size textSize(const Platform& p, const std::string& text) {
+Size textSize(Platform& p, const std::string& text) {
     const double s = uiScale(p);
-    return const_cast<Platform&>(p).measureText(PANEL_FONT, text, s > 0 ? 1.0 / s : 1.0);
+    return p.measureText(PANEL_FONT, text, s > 0 ? 1.0 / s : 1.0);
 }
 
 // Sizes the panel is laid out with, in layout units.
@@ -45,7 +45,7 @@ struct PanelMetrics {
 };
 
 PanelMetrics metrics(GameContext& ctx) {
-    const Platform& p = ctx.platform;
+    Platform& p = ctx.platform;
     const Size knob = ctx.textures.getTextureDimensions(GEAR_KNOB_TEX).value_or(Size{});
     PanelMetrics m;
     m.knobHalfWidth = knob.width * GEAR_KNOB_SCALE / 2;
