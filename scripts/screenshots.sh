@@ -3,9 +3,10 @@
 # window test, replayed under Xvfb at seven screen shapes (a window, a
 # monitor, phones held sideways, a 4:3 window and a tablet), with the main
 # menu, the shop, the pull at the green light and the result board of each,
-# then the light tree, a slipping moment and the result board's chart,
-# written to docs/screenshots/ (the repository keeps the window's, the
-# 844x390 phone's and the tablet's).
+# then the light tree, a slipping moment and the result board's chart, and
+# from a third tour the showroom and the gear panel, written to
+# docs/screenshots/ (the repository keeps the window's, the 844x390 phone's
+# and the tablet's).
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,4 +52,14 @@ for shape in "${shapes[@]}"; do
     --screenshot "$out/countdown-$name.png" --at-frame 2000 \
     --screenshot "$out/chart-$name.png" --at-frame 3250 > /dev/null
   echo "wrote $out/{countdown,slipping,chart}-$name.png"
+
+  # The garage tour: the showroom's pedestal and the gear panel.
+  rm -rf "$storage"/*
+  ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24" \
+    "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \
+    --window "$size" --density "$density" \
+    --script "$root/tests/platforms/sdl/garage_tour.script" \
+    --screenshot "$out/showroom-$name.png" --at-frame 146 \
+    --screenshot "$out/gears-$name.png" --at-frame 420 > /dev/null
+  echo "wrote $out/{showroom,gears}-$name.png"
 done

@@ -110,16 +110,31 @@ bool openWindow(SdlSession& session, const DesktopOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    for (int depth : {24, 16}) {
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
-        session.window =
-            SDL_CreateWindow("Tillgrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options.width, options.height, flags);
-        if (session.window == nullptr) continue;
-        session.context = SDL_GL_CreateContext(session.window);
-        if (session.context != nullptr) break;
-        SDL_DestroyWindow(session.window);
-        session.window = nullptr;
+    // Four samples smooth the tractors' edges; a driver or display that
+    // cannot multisample still gets a window, without.
+    for (int samples : {4, 0}) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        for (int depth : {24, 16}) {
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+            session.window =
+                SDL_CreateWindow("Tillgrove", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 options.width, options.height, flags);
+            if (session.window == nullptr) continue;
+            session.context = SDL_GL_CreateContext(session.window);
+            if (session.context != nullptr) break;
+            SDL_DestroyWindow(session.window);
+            session.window = nullptr;
+        }
+        if (session.context != nullptr) {
+            int got = 0;
+            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got);
+            if (got > 0)
+                logLine("Edges smoothed with " + std::to_string(got) + " samples a pixel");
+            else
+                logLine("No multisampling on this display: edges are not smoothed");
+            break;
+        }
     }
     if (session.context == nullptr) {
         logLine(std::string("Cannot open an OpenGL ES 2 window: ") + SDL_GetError());

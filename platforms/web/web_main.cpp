@@ -487,6 +487,11 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     attrs.antialias = EM_TRUE;
     attrs.preserveDrawingBuffer = EM_TRUE;  // screenshots read the last frame
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(CANVAS, &attrs);
+    if (context <= 0) {
+        // A browser that cannot smooth edges may still give a plain context.
+        attrs.antialias = EM_FALSE;
+        context = emscripten_webgl_create_context(CANVAS, &attrs);
+    }
     if (context <= 0 ||
         emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
         logLine("Cannot open WebGL on this page");

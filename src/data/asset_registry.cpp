@@ -181,6 +181,9 @@ std::vector<AssetDeclaration> buildBoot() {
     };
     for (const auto& [tex, mdl] : tractors) v.push_back(sized(tex, 0, 0, true));
     for (const auto& [tex, mdl] : tractors) v.push_back(model(mdl, true));
+    // The showroom's turntable under the tractor on show.
+    v.push_back(sized("Menu System/Pedestal.png", 256, 256));
+    v.push_back(model("Menu System/Pedestal.obj", true));
     return v;
 }
 

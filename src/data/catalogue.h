@@ -41,6 +41,11 @@ struct Item {
     std::string textureName;  // 2D picture; empty for tractors (their model is drawn)
 };
 
+// A pull measures a tractor's distance at a point this far ahead of its rear
+// axle, where the middle of the body is; the exhaust and dirt offsets are
+// from that point. Feet.
+inline constexpr double DISTANCE_POINT_AHEAD_OF_REAR_AXLE = 8.0;
+
 struct TractorItem : Item {
     std::string carClass;  // `class`: "Hot Farm", "Super Farm" or "Super Stock"
     int baseHP = 0;        // "Horse Power" in the shop: hp at full throttle as bought; the pull
@@ -55,8 +60,10 @@ struct TractorItem : Item {
     std::string model;
     std::string mesh = "body";
     std::string texture;
-    Vec3 frontWheelOffset{0, -11.0, 2.5};  // model units
-    Vec3 rearWheelOffset{0, 8.0, 4.5};
+    // The models carry their origin on the ground under the rear axle, so a
+    // wheelie lifts the nose about the rear wheels.
+    Vec3 frontWheelOffset{0, -19.0, 2.5};  // model units, from the origin
+    Vec3 rearWheelOffset{0, 0, 4.5};
     // Without exhaustPorts the tractor model uses its own emitter defaults.
     std::optional<int> exhaustPorts;
     std::optional<Vec3> exhaustOffset;

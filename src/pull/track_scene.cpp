@@ -64,7 +64,9 @@ void Race::renderScene() {
                             Vec3{run_.rollerX, 550, 6}, RACE_CAR_SCALE, Vec3{});
 
     const double x = LANE_CENTRE_X + run_.car->x;
-    run_.car->render(platform, x, distance, 0);
+    // The tractor's origin is under its rear axle, which runs behind the
+    // distance point: the tractor stands where the sled's chain reaches it.
+    run_.car->render(platform, x, distance - DISTANCE_POINT_AHEAD_OF_REAR_AXLE, 0);
 
     const std::string sled = "Sled/Sled.obj";
     const std::string sledTexture = "Sled/SledUVs.jpg";

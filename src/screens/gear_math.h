@@ -26,8 +26,10 @@ inline constexpr std::array<GearRange, 6> GEAR_RANGES{{
 inline constexpr double GEAR_KNOB_MIN_X = 390;  // left end of the travel: the lower bound
 inline constexpr double GEAR_KNOB_MAX_X = 810;  // right end: the upper bound
 inline constexpr double GEAR_BAR_X = 600;       // bar centre
-inline constexpr double GEAR_BAR_FIRST_Y = 175;
-inline constexpr double GEAR_BAR_STEP_Y = 65;
+// The rows start below the item's name (at 170) and end above the action
+// button (at 620), so the panel covers neither.
+inline constexpr double GEAR_BAR_FIRST_Y = 238;
+inline constexpr double GEAR_BAR_STEP_Y = 60;
 inline constexpr double GEAR_BAR_WIDTH = 420;
 inline constexpr double GEAR_BAR_HEIGHT = 10;
 

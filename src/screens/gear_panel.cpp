@@ -1,5 +1,7 @@
 #include "screens/gear_panel.h"
 
+#include <algorithm>
+
 #include "base/number_text.h"
 #include "data/asset_registry.h"
 #include "data/catalogue.h"
@@ -17,15 +19,58 @@ int gearCount(const GameContext& ctx) {
     return tractor != nullptr && tractor->gears == 5 ? 5 : 6;
 }
 
+// The plain panel: the options panel's title bar would light up gear 1.
+inline constexpr const char* PLATE_TEX = "ui/blank.png";
+inline constexpr const char* PANEL_FONT = "ui";
+inline constexpr double PLATE_PAD = 8;   // layout units around the rows and their texts
+inline constexpr double LABEL_GAP = 12;  // between the knob's furthest reach and a text
+inline constexpr double NAME_TOP = 30;   // the highest the item's name goes, carousel units
+inline constexpr double NAME_GAP = 6;    // between the name and the plate
+
+// Text sizes in layout units.
+Size textSize(Platform& p, const std::string& text) {
+    const double s = uiScale(p);
+    return p.measureText(PANEL_FONT, text, s > 0 ? 1.0 / s : 1.0);
+}
+
+// Sizes the panel is laid out with, in layout units.
+struct PanelMetrics {
+    double knobHalfWidth = 0;
+    double rowHalf = 0;     // half of a row's height: the knob or a finger, the larger
+    double numberX = 0;     // centre of the gear numbers
+    double ratioX = 0;      // left end of the ratios
+    double ratioWidth = 0;  // the widest ratio text
+    double numberWidth = 0;
+    double nameHalf = 0;  // half the height of the item's name
+};
+
+PanelMetrics metrics(GameContext& ctx) {
+    Platform& p = ctx.platform;
+    const Size knob = ctx.textures.getTextureDimensions(GEAR_KNOB_TEX).value_or(Size{});
+    PanelMetrics m;
+    m.knobHalfWidth = knob.width * GEAR_KNOB_SCALE / 2;
+    m.rowHalf = std::max(knob.height * GEAR_KNOB_SCALE, touchUnits(p)) / 2;
+    // A knob at either end of its travel keeps clear of the texts beside it.
+    m.numberWidth = textSize(p, "6").width;
+    m.numberX = GEAR_KNOB_MIN_X - m.knobHalfWidth - LABEL_GAP - m.numberWidth / 2;
+    m.ratioX = GEAR_KNOB_MAX_X + m.knobHalfWidth + LABEL_GAP;
+    m.ratioWidth = textSize(p, "0.000").width;
+    m.nameHalf = textSize(p, "Adj. Trans").height / 2;
+    return m;
+}
+
 // The rows of the panel's sliders: the reference rows, spread where a finger
-// needs more room and kept above the action button.
+// needs more room, kept above the action button and, where the screen is
+// short, lifted towards the top, the name going up with them.
 std::vector<double> gearRows(GameContext& ctx, int count) {
     std::vector<double> reference;
     for (int n = 0; n < count; ++n) reference.push_back(GEAR_BAR_FIRST_Y + GEAR_BAR_STEP_Y * n);
     const Size knob = ctx.textures.getTextureDimensions(GEAR_KNOB_TEX).value_or(Size{});
     const Platform& p = ctx.platform;
-    return spreadRows(reference, knob.height * GEAR_KNOB_SCALE, touchUnits(p),
-                      groupY(p, CAROUSEL_ANCHOR, 0), actionHitTop(ctx));
+    const PanelMetrics m = metrics(ctx);
+    const double top = NAME_TOP + m.nameHalf + NAME_GAP + PLATE_PAD;
+    return spreadRows(reference, knob.height * GEAR_KNOB_SCALE, touchUnits(p), top,
+                      actionHitTop(ctx) - PLATE_PAD);
 }
 
 }  // namespace
@@ -95,17 +140,38 @@ void GearPanel::relayout(GameContext& ctx) {
     }
 }
 
+std::optional<Rect> GearPanel::plate(GameContext& ctx) const {
+    if (sliders_.empty()) return std::nullopt;
+    const PanelMetrics m = metrics(ctx);
+    return Rect{m.numberX - m.numberWidth / 2 - PLATE_PAD - LABEL_GAP,
+                sliders_.front().y - m.rowHalf - PLATE_PAD,
+                m.ratioX + m.ratioWidth + PLATE_PAD + LABEL_GAP,
+                sliders_.back().y + m.rowHalf + PLATE_PAD};
+}
+
+double GearPanel::nameY(GameContext& ctx, double wantedY) const {
+    const std::optional<Rect> r = plate(ctx);
+    if (!r) return wantedY;
+    return std::min(wantedY, r->top - NAME_GAP - metrics(ctx).nameHalf);
+}
+
 void GearPanel::render(GameContext& ctx) const {
     Platform& p = ctx.platform;
     const double k = uiScale(p);
+    const std::optional<Rect> r = plate(ctx);
+    if (!r) return;
+    // The plate covers the part's card below, so the bars read on one ground.
+    const Point centre = carouselPoint(p, (r->left + r->right) / 2, (r->top + r->bottom) / 2);
+    p.drawQuad(PLATE_TEX, centre.x, centre.y, r->width() * k, r->height() * k, 0);
+    const PanelMetrics m = metrics(ctx);
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const GearSlider& s = sliders_[i];
         const Point bar = carouselPoint(p, s.x, s.y);
         p.drawQuad(GEAR_BAR_TEX, bar.x, bar.y, s.width * k, s.height * k, 0);
-        const Point number = carouselPoint(p, s.x - s.width / 2 - 45, s.y);
-        p.drawText("ui", std::to_string(i + 1), number.x, number.y, false);
-        const Point ratio = carouselPoint(p, s.x + s.width / 2 + 5, s.y);
-        p.drawText("ui", formatNumber("%0.3f", s.value), ratio.x, ratio.y, false);
+        const Point number = carouselPoint(p, m.numberX, s.y);
+        p.drawText(PANEL_FONT, std::to_string(i + 1), number.x, number.y, true);
+        const Point ratio = carouselPoint(p, m.ratioX, s.y);
+        p.drawText(PANEL_FONT, formatNumber("%0.3f", s.value), ratio.x, ratio.y, false);
     }
 }
 

@@ -5,10 +5,12 @@
 // stored in the tractor record's `CustomGears` as the knob moves; the screen
 // that shows the panel saves at its own moments.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "screens/gear_math.h"
+#include "ui/layout.h"
 #include "ui/screen_control.h"
 
 namespace tg {
@@ -47,8 +49,13 @@ public:
     // The knobs laid out again for the viewport (rows spread for fingers
     // where needed), each keeping its ratio.
     void relayout(GameContext& ctx);
-    // The bars, gear numbers and ratios ("%0.3f").
+    // The backing plate, then the bars, gear numbers and ratios ("%0.3f").
     void render(GameContext& ctx) const;
+    // The plate the panel stands on, carousel units (none while not shown).
+    std::optional<Rect> plate(GameContext& ctx) const;
+    // Where the item's name goes while the panel is shown: at its own place
+    // when the plate leaves room, else just above the plate.
+    double nameY(GameContext& ctx, double wantedY) const;
 
     bool shown() const { return !sliders_.empty(); }
     const std::vector<GearSlider>& sliders() const { return sliders_; }

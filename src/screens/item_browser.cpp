@@ -400,8 +400,9 @@ void ItemBrowser::update(double delta) {
     if (!shown_) return;
 
     updateControls(delta);
-    refreshArrow(ctx_, next_, hasNextItem());
-    refreshArrow(ctx_, previous_, hasPreviousItem());
+    const bool listed = carousel_.currentName() != nullptr;
+    refreshArrow(ctx_, next_, hasNextItem(), listed);
+    refreshArrow(ctx_, previous_, hasPreviousItem(), listed);
     for (std::size_t i : categoryButtons_) {
         ScreenControl& c = buttons_[i].control;
         if (controlX(c) < LINEUP_X) {
@@ -441,7 +442,7 @@ void ItemBrowser::drawHorsePower(const Item& item) {
 }
 
 void ItemBrowser::drawName(const std::string& name) {
-    const Point at = carouselPoint(platform_, ITEM_NAME_X, ITEM_NAME_Y);
+    const Point at = carouselPoint(platform_, ITEM_NAME_X, gearPanel_.nameY(ctx_, ITEM_NAME_Y));
     platform_.drawText("ui", name, at.x, at.y, true);
 }
 

@@ -17,9 +17,14 @@ inline constexpr const char* IDLE_TEX = "ui/RaceSelection/RaceSelectionIdle.png"
 inline constexpr const char* PRESSED_TEX = "ui/RaceSelection/RaceSelectionPressed.png";
 inline constexpr const char* KNOB_TEX = "ui/shop/gear_adjust_slider.png";
 
-// Where the showroom tractor stands and the window it is drawn in.
-inline constexpr Vec3 SHOWROOM_POSITION{1.09, 20.28, -1.14};
-inline constexpr double SHOWROOM_SCALE = 5.5;   // ignored by the drawing, kept as asked
+// The showroom: the tractor turns about the middle of its wheelbase on a
+// lit pedestal, far and low enough in front of the camera that at every
+// turn it stays wholly inside its window and below its name (a tractor is
+// up to 33 feet long and 16 high, stacks and all).
+inline constexpr Vec3 SHOWROOM_CENTRE{1.09, 27.5, -13.0};  // the pedestal's top, feet
+inline constexpr double SHOWROOM_SCALE = 5.5;              // ignored by the drawing, kept as asked
+inline constexpr const char* PEDESTAL_MODEL = "Menu System/Pedestal.obj";
+inline constexpr const char* PEDESTAL_TEX = "Menu System/Pedestal.png";
 inline constexpr double MODEL_VIEW_LEFT = 440;  // layout units
 inline constexpr double MODEL_VIEW_TOP = 150;
 inline constexpr double MODEL_VIEW_WIDTH = 400;  // height-scaled
@@ -166,15 +171,25 @@ void setArrowAvailable(GameContext& ctx, ScreenControl& c, bool available) {
     push(ctx, c);
 }
 
-void refreshArrow(GameContext& ctx, std::optional<ScreenControl>& arrow, bool available) {
+void refreshArrow(GameContext& ctx, std::optional<ScreenControl>& arrow, bool available,
+                  bool shown) {
     if (!arrow || arrow->ispressed) return;
-    if (controlAvailable(*arrow) != available) setArrowAvailable(ctx, *arrow, available);
+    if (!shown) {
+        if (arrow->asset.empty()) return;
+        arrow->isInteractive = false;
+        arrow->asset.clear();
+        push(ctx, *arrow);
+    } else if (arrow->asset.empty() || controlAvailable(*arrow) != available) {
+        setArrowAvailable(ctx, *arrow, available);
+    }
 }
 
 void setActionControl(GameContext& ctx, ScreenControl& c, const ActionButtonState& state) {
     // An unavailable action wears the pressed look, as unavailable category
     // buttons do, so "Selected" or "-150" does not look like a live button.
-    const char* look = state.available ? IDLE_TEX : PRESSED_TEX;
+    // An action with no label and nothing to do is not drawn: an empty dark
+    // bar reads as a placeholder.
+    const char* look = state.available ? IDLE_TEX : (state.label.empty() ? "" : PRESSED_TEX);
     // While a press shows, the look it returns to waits in pressedAsset.
     std::string& resting = c.ispressed ? c.pressedAsset : c.asset;
     if (c.label == state.label && c.isInteractive == state.available && resting == look) return;
@@ -203,13 +218,23 @@ Size fitIntoSquare(double width, double height, double box) {
 
 void drawShowroomTractor(GameContext& ctx, const TractorItem& tractor, double yawDegrees) {
     Platform& p = ctx.platform;
+    // The model's origin is under its rear axle; the turn is about the
+    // middle of the wheelbase, so the tractor spins in place on the pedestal.
+    const double middleX = (tractor.frontWheelOffset.x + tractor.rearWheelOffset.x) / 2;
+    const double middleY = (tractor.frontWheelOffset.y + tractor.rearWheelOffset.y) / 2;
+    const auto [turnedX, turnedY] = rotate2D(middleX, middleY, yawDegrees);
+    const RenderItem pedestal =
+        p.drawModel(PEDESTAL_MODEL, "Pedestal", PEDESTAL_TEX, SHOWROOM_CENTRE, 1, Vec3{0, 0, 0});
     CarRenderItems items = Car::renderModels(
-        p, tractor.model, tractor.mesh, tractor.texture, SHOWROOM_POSITION.x, SHOWROOM_POSITION.y,
-        SHOWROOM_POSITION.z, 0, 0, yawDegrees, SHOWROOM_SCALE, tractor.frontWheelOffset,
-        tractor.rearWheelOffset, nullptr);
+        p, tractor.model, tractor.mesh, tractor.texture, SHOWROOM_CENTRE.x - turnedX,
+        SHOWROOM_CENTRE.y - turnedY, SHOWROOM_CENTRE.z, 0, 0, yawDegrees, SHOWROOM_SCALE,
+        tractor.frontWheelOffset, tractor.rearWheelOffset, nullptr);
+    // Drawn after the tractor, which hides it under its tyres.
+    const RenderItem shadow =
+        p.drawModel(PEDESTAL_MODEL, "Shadow", PEDESTAL_TEX, SHOWROOM_CENTRE, 1, Vec3{0, 0, 0});
     const Size view = scaleForUI(p, MODEL_VIEW_WIDTH, MODEL_VIEW_HEIGHT);
     const Point corner = carouselPoint(p, MODEL_VIEW_LEFT, MODEL_VIEW_TOP);
-    for (RenderItem item : {items.body, items.rearWheels, items.frontWheels}) {
+    for (RenderItem item : {pedestal, items.body, items.rearWheels, items.frontWheels, shadow}) {
         if (item >= 0) p.confineToViewport(item, corner.x, corner.y, view.width, view.height);
     }
 }

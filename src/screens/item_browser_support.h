@@ -60,8 +60,11 @@ void setCategoryAvailable(GameContext& ctx, ScreenControl& c, bool available);
 // An arrow available ("ui/shop/Arrow.png", touches) or not (disabled look).
 void setArrowAvailable(GameContext& ctx, ScreenControl& c, bool available);
 // The same, once a frame: a removed arrow is skipped, and a pressed one keeps
-// its look until the press ends.
-void refreshArrow(GameContext& ctx, std::optional<ScreenControl>& arrow, bool available);
+// its look until the press ends. Without a list to browse (no category
+// chosen yet) the arrows are not drawn at all: grey arrows over nothing look
+// like a screen still loading.
+void refreshArrow(GameContext& ctx, std::optional<ScreenControl>& arrow, bool available,
+                  bool shown = true);
 void setActionControl(GameContext& ctx, ScreenControl& c, const ActionButtonState& state);
 // The pressed look for 0.25 s with the click.
 void pressControl(GameContext& ctx, ScreenControl& c);

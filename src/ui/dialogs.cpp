@@ -13,8 +13,20 @@ namespace {
 
 inline constexpr const char* DIALOG_PANEL = "ui/settings_menu_bg_tex.png";
 inline constexpr const char* OPTIONS_PANEL = "ui/panel1_tex.png";
-inline constexpr double DIALOG_WIDTH = 700;   // layout units
-inline constexpr double DIALOG_HEIGHT = 400;  // layout units
+inline constexpr double DIALOG_WIDTH = 700;  // layout units
+// The panel reaches 40 below the reference 400, so the buttons at 550 (100
+// high) stand on it instead of hanging over its edge.
+inline constexpr double DIALOG_HEIGHT = 440;      // layout units
+inline constexpr double DIALOG_CENTRE_DROP = 20;  // below the screen's centre
+// What is behind an overlay is darkened: the plain middle of the blank
+// panel's art, spread over the whole screen.
+inline constexpr const char* DIM_TEX = "ui/blank.png";
+inline constexpr double DIM_UV_LEFT = 0.4;
+inline constexpr double DIM_UV_RIGHT = 0.6;
+inline constexpr double DIM_OPACITY = 0.6;
+// Overlay buttons wear the menus' button art, so they read as buttons.
+inline constexpr const char* BUTTON_TEX = "ui/RaceSelection/RaceSelectionIdle.png";
+inline constexpr const char* BUTTON_PRESSED_TEX = "ui/RaceSelection/RaceSelectionPressed.png";
 // The options panel holds its heading and six entries inside the screen.
 inline constexpr double OPTIONS_PANEL_WIDTH = 600;
 inline constexpr double OPTIONS_PANEL_HEIGHT = 700;
@@ -35,11 +47,19 @@ Point fromCentre(const Platform& p, double dx, double dy) {
     return placeOnScreen(p, ANCHOR_CENTRE, {ANCHOR_CENTRE.x + dx, ANCHOR_CENTRE.y + dy});
 }
 
-// Panel and wrapped title shared by Message and RaceDialog.
+void dimBehind(Platform& p) {
+    const double w = p.viewportWidth(), h = p.viewportHeight();
+    p.drawQuad(DIM_TEX, w / 2, h / 2, w, h, 0, DIM_OPACITY, DIM_UV_LEFT, DIM_UV_LEFT, DIM_UV_RIGHT,
+               DIM_UV_RIGHT);
+}
+
+// Dimmed screen, panel and wrapped title shared by Message and RaceDialog.
 void renderPanelAndTitle(Platform& p, const std::string& title) {
     const double s = uiScale(p);
     const Point centre = fromCentre(p, 0, 0);
-    p.drawQuad(DIALOG_PANEL, centre.x, centre.y, DIALOG_WIDTH * s, DIALOG_HEIGHT * s, 0);
+    const Point panel = fromCentre(p, 0, DIALOG_CENTRE_DROP);
+    dimBehind(p);
+    p.drawQuad(DIALOG_PANEL, panel.x, panel.y, DIALOG_WIDTH * s, DIALOG_HEIGHT * s, 0);
     const auto lines = parseStringForMultiLine(p, title, 0.9 * DIALOG_WIDTH * s, "ui", 1.0);
     for (size_t i = 0; i < lines.size(); ++i) {
         p.drawText("ui", lines[i], centre.x,
@@ -61,7 +81,7 @@ void renderInfoLines(Platform& p, const std::string& text, double top) {
 // Every overlay button moves with the overlay.
 std::unique_ptr<UIButton> overlayButton(UiContext& ui, double x, double y, double width,
                                         double height, const std::string& label) {
-    auto b = makeButtonCentered(ui, x, y, width, height, label);
+    auto b = makeButtonCentered(ui, x, y, width, height, label, BUTTON_TEX, BUTTON_PRESSED_TEX);
     b->anchor = ANCHOR_CENTRE;
     return b;
 }
@@ -266,6 +286,7 @@ void Options::render() const {
     Platform& p = ctx_.platform;
     const double s = uiScale(p);
     const Point centre = fromCentre(p, 0, 0);
+    dimBehind(p);
     p.drawQuad(OPTIONS_PANEL, centre.x, centre.y, OPTIONS_PANEL_WIDTH * s, OPTIONS_PANEL_HEIGHT * s,
                0);
     const Point heading = fromCentre(p, 0, OPTIONS_HEADING_Y);

@@ -91,7 +91,8 @@ TEST(AssetRegistry, DoubleDeclarationKeepsOneEntryAndDeclaresTwice) {
     EXPECT_EQ(platform.declaredFonts().at("menu2").r, 243.2);
     EXPECT_EQ(platform.declaredFonts().at("jumbo").a, 240);
     EXPECT_EQ(platform.declaredSounds().size(), 5u);
-    EXPECT_EQ(platform.declaredModels().size(), 15u);
+    // The sled and its weight, 13 tractors and the showroom's pedestal.
+    EXPECT_EQ(platform.declaredModels().size(), 16u);
     for (const auto& [model, flag] : platform.declaredModels()) EXPECT_TRUE(flag) << model;
     EXPECT_TRUE(platform.mipmappedTextures().empty());
 }

@@ -124,7 +124,9 @@ TEST(Catalogue, TractorsAndTheirClasses) {
         EXPECT_EQ(t->carClass, "Hot Farm");
         EXPECT_EQ(t->exhaustPorts, 1);
         EXPECT_EQ(t->exhaustOffset->z, 15.5);
-        EXPECT_EQ(t->frontWheelOffset.y, -11.0);
+        // From the origin under the rear axle: the front axle 19 ahead.
+        EXPECT_EQ(t->frontWheelOffset.y, -19.0);
+        EXPECT_EQ(t->rearWheelOffset.y, 0.0);
         EXPECT_EQ(t->rearWheelOffset.z, 4.5);
     }
     // No two tractors of a class show the same power: each pulls differently.

@@ -29,7 +29,9 @@ TEST_F(GarageTest, OpensOnTheSelectedTractor) {
     EXPECT_FALSE(responds("action"));
     EXPECT_FALSE(responds("previous"));
     EXPECT_FALSE(responds("next"));
-    EXPECT_EQ(platform.screenControl("previous")->texture, ARROW_DISABLED_TEX);
+    // Before a category is chosen there is nothing to browse: no arrows drawn.
+    EXPECT_EQ(platform.screenControl("previous")->texture, "");
+    EXPECT_EQ(platform.screenControl("next")->texture, "");
 
     EXPECT_NE(platform.findText("Red Eye"), nullptr);
     EXPECT_NE(platform.findText("Horse Power: 340"), nullptr);

@@ -78,7 +78,7 @@ TEST_F(GearPanelTest, InstallingGivesTheDefaultRatiosAndOnePanelKnobPerGear) {
                     1e-9);
         EXPECT_DOUBLE_EQ(
             (platform.screenControl(knob)->drawTop + platform.screenControl(knob)->drawBottom) / 2,
-            175 + 65 * n);
+            GEAR_BAR_FIRST_Y + GEAR_BAR_STEP_Y * n);
     }
     frame();
     EXPECT_NE(platform.findText("2.130"), nullptr);

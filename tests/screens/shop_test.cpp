@@ -36,6 +36,14 @@ TEST_F(ShopTest, WithoutATractorOnlyTractorsAndPointsRespond) {
     EXPECT_FALSE(responds("action"));
     EXPECT_FALSE(responds("previous"));
     EXPECT_FALSE(responds("next"));
+    // Nothing to browse and nothing to do: neither arrows nor an empty bar
+    // are drawn, until a class is chosen.
+    for (const char* control : {"previous", "next", "action"})
+        EXPECT_EQ(platform.screenControl(control)->texture, "") << control;
+    openCategory("Tractors", "Hot Farm");
+    EXPECT_EQ(platform.screenControl("previous")->texture, ARROW_DISABLED_TEX);
+    EXPECT_EQ(platform.screenControl("next")->texture, ARROW_TEX);
+    EXPECT_EQ(platform.screenControl("action")->texture, BROWSER_IDLE_TEX);
 }
 
 TEST_F(ShopTest, TractorClassesAreListedByPriceWithoutOwnedOnes) {

@@ -24,9 +24,17 @@
 #include "headless/pull_fingers.h"
 #include "pull/race.h"
 #include "screens/race_selection.h"
+#include "screens/shop.h"
 #include "support/game_fixture.h"
 #include "support/reference_pull.h"
 #include "ui/dialogs.h"
+
+#ifdef TG_OBJ_READER
+// The renderer's model reader, to project the showroom's pieces.
+#include "common/file_store.h"
+#include "gl/gl_math.h"
+#include "gl/obj_model.h"
+#endif
 
 #ifndef TG_ASSETS_DIR
 #define TG_ASSETS_DIR ""
@@ -124,6 +132,9 @@ struct Element {
 struct Picture {
     std::string scenario;
     std::vector<Element> elements;
+    std::vector<HeadlessPlatform::DrawnModel> models;
+    HeadlessPlatform::Camera camera;
+    HeadlessPlatform::Projection projection;
 
     std::vector<const Element*> named(const std::string& kind, const std::string& name) const {
         std::vector<const Element*> out;
@@ -149,6 +160,66 @@ std::string describe(const Rect& r) {
     std::ostringstream s;
     s << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
     return s.str();
+}
+
+#ifdef TG_OBJ_READER
+// Where the confined 3D pieces whose model passes `wanted` land on the
+// screen, pixels, as the renderer projects them into their window; none when
+// no such piece is drawn. `behind` is set when a vertex lies behind the
+// camera's near plane.
+template <typename Wanted>
+std::optional<Rect> projectedBounds(const Picture& p, Wanted wanted, bool* behind) {
+    static std::map<std::string, ObjModel> loaded;
+    std::optional<Rect> out;
+    const CameraBasis basis = cameraBasis(p.camera.angleDown, p.camera.angleAround);
+    const Mat4 view = viewMatrix(
+        {static_cast<float>(p.camera.position.x), static_cast<float>(p.camera.position.y),
+         static_cast<float>(p.camera.position.z)},
+        basis);
+    for (const HeadlessPlatform::DrawnModel& d : p.models) {
+        if (!wanted(d.model) || !d.confinedTo) continue;
+        auto it = loaded.find(d.model);
+        if (it == loaded.end()) {
+            const std::string text =
+                readWholeFile(std::string(TG_ASSETS_DIR) + "/" + d.model).value_or("");
+            std::string error;
+            it = loaded.emplace(d.model, parseObj(text, &error).value_or(ObjModel{})).first;
+            EXPECT_FALSE(it->second.vertices.empty()) << d.model << ": " << error;
+        }
+        const ObjModel& m = it->second;
+        const auto& [left, top, width, height] = *d.confinedTo;
+        const Mat4 mvp =
+            perspective(p.projection.fovDegrees, width / height, p.projection.nearPlane,
+                        p.projection.farPlane) *
+            view *
+            translation({static_cast<float>(d.position.x), static_cast<float>(d.position.y),
+                         static_cast<float>(d.position.z)}) *
+            rotationXYZ(d.rotationDegrees.x, d.rotationDegrees.y, d.rotationDegrees.z) *
+            scaling(static_cast<float>(d.scale));
+        for (const ObjPiece& piece : m.pieces) {
+            if (m.nodes[static_cast<std::size_t>(piece.node)].name != d.subModel) continue;
+            for (int i = piece.first; i < piece.first + piece.count; ++i) {
+                const ObjVertex& v = m.vertices[static_cast<std::size_t>(i)];
+                const V3f c = transformPoint(mvp, {v.px, v.py, v.pz});
+                const float w =
+                    mvp.at(3, 0) * v.px + mvp.at(3, 1) * v.py + mvp.at(3, 2) * v.pz + mvp.at(3, 3);
+                if (w < p.projection.nearPlane) *behind = true;
+                if (w <= 0) continue;
+                const double x = left + (c.x / w + 1) / 2 * width;
+                const double y = top + (1 - c.y / w) / 2 * height;
+                if (!out) out = Rect{x, y, x, y};
+                out = Rect{std::min(out->left, x), std::min(out->top, y), std::max(out->right, x),
+                           std::max(out->bottom, y)};
+            }
+        }
+    }
+    return out;
+}
+
+#endif
+
+bool isTractorModel(const std::string& model) {
+    return model.rfind("Tractors/", 0) == 0;
 }
 
 class ScreenShapesTest : public ::testing::Test {
@@ -218,6 +289,9 @@ protected:
         frame();
         Picture p;
         p.scenario = scenario;
+        p.models = platform.models();
+        p.camera = platform.camera();
+        p.projection = platform.projection();
         for (const HeadlessPlatform::DrawnQuad& q : platform.quads()) {
             p.elements.push_back(
                 {"quad",
@@ -351,6 +425,7 @@ protected:
         } else if (scenario == "pull selection, the pre-pull dialog") {
             out = {{"button", "Pull"},
                    {"quad", "ui/settings_menu_bg_tex.png"},
+                   {"quad", "ui/blank.png"},
                    {"text", "Cost: 25"},
                    {"text", "Best Vehicle: "}};
             out.push_back({"button", "Garage"});
@@ -453,6 +528,9 @@ protected:
                         << slider << " covers " << dials[i]->name;
                 }
         }
+        if (p.scenario == "garage, the gear panel") checkGearPanel(p);
+        if (p.scenario == "shop, a tractor on show") checkShowroom(p);
+
         const auto boards = p.named("quad", "race/Scoreboard*");
         for (std::size_t i = 0; i < boards.size(); ++i)
             for (std::size_t j = i + 1; j < boards.size(); ++j)
@@ -470,6 +548,9 @@ protected:
             const double aspect = e.drawn.width() / e.drawn.height();
             if (e.name == "ui/MenuBackground.jpg" || e.texture == "ui/MenuBackground.jpg") {
                 // Cut to the screen, never stretched to it.
+            } else if (e.texture == "ui/blank.png") {
+                // A plain fill: the dimming over the whole screen behind an
+                // overlay, the gear panel's plate as high as its rows.
             } else {
                 const std::string key = e.kind + " " + e.texture;
                 const std::size_t n = seen[key]++;
@@ -485,6 +566,82 @@ protected:
             EXPECT_NEAR(aspect / (art->width / art->height), 1, ASPECT_TOLERANCE)
                 << e.kind << " " << e.texture
                 << " is not drawn at its art's shape: " << describe(e.drawn);
+        }
+    }
+
+    // The showroom tractor stands on its pedestal, both wholly inside the
+    // model window, the tractor below its name.
+    void checkShowroom(const Picture& p) {
+#ifdef TG_OBJ_READER
+        std::optional<std::array<double, 4>> window;
+        for (const auto& d : p.models)
+            if (isTractorModel(d.model)) window = d.confinedTo;
+        ASSERT_TRUE(window.has_value()) << "no tractor in a window";
+        const Rect box{(*window)[0], (*window)[1], (*window)[0] + (*window)[2],
+                       (*window)[1] + (*window)[3]};
+        bool behind = false;
+        const std::optional<Rect> tractor = projectedBounds(p, isTractorModel, &behind);
+        const std::optional<Rect> pedestal = projectedBounds(
+            p, [](const std::string& m) { return m == "Menu System/Pedestal.obj"; }, &behind);
+        ASSERT_TRUE(tractor && pedestal) << "the tractor or its pedestal is not drawn";
+        EXPECT_FALSE(behind);
+        for (const Rect& r : {*tractor, *pedestal})
+            EXPECT_TRUE(r.left >= box.left && r.right <= box.right && r.top >= box.top &&
+                        r.bottom <= box.bottom)
+                << describe(r) << " is cut by the window " << describe(box);
+        // Standing on it: the tractor's lowest point within the pedestal.
+        EXPECT_LT(tractor->bottom, pedestal->bottom);
+        EXPECT_GT(tractor->bottom, pedestal->top);
+        for (const Element* name : p.named("text", "Big Yeller"))
+            EXPECT_GE(tractor->top, name->drawn.bottom) << "the name is written across the tractor";
+#else
+        (void)p;  // a build without the renderer's model reader
+#endif
+    }
+
+    // The panel stands on a plate of its own, below the item's name and above
+    // the action button; no knob, at any place of its travel, covers the name,
+    // a gear number or a ratio.
+    void checkGearPanel(const Picture& p) {
+        const auto plates = p.named("quad", "ui/blank.png");
+        ASSERT_EQ(plates.size(), 1u) << "the gear panel has no backing plate";
+        const Rect plate = plates.front()->drawn;
+        const auto names = p.named("text", "Adj. Trans");
+        ASSERT_EQ(names.size(), 1u);
+        const Rect name = names.front()->drawn;
+        EXPECT_FALSE(overlaps(plate, name)) << "the plate covers the name " << describe(name);
+        for (const Element* action : p.named("control", "action"))
+            EXPECT_FALSE(overlaps(plate, action->drawn)) << "the plate covers the action button";
+
+        std::vector<const Element*> labels;
+        for (const Element& e : p.elements) {
+            const bool ratio = e.name.size() == 5 && e.name[1] == '.';
+            const bool number = e.name.size() == 1 && e.name[0] >= '1' && e.name[0] <= '6';
+            if (e.kind == "text" && (ratio || number)) labels.push_back(&e);
+        }
+        const auto knobs = p.named("control", "gearslider*");
+        ASSERT_EQ(knobs.size(), 6u);
+        ASSERT_EQ(labels.size(), 12u);
+        auto within = [](const Rect& inner, const Rect& outer) {
+            return inner.left >= outer.left - EDGE_TOLERANCE &&
+                   inner.right <= outer.right + EDGE_TOLERANCE &&
+                   inner.top >= outer.top - EDGE_TOLERANCE &&
+                   inner.bottom <= outer.bottom + EDGE_TOLERANCE;
+        };
+        const auto bars = p.named("quad", "ui/shop/slider_bar.png");
+        ASSERT_EQ(bars.size(), 6u);
+        for (const Element* knob : knobs) {
+            const Rect k = knob->drawn;
+            EXPECT_TRUE(within(k, plate)) << knob->name << " is off the plate";
+            // The knob wherever it may go: from one end of its bar to the other.
+            const Rect& bar = bars.front()->drawn;
+            const Rect reach{bar.left - k.width() / 2, k.top, bar.right + k.width() / 2, k.bottom};
+            EXPECT_FALSE(overlaps(reach, name)) << knob->name << " covers the name";
+            for (const Element* label : labels) {
+                EXPECT_TRUE(within(label->drawn, plate)) << label->name << " is off the plate";
+                EXPECT_FALSE(overlaps(reach, label->drawn))
+                    << knob->name << " covers \"" << label->name << "\"";
+            }
         }
     }
 
@@ -508,6 +665,49 @@ TEST_F(ScreenShapesTest, EveryScreenHoldsAtEveryShape) {
         for (std::size_t i = 0; i < pictures.size(); ++i) check(shape, pictures[i], reference[i]);
         game.reset();
     }
+}
+
+// Every tractor the shop shows, the whole way round: never cut by its window
+// nor reaching up into its name. One shape is enough: the window keeps its
+// proportions on every screen and the projection is the window's own.
+TEST_F(ScreenShapesTest, EveryShowroomTractorStaysInsideItsWindowAsItTurns) {
+    if (std::string(TG_ASSETS_DIR).empty()) GTEST_SKIP() << "needs the asset pack";
+#ifndef TG_OBJ_READER
+    GTEST_SKIP() << "needs the renderer's model reader (a desktop build)";
+#else
+    boot(SHAPES[0]);
+    open(MODE_SHOP);
+    ASSERT_TRUE(touch("Tractors"));
+    int shown = 0;
+    for (const char* carClass : {"Hot Farm", "Super Farm", "Super Stock"}) {
+        ASSERT_TRUE(touch(carClass));
+        do {
+            // A turn in 24 s: a look every 2 s, 30 degrees apart.
+            for (int look = 0; look < 12; ++look) {
+                frames(120);
+                const Picture p = take("the showroom");
+                const Item* item = game->shopModule()->getCurrentItem();
+                ASSERT_NE(item, nullptr);
+                SCOPED_TRACE(item->name + ", turned " + std::to_string(look * 30));
+                bool behind = false;
+                const std::optional<Rect> r = projectedBounds(p, isTractorModel, &behind);
+                ASSERT_TRUE(r.has_value());
+                EXPECT_FALSE(behind);
+                std::optional<std::array<double, 4>> window;
+                for (const auto& d : p.models)
+                    if (isTractorModel(d.model)) window = d.confinedTo;
+                ASSERT_TRUE(window.has_value());
+                EXPECT_GE(r->left, (*window)[0]);
+                EXPECT_LE(r->right, (*window)[0] + (*window)[2]);
+                EXPECT_LE(r->bottom, (*window)[1] + (*window)[3]);
+                for (const Element* name : p.named("text", item->name))
+                    EXPECT_GE(r->top, name->drawn.bottom) << describe(*r);
+            }
+            ++shown;
+        } while (touch("next"));
+    }
+    EXPECT_GE(shown, 12);  // every tractor but the one already owned
+#endif
 }
 
 // --- the turn of a device -------------------------------------------------------------
@@ -610,13 +810,14 @@ TEST_F(TurnTest, AnOpenDialogAndAPressedButtonKeepTheirStateThroughATurn) {
     ASSERT_FALSE(back.empty());
     const auto panel = p.named("quad", "ui/settings_menu_bg_tex.png");
     ASSERT_FALSE(panel.empty());
-    // Where the reference layout has it: 140 left of and 166 below the
-    // panel's centre, in layout units at the UI scale.
+    // Where the reference layout has it: 140 left of and 146 below the
+    // panel's centre (the panel reaches 40 further down than the reference's,
+    // its centre 20 lower), in layout units at the UI scale.
     const double s = uiScale(platform);
     const Rect& b = back.front()->drawn;
     const Rect& d = panel.front()->drawn;
     EXPECT_NEAR(((b.left + b.right) / 2 - (d.left + d.right) / 2) / s, 500 - 640, 1e-9);
-    EXPECT_NEAR(((b.top + b.bottom) / 2 - (d.top + d.bottom) / 2) / s, 550 - 384, 1e-9);
+    EXPECT_NEAR(((b.top + b.bottom) / 2 - (d.top + d.bottom) / 2) / s, 550 - 384 - 20, 1e-9);
     EXPECT_NEAR(b.width() / s, 200, 1e-9);
     ASSERT_TRUE(touch("Back"));  // the dialog's, on top of the row's
     EXPECT_EQ(selection.raceSelectionDialog(), nullptr);

@@ -1,5 +1,8 @@
 #include "ui/dialogs.h"
 
+#include <cmath>
+#include <functional>
+
 #include "data/player_record.h"
 #include "ui_fixture.h"
 
@@ -47,7 +50,9 @@ TEST_F(DialogTest, MessageLayoutAndEmptyNote) {
     const auto* panel = platform.findQuad("ui/settings_menu_bg_tex.png");
     ASSERT_NE(panel, nullptr);
     EXPECT_DOUBLE_EQ(panel->width, 700);
-    EXPECT_DOUBLE_EQ(panel->height, 400);
+    // 40 more than the reference 400, downwards, so the Back button stands on it.
+    EXPECT_DOUBLE_EQ(panel->height, 440);
+    EXPECT_DOUBLE_EQ(panel->cy, 384 + 20);
     const auto* title = platform.findText("Notice");
     ASSERT_NE(title, nullptr);
     EXPECT_DOUBLE_EQ(title->y, 384 - 200 + 60);
@@ -140,6 +145,83 @@ TEST_F(DialogTest, OwnerMayDropTheDialogInItsCallback) {
     dropper.dialog->update(0);
     EXPECT_EQ(dropper.heard, "pull");
     EXPECT_EQ(dropper.dialog, nullptr);
+}
+
+// On every shape, an open overlay darkens the whole screen behind it, and its
+// captions and buttons (drawn with the buttons' art) lie inside its panel.
+TEST_F(DialogTest, OverlaysDimTheScreenAndKeepEverythingInsideTheirPanel) {
+    struct Shape {
+        int width, height;
+    };
+    const Shape shapes[] = {{1280, 768}, {1688, 780}, {2732, 2048}, {1024, 768}};
+    const std::string longTitle = "The County Fair Super Farm Invitational Championship Pull";
+    for (const Shape& shape : shapes) {
+        platform.setViewport(shape.width, shape.height);
+        Message message(ctx, owner, longTitle,
+                        "Win the pull before this one to enter; its goal is 200 feet.",
+                        "Goal: 200 feet");
+        RaceDialog race(ctx, owner, longTitle, 150, 300, 212.5, std::string("Big Yeller"));
+        Options options(ctx, owner);
+        options.show();
+        struct Overlay {
+            const char* what;
+            const char* panel;
+            std::function<void()> render;
+            std::function<std::vector<DrawnControl>()> buttons;
+        };
+        const Overlay overlays[] = {
+            {"Message", "ui/settings_menu_bg_tex.png", [&] { message.render(); },
+             [&] { return message.drawnControls(); }},
+            {"RaceDialog", "ui/settings_menu_bg_tex.png", [&] { race.render(); },
+             [&] { return race.drawnControls(); }},
+            {"Options", "ui/panel1_tex.png", [&] { options.render(); },
+             [&] { return options.drawnControls(); }},
+        };
+        for (const Overlay& o : overlays) {
+            SCOPED_TRACE(std::string(o.what) + " at " + std::to_string(shape.width) + "x" +
+                         std::to_string(shape.height));
+            platform.beginFrame();
+            o.render();
+            const auto& quads = platform.quads();
+            ASSERT_FALSE(quads.empty());
+            // The first thing drawn darkens the whole screen, see-through.
+            const HeadlessPlatform::DrawnQuad& dim = quads.front();
+            EXPECT_DOUBLE_EQ(dim.width, shape.width);
+            EXPECT_DOUBLE_EQ(dim.height, shape.height);
+            EXPECT_DOUBLE_EQ(dim.cx, shape.width / 2.0);
+            EXPECT_DOUBLE_EQ(dim.cy, shape.height / 2.0);
+            EXPECT_GT(dim.opacity, 0.3);
+            EXPECT_LT(dim.opacity, 1.0);
+
+            const auto* panel = platform.findQuad(o.panel);
+            ASSERT_NE(panel, nullptr);
+            const Rect box{panel->cx - panel->width / 2, panel->cy - panel->height / 2,
+                           panel->cx + panel->width / 2, panel->cy + panel->height / 2};
+            auto inside = [&](const Rect& r) {
+                return r.left >= box.left && r.right <= box.right && r.top >= box.top &&
+                       r.bottom <= box.bottom;
+            };
+            for (const auto& t : platform.texts()) {
+                const Size size = platform.measureText(t.fontTag, t.text);
+                const double left = t.centred ? t.x - size.width / 2 : t.x;
+                EXPECT_TRUE(
+                    inside({left, t.y - size.height / 2, left + size.width, t.y + size.height / 2}))
+                    << "\"" << t.text << "\" leaves the panel";
+            }
+            const std::vector<DrawnControl> buttons = o.buttons();
+            ASSERT_FALSE(buttons.empty());
+            for (const DrawnControl& b : buttons) {
+                EXPECT_TRUE(inside({b.left, b.top, b.right, b.bottom})) << b.name;
+                // Each button wears the buttons' art under its label.
+                bool plate = false;
+                for (const auto& q : quads)
+                    plate = plate || (q.texture == "ui/RaceSelection/RaceSelectionIdle.png" &&
+                                      std::abs(q.cx - (b.left + b.right) / 2) < 1e-9 &&
+                                      std::abs(q.width - (b.right - b.left)) < 1e-9);
+                EXPECT_TRUE(plate) << b.name << " is bare text";
+            }
+        }
+    }
 }
 
 class OptionsTest : public DialogTest {

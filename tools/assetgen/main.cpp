@@ -274,6 +274,7 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     if (name == "race/Track/Sponsors.jpg") return sponsorsTexture(f, w, h);
     if (name == "race/Track/outUVBarn2.jpg") return barnTexture(f, w);
     if (name == "race/Track/Clouds.jpg") return cloudsTexture(w, h);
+    if (name == "Menu System/Pedestal.png") return pedestalTexture(w);
     // Anything else still gets a clear labelled card.
     Canvas c = panel(w, h, false);
     c.textCentred(f.caption, std::min(w, h) * 0.12, w / 2.0, h / 2.0, stemOf(name), style::cream,
@@ -289,6 +290,7 @@ ObjBuilder buildModel(const std::string& name) {
     if (name == "race/Track/Skybox.bai") return skyboxModel();
     if (name == "race/Track/Sponsors.obj") return sponsorsModel();
     if (name == "race/Track/TractorTrack01.obj") return barnModel();
+    if (name == "Menu System/Pedestal.obj") return pedestalModel();
     if (std::optional<TractorLook> look = tractorLookFor(name)) return tractorModel(*look);
     TractorLook generic;
     generic.name = stemOf(name);

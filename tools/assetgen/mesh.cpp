@@ -127,6 +127,18 @@ void ObjBuilder::cylinderZ(V3 c, double r, double h, int seg, UvRect side, UvRec
     }
 }
 
+void ObjBuilder::disc(V3 c, double r, int seg, UvRect uv) {
+    const double cu = (uv.u0 + uv.u1) / 2, cv = (uv.v0 + uv.v1) / 2;
+    const double hu = (uv.u1 - uv.u0) / 2, hv = (uv.v1 - uv.v0) / 2;
+    for (int i = 0; i < seg; ++i) {
+        double a0 = 2 * kPi * i / seg, a1 = 2 * kPi * (i + 1) / seg;
+        double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+        // Image v runs down while model y runs away from a viewer above.
+        tri(c, {c.x + c0 * r, c.y + s0 * r, c.z}, {c.x + c1 * r, c.y + s1 * r, c.z}, {0, 0, 1}, cu,
+            cv, cu + c0 * hu, cv - s0 * hv, cu + c1 * hu, cv - s1 * hv);
+    }
+}
+
 void ObjBuilder::groundQuad(double x0, double y0, double x1, double y1, double z, UvRect uv,
                             double ru, double rv) {
     UvRect r{uv.u0, uv.v0, uv.u0 + (uv.u1 - uv.u0) * ru, uv.v0 + (uv.v1 - uv.v0) * rv};

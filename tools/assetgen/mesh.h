@@ -36,6 +36,9 @@ public:
                     double repeatU = 1, double repeatV = 1);
     // A vertical rectangle facing -y or +y (boards, barn faces).
     void wallQuad(V3 a, V3 b, double height, UvRect uv, bool facePlusNormal);
+    // A flat disc facing up at c, its texture laid over it from above: the
+    // region's middle at the centre, its edges at the rim.
+    void disc(V3 c, double radius, int segments, UvRect uv);
     // A sphere, drawn from the inside when inward (sky domes).
     void sphere(V3 c, double radius, int rings, int segments, UvRect uv, bool inward);
     // A triangle fan polygon in a vertical x-z plane at y (cab sides, hood profiles).

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "data/catalogue.h"
 #include "style.h"
 
 namespace assetgen {
@@ -76,10 +78,13 @@ ObjBuilder tractorModel(const TractorLook& t) {
     o.box(mv(0, rearY + 3.5, 2.2), mv(1.2, 3.0, 0.6), kChassis);
     // Exhaust stacks rising from the hood, where the smoke comes out.
     for (int i = 0; i < t.stacks; ++i) {
-        // The body is turned by 180 degrees: model x = -world x.
+        // The body is turned by 180 degrees: model x = -world x. The smoke
+        // comes out at the exhaust offset from the pull's distance point,
+        // which is ahead of the rear axle at the model's origin.
         double x = i == 0 ? t.exhaust.x : -t.exhaust.x;
-        o.cylinderZ(mv(x, -t.exhaust.y, hoodTop - 0.2), m(0.45), m(t.exhaust.z - hoodTop + 0.2), 12,
-                    kChrome, kChrome);
+        double y = -(t.exhaust.y + tg::DISTANCE_POINT_AHEAD_OF_REAR_AXLE);
+        o.cylinderZ(mv(x, y, hoodTop - 0.2), m(0.45), m(t.exhaust.z - hoodTop + 0.2), 12, kChrome,
+                    kChrome);
     }
 
     o.object("frontwheels");
@@ -129,6 +134,55 @@ Canvas tractorTexture(const Fonts& f, const TractorLook& t, int size) {
     c.rect(h, h * 1.5, size, size, rgb(34, 32, 30));
     Noise n(static_cast<std::uint32_t>(t.name.size() * 97 + 3));
     c.grain(n, 0.05, 3);
+    return c;
+}
+
+namespace {
+// Regions of the pedestal texture.
+const UvRect kPedestalTop{0.0, 0.0, 0.5, 0.5};
+const UvRect kPedestalBand{0.5, 0.0, 1.0, 0.5};
+const UvRect kPedestalShadow{0.0, 0.5, 0.5, 1.0};
+const UvRect kPedestalBase{0.5, 0.5, 1.0, 1.0};
+}  // namespace
+
+ObjBuilder pedestalModel() {
+    ObjBuilder o;
+    o.object("Pedestal");
+    // A lit top, a gold band round its edge and a dark foot below.
+    o.disc(V3{0, 0, 0}, PEDESTAL_RADIUS, 64, kPedestalTop);
+    // The band's own cap stops short of the top, so the two never fight.
+    o.cylinderZ(V3{0, 0, -2.2}, PEDESTAL_RADIUS, 2.15, 64, kPedestalBand, kPedestalBand);
+    o.cylinderZ(V3{0, 0, -3.0}, PEDESTAL_RADIUS + 0.8, 0.8, 64, kPedestalBase, kPedestalBase);
+    o.object("Shadow");
+    // A soft round shadow under the tractor, just above the top.
+    o.disc(V3{0, 0, 0.08}, 15, 48, kPedestalShadow);
+    return o;
+}
+
+Canvas pedestalTexture(int size) {
+    Canvas c(size, size, rgb(0, 0, 0));
+    const double h = size / 2.0;
+    // Top: polished steel, brightest where the showroom light falls, with a
+    // gold ring near the rim.
+    c.rect(0, 0, h, h, rgb(70, 72, 80));
+    c.radialGradient({h * 0.45, h * 0.42}, h * 0.6, rgb(196, 198, 206), rgb(86, 88, 98));
+    c.ring({h / 2, h / 2}, h * 0.455, h * 0.018, gold);
+    c.ring({h / 2, h / 2}, h * 0.41, h * 0.006, shade(gold, 0.7));
+    // Band: gold with a bright line along its top edge.
+    c.rect(h, 0, size, h, shade(gold, 0.85));
+    c.rect(h, 0, size, h * 0.12, rgb(255, 236, 170));
+    c.rect(h, h * 0.88, size, h, shade(gold, 0.5));
+    // Shadow: black, darkest in the middle and gone before the region's
+    // edge, so nothing bleeds from the neighbours.
+    c.rect(0, h, h, size, Rgba{0, 0, 0, 0});
+    for (int y = static_cast<int>(h); y < size; ++y)
+        for (int x = 0; x < static_cast<int>(h); ++x) {
+            const double r = std::hypot((x + 0.5) / h - 0.5, (y + 0.5 - h) / h - 0.5) * 2;
+            const double a = std::clamp((0.95 - r) / 0.55, 0.0, 1.0);
+            c.set(x, y, Rgba{0, 0, 0, 0.55 * a * a});
+        }
+    // Foot: dark steel.
+    c.rect(h, h, size, size, rgb(30, 30, 36));
     return c;
 }
 
@@ -210,6 +264,21 @@ const UvRect kLamp{0.75, 0.5, 1.0, 0.75};
 const UvRect kChalk{0.0, 0.75, 0.5, 1.0};
 }  // namespace
 
+// The track texture's side in texels (its default size in the pack).
+constexpr double kTrackTexels = 512;
+
+// A ground tile's share of a region: a texel in from the region's edges, so
+// the filter never reaches the neighbouring region, and mirrored on every
+// other column and row, so two tiles meeting at an edge sample the same
+// texels there and the field runs on without a line between them.
+UvRect groundTile(UvRect region, int column, int row) {
+    const double inset = 1.0 / kTrackTexels;
+    UvRect r{region.u0 + inset, region.v0 + inset, region.u1 - inset, region.v1 - inset};
+    if (column % 2 != 0) std::swap(r.u0, r.u1);
+    if (row % 2 != 0) std::swap(r.v0, r.v1);
+    return r;
+}
+
 ObjBuilder trackModel() {
     ObjBuilder o;
     // Drawn at scale 1 and moved 90 feet back: the start line is at y 90 here.
@@ -221,13 +290,15 @@ ObjBuilder trackModel() {
     // rather than repeated.
     for (int i = -2; i < 16; ++i)
         for (int k = 0; k < 15; ++k) {
+            // Rows counted from -2 and columns outwards from the lane.
             o.groundQuad(-16 - (k + 1) * 200.0, i * 200.0, -16 - k * 200.0, (i + 1) * 200.0, -0.05,
-                         kGrass);
+                         groundTile(kGrass, k, i + 2));
             o.groundQuad(24 + k * 200.0, i * 200.0, 24 + (k + 1) * 200.0, (i + 1) * 200.0, -0.05,
-                         kGrass);
+                         groundTile(kGrass, k, i + 2));
         }
     o.object("Lane");
-    for (int i = -3; i < 12; ++i) o.groundQuad(-16, i * 80.0, 24, (i + 1) * 80.0, 0, kDirt);
+    for (int i = -3; i < 12; ++i)
+        o.groundQuad(-16, i * 80.0, 24, (i + 1) * 80.0, 0, groundTile(kDirt, 0, i + 3));
     o.object("StartLine");
     o.groundQuad(-16, start - 0.5, 24, start + 0.5, 0.02, kChalk);
     for (int ft = 100; ft <= 500; ft += 100)

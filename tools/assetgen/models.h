@@ -23,12 +23,19 @@ struct TractorLook {
     double cabHeight = 1.0;   // relative
     int stacks = 1;
     bool frontWeights = true;
-    V3 frontWheel{0, -11.0, 2.5};  // world feet, as the game offsets the wheels
-    V3 rearWheel{0, 8.0, 4.5};
+    // World feet, as the game offsets the wheels from the model's origin, which
+    // is on the ground under the rear axle.
+    V3 frontWheel{0, -19.0, 2.5};
+    V3 rearWheel{0, 0, 4.5};
     V3 exhaust{1.3, 0.5, 15.5};
 };
 
 ObjBuilder tractorModel(const TractorLook& look);
+// The showroom's turntable ("Pedestal", feet, its top at z 0) and the soft
+// shadow a tractor casts on it ("Shadow").
+ObjBuilder pedestalModel();
+Canvas pedestalTexture(int size);
+inline constexpr double PEDESTAL_RADIUS = 16.5;  // feet
 Canvas tractorTexture(const Fonts& f, const TractorLook& look, int size);
 
 ObjBuilder sledModel();

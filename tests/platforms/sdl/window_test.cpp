@@ -100,6 +100,9 @@ TEST(DesktopWindow, TourShowsEveryPlaceAndSavesOnClose) {
     output << outFile.rdbuf();
     ASSERT_TRUE(WIFEXITED(status)) << output.str();
     ASSERT_EQ(WEXITSTATUS(status), 0) << output.str();
+    // Mesa under Xvfb multisamples, so the window is made with it.
+    EXPECT_NE(output.str().find("Edges smoothed with 4 samples a pixel"), std::string::npos)
+        << output.str();
 
     std::vector<Picture> pictures;
     for (const Shot& s : SHOTS) {
