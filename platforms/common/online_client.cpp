@@ -8,7 +8,8 @@
 #include <memory>
 #include <sstream>
 
-#include "common/json_reader.h"
+#include "data/json.h"
+#include "data/value.h"
 
 namespace tg {
 
@@ -25,45 +26,62 @@ bool isToken(const std::string& s) {
     return true;
 }
 
-std::optional<BoardRow> boardRow(const JsonValue& v, bool named) {
-    std::optional<double> rank = v.numberField("rank");
-    std::optional<double> distance = v.numberField("distance");
-    std::optional<std::string> name = v.stringField("name");
+// An answer's JSON object; none for a body that is not one.
+std::optional<Value> answerObject(const std::string& body) {
+    std::string error;
+    std::optional<Value> v = parseJson(body, error);
+    if (!v || !v->isTable()) return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> stringField(const std::optional<Value>& v, const char* key) {
+    const Value* f = v ? v->find(key) : nullptr;
+    if (f == nullptr || !f->isString()) return std::nullopt;
+    return f->asString();
+}
+
+std::optional<double> numberField(const std::optional<Value>& v, const char* key) {
+    const Value* f = v ? v->find(key) : nullptr;
+    if (f == nullptr || !f->isNumber()) return std::nullopt;
+    return f->asNumber();
+}
+
+std::optional<BoardRow> boardRow(const Value& row, bool named) {
+    const std::optional<Value> v = row.isTable() ? std::optional<Value>(row) : std::nullopt;
+    std::optional<double> rank = numberField(v, "rank");
+    std::optional<double> distance = numberField(v, "distance");
+    std::optional<std::string> name = stringField(v, "name");
     if (!rank || !distance || *rank < 1 || *rank != std::floor(*rank) || *rank > 1e12) return {};
     if (named && !name) return {};
     return BoardRow{static_cast<int>(std::min(*rank, 2e9)), name.value_or(""), *distance};
 }
 
 std::optional<OnlineBoard> parseBoard(const std::string& body, int board) {
-    std::optional<JsonValue> v = parseJson(body);
+    std::optional<Value> v = answerObject(body);
     if (!v) return {};
-    const JsonValue* top = v->field("top");
-    const JsonValue* you = v->field("you");
-    if (top == nullptr || top->kind != JsonValue::Kind::Array) return {};
+    const Value* top = v->find("top");
+    const Value* you = v->find("you");
+    if (top == nullptr || !top->isTable()) return {};
     OnlineBoard out;
     out.board = board;
-    for (const JsonValue& row : top->items) {
-        std::optional<BoardRow> r = boardRow(row, true);
+    for (const TableEntry& row : top->entries()) {
+        if (!row.key.isNumber) return {};  // an object, not the list
+        std::optional<BoardRow> r = boardRow(row.value, true);
         if (!r) return {};
         if (out.top.size() < 10) out.top.push_back(*r);
     }
-    if (you != nullptr && you->kind != JsonValue::Kind::Null) {
+    if (you != nullptr && !you->isNil()) {
         out.you = boardRow(*you, false);
         if (!out.you) return {};
     }
     return out;
 }
 
-// A seed as the server wrote it: a whole decimal number from 0 to 2^32 - 1.
-std::optional<std::uint32_t> seedOf(const JsonValue* v) {
-    if (v == nullptr || v->kind != JsonValue::Kind::Number || v->text.empty() ||
-        v->text.size() > 10)
-        return std::nullopt;
-    for (char c : v->text)
-        if (c < '0' || c > '9') return std::nullopt;
-    const unsigned long long n = std::strtoull(v->text.c_str(), nullptr, 10);
-    if (n > 4294967295ULL) return std::nullopt;
-    return static_cast<std::uint32_t>(n);
+// A seed as the server wrote it: a whole number from 0 to 2^32 - 1 (a
+// double holds every one of them exactly).
+std::optional<std::uint32_t> seedOf(std::optional<double> n) {
+    if (!n || *n < 0 || *n > 4294967295.0 || *n != std::floor(*n)) return std::nullopt;
+    return static_cast<std::uint32_t>(*n);
 }
 
 std::string urlEncoded(const std::string& text) {
@@ -110,8 +128,7 @@ double retryDelaySeconds(int failures) {
 
 std::string replyReason(const HttpReply& reply) {
     if (reply.status == 0) return reply.error.empty() ? "the server did not answer" : reply.error;
-    if (std::optional<JsonValue> v = parseJson(reply.body))
-        if (std::optional<std::string> e = v->stringField("error")) return *e;
+    if (std::optional<std::string> e = stringField(answerObject(reply.body), "error")) return *e;
     return "the server answered " + std::to_string(reply.status);
 }
 
@@ -184,16 +201,16 @@ void OnlineClient::registerPlayer(const std::string& name,
         return;
     }
     registering_ = true;
-    HttpRequest r{"POST", "/v1/players", "{\"name\":" + jsonQuoted(name) + "}", ""};
+    HttpRequest r{"POST", "/v1/players", "{\"name\":" + jsonString(name) + "}", ""};
     transport_.send(r, [this, name, done](const HttpReply& reply) {
         registering_ = false;
         if (reply.status != 201) {
             done(replyReason(reply), reply.status == 400);
             return;
         }
-        std::optional<JsonValue> v = parseJson(reply.body);
-        std::optional<std::string> player = v ? v->stringField("player") : std::nullopt;
-        std::optional<std::string> token = v ? v->stringField("token") : std::nullopt;
+        const std::optional<Value> v = answerObject(reply.body);
+        std::optional<std::string> player = stringField(v, "player");
+        std::optional<std::string> token = stringField(v, "token");
         if (!player || !token || !isToken(*player) || !isToken(*token)) {
             done("the server's answer was not understood", false);
             return;
@@ -232,33 +249,33 @@ std::string OnlineClient::takeTicket() {
 void OnlineClient::requestTicket() {
     ticketAsked_ = true;
     const std::string player = player_;
-    transport_.send(
-        HttpRequest{"POST", "/v1/tickets", "{}", authorization()},
-        [this, player](const HttpReply& reply) {
-            ticketAsked_ = false;
-            if (player != player_) return;  // asked for another identity
-            std::optional<JsonValue> v = parseJson(reply.body);
-            std::optional<std::string> t = v ? v->stringField("ticket") : std::nullopt;
-            std::optional<std::uint32_t> seed = v ? seedOf(v->field("seed")) : std::nullopt;
-            std::optional<double> expires = v ? v->numberField("expires") : std::nullopt;
-            if (reply.status == 201 && t && isToken(*t) && seed && expires) {
-                // Counted on this machine's clock from now, so a clock
-                // that is wrong cannot make every ticket look stale.
-                const double now = clock_();
-                double life = *expires - now;
-                if (life <= 0 || life > TICKET_LIFETIME_SECONDS) life = TICKET_LIFETIME_SECONDS;
-                ticket_ = Ticket{*t, *seed, now + life};
-                ticketFailures_ = 0;
-                return;
-            }
-            ++ticketFailures_;
-            const double wait = retryDelaySeconds(ticketFailures_);
-            ticketRetryAt_ = clock_() + wait;
-            // Said once per run of failures, not every retry.
-            if (ticketFailures_ == 1)
-                log_("No pull ticket from " + address_.text() + " (" + replyReason(reply) +
-                     "); pulls are not ranked until one comes");
-        });
+    transport_.send(HttpRequest{"POST", "/v1/tickets", "{}", authorization()},
+                    [this, player](const HttpReply& reply) {
+                        ticketAsked_ = false;
+                        if (player != player_) return;  // asked for another identity
+                        const std::optional<Value> v = answerObject(reply.body);
+                        std::optional<std::string> t = stringField(v, "ticket");
+                        std::optional<std::uint32_t> seed = seedOf(numberField(v, "seed"));
+                        std::optional<double> expires = numberField(v, "expires");
+                        if (reply.status == 201 && t && isToken(*t) && seed && expires) {
+                            // Counted on this machine's clock from now, so a clock
+                            // that is wrong cannot make every ticket look stale.
+                            const double now = clock_();
+                            double life = *expires - now;
+                            if (life <= 0 || life > TICKET_LIFETIME_SECONDS)
+                                life = TICKET_LIFETIME_SECONDS;
+                            ticket_ = Ticket{*t, *seed, now + life};
+                            ticketFailures_ = 0;
+                            return;
+                        }
+                        ++ticketFailures_;
+                        const double wait = retryDelaySeconds(ticketFailures_);
+                        ticketRetryAt_ = clock_() + wait;
+                        // Said once per run of failures, not every retry.
+                        if (ticketFailures_ == 1)
+                            log_("No pull ticket from " + address_.text() + " (" +
+                                 replyReason(reply) + "); pulls are not ranked until one comes");
+                    });
 }
 
 // --- the queue --------------------------------------------------------------------
@@ -332,9 +349,9 @@ void OnlineClient::sendHead() {
             sending_.reset();
             if (reply.status >= 200 && reply.status < 300) {
                 sendFailures_ = 0;
-                std::optional<JsonValue> v = parseJson(reply.body);
-                std::optional<double> rank = v ? v->numberField("rank") : std::nullopt;
-                std::optional<double> board = v ? v->numberField("board") : std::nullopt;
+                const std::optional<Value> v = answerObject(reply.body);
+                std::optional<double> rank = numberField(v, "rank");
+                std::optional<double> board = numberField(v, "board");
                 char text[96];
                 std::snprintf(text, sizeof text,
                               "A ranked pull was accepted: board %.0f, rank %.0f",

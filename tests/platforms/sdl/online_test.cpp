@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "common/file_store.h"
-#include "common/json_reader.h"
 #include "common/native_side.h"
 #include "common/online_client.h"
+#include "data/json.h"
 #include "sdl/desktop_options.h"
 #include "sdl/http_worker.h"
 
@@ -32,8 +32,11 @@ class TestServer {
 public:
     TestServer() {
         server_.Post("/v1/players", [this](const httplib::Request& q, httplib::Response& r) {
-            std::optional<JsonValue> v = parseJson(q.body);
-            std::optional<std::string> name = v ? v->stringField("name") : std::nullopt;
+            std::string error;
+            const std::optional<Value> v = parseJson(q.body, error);
+            const Value* field = v ? v->find("name") : nullptr;
+            std::optional<std::string> name;
+            if (field != nullptr && field->isString()) name = field->asString();
             if (!name || !displayNameProblem(*name).empty() || *name == "Taken") {
                 r.status = 400;
                 r.set_content("{\"error\":\"the name is not allowed\"}", "application/json");
