@@ -492,17 +492,30 @@ std::string PlayerRecord::storageNotice() const {
     return "";
 }
 
-bool PlayerRecord::moveUnreadableAside(Platform& platform, const std::string& path) {
+namespace {
+
+// The first of NAME.unreadable, NAME.unreadable.1, ... not taken yet; none
+// (logged) once a thousand copies stand there.
+std::optional<std::string> freeUnreadableName(Platform& platform, const std::string& path) {
     const std::string base = path + ".unreadable";
     std::string target = base;
     for (int n = 1; platform.fileExists(target); ++n) {
         if (n > 999) {
             platform.log("Could not keep the unreadable save file: too many kept copies beside " +
                          base);
-            return false;
+            return std::nullopt;
         }
         target = base + "." + std::to_string(n);
     }
+    return target;
+}
+
+}  // namespace
+
+bool PlayerRecord::moveUnreadableAside(Platform& platform, const std::string& path) {
+    const std::optional<std::string> free = freeUnreadableName(platform, path);
+    if (!free) return false;
+    const std::string& target = *free;
     std::string error;
     if (!platform.moveFileAside(path, target, &error)) {
         platform.log("Could not move the unreadable save file to " + target + ": " + error +
@@ -515,16 +528,9 @@ bool PlayerRecord::moveUnreadableAside(Platform& platform, const std::string& pa
 
 bool PlayerRecord::keepUnreadableCopy(Platform& platform) {
     if (!unreadableText_) return true;
-    const std::string base = savePath(platform) + ".unreadable";
-    std::string target = base;
-    for (int n = 1; platform.fileExists(target); ++n) {
-        if (n > 999) {
-            platform.log("Could not keep the unreadable save file: too many kept copies beside " +
-                         base);
-            return false;
-        }
-        target = base + "." + std::to_string(n);
-    }
+    const std::optional<std::string> free = freeUnreadableName(platform, savePath(platform));
+    if (!free) return false;
+    const std::string& target = *free;
     std::string error;
     if (!platform.writeFileAtomically(target, *unreadableText_, &error)) {
         platform.log("Could not keep the unreadable save file as " + target + ": " + error);
