@@ -20,7 +20,7 @@
 //
 // node browser_test.mjs [--web DIR] [--native DIR] [--out DIR]
 
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -28,6 +28,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { check, findChromium, gameState, must, results } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -46,15 +47,6 @@ const RESULTS_COUNT = 4;  // rows of the result board
 const DOWNLOAD_LIMIT = 15 * 1024 * 1024;  // bytes
 const MENU_BUDGET_MS = 3000;
 
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-  return ok;
-}
-function must(ok, what) {
-  if (!check(ok, what)) throw new Error(what);
-}
 
 // Starts platforms/web/serve.py on a free port; `sent` collects the files it
 // sends and their sizes as they go, so the download is measured as the
@@ -123,14 +115,6 @@ function request(url, headers = {}) {
 }
 
 // Users' browsers live in different places: a setting first, then PATH.
-function findChromium() {
-  if (process.env.TG_CHROMIUM) return process.env.TG_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
-    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
-  }
-  return null;
-}
 
 async function main() {
   for (const f of ['index.html', 'sw.js'])
@@ -181,21 +165,7 @@ async function main() {
   };
   await watch();
 
-  const state = () => page.evaluate(() => window.tillgroveState());
-  const waitFor = async (what, test, timeout = 20000) => {
-    const start = Date.now();
-    let last;
-    while (Date.now() - start < timeout) {
-      last = await state();
-      if (last.ready && test(last)) return last;
-      await page.waitForTimeout(25);
-    }
-    throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
-  };
-  const waitUpdates = async (n) => {
-    const from = (await state()).updates;
-    return waitFor(`${n} updates`, (s) => s.updates >= from + n);
-  };
+  const { state, waitFor, waitUpdates } = gameState(() => page, 20000);
   const canvasBox = () => page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height };
@@ -763,7 +733,7 @@ async function main() {
     }
     await fingerUp(1);
   } catch (e) {
-    failures++;
+    results.failures++;
     console.log('FAIL ' + e.message);
     await page.screenshot({ path: path.join(outDir, 'failure.png') }).catch(() => {});
     console.log('page log:\n  ' + logs.slice(-40).join('\n  '));
@@ -775,8 +745,8 @@ async function main() {
     fs.rmSync(userDataDir, { recursive: true, force: true });
   }
   console.log(`screenshots in ${outDir}`);
-  console.log(failures ? `browser test: ${failures} failed` : 'browser test: passed');
-  process.exit(failures ? 1 : 0);
+  console.log(results.failures ? `browser test: ${results.failures} failed` : 'browser test: passed');
+  process.exit(results.failures ? 1 : 0);
 }
 
 main().catch((e) => {

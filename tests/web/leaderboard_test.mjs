@@ -12,13 +12,14 @@
 //
 // node leaderboard_test.mjs [--web DIR] [--native DIR]
 
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { check, findChromium, gameState, must, results } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -29,15 +30,6 @@ const serverProgram = path.join(path.resolve(root, args.native || 'build'), 'til
 const MODE = { RACESELECTION: 1, RACE: 2, MAINMENU: 3, SHOP: 5 };
 const RESULTS_COUNT = 4;  // rows of the result board
 
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-  return ok;
-}
-function must(ok, what) {
-  if (!check(ok, what)) throw new Error(what);
-}
 
 // tillgrove-server on a free loopback port, its database in `dir`.
 function pullServer(dir) {
@@ -86,14 +78,6 @@ function serve(dir, extra) {
   });
 }
 
-function findChromium() {
-  if (process.env.TG_CHROMIUM) return process.env.TG_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
-    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
-  }
-  return null;
-}
 
 async function main() {
   must(fs.existsSync(path.join(siteDir, 'index.html')), 'the site is built');
@@ -121,21 +105,7 @@ async function main() {
     await d.accept(answers.shift() ?? '');
   });
 
-  const state = () => page.evaluate(() => window.tillgroveState());
-  const waitFor = async (what, test, timeout = 30000) => {
-    const start = Date.now();
-    let last;
-    while (Date.now() - start < timeout) {
-      last = await state();
-      if (last.ready && test(last)) return last;
-      await page.waitForTimeout(25);
-    }
-    throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
-  };
-  const waitUpdates = async (n) => {
-    const from = (await state()).updates;
-    return waitFor(`${n} updates`, (x) => x.updates >= from + n);
-  };
+  const { state, waitFor, waitUpdates } = gameState(() => page, 30000);
   const toPage = async (s, px, py) => {
     const r = await page.evaluate(() => {
       const b = document.getElementById('canvas').getBoundingClientRect();
@@ -261,8 +231,8 @@ async function main() {
     await api.stop();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(failures ? `${failures} check(s) failed` : 'all leaderboard checks passed');
-  process.exit(failures ? 1 : 0);
+  console.log(results.failures ? `${results.failures} check(s) failed` : 'all leaderboard checks passed');
+  process.exit(results.failures ? 1 : 0);
 }
 
 main().catch((e) => {

@@ -7,12 +7,13 @@
 //
 // node tabs_test.mjs [--web DIR]
 
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { check, findChromium, results } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -22,12 +23,6 @@ const siteDir = path.join(path.resolve(root, args.web || 'build-web'), 'site');
 const MODE = { MAINMENU: 3, SHOP: 5 };
 const OTHER_TAB = 'Tillgrove is open in another tab';
 
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-  return ok;
-}
 
 function serve(dir) {
   const child = spawn('python3', [path.join(root, 'platforms', 'web', 'serve.py'), dir, '--port', '0'],
@@ -43,14 +38,6 @@ function serve(dir) {
   });
 }
 
-function findChromium() {
-  if (process.env.TG_CHROMIUM) return process.env.TG_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
-    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
-  }
-  return null;
-}
 
 async function main() {
   const executablePath = findChromium();
@@ -145,15 +132,15 @@ async function main() {
       'the first tab takes the game back with its button; the second stands down');
     check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join('; ') : ''}`);
   } catch (e) {
-    failures++;
+    results.failures++;
     console.log('FAIL ' + e.message);
   } finally {
     await context.close();
     server.stop();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  console.log(failures ? `tabs test: ${failures} failed` : 'tabs test: passed');
-  process.exit(failures ? 1 : 0);
+  console.log(results.failures ? `tabs test: ${results.failures} failed` : 'tabs test: passed');
+  process.exit(results.failures ? 1 : 0);
 }
 
 main().catch((e) => {

@@ -1,0 +1,46 @@
+// What the browser tests share: their checks, finding Chromium, and waiting
+// on the page's game state.
+import { spawnSync } from 'node:child_process';
+
+export const results = { failures: 0 };
+
+export function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) results.failures++;
+  return ok;
+}
+
+export function must(ok, what) {
+  if (!check(ok, what)) throw new Error(what);
+}
+
+// Chromium from TG_CHROMIUM or the PATH; null when there is none.
+export function findChromium() {
+  if (process.env.TG_CHROMIUM) return process.env.TG_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
+    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
+  }
+  return null;
+}
+
+// The game's state (window.tillgroveState) in the page that currentPage()
+// gives (a test may open a new page as it goes), and waits on it.
+export function gameState(currentPage, defaultTimeout) {
+  const state = () => currentPage().evaluate(() => window.tillgroveState());
+  const waitFor = async (what, test, timeout = defaultTimeout) => {
+    const start = Date.now();
+    let last;
+    while (Date.now() - start < timeout) {
+      last = await state();
+      if (last.ready && test(last)) return last;
+      await currentPage().waitForTimeout(25);
+    }
+    throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
+  };
+  const waitUpdates = async (n) => {
+    const from = (await state()).updates;
+    return waitFor(`${n} updates`, (x) => x.updates >= from + n);
+  };
+  return { state, waitFor, waitUpdates };
+}
