@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "gl/byte_reader.h"
+
 namespace tg {
 
 namespace {
@@ -16,18 +18,6 @@ inline constexpr int MAX_COMPOSITE_DEPTH = 8;
 inline constexpr long MAX_GLYPH_VERTICES = 1L << 16;
 // Outline coordinates are stored as 16-bit numbers once transformed.
 inline constexpr double COORDINATE_LIMIT = 32767;
-
-struct Reader {
-    const unsigned char* data;
-    std::size_t size;
-    bool has(std::size_t at, std::size_t n) const { return at <= size && n <= size - at; }
-    unsigned u8(std::size_t at) const { return data[at]; }
-    unsigned u16(std::size_t at) const { return (data[at] << 8) | data[at + 1]; }
-    int s16(std::size_t at) const { return static_cast<std::int16_t>(u16(at)); }
-    std::uint32_t u32(std::size_t at) const {
-        return (static_cast<std::uint32_t>(u16(at)) << 16) | u16(at + 2);
-    }
-};
 
 struct Table {
     std::size_t offset = 0, length = 0;
@@ -58,7 +48,7 @@ struct GlyphState {
 
 class Checker {
 public:
-    Checker(Reader r, std::string* why) : r_(r), why_(why) {}
+    Checker(ByteReader r, std::string* why) : r_(r), why_(why) {}
 
     bool fail(const std::string& reason) {
         if (why_ != nullptr) *why_ = reason;
@@ -170,7 +160,7 @@ private:
         g.state = GlyphState::WALKING;
         std::size_t begin = 0, end = 0;
         if (!locate(glyph, begin, end)) return false;
-        Reader in{r_.data, end};
+        ByteReader in{r_.data, end};
         bool ok = true;
         if (end > begin) {
             if (!in.has(begin, 10)) return fail("glyph header cut short");
@@ -185,7 +175,7 @@ private:
         return true;
     }
 
-    bool simple(const Reader& in, std::size_t begin, int contours, GlyphState& g) {
+    bool simple(const ByteReader& in, std::size_t begin, int contours, GlyphState& g) {
         std::size_t p = begin + 10;
         if (!in.has(p, 2 * static_cast<std::size_t>(contours) + 2))
             return fail("glyph contours cut short");
@@ -251,7 +241,7 @@ private:
         return true;
     }
 
-    bool composite(const Reader& in, std::size_t begin, int depth, unsigned glyph) {
+    bool composite(const ByteReader& in, std::size_t begin, int depth, unsigned glyph) {
         std::size_t p = begin + 10;
         Box box;
         long vertices = 0;
@@ -309,7 +299,7 @@ private:
         return true;
     }
 
-    Reader r_;
+    ByteReader r_;
     std::string* why_;
     Table loca_, glyf_;
     unsigned longLoca_ = 0;
@@ -320,7 +310,7 @@ private:
 }  // namespace
 
 unsigned TrueTypeFont::glyphIndex(unsigned c) const {
-    const Reader in{data, size};
+    const ByteReader in{data, size};
     const std::size_t t = cmap;
     unsigned glyph = 0;
     if (cmapFormat == 0) {
@@ -371,7 +361,7 @@ unsigned TrueTypeFont::glyphIndex(unsigned c) const {
 std::optional<TrueTypeFont> checkTrueType(const unsigned char* data, std::size_t size,
                                           unsigned first, unsigned last, std::string* why) {
     TrueTypeFont font;
-    Checker checker(Reader{data, size}, why);
+    Checker checker(ByteReader{data, size}, why);
     if (!checker.run(first, last, font)) return std::nullopt;
     return font;
 }

@@ -4,22 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gl/byte_reader.h"
 #include "stb_image.h"
 
 namespace tg {
 
 namespace {
-
-struct Reader {
-    const unsigned char* data;
-    std::size_t size;
-    bool has(std::size_t at, std::size_t n) const { return at <= size && n <= size - at; }
-    unsigned u8(std::size_t at) const { return data[at]; }
-    unsigned u16(std::size_t at) const { return (data[at] << 8) | data[at + 1]; }
-    std::uint32_t u32(std::size_t at) const {
-        return (static_cast<std::uint32_t>(u16(at)) << 16) | u16(at + 2);
-    }
-};
 
 std::optional<ImageHeader> failed(std::string* why, const std::string& reason) {
     if (why != nullptr) *why = reason;
@@ -48,7 +38,7 @@ std::uint32_t crc32(const unsigned char* p, std::size_t n) {
     return c ^ 0xFFFFFFFFu;
 }
 
-std::optional<ImageHeader> checkPng(const Reader& in, std::string* why, bool checksums) {
+std::optional<ImageHeader> checkPng(const ByteReader& in, std::string* why, bool checksums) {
     ImageHeader header;
     bool sawHeader = false, sawData = false, sawPalette = false;
     unsigned colour = 0;
@@ -107,7 +97,7 @@ bool huffmanCountsFit(const unsigned* counts) {
     return true;
 }
 
-std::optional<ImageHeader> checkJpeg(const Reader& in, std::string* why) {
+std::optional<ImageHeader> checkJpeg(const ByteReader& in, std::string* why) {
     ImageHeader header;
     bool frame = false, progressive = false, scanned = false;
     unsigned components = 0, ids[4] = {}, quantOf[4] = {};
@@ -229,7 +219,7 @@ std::optional<ImageHeader> checkJpeg(const Reader& in, std::string* why) {
 std::optional<ImageHeader> checkImage(const unsigned char* data, std::size_t size, std::string* why,
                                       bool checksums) {
     static const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const Reader in{data, size};
+    const ByteReader in{data, size};
     if (size > static_cast<std::size_t>(INT_MAX)) return failed(why, "file too large");
     if (in.has(0, 8) && std::memcmp(data, PNG_SIGNATURE, 8) == 0)
         return checkPng(in, why, checksums);

@@ -19,7 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { check, findChromium, gameState, must, results } from './support.mjs';
+import { check, findChromium, gameState, must, results, serveSite } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -62,21 +62,6 @@ function getJson(url) {
   });
 }
 
-function serve(dir, extra) {
-  const child = spawn('python3', [path.join(root, 'platforms', 'web', 'serve.py'), dir, '--port', '0', ...extra],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  let errors = '';
-  child.stderr.on('data', (d) => { errors += d; });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const at = /^ {2}at (\S+)$/m.exec(out);
-      if (at) resolve({ url: at[1], stop: () => child.kill() });
-    });
-    child.on('exit', (code) => reject(new Error(`serve.py ended (${code}): ${errors}`)));
-  });
-}
 
 
 async function main() {
@@ -86,7 +71,7 @@ async function main() {
   must(executablePath, 'chromium found on PATH');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-boards-'));
   const api = await pullServer(work);
-  const site = await serve(siteDir, ['--api', api.url]);
+  const site = await serveSite(siteDir, ['--api', api.url]);
   const flags = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'];
   if (process.getuid?.() === 0) flags.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(path.join(work, 'chromium'), {

@@ -1,6 +1,10 @@
 // What the browser tests share: their checks, finding Chromium, and waiting
 // on the page's game state.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
 export const results = { failures: 0 };
 
@@ -43,4 +47,21 @@ export function gameState(currentPage, defaultTimeout) {
     return waitFor(`${n} updates`, (x) => x.updates >= from + n);
   };
   return { state, waitFor, waitUpdates };
+}
+
+// Starts platforms/web/serve.py on a free port for the site in `dir`.
+export function serveSite(dir, extra = []) {
+  const child = spawn('python3', [path.join(root, 'platforms', 'web', 'serve.py'), dir, '--port', '0', ...extra],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (d) => { errors += d; });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const at = /^ {2}at (\S+)$/m.exec(out);
+      if (at) resolve({ url: at[1], stop: () => child.kill() });
+    });
+    child.on('exit', (code) => reject(new Error(`serve.py ended (${code}): ${errors}`)));
+  });
 }

@@ -7,13 +7,12 @@
 //
 // node tabs_test.mjs [--web DIR]
 
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { check, findChromium, results } from './support.mjs';
+import { check, findChromium, results, serveSite } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -24,25 +23,12 @@ const MODE = { MAINMENU: 3, SHOP: 5 };
 const OTHER_TAB = 'Tillgrove is open in another tab';
 
 
-function serve(dir) {
-  const child = spawn('python3', [path.join(root, 'platforms', 'web', 'serve.py'), dir, '--port', '0'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const at = /^ {2}at (\S+)$/m.exec(out);
-      if (at) resolve({ url: at[1], stop: () => child.kill() });
-    });
-    child.on('exit', (code) => reject(new Error(`serve.py ended (${code})`)));
-  });
-}
 
 
 async function main() {
   const executablePath = findChromium();
   if (!check(executablePath && fs.existsSync(path.join(siteDir, 'index.html')), 'chromium and the built site are there')) process.exit(1);
-  const server = await serve(siteDir);
+  const server = await serveSite(siteDir);
   const flags = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'];
   if (process.getuid?.() === 0) flags.push('--no-sandbox');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-tabs-'));
