@@ -37,12 +37,17 @@ run_ctest "$build" "test suite"
 # the main build's pack). Once with GCC, once with clang, whose UBSan also
 # checks float-to-integer casts.
 pack="$(cd "$build" && pwd)/assets"
+# Line tables are all a sanitizer's report needs; full debug information and
+# -O2 made these builds take 40% longer to compile, and the tests no faster.
+sanitizer_flags="-O1 -g1"
 sanitizer_suite() {  # sanitizer_suite DIR LABEL [VAR=VALUE...] (the compilers)
   local dir=$1 label=$2
   shift 2
   echo "== building the $label"
   if env "$@" cmake -S "$root" -B "$dir" -DTG_SANITIZE=ON -DTG_DESKTOP=OFF -DTG_ASSETS=OFF \
-       -DTG_BENCH=OFF -DTG_PACK_DIR="$pack" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$dir.configure.log" 2>&1 \
+       -DTG_BENCH=OFF -DTG_PACK_DIR="$pack" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$sanitizer_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$sanitizer_flags" \
+       > "$dir.configure.log" 2>&1 \
      && cmake --build "$dir" -j "$jobs" > "$dir.build.log" 2>&1; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_ctest "$dir" "test suite under the $label"
