@@ -29,6 +29,8 @@ shapes=(
 )
 for shape in "${shapes[@]}"; do
   read -r name size density <<<"$shape"
+  # SHAPES="window-1280x768 phone-844x390" takes only those.
+  if [ -n "${SHAPES:-}" ] && [[ " $SHAPES " != *" $name "* ]]; then continue; fi
   rm -rf "$storage"/*
   ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24" \
     "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \

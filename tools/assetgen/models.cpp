@@ -267,12 +267,19 @@ const UvRect kChalk{0.0, 0.75, 0.5, 1.0};
 // The track texture's side in texels (its default size in the pack).
 constexpr double kTrackTexels = 512;
 
-// A ground tile's share of a region: a texel in from the region's edges, so
+// How far a ground tile keeps from its region's edges, in texels of the
+// full-size texture: far tiles are drawn from small mipmap levels, whose
+// texels each cover many of these, so one texel in was not enough (the lamps'
+// and the poles' regions bled into the far field as dashed lines). At 32, no
+// level with texels up to 64 wide (8 a side) samples past the region.
+constexpr double kGroundInsetTexels = 32;
+
+// A ground tile's share of a region: kept in from the region's edges, so
 // the filter never reaches the neighbouring region, and mirrored on every
 // other column and row, so two tiles meeting at an edge sample the same
 // texels there and the field runs on without a line between them.
 UvRect groundTile(UvRect region, int column, int row) {
-    const double inset = 1.0 / kTrackTexels;
+    const double inset = kGroundInsetTexels / kTrackTexels;
     UvRect r{region.u0 + inset, region.v0 + inset, region.u1 - inset, region.v1 - inset};
     if (column % 2 != 0) std::swap(r.u0, r.u1);
     if (row % 2 != 0) std::swap(r.v0, r.v1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -92,8 +93,9 @@ TEST(ModelGeometry, TractorsStandOnTheGroundUnderTheirRearAxle) {
 }
 
 // Ground tiles that meet share their corners exactly and, at each shared
-// corner, the same texture coordinate; none samples within half a texel of
-// its region's edge, where the filter would blend in the next region.
+// corner, the same texture coordinate; none samples near enough to its
+// region's edge, at any mipmap level a far tile is drawn from, for the filter
+// to blend in the next region.
 TEST(ModelGeometry, GroundTilesMeetWithoutSeams) {
     const ObjModel m = load("race/Track/Track.bai");
     const double texels = 512;  // the track texture's side
@@ -112,10 +114,24 @@ TEST(ModelGeometry, GroundTilesMeetWithoutSeams) {
             for (int i = piece.first; i < piece.first + piece.count; ++i) {
                 const ObjVertex& v = m.vertices[static_cast<std::size_t>(i)];
                 uvsAt[{v.px, v.py, v.pz}].insert({v.u, v.v});
-                const double margin = 0.5 / texels;
-                EXPECT_TRUE(v.u >= r.u0 + margin && v.u <= r.u1 - margin && v.v >= r.v0 + margin &&
-                            v.v <= r.v1 - margin)
-                    << "(" << v.u << ", " << v.v << ") at (" << v.px << ", " << v.py << ")";
+                // Far tiles are drawn from small mipmap levels: down to the
+                // level of 64-texel texels, the bilinear footprint of a corner
+                // (the texel it falls in and the one beside it) stays in the region.
+                for (double texel = 1; texel <= 64; texel *= 2) {
+                    const double size = texel / texels;
+                    const auto footprintInside = [&](double at, double lo, double hi) {
+                        // The texels whose centres lie either side of `at`; the
+                        // second only when it has a weight.
+                        const double t = at / size - 0.5;
+                        const double first = std::floor(t);
+                        const double last = t - first > 1e-6 ? first + 1 : first;
+                        return first * size >= lo - 1e-9 && (last + 1) * size <= hi + 1e-9;
+                    };
+                    EXPECT_TRUE(footprintInside(v.u, r.u0, r.u1) &&
+                                footprintInside(v.v, r.v0, r.v1))
+                        << "(" << v.u << ", " << v.v << ") at (" << v.px << ", " << v.py
+                        << ") blends in the next region at texels " << texel << " wide";
+                }
                 ++corners;
             }
         }
