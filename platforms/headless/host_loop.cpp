@@ -11,8 +11,7 @@ std::function<void(Game&)> noteModes(HeadlessPlatform& platform) {
 }
 
 void applyGameInput(HeadlessPlatform& platform, Game& game) {
-    std::optional<std::string> pullState;
-    if (std::optional<PullSnapshot> s = game.pullSnapshot()) pullState = s->state;
+    const std::optional<std::string> pullState = game.pullState();
     const GameInput::Step step = platform.input().beforeUpdate(
         focusTargets(platform.screenControls(), game.drawnControls(), platform.viewportWidth(),
                      platform.viewportHeight()),

@@ -320,9 +320,7 @@ void DesktopPlatform::setRumble(double strength) {
 
 void DesktopPlatform::beforeUpdate() {
     if (game_ == nullptr) return;
-    std::optional<std::string> pullState;
-    if (std::optional<PullSnapshot> s = game_->pullSnapshot()) pullState = s->state;
-    applyGameInput(game_->drawnControls(), pullState);
+    applyGameInput(game_->drawnControls(), game_->pullState());
 }
 
 void DesktopPlatform::afterUpdate(double dt) {

@@ -111,6 +111,8 @@ public:
 
     // What hosts and tools may see of the pull as it stands.
     PullSnapshot snapshot() const;
+    // The snapshot's state alone, for hosts that ask every frame.
+    const char* stateNow() const { return stateName(run_.state); }
     static const char* stateName(State state);
 
     // --- steps (public for tests) -------------------------------------------------

@@ -245,6 +245,11 @@ void Game::startPull(const PullEntry& entry) {
     setMode(MODE_RACE);
 }
 
+std::optional<std::string> Game::pullState() const {
+    if (mode_ != MODE_RACE || race_ == nullptr) return std::nullopt;
+    return std::string(race_->stateNow());
+}
+
 std::optional<PullSnapshot> Game::pullSnapshot() const {
     if (mode_ != MODE_RACE || race_ == nullptr) return std::nullopt;
     return race_->snapshot();

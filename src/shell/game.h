@@ -66,6 +66,8 @@ public:
     int mode() const { return mode_; }
     // The pull as hosts and tools may see it; none unless a pull is on show.
     std::optional<PullSnapshot> pullSnapshot() const;
+    // The pull's state by name (as in its snapshot), none outside a pull.
+    std::optional<std::string> pullState() const;
     // The game-drawn controls of the screen on show that take a touch now,
     // topmost first (the platform's own controls are the platform's).
     std::vector<DrawnControl> drawnControls() const;
