@@ -27,41 +27,40 @@ shapes=(
   "tablet-2732x2048 2732x2048 2"
   "phone-844x390 1688x780 2"
 )
+# tour SIZE DENSITY SCRIPT [GAME OPTIONS...] --screenshot FILE --at-frame N ...:
+# one scripted run of the desktop window on a fresh storage directory.
+tour() {
+  local size=$1 density=$2 script=$3
+  shift 3
+  rm -rf "$storage"/*
+  ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24" \
+    "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \
+    --window "$size" --density "$density" --script "$root/tests/platforms/sdl/$script" "$@" > /dev/null
+}
+
 for shape in "${shapes[@]}"; do
   read -r name size density <<<"$shape"
   # SHAPES="window-1280x768 phone-844x390" takes only those.
   if [ -n "${SHAPES:-}" ] && [[ " $SHAPES " != *" $name "* ]]; then continue; fi
-  rm -rf "$storage"/*
-  ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24" \
-    "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \
-    --window "$size" --density "$density" \
-    --script "$root/tests/platforms/sdl/window_tour.script" \
+  tour "$size" "$density" window_tour.script \
     --screenshot "$out/menu-$name.png" --at-frame 19 \
     --screenshot "$out/shop-$name.png" --at-frame 140 \
     --screenshot "$out/pull-$name.png" --at-frame 632 \
-    --screenshot "$out/result-$name.png" --at-frame 1570 > /dev/null
+    --screenshot "$out/result-$name.png" --at-frame 1570
   echo "wrote $out/{menu,shop,pull,result}-$name.png"
 
   # The pull's feedback: the countdown with the light tree and the cue to
   # hold the throttle up, the wheels slipping, and the result board with its
-  # chart beside the best pull (two pulls, tests/platforms/sdl/pull_tour.script).
-  rm -rf "$storage"/*
-  ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24" \
-    "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \
-    --window "$size" --density "$density" --seed 1 \
-    --script "$root/tests/platforms/sdl/pull_tour.script" \
+  # chart beside the best pull (two pulls).
+  tour "$size" "$density" pull_tour.script --seed 1 \
     --screenshot "$out/slipping-$name.png" --at-frame 760 \
     --screenshot "$out/countdown-$name.png" --at-frame 2000 \
-    --screenshot "$out/chart-$name.png" --at-frame 3250 > /dev/null
+    --screenshot "$out/chart-$name.png" --at-frame 3250
   echo "wrote $out/{countdown,slipping,chart}-$name.png"
 
   # The garage tour: the showroom's pedestal and the gear panel.
-  rm -rf "$storage"/*
-  ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 ${size}x24" \
-    "$build/tillgrove" --assets "$build/assets" --storage "$storage" --old-storage "$storage/old" \
-    --window "$size" --density "$density" \
-    --script "$root/tests/platforms/sdl/garage_tour.script" \
+  tour "$size" "$density" garage_tour.script \
     --screenshot "$out/showroom-$name.png" --at-frame 146 \
-    --screenshot "$out/gears-$name.png" --at-frame 420 > /dev/null
+    --screenshot "$out/gears-$name.png" --at-frame 420
   echo "wrote $out/{showroom,gears}-$name.png"
 done
