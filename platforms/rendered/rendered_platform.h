@@ -43,6 +43,8 @@ public:
     // Touch identifiers become pointer numbers: the first finger is 0.
     // -1 for an unknown touch when `create` is false.
     int touchPointer(long long identifier, bool create);
+    // The pointers down now, by number.
+    std::vector<int> pointersDown() const;
     void touchEnded(long long identifier) { touches_.erase(identifier); }
     // A typed character; none reaches the game while a box is up.
     void typed(int codepoint);
@@ -70,6 +72,10 @@ public:
         return r;
     }
     bool messageBoxShown() const { return !boxes_.empty(); }
+    // A line of the host's own across the top of every screen (the browser's
+    // storage trouble); empty for none.
+    void setHostNotice(std::string text) { hostNotice_ = std::move(text); }
+    const std::string& hostNotice() const { return hostNotice_; }
     // The box on top: its title, then its lines; empty when none is up.
     std::vector<std::string> frontBoxText() const;
     void dismissMessageBox();
@@ -250,6 +256,7 @@ private:
     bool boxPointerDown_ = false;
 
     std::deque<Box> boxes_;
+    std::string hostNotice_;
     std::string toastText_;
     double toastLeft_ = 0;  // seconds
     bool showFps_ = false;

@@ -1,11 +1,12 @@
 // The service worker: keeps one whole version of the game and serves it, so
 // a second visit fetches nothing and the game plays with the network off.
 //
-// A new version (a new sw.js, which the page looks for a moment after it
-// starts, registering it as sw.js?v=VERSION) is fetched into a cache of its
-// own in the background while the page runs on the old one; the page switches
-// to it at its next start. A page and the files it loads therefore always
-// come from one version.
+// It lives at one fixed address (sw.js); its bytes name the version. A new
+// version installs into a cache of its own in the background and waits while
+// the page runs on the old one; the page asks it to take over at its next
+// start, before it loads anything. A page and the files it loads therefore
+// always come from one version, and an older version's cache is deleted only
+// once no page could still be using it.
 
 const VERSION = '@VERSION@';
 const FILES = /*@FILES@*/[];  // index.html first; the rest have hashed names
@@ -26,16 +27,23 @@ self.addEventListener('install', (event) => {
 });
 
 self.addEventListener('activate', (event) => {
-  event.waitUntil((async () => {
-    for (const key of await caches.keys())
-      if (key.startsWith('tillgrove-') && key !== CACHE) await caches.delete(key);
-    await self.clients.claim();
-  })());
+  event.waitUntil(self.clients.claim());
 });
 
-// The page asks a waiting version to take over when it starts.
+// Older versions' copies go when a page of this version says it runs and no
+// other page is open that might still be an older version's.
+async function tidy(asker) {
+  const pages = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
+  if (pages.some((p) => p.id !== asker)) return;
+  for (const key of await caches.keys())
+    if (key.startsWith('tillgrove-') && key !== CACHE) await caches.delete(key);
+}
+
 self.addEventListener('message', (event) => {
+  // The page asks a waiting version to take over when it starts.
   if (event.data === 'tillgrove-activate') self.skipWaiting();
+  else if (event.data && event.data.tidy === VERSION && event.source)
+    event.waitUntil(tidy(event.source.id));
 });
 
 self.addEventListener('fetch', (event) => {
@@ -46,10 +54,15 @@ self.addEventListener('fetch', (event) => {
   if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
   let name = url.pathname.slice(scope.pathname.length);
   if (name === '') name = 'index.html';
-  if (!OURS.has(name)) return;
+  if (!OURS.has(name) && !/\.[0-9a-f]{12}\.[a-z]+$/.test(name)) return;
   event.respondWith((async () => {
-    const cache = await caches.open(CACHE);
-    const hit = await cache.match(name);
-    return hit || fetch(request);
+    const hit = await (await caches.open(CACHE)).match(name);
+    if (hit) return hit;
+    // A page of an older version still running finds its files in its own copy.
+    if (name !== 'index.html') {
+      const older = await caches.match(name);
+      if (older) return older;
+    }
+    return fetch(request);
   })());
 });

@@ -79,9 +79,12 @@ struct WebHost {
     bool closed = false;     // the game ended; the page shows the closed screen
     bool elsewhere = false;  // another tab took the game over; this one stands still
     bool holding = false;    // updates wait for the rest of the pack
+    bool upright = false;    // held upright: paused under the page's message
+    bool playing = false;    // a pull or its replay runs: the screen stays on
     long awaitedSeen = 0;    // uses of files on their way, as last counted
     std::deque<HeldInput> held;
     std::string storageProblem;  // why progress cannot be kept, or ""
+    bool copyFailing = false;    // the problem is failing copies, not storage refused
     std::string stateText;       // the last answer of tgWebState
 };
 
@@ -114,12 +117,15 @@ void deliver(WebHost& h, const HeldInput& in) {
     WebPlatform& p = *h.platform;
     switch (in.kind) {
         case HeldInput::Kind::Down:
+            p.turnHold().released(in.pointer);
             p.pointerDown(in.pointer, in.x, in.y);
             break;
         case HeldInput::Kind::Move:
-            p.pointerMove(in.pointer, in.x, in.y);
+            if (p.turnHold().passes(in.pointer, in.x, in.y, p.pixelsPerPoint()))
+                p.pointerMove(in.pointer, in.x, in.y);
             break;
         case HeldInput::Kind::Up:
+            p.turnHold().released(in.pointer);
             p.pointerUp(in.pointer, in.x, in.y);
             if (in.touch >= 0) p.touchEnded(in.touch);
             break;
@@ -201,6 +207,9 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
     WebPlatform& p = *h.platform;
     // A turn may not have reached a frame yet: no touch meets an old place.
     syncViewport(h);
+    // Held upright the game is paused: only a finger's lift reaches it, so
+    // nothing stays pressed.
+    const bool upright = p.viewportHeight() > p.viewportWidth();
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
@@ -210,11 +219,12 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
         in.x = x;
         in.y = y;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (upright) continue;
             in.pointer = p.touchPointer(t.identifier, true);
         } else {
             in.pointer = p.touchPointer(t.identifier, false);
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-                if (in.pointer < 0) continue;
+                if (in.pointer < 0 || upright) continue;
                 in.kind = HeldInput::Kind::Move;
             } else {
                 if (in.pointer < 0) {
@@ -316,7 +326,10 @@ void frame(void* data) {
     const double now = emscripten_get_now();
     const double real = h.lastFrameMs > 0 ? (now - h.lastFrameMs) / 1000.0 : UPDATE_STEP_SECONDS;
     h.lastFrameMs = now;
-    const int updates = h.step.advance(real);
+    // Held upright the game is paused under the page's message to turn the
+    // screen: no time is paid out, and it goes on where it stood.
+    h.upright = h.platform->viewportHeight() > h.platform->viewportWidth();
+    const int updates = h.upright ? 0 : h.step.advance(real);
     // While waiting, time is not paid out: the game carries on where it stood.
     for (int i = 0; i < updates && !h.holding; ++i) {
         // What was held goes on one input an update, as it came.
@@ -332,6 +345,16 @@ void frame(void* data) {
             closeGame(h);
             return;
         }
+    }
+    const std::optional<std::string> pull = h.game->pullState();
+    const bool playing = pull && *pull != "postrace";
+    if (playing != h.playing) {
+        h.playing = playing;
+        EM_ASM(
+            {
+                if (typeof Module.onPlaying == 'function') Module.onPlaying($0 != 0);
+            },
+            playing);
     }
     h.platform->beginFrame();
     h.game->render();
@@ -440,7 +463,12 @@ void startInPage(WebHost& h) {
     syncViewport(h);
     h.game =
         startGame(*h.platform, h.seed >= 0 ? std::optional<std::uint64_t>(h.seed) : std::nullopt);
-    if (!h.storageProblem.empty()) h.platform->showStorageNotice(h.storageProblem);
+    if (!h.storageProblem.empty()) {
+        if (h.copyFailing)
+            h.platform->copiesFailing(h.storageProblem);
+        else
+            h.platform->showStorageNotice(h.storageProblem);
+    }
 }
 
 // The game asked to end: its record is saved, then the page shows the closed
@@ -560,12 +588,21 @@ EMSCRIPTEN_KEEPALIVE void tgWebPackArrived(tg::WebHost* host) {
 
 // A copy of the save to IndexedDB failed (quota, storage taken away).
 EMSCRIPTEN_KEEPALIVE void tgWebStorageFailed(tg::WebHost* host) {
-    if (host == nullptr || !host->platform) return;
+    if (host == nullptr) return;
     char* why = reinterpret_cast<char*>(
         EM_ASM_INT({ return allocateUTF8(Module.saveProblem || 'a write failed'); }));
     host->storageProblem = why;
+    host->copyFailing = true;
     std::free(why);
-    host->platform->showStorageNotice(host->storageProblem);
+    if (host->platform) host->platform->copiesFailing(host->storageProblem);
+}
+
+// A copy to IndexedDB landed after some had failed: progress is kept again.
+EMSCRIPTEN_KEEPALIVE void tgWebStorageKept(tg::WebHost* host) {
+    if (host == nullptr || !host->copyFailing) return;
+    host->storageProblem.clear();
+    host->copyFailing = false;
+    if (host->platform) host->platform->copiesLanding();
 }
 
 // Another tab took the game over: this one has saved what it had and
@@ -686,8 +723,10 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            ",\"frames\":" + formatNumber(static_cast<double>(h.frames)) +
            ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") +
            ",\"progressKept\":" + (h.storageProblem.empty() ? "true" : "false") +
+           ",\"notice\":" + jsonString(h.platform->hostNotice()) +
            ",\"elsewhere\":" + (h.elsewhere ? "true" : "false") +
-           ",\"holding\":" + (h.holding ? "true" : "false") + ",\"awaited\":" +
+           ",\"holding\":" + (h.holding ? "true" : "false") +
+           ",\"paused\":" + (h.upright ? "true" : "false") + ",\"awaited\":" +
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
            ",\"online\":" + onlineState(h) + ",\"panel\":" + panelState(h) + ",\"race\":" + race +
            ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
