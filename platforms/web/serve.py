@@ -183,8 +183,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if name in ("", "."):
             name = "index.html"
         if name not in self.files:
-            self.send_error(404, "Not Found")
-            return
+            # A new build laid out under the running server (make web beside
+            # make serve) has new hashed names: look again before refusing.
+            Handler.files = site_files(self.site)
+            if name not in self.files:
+                self.send_error(404, "Not Found")
+                return
         plain = os.path.join(self.site, name)
         if name == "index.html" and self.api is not None:
             self.send_page(plain, head)

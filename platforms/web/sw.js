@@ -2,11 +2,12 @@
 // a second visit fetches nothing and the game plays with the network off.
 //
 // It lives at one fixed address (sw.js); its bytes name the version. A new
-// version installs into a cache of its own in the background and waits while
-// the page runs on the old one; the page asks it to take over at its next
-// start, before it loads anything. A page and the files it loads therefore
-// always come from one version, and an older version's cache is deleted only
-// once no page could still be using it.
+// version installs into a cache of its own in the background and takes over
+// once that copy is whole, so the next start is the new version's with no
+// wait and no second load. A page still running an older version keeps
+// getting that version's files, from that version's copy: a page and the
+// files it loads always come from one version, and an older copy is deleted
+// only once no page could still be using it.
 
 const VERSION = '@VERSION@';
 const FILES = /*@FILES@*/[];  // index.html first; the rest have hashed names
@@ -23,6 +24,9 @@ self.addEventListener('install', (event) => {
     await cache.put('index.html', page);
     // The hashed files never change: the browser's cache has them already.
     await cache.addAll(FILES.filter((f) => f !== 'index.html'));
+    // Whole: the next start needs no hand-over (a page's request to take
+    // over may go unanswered in Chromium, leaving the start waiting).
+    await self.skipWaiting();
   })());
 });
 
@@ -30,9 +34,11 @@ self.addEventListener('activate', (event) => {
   event.waitUntil(self.clients.claim());
 });
 
-// Older versions' copies go when a page of this version says it runs and no
-// other page is open that might still be an older version's.
+// Older versions' copies go when a page of this version says it runs, no
+// newer version waits beside this one, and no other page is open that might
+// still be an older version's.
 async function tidy(asker) {
+  if (self.registration.installing || self.registration.waiting) return;
   const pages = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
   if (pages.some((p) => p.id !== asker)) return;
   for (const key of await caches.keys())
@@ -40,8 +46,8 @@ async function tidy(asker) {
 }
 
 self.addEventListener('message', (event) => {
-  // The page asks a waiting version to take over when it starts.
-  if (event.data === 'tillgrove-activate') self.skipWaiting();
+  // Which version serves a page: asked by the page's tests.
+  if (event.data === 'tillgrove-version' && event.ports[0]) event.ports[0].postMessage(VERSION);
   else if (event.data && event.data.tidy === VERSION && event.source)
     event.waitUntil(tidy(event.source.id));
 });

@@ -8,11 +8,10 @@
 // game by the back key and by the service screen's exit shows the closed
 // screen, whose tap starts it again, and back still works after it; two
 // quick backs stay in the page; with the network off the game starts and a
-// pull plays; without IndexedDB, with site data blocked (over the LAN
-// server's HTTPS), or when a copy to it fails, the game starts and says
-// progress cannot be kept; without WebGL a clear page comes and nothing
-// large is fetched; a new version put up is fetched in the background and
-// taken whole at the next start. The same inputs as the first pull then go
+// pull plays; without IndexedDB or with site data blocked (over the LAN
+// server's HTTPS) the game starts and says progress cannot be kept; without
+// WebGL a clear page comes and nothing large is fetched. (A full phone is
+// storage_test.mjs's, a new version update_test.mjs's.) The same inputs as the first pull then go
 // through the headless runner: the pull must reach the same distance, since
 // both hosts update in fixed 1/60 s steps. Last, the page on a phone held
 // sideways: a pull, the phone turned upright and back in the middle of it,
@@ -25,7 +24,6 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { check, findChromium, gameState, must, results } from './support.mjs';
@@ -77,32 +75,6 @@ function serve(dir, extra = []) {
 const bytesOf = (sent, test = () => true) => sent.filter((x) => test(x.name)).reduce((a, x) => a + x.bytes, 0);
 const isPack = (name) => /\.(pack|wasm)$/.test(name) || /^tillgrove\..*\.js$/.test(name);
 
-// The next version of a site, as a new build makes it: a changed script
-// under a new hashed name, and the page and worker that name it, each with
-// its compressed copies.
-function makeNextVersion(from, to) {
-  fs.cpSync(from, to, { recursive: true });
-  const pageFile = path.join(to, 'index.html'), workerFile = path.join(to, 'sw.js');
-  const page = fs.readFileSync(pageFile, 'utf8');
-  const m = /var BUILD = (\{.*\});\n/.exec(page);
-  const build = JSON.parse(m[1]);
-  const oldScript = build.files.script.url, oldVersion = build.version, newVersion = 'fedcba987654';
-  const newScript = oldScript.replace(/\.[0-9a-f]{12}\.js$/, '.0123456789ab.js');
-  const code = Buffer.concat([fs.readFileSync(path.join(to, oldScript)), Buffer.from('\n// the next version\n')]);
-  const write = (file, data) => {
-    fs.writeFileSync(file, data);
-    fs.writeFileSync(file + '.br', zlib.brotliCompressSync(data));
-    fs.writeFileSync(file + '.gz', zlib.gzipSync(data));
-  };
-  write(path.join(to, newScript), code);
-  for (const f of [oldScript, oldScript + '.br', oldScript + '.gz']) fs.rmSync(path.join(to, f));
-  build.files.script = { url: newScript, size: code.length };
-  build.version = newVersion;
-  write(pageFile, page.replace(m[0], `var BUILD = ${JSON.stringify(build)};\n`).replaceAll(oldVersion, newVersion));
-  write(workerFile, fs.readFileSync(workerFile, 'utf8').replaceAll(oldVersion, newVersion).replace(oldScript, newScript));
-  return { oldVersion, newVersion, newScript };
-}
-
 // One plain request to the server: status, headers, body length.
 function request(url, headers = {}) {
   return new Promise((resolve, reject) => {
@@ -125,7 +97,6 @@ async function main() {
   for (const f of fs.readdirSync(outDir)) if (f.endsWith('.png')) fs.rmSync(path.join(outDir, f));
 
   const server = await serve(siteDir);
-  let nextDir = null;  // a next version of the site, made by the test
   const sent = server.sent;
   const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'];
@@ -470,23 +441,6 @@ async function main() {
       'without IndexedDB the game starts, shows that progress cannot be kept, and logs why');
     await bare.close();
 
-    // --- a copy to IndexedDB that fails (quota): told in the game, logged -------------
-    const full = await context.newPage();
-    await full.addInitScript(() => {
-      IDBObjectStore.prototype.put = function () { throw new DOMException('the quota is used up', 'QuotaExceededError'); };
-    });
-    const fullLogs = [];
-    full.on('console', (m) => fullLogs.push(m.text()));
-    await full.goto(url);
-    await full.waitForFunction(() => window.tillgroveState && window.tillgroveState().mode === 3, null, { timeout: 30000 });
-    // Saving the options is a save like any other.
-    await full.evaluate(() => Module._tgWebSaveNow(Module.tgHost));
-    await full.waitForFunction(() => window.tillgroveState().progressKept === false, null, { timeout: 10000 });
-    s = await full.evaluate(() => window.tillgroveState());
-    check(s.box && fullLogs.some((l) => /progress cannot be kept: a copy to IndexedDB failed: the quota is used up/.test(l)),
-      'a save that IndexedDB cannot take (quota) is told in the game and logged, and the game goes on');
-    await full.close();
-
     // --- without WebGL: a clear page, and nothing large fetched -----------------------
     const blind = await context.newPage();
     await blind.addInitScript(() => {
@@ -575,74 +529,6 @@ async function main() {
       lan.stop();
       fs.rmSync(blockedDir, { recursive: true, force: true });
       fs.rmSync(certDir, { recursive: true, force: true });
-    }
-
-    // --- a new version: fetched in the background, used at the next start ------------
-    // In a browser of its own, as a player's with one earlier visit: Chromium
-    // has been seen to leave a long-driven profile's registrations unanswered.
-    {
-      let site = await serve(siteDir);
-      const updaterDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-chromium-'));
-      const updater = await chromium.launchPersistentContext(updaterDir, {
-        executablePath, args: flags, headless: true, viewport: { width: 1100, height: 760 },
-      });
-      try {
-        const up = updater.pages()[0] || await updater.newPage();
-        const refused = [];
-        up.on('response', (r) => { if (r.status() >= 400) refused.push(`${r.status()} ${r.url()}`); });
-        await up.goto(`${site.url}index.html`);
-        await up.waitForFunction(() => window.Module && Module.offlineReady && !Module.restPending, null, { timeout: 30000 });
-        const v1 = await up.evaluate(() => Module.version);
-        nextDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-site-'));
-        const next = makeNextVersion(siteDir, nextDir);
-        const port = new URL(site.url).port;
-        site.stop();
-        await new Promise((r) => setTimeout(r, 300));
-        site = await serve(nextDir, ['--port', port]);
-        await up.reload();
-        await up.waitForFunction(() => window.Module && Module.menuDrawnAt, null, { timeout: 30000 });
-        check(await up.evaluate(() => Module.version) === v1 && v1 === next.oldVersion,
-          'after a new version is put up, the next start still runs the version it has');
-        // It looks for a newer version a moment after it starts; that installs beside it.
-        for (let tries = 0; ; tries++) {
-          const waiting = await up.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!(r && r.waiting)));
-          if (waiting) break;
-          if (tries >= 300) {
-            const seen = await up.evaluate(() => ({ next: Module.nextVersion, registered: Module.registered }));
-            throw new Error(`no new version was installed beside the running one (${JSON.stringify(seen)}; sent ${site.sent.map((x) => x.name).join(', ')})`);
-          }
-          await up.waitForTimeout(100);
-        }
-        await new Promise((r) => setTimeout(r, 200));  // the server's last line
-        check(site.sent.some((x) => x.name === next.newScript),
-          `meanwhile the new version is fetched in the background (${site.sent.map((x) => x.name).join(', ')})`);
-        await up.reload();
-        // Headless Chromium has been seen, rarely, to leave this start with
-        // no menu at all for half a minute; a second reload is what a player
-        // would do, and it is said in the log.
-        for (let tries = 0, reloads = 1; ; tries++) {
-          const now = await up.evaluate(() => window.Module && Module.menuDrawnAt && Module.version).catch(() => null);
-          if (now === next.newVersion) break;
-          if (tries >= 300 && reloads >= 2) {
-            throw new Error(`the next start did not take the new version (running ${now}; refused ${refused.join(', ')})`);
-          }
-          if (tries >= 300) {
-            console.log(`note the start after the update had not taken it in 30 s (running ${now}); reloading once more`);
-            await up.reload();
-            reloads++;
-            tries = 0;
-          }
-          await new Promise((r) => setTimeout(r, 100));
-        }
-        await up.waitForFunction(() => window.tillgroveState && window.tillgroveState().mode === 3, null, { timeout: 30000 });
-        const kept = await up.evaluate(() => caches.keys());
-        check(refused.length === 0 && kept.length === 1 && kept[0] === 'tillgrove-' + next.newVersion,
-          `the start after that runs the new version alone (caches ${kept.join(', ')}${refused.length ? '; refused ' + refused.join(', ') : ''})`);
-      } finally {
-        await updater.close();
-        site.stop();
-        fs.rmSync(updaterDir, { recursive: true, force: true });
-      }
     }
 
     // --- the same inputs on the headless runner -----------------------------------
@@ -752,7 +638,6 @@ async function main() {
   } finally {
     await context.close();
     server.stop();
-    if (nextDir) fs.rmSync(nextDir, { recursive: true, force: true });
     fs.rmSync(userDataDir, { recursive: true, force: true });
   }
   console.log(`screenshots in ${outDir}`);
