@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/file_store.h"
+#include "common/text_size.h"
 #include "gl/image_check.h"
 #include "stb_image_resize.h"
 
@@ -425,7 +426,8 @@ GlRenderer::Atlas* GlRenderer::atlas(const std::string& tag) {
         decl = fonts_.find("ui");
     }
     const double scale = referenceScale(width_, height_);
-    const int px = std::max(4, static_cast<int>(std::lround(decl->second.pixelSize * scale)));
+    const int px = std::max(4, static_cast<int>(std::lround(textLinePixels(
+                                   decl->second.pixelSize, scale, pixelsPerPoint_))));
     const auto key = std::make_pair(decl->first, px);
     auto it = atlases_.find(key);
     if (it != atlases_.end()) return it->second.font ? &it->second : nullptr;
@@ -506,10 +508,11 @@ void GlRenderer::drawTextColoured(const std::string& fontTag, const std::string&
 
 // --- 2D ------------------------------------------------------------------------
 
-void GlRenderer::beginFrame(int widthPixels, int heightPixels) {
+void GlRenderer::beginFrame(int widthPixels, int heightPixels, double pixelsPerPoint) {
     // Text is baked for the window's height: a resize drops the old atlases
     // rather than keeping one set per size the window passed through.
-    if (std::max(1, heightPixels) != height_) {
+    if (std::max(1, heightPixels) != height_ || pixelsPerPoint != pixelsPerPoint_) {
+        pixelsPerPoint_ = pixelsPerPoint;
         for (auto& [key, a] : atlases_)
             if (a.texture) glDeleteTextures(1, &a.texture);
         atlases_.clear();

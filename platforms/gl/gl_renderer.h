@@ -51,7 +51,8 @@ public:
     // Needs a current GL ES 2 context. False (logged) when the shaders fail.
     bool init();
 
-    void beginFrame(int widthPixels, int heightPixels);
+    // `pixelsPerPoint` keeps text legible on dense screens (common/text_size.h).
+    void beginFrame(int widthPixels, int heightPixels, double pixelsPerPoint = 1);
     void endFrame();
     // The finished frame's pixels, RGBA, top row first.
     std::vector<std::uint8_t> readPixels() const;
@@ -184,6 +185,7 @@ private:
     LogFn log_;
     std::set<std::string> logged_;
     int width_ = 1280, height_ = 768;
+    double pixelsPerPoint_ = 1;
     bool ready_ = false;
 
     // GL objects

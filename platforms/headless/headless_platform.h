@@ -39,6 +39,7 @@ public:
         std::string text;
         double x = 0, y = 0;  // pixels
         bool centred = false;
+        double linePixels = 0;  // the font's line as drawn (common/text_size.h)
     };
     struct DrawnModel {
         RenderItem item = -1;
@@ -299,6 +300,7 @@ public:
 
 private:
     void record(const std::string& line);
+    double textLine(const std::string& fontTag) const;
     DrawnModel* findModel(RenderItem item);
 
     std::string storage_, oldStorage_, assets_;

@@ -62,7 +62,7 @@ public:
     // After each fixed update: the frame's typed character and special key
     // are spent, particles and toasts move on by dt seconds.
     virtual void afterUpdate(double dt);
-    void beginFrame() { renderer_.beginFrame(viewportWidth(), viewportHeight()); }
+    void beginFrame() { renderer_.beginFrame(viewportWidth(), viewportHeight(), pixelsPerPoint()); }
     // Screen controls, boxes, toasts and the counter, on top of the game.
     void drawHostLayer(double realSecondsSinceLastFrame);
     bool quitRequested() const { return quitRequested_; }
