@@ -308,11 +308,13 @@ async function main() {
 
     s = await waitFor('the tractor moving', (x) => x.race && x.race.state === 'racing' && x.race.maxDistance > 40, 30000);
     await page.screenshot({ path: path.join(outDir, 'pull.png') });
+    check(await page.evaluate(() => Module.awake === true), 'the screen is kept on while the pull runs (Screen Wake Lock)');
     // The board counts its rows in; a touch before the last one only hurries it.
     s = await waitFor('the result board', (x) => x.distance !== null && x.race && x.race.state === 'postrace' &&
       x.race.resultCount === RESULTS_COUNT, 60000);
     await waitUpdates(30);
     await page.screenshot({ path: path.join(outDir, 'result.png') });
+    check(await page.evaluate(() => !Module.awake), 'and let go on the result board');
     const browserDistance = s.distance;
     console.log(`fixed step: ${s.updates} updates of 1/60 s over ${s.frames} drawn frames so far`);
     check(browserDistance > 0, `the pull reached ${browserDistance} ft and the result board is up`);
@@ -364,6 +366,8 @@ async function main() {
     await page.waitForFunction(() => !document.getElementById('closed').hidden, null, { timeout: 10000 });
     s = await page.evaluate(() => window.tillgroveState());
     check(s.closed === true && page.url().startsWith(server.url), 'the back key on the main menu closes the game into the closed screen, in the page');
+    await page.waitForFunction(() => !(history.state && history.state.tillgrove === 'guard'), null, { timeout: 10000 });
+    check(true, 'the closed screen drops the guard entry: one back press leaves it');
     await tapClosedScreen();
     s = await waitFor('the game again', (x) => x.mode === MODE.MAINMENU);
     check(s.owned.includes(bought) && savesBefore > 0, 'a tap on the closed screen starts the game again in place, from its save');
@@ -574,6 +578,13 @@ async function main() {
     await waitUpdates(20);
     await tapControl('Race', false);
     check(await page.evaluate(() => Module.fullScreenAsked === true), 'the first touch asks for the whole screen');
+    await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 10000 });
+    const asks = await page.evaluate(() => document.exitFullscreen().then(() => Module.fullScreenAsks));
+    await waitFor('the pull selection on the phone', (x) => x.mode === MODE.RACESELECTION);
+    await waitUpdates(30);
+    await tapAt(Math.round(s.viewport[0] / 2), 10, false);  // the sky above the buttons
+    await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 10000 });
+    check(await page.evaluate((n) => Module.fullScreenAsks === n + 1, asks), 'a tap after the player left full screen asks for it again');
     await waitFor('the pull selection on the phone', (x) => x.mode === MODE.RACESELECTION);
     await tapControl('Quick Pull', false);
     s = await waitFor('the pull on the phone', (x) => x.mode === MODE.RACE && x.race);
@@ -589,9 +600,42 @@ async function main() {
       check(s.race && s.race.throttle === 1, `turned ${what}: the throttle finger still holds full throttle`);
       const off = Object.entries(s.controls).filter(([, at]) => !inside(s, at)).map(([n]) => n);
       check(off.length === 0, `turned ${what}: every control is on the screen${off.length ? ' but ' + off : ''}`);
-      check(await turnHint() === (h > w), `turned ${what}: the rotate hint ${h > w ? 'shows' : 'is gone'}`);
-      if (h > w) await page.screenshot({ path: path.join(outDir, 'phone-upright.png') });
+      check(await turnHint() === (h > w), `turned ${what}: the rotate hint ${h > w ? 'covers the screen' : 'is gone'}`);
+      if (h > w) {
+        // The game waits, dimmed under the message, which takes every tap.
+        const from = await state();
+        s = await waitFor('frames drawn while upright', (x) => x.frames >= from.frames + 10);
+        const hint = await page.evaluate(() => { const r = document.getElementById('turn').getBoundingClientRect(); return [r.width, r.height, getComputedStyle(document.getElementById('turn')).pointerEvents]; });
+        check(s.paused && s.updates === from.updates && hint[0] === w && hint[1] === h && hint[2] !== 'none',
+          `upright the game is paused under a whole-screen message (${s.updates - from.updates} updates in ${s.frames - from.frames} frames, hint ${hint})`);
+        await page.screenshot({ path: path.join(outDir, 'phone-upright.png') });
+      }
     }
+
+    // A resize that moves the layout under the held finger (split view, a
+    // bar coming in): the finger keeps its value through a tremble at its
+    // place, and follows once it moves beyond a few pixels.
+    await page.setViewportSize({ width: PHONE.width - 104, height: PHONE.height });
+    s = await waitFor('the narrower screen', (x) => x.viewport[0] === (PHONE.width - 104) * PHONE.density);
+    const stood = fingers.get(1);
+    for (const dx of [0.5, 1, 0.5]) {
+      fingers.set(1, { x: stood.x + dx, y: stood.y });
+      await touch('touchMove');
+    }
+    await waitUpdates(5);
+    s = await state();
+    check(s.race.throttle === 1, `a finger held through a resize keeps its slider's value while it trembles (throttle ${s.race.throttle})`);
+    const narrow = s.race.places;
+    await fingerMove(1, ...along(narrow.throttleBottom, narrow.throttleTop, 0.5));
+    s = await waitFor('the throttle following the finger', (x) => Math.abs(x.race.throttle - 0.5) < 0.02);
+    check(true, `and follows it once it moves on (throttle ${s.race.throttle.toFixed(3)})`);
+    await fingerMove(1, ...narrow.throttleTop);
+    await waitFor('full throttle again', (x) => x.race.throttle === 1);
+    await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
+    s = await waitFor('the phone sideways', (x) => x.viewport[0] === PHONE.width * PHONE.density);
+    await fingerUp(1);
+    await fingerDown(1, ...s.race.places.throttleTop);
+    s = await waitFor('full throttle at the new place', (x) => x.race.throttle === 1);
 
     // Both sliders at their new places: the held throttle finger slides to a
     // half, a second finger takes the clutch to a half.

@@ -23,6 +23,7 @@ const args = Object.fromEntries(
 const siteDir = path.join(path.resolve(root, args.web || 'build-web'), 'site');
 const TRIES = Number(args.tries || 20);
 const START_TIMEOUT_MS = 30000;  // a watchdog: a start that takes this long has hung
+const LOOK_TIMEOUT_MS = 2000;  // a watchdog on one look at the page
 
 // The next version of a site, as a new build makes it: a changed script
 // under a new hashed name, and the page and worker that name it, each with
@@ -76,16 +77,18 @@ async function main() {
   // the worker that serves it, and the caches kept; null before (the worker
   // is asked nothing while the page may be switching, so the test adds no
   // work to the worker that is handing over).
-  const look = () => page.evaluate(() => {
+  const look = () => page.evaluate((LOOK_TIMEOUT_MS) => {
     if (!window.Module || !Module.menuDrawnAt || !Module.tgHost || !navigator.serviceWorker.controller) return null;
-    return navigator.serviceWorker.getRegistration().then((registration) => new Promise((answer) => {
+    // A worker on its way out may not answer: null, and the next look asks again.
+    const late = new Promise((answer) => setTimeout(() => answer(null), LOOK_TIMEOUT_MS));
+    return Promise.race([late, navigator.serviceWorker.getRegistration().then((registration) => new Promise((answer) => {
       const channel = new MessageChannel();
       channel.port1.onmessage = (e) => caches.keys().then((keys) => answer({
         version: Module.version, worker: e.data, 
         menuAt: performance.timeOrigin + Module.menuDrawnAt, offline: !!Module.offlineReady, caches: keys.sort() }));
       navigator.serviceWorker.controller.postMessage('tillgrove-version', [channel.port2]);
-    }));
-  }).catch(() => null);
+    }))]);
+  }, LOOK_TIMEOUT_MS).catch(() => null);
   const until = async (what, test) => {
     const start = Date.now();
     let last = null;
