@@ -591,11 +591,33 @@ async function main() {
     await fingerDown(1, ...s.race.places.throttleTop);
     await waitFor('full throttle on the phone', (x) => x.race.throttle === 1);
 
+    // A resize that moves the layout under the held finger (split view, a
+    // bar coming in): the finger keeps its value through a tremble at its
+    // place (moving on beyond a few pixels is turn_hold_test's).
+    await page.setViewportSize({ width: PHONE.width - 104, height: PHONE.height });
+    s = await waitFor('the narrower screen', (x) => x.viewport[0] === (PHONE.width - 104) * PHONE.density);
+    const stood = fingers.get(1);
+    for (const dx of [0.5, 1, 0.5]) {
+      fingers.set(1, { x: stood.x + dx, y: stood.y });
+      await touch('touchMove');
+    }
+    await waitUpdates(5);
+    s = await state();
+    check(s.race.throttle === 1, `a finger held through a resize keeps its slider's value while it trembles (throttle ${s.race.throttle})`);
+    await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
+    s = await waitFor('the phone sideways', (x) => x.viewport[0] === PHONE.width * PHONE.density);
+    await fingerUp(1);
+    await fingerDown(1, ...s.race.places.throttleTop);
+    await waitFor('full throttle at the new place', (x) => x.race.throttle === 1);
+
+
     const inside = (st, [x, y]) => x >= 0 && y >= 0 && x <= st.viewport[0] && y <= st.viewport[1];
     for (const [w, h, what] of [[PHONE.height, PHONE.width, 'upright'], [PHONE.width, PHONE.height, 'sideways again']]) {
       await page.setViewportSize({ width: w, height: h });
       s = await waitFor(`the phone turned ${what}`, (x) => x.viewport[0] === w * PHONE.density && x.viewport[1] === h * PHONE.density);
-      await waitUpdates(5);
+      // Upright the game is paused: frames are drawn, no updates run.
+      if (h > w) await waitFor('frames upright', (x) => x.frames >= s.frames + 5);
+      else await waitUpdates(5);
       s = await state();
       check(s.race && s.race.throttle === 1, `turned ${what}: the throttle finger still holds full throttle`);
       const off = Object.entries(s.controls).filter(([, at]) => !inside(s, at)).map(([n]) => n);
@@ -611,31 +633,6 @@ async function main() {
         await page.screenshot({ path: path.join(outDir, 'phone-upright.png') });
       }
     }
-
-    // A resize that moves the layout under the held finger (split view, a
-    // bar coming in): the finger keeps its value through a tremble at its
-    // place, and follows once it moves beyond a few pixels.
-    await page.setViewportSize({ width: PHONE.width - 104, height: PHONE.height });
-    s = await waitFor('the narrower screen', (x) => x.viewport[0] === (PHONE.width - 104) * PHONE.density);
-    const stood = fingers.get(1);
-    for (const dx of [0.5, 1, 0.5]) {
-      fingers.set(1, { x: stood.x + dx, y: stood.y });
-      await touch('touchMove');
-    }
-    await waitUpdates(5);
-    s = await state();
-    check(s.race.throttle === 1, `a finger held through a resize keeps its slider's value while it trembles (throttle ${s.race.throttle})`);
-    const narrow = s.race.places;
-    await fingerMove(1, ...along(narrow.throttleBottom, narrow.throttleTop, 0.5));
-    s = await waitFor('the throttle following the finger', (x) => Math.abs(x.race.throttle - 0.5) < 0.02);
-    check(true, `and follows it once it moves on (throttle ${s.race.throttle.toFixed(3)})`);
-    await fingerMove(1, ...narrow.throttleTop);
-    await waitFor('full throttle again', (x) => x.race.throttle === 1);
-    await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
-    s = await waitFor('the phone sideways', (x) => x.viewport[0] === PHONE.width * PHONE.density);
-    await fingerUp(1);
-    await fingerDown(1, ...s.race.places.throttleTop);
-    s = await waitFor('full throttle at the new place', (x) => x.race.throttle === 1);
 
     // Both sliders at their new places: the held throttle finger slides to a
     // half, a second finger takes the clutch to a half.
