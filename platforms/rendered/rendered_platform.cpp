@@ -398,8 +398,18 @@ SoundHandle RenderedPlatform::playSound(const std::string& name, bool loop, doub
 }
 
 void RenderedPlatform::loadDeclaredResources() {
+    if (preloadInSteps_) {
+        preloadPending_ = true;
+        return;
+    }
     renderer_.preload();
     sound_.preload();
+}
+
+bool RenderedPlatform::preloadStep(const std::function<bool()>& more) {
+    if (!preloadPending_) return true;
+    preloadPending_ = !(renderer_.preload(more) && sound_.preload(more));
+    return !preloadPending_;
 }
 
 // --- storage ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // input comes from, the clipboard and pages.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -178,6 +179,13 @@ public:
     // Flag animations are drawn frame by frame from their textures.
     void declareAnimation(const std::string&) override {}
     void loadDeclaredResources() override;
+    // A page must not stop for long: it loads what was declared a little at
+    // a time (preloadStep, once a frame) instead of all at once; anything
+    // drawn before its turn loads when first drawn.
+    void setPreloadInSteps(bool steps) { preloadInSteps_ = steps; }
+    // Loads while `more` allows; false while something is left.
+    bool preloadStep(const std::function<bool()>& more);
+    bool preloadPending() const { return preloadPending_; }
     std::optional<Size> loadedTextureSize(const std::string& name) override {
         return renderer_.textureSize(name);
     }
@@ -265,6 +273,8 @@ private:
     int fpsShown_ = 0;
     bool resetRequested_ = false;
     bool quitRequested_ = false;
+    bool preloadInSteps_ = false;
+    bool preloadPending_ = false;
 };
 
 }  // namespace tg

@@ -41,6 +41,8 @@ inline constexpr const char* CANVAS = "#canvas";
 inline constexpr const char* ASSETS = "/assets";
 inline constexpr const char* SAVE_MOUNT = "/save";   // IndexedDB behind it
 inline constexpr double STANDARD_GRAVITY = 9.80665;  // m/s^2
+inline constexpr double PRELOAD_SLICE_MS = 8;        // of each frame, for loading ahead
+inline constexpr double FRAME_LOAD_MS = 30;          // of a frame, for pictures drawn first
 
 void logLine(const std::string& line) {
     std::fprintf(stderr, "tillgrove: %s\n", line.c_str());
@@ -356,11 +358,22 @@ void frame(void* data) {
             },
             playing);
     }
+    // Pictures first drawn in this frame load while the frame is young; the
+    // rest show from the next ones, so no frame stops the page for long.
+    const double frameStart = emscripten_get_now();
+    h.renderer->setFrameLoadBudget(
+        [frameStart] { return emscripten_get_now() - frameStart < FRAME_LOAD_MS; });
     h.platform->beginFrame();
     h.game->render();
     h.platform->drawHostLayer(real);
     h.renderer->endFrame();
     ++h.frames;
+    // What the game declared loads a little each frame, so the page never
+    // stops for long (a long task delays the player's touches).
+    if (h.platform->preloadPending()) {
+        const double until = emscripten_get_now() + PRELOAD_SLICE_MS;
+        h.platform->preloadStep([until] { return emscripten_get_now() < until; });
+    }
     // Something of the rest of the pack was used before it came: wait for it.
     const long awaited = h.renderer->awaitedUses() + h.sound->awaitedUses();
     if (awaited != h.awaitedSeen) {
@@ -459,6 +472,7 @@ void startInPage(WebHost& h) {
     StoragePaths paths{SAVE_MOUNT, std::string(SAVE_MOUNT) + "/old"};
     h.platform = std::make_unique<WebPlatform>(*h.renderer, *h.sound, paths, PromotionSettings{},
                                                persistSaves);
+    h.platform->setPreloadInSteps(true);
     startOnline(h);
     syncViewport(h);
     h.game =
@@ -537,7 +551,10 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
         return;
     }
     h.sound = std::make_unique<SoundSystem>(ASSETS, logLine);
-    h.sound->open();
+    // The sound device opens in a task of its own (it takes a while, and the
+    // page stays silent until the first touch anyway); music asked for
+    // before then starts once it is open.
+    emscripten_async_call([](void* host) { static_cast<WebHost*>(host)->sound->open(); }, &h, 0);
     // Any file of the pack still missing may be in the part still on its way.
     const auto arriving = [](const std::string&) { return restOfPackPending() != 0; };
     h.renderer->setArrivingFiles(arriving);

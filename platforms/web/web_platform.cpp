@@ -82,7 +82,11 @@ WebPlatform::WebPlatform(GlRenderer& renderer, SoundSystem& sound, StoragePaths 
 
 void WebPlatform::setViewport(int widthPixels, int heightPixels, double pixelsPerPoint) {
     const int w = std::max(1, widthPixels), h = std::max(1, heightPixels);
-    if (w != width_ || h != height_) turnHold_.turned(pointersDown());
+    if (w != width_ || h != height_) {
+        // Each finger down holds at its last place (moves while upright never
+        // reach the game, so that is where it stood before the turn).
+        for (int p : pointersDown()) turnHold_.turned(p, pointer(p).x, pointer(p).y);
+    }
     width_ = w;
     height_ = h;
     density_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;

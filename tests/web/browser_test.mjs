@@ -593,7 +593,7 @@ async function main() {
 
     // A resize that moves the layout under the held finger (split view, a
     // bar coming in): the finger keeps its value through a tremble at its
-    // place (moving on beyond a few pixels is turn_hold_test's).
+    // place, and follows once it moves beyond a few pixels.
     await page.setViewportSize({ width: PHONE.width - 104, height: PHONE.height });
     s = await waitFor('the narrower screen', (x) => x.viewport[0] === (PHONE.width - 104) * PHONE.density);
     const stood = fingers.get(1);
@@ -604,6 +604,12 @@ async function main() {
     await waitUpdates(5);
     s = await state();
     check(s.race.throttle === 1, `a finger held through a resize keeps its slider's value while it trembles (throttle ${s.race.throttle})`);
+    const narrow = s.race.places;
+    await fingerMove(1, ...along(narrow.throttleBottom, narrow.throttleTop, 0.5));
+    s = await waitFor('the throttle following the finger', (x) => Math.abs(x.race.throttle - 0.5) < 0.02);
+    check(true, `and follows it at once when it moves on (throttle ${s.race.throttle.toFixed(3)})`);
+    await fingerMove(1, ...narrow.throttleTop);
+    await waitFor('full throttle again', (x) => x.race.throttle === 1);
     await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
     s = await waitFor('the phone sideways', (x) => x.viewport[0] === PHONE.width * PHONE.density);
     await fingerUp(1);

@@ -24,6 +24,7 @@ const siteDir = path.join(path.resolve(root, args.web || 'build-web'), 'site');
 const TRIES = Number(args.tries || 20);
 const START_TIMEOUT_MS = 30000;  // a watchdog: a start that takes this long has hung
 const LOOK_TIMEOUT_MS = 2000;  // a watchdog on one look at the page
+const LOOK_EVERY_MS = 200;
 
 // The next version of a site, as a new build makes it: a changed script
 // under a new hashed name, and the page and worker that name it, each with
@@ -95,7 +96,7 @@ async function main() {
     while (Date.now() - start < START_TIMEOUT_MS) {
       last = await look();
       if (last && test(last)) return last;
-      await new Promise((r) => setTimeout(r, 50));
+      await new Promise((r) => setTimeout(r, LOOK_EVERY_MS));
     }
     throw new Error(`timed out waiting for ${what}; last ${JSON.stringify(last)}`);
   };
@@ -114,8 +115,17 @@ async function main() {
       // The player comes back to the running page, which looks for a newer
       // version then and installs it beside itself; once its copy is whole
       // it serves the site, and the running page goes on with its own files.
-      await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
-      now = await until(`version ${next.version} installed`, (x) => x.worker === next.version);
+      // Waited for by its own event: asking the worker in the meantime would
+      // keep it busy, and a busy worker is not replaced.
+      await page.evaluate((ms) => {
+        window.tookOver = new Promise((done) => {
+          navigator.serviceWorker.addEventListener('controllerchange', () => done(true), { once: true });
+          setTimeout(() => done(false), ms);
+        });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, START_TIMEOUT_MS);
+      must(await page.evaluate(() => window.tookOver), `version ${next.version} installed and took over within ${START_TIMEOUT_MS / 1000} s`);
+      now = await until(`version ${next.version} serving`, (x) => x.worker === next.version);
       check(now.version === running && now.caches.includes(`tillgrove-${running}`) && now.caches.includes(`tillgrove-${next.version}`),
         `try ${k}: ${next.version} installs while ${running} runs on, whose copy is kept (${now.caches})`);
       // The player starts again.
