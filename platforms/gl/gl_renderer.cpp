@@ -480,6 +480,20 @@ GlRenderer::Atlas* GlRenderer::atlas(const std::string& tag) {
     return &a;
 }
 
+bool GlRenderer::bakeFonts(const std::function<bool()>& more) {
+    if (!ready_) return true;
+    const double scale = referenceScale(width_, height_);
+    for (const auto& [tag, decl] : fonts_) {
+        const int px = std::max(
+            4,
+            static_cast<int>(std::lround(textLinePixels(decl.pixelSize, scale, pixelsPerPoint_))));
+        if (atlases_.count(std::make_pair(tag, px))) continue;
+        if (more && !more()) return false;
+        atlas(tag);
+    }
+    return true;
+}
+
 Size GlRenderer::measureText(const std::string& fontTag, const std::string& text, double scale) {
     Atlas* a = atlas(fontTag);
     if (a == nullptr) return Size{0, 0};

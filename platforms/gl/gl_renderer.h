@@ -98,6 +98,9 @@ public:
     // loaded enough: a picture drawn after that shows from a later frame, at
     // least one loading each frame. Sizes asked for still load at once.
     void setFrameLoadBudget(std::function<bool()> more) { frameLoadBudget_ = std::move(more); }
+    // Bakes the declared fonts' letters for this screen size while `more`
+    // allows another: true once every font is ready.
+    bool bakeFonts(const std::function<bool()>& more);
 
     // --- 3D -------------------------------------------------------------------
     RenderItem drawModel(const std::string& model, const std::string& subModel,

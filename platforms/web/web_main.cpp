@@ -41,8 +41,9 @@ inline constexpr const char* CANVAS = "#canvas";
 inline constexpr const char* ASSETS = "/assets";
 inline constexpr const char* SAVE_MOUNT = "/save";   // IndexedDB behind it
 inline constexpr double STANDARD_GRAVITY = 9.80665;  // m/s^2
-inline constexpr double PRELOAD_SLICE_MS = 8;        // of each frame, for loading ahead
-inline constexpr double FRAME_LOAD_MS = 30;          // of a frame, for pictures drawn first
+inline constexpr double PRELOAD_SLICE_MS = 4;        // of each frame, for loading ahead
+inline constexpr double FRAME_LOAD_MS = 12;          // of a frame, for pictures drawn first
+inline constexpr double WARM_SLICE_MS = 12;          // of a frame before the first screen
 
 void logLine(const std::string& line) {
     std::fprintf(stderr, "tillgrove: %s\n", line.c_str());
@@ -83,7 +84,9 @@ struct WebHost {
     bool holding = false;    // updates wait for the rest of the pack
     bool upright = false;    // held upright: paused under the page's message
     bool playing = false;    // a pull or its replay runs: the screen stays on
-    long awaitedSeen = 0;    // uses of files on their way, as last counted
+    bool soundOpened = false;
+    bool warm = false;     // the first screen's pictures and letters are ready
+    long awaitedSeen = 0;  // uses of files on their way, as last counted
     std::deque<HeldInput> held;
     std::string storageProblem;  // why progress cannot be kept, or ""
     bool copyFailing = false;    // the problem is failing copies, not storage refused
@@ -157,6 +160,13 @@ void input(WebHost& h, const HeldInput& in) {
     h.held.push_back(in);
 }
 
+// Inside the player's first gesture, where a browser lets sound start.
+void openSoundOnce(WebHost& h) {
+    if (h.soundOpened || !h.sound) return;
+    h.soundOpened = true;
+    h.sound->open();
+}
+
 // CSS pixels of an event on the canvas become drawing-buffer pixels.
 void cssToPixels(double cssX, double cssY, double& x, double& y) {
     double cssW = 0, cssH = 0;
@@ -201,6 +211,7 @@ void pageToPixels(double clientX, double clientY, double& x, double& y) {
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
+    if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) openSoundOnce(h);
     // A touch the system took away cannot be cancelled again.
     const EM_BOOL handled = type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
     // Touches are heard on the whole page: with the game closed they are the
@@ -245,6 +256,7 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
+    if (type != EMSCRIPTEN_EVENT_MOUSEMOVE) openSoundOnce(h);
     if (!h.platform || h.closed || h.elsewhere) return EM_FALSE;
     if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
     HeldInput in{HeldInput::Kind::Down};
@@ -268,6 +280,7 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
+    openSoundOnce(h);
     if (!h.platform || h.closed || h.elsewhere) return EM_FALSE;
     // Letters as the desktop reports them: lower-case character codes.
     int code = static_cast<int>(e->keyCode);
@@ -326,6 +339,17 @@ void frame(void* data) {
     syncViewport(h);
 
     const double now = emscripten_get_now();
+    // Before the first screen is drawn, its pictures load and its letters
+    // are baked a slice a frame, under the loading bar: one long first frame
+    // would stop the page for a noticeable while.
+    if (!h.warm) {
+        const double until = now + WARM_SLICE_MS;
+        const auto more = [until] { return emscripten_get_now() < until; };
+        h.renderer->beginFrame(h.platform->viewportWidth(), h.platform->viewportHeight(),
+                               h.platform->pixelsPerPoint());
+        h.warm = h.platform->preloadStep(more) && h.renderer->bakeFonts(more);
+        return;
+    }
     const double real = h.lastFrameMs > 0 ? (now - h.lastFrameMs) / 1000.0 : UPDATE_STEP_SECONDS;
     h.lastFrameMs = now;
     // Held upright the game is paused under the page's message to turn the
@@ -551,10 +575,10 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
         return;
     }
     h.sound = std::make_unique<SoundSystem>(ASSETS, logLine);
-    // The sound device opens in a task of its own (it takes a while, and the
-    // page stays silent until the first touch anyway); music asked for
-    // before then starts once it is open.
-    emscripten_async_call([](void* host) { static_cast<WebHost*>(host)->sound->open(); }, &h, 0);
+    // The sound device opens on the player's first touch, click or key: a
+    // browser keeps sound silent until then anyway, and opening it takes
+    // long enough to hold up the start. Music asked for before then starts
+    // once it is open.
     // Any file of the pack still missing may be in the part still on its way.
     const auto arriving = [](const std::string&) { return restOfPackPending() != 0; };
     h.renderer->setArrivingFiles(arriving);
