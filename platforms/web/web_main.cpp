@@ -79,11 +79,13 @@ struct WebHost {
     bool menuMarked = false;
     long frames = 0;
     long updates = 0;
-    bool closed = false;     // the game ended; the page shows the closed screen
-    bool elsewhere = false;  // another tab took the game over; this one stands still
-    bool holding = false;    // updates wait for the rest of the pack
-    bool upright = false;    // held upright: paused under the page's message
-    bool playing = false;    // a pull or its replay runs: the screen stays on
+    bool closed = false;       // the game ended; the page shows the closed screen
+    bool elsewhere = false;    // another tab took the game over; this one stands still
+    bool holding = false;      // updates wait for the rest of the pack
+    bool upright = false;      // held upright: paused under the page's message
+    bool pausedDrawn = false;  // the paused picture is on the canvas
+    int pausedW = 0, pausedH = 0;
+    bool playing = false;  // a pull or its replay runs: the screen stays on
     bool soundOpened = false;
     bool warm = false;     // the first screen's pictures and letters are ready
     long awaitedSeen = 0;  // uses of files on their way, as last counted
@@ -355,6 +357,13 @@ void frame(void* data) {
     // Held upright the game is paused under the page's message to turn the
     // screen: no time is paid out, and it goes on where it stood.
     h.upright = h.platform->viewportHeight() > h.platform->viewportWidth();
+    // Paused, the picture under the message does not change: it is drawn
+    // once (again after a resize), not every frame.
+    const int drawnW = h.platform->viewportWidth(), drawnH = h.platform->viewportHeight();
+    if (h.upright && h.pausedDrawn && drawnW == h.pausedW && drawnH == h.pausedH) return;
+    h.pausedDrawn = h.upright;
+    h.pausedW = drawnW;
+    h.pausedH = drawnH;
     const int updates = h.upright ? 0 : h.step.advance(real);
     // While waiting, time is not paid out: the game carries on where it stood.
     for (int i = 0; i < updates && !h.holding; ++i) {
@@ -551,7 +560,9 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
     attrs.antialias = EM_TRUE;
-    attrs.preserveDrawingBuffer = EM_TRUE;  // screenshots read the last frame
+    // Each frame is drawn whole: keeping the last one costs a copy a frame,
+    // and screenshots take the composited page.
+    attrs.preserveDrawingBuffer = EM_FALSE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(CANVAS, &attrs);
     if (context <= 0) {
         // A browser that cannot smooth edges may still give a plain context.

@@ -197,6 +197,12 @@ async function main() {
   const url = `${server.url}index.html?seed=${SEED}`;
   const menuDrawn = () => page.waitForFunction(() => window.Module && Module.menuDrawnAt, null, { timeout: 30000 });
   const visible = (id) => page.evaluate((id) => !document.getElementById(id).hidden, id);
+  // The page's own animation frames, whether or not the game draws in them.
+  const pageFrames = (n) => page.evaluate((n) => new Promise((done) => {
+    let left = n;
+    const next = () => (--left <= 0 ? done() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), n);
   try {
     // --- first visit, the rest of the pack held back ------------------------------
     let releaseRest;
@@ -621,8 +627,8 @@ async function main() {
     for (const [w, h, what] of [[PHONE.height, PHONE.width, 'upright'], [PHONE.width, PHONE.height, 'sideways again']]) {
       await page.setViewportSize({ width: w, height: h });
       s = await waitFor(`the phone turned ${what}`, (x) => x.viewport[0] === w * PHONE.density && x.viewport[1] === h * PHONE.density);
-      // Upright the game is paused: frames are drawn, no updates run.
-      if (h > w) await waitFor('frames upright', (x) => x.frames >= s.frames + 5);
+      // Upright the game is paused: no updates run (and its picture is drawn once).
+      if (h > w) await pageFrames(5);
       else await waitUpdates(5);
       s = await state();
       check(s.race && s.race.throttle === 1, `turned ${what}: the throttle finger still holds full throttle`);
@@ -632,10 +638,11 @@ async function main() {
       if (h > w) {
         // The game waits, dimmed under the message, which takes every tap.
         const from = await state();
-        s = await waitFor('frames drawn while upright', (x) => x.frames >= from.frames + 10);
+        await pageFrames(20);
+        s = await state();
         const hint = await page.evaluate(() => { const r = document.getElementById('turn').getBoundingClientRect(); return [r.width, r.height, getComputedStyle(document.getElementById('turn')).pointerEvents]; });
-        check(s.paused && s.updates === from.updates && hint[0] === w && hint[1] === h && hint[2] !== 'none',
-          `upright the game is paused under a whole-screen message (${s.updates - from.updates} updates in ${s.frames - from.frames} frames, hint ${hint})`);
+        check(s.paused && s.updates === from.updates && s.frames === from.frames && hint[0] === w && hint[1] === h && hint[2] !== 'none',
+          `upright the game is paused under a whole-screen message (${s.updates - from.updates} updates and ${s.frames - from.frames} game frames over 20 of the page's, hint ${hint})`);
         await page.screenshot({ path: path.join(outDir, 'phone-upright.png') });
       }
     }
