@@ -193,9 +193,12 @@ ${table(before, after)}
 
 Lighthouse ${lh.after ? lh.after.version : ''} (npm, pinned in \`bench/web/package.json\`), its mobile
 preset (a mid-range phone's CPU and a slow 4G link, simulated from a trace
-taken in Debian's Chromium), on the site as \`make serve\` serves it. The
-score moves with how busy this machine is while it runs; the median of
-${LIGHTHOUSE_RUNS} runs is kept.
+taken in Debian's Chromium, software WebGL), on the site as \`make serve\`
+serves it. Its phone is held upright (412x823), so it sees the game paused
+under the message to turn the device, after the start. Task times are
+Lighthouse's, four times what this machine took. The score moves with how
+busy this machine is while it runs (load average ${lh.load} over its 15 cores
+this time); the median of ${LIGHTHOUSE_RUNS} runs is kept.
 
 Before: ${lh.before ? lh.before.what : 'not measured'}.
 
@@ -261,7 +264,8 @@ async function main() {
   }
   const before = fs.existsSync(BEFORE_FILE) ? JSON.parse(fs.readFileSync(BEFORE_FILE, 'utf8')) : null;
   const doc = path.resolve(root, args.doc || 'docs/web-performance.md');
-  writeDoc(doc, before, after, site, { before: before && before.lighthouse, after: lhAfter });
+  writeDoc(doc, before, after, site,
+    { before: before && before.lighthouse, after: lhAfter, load: os.loadavg()[0].toFixed(0) });
   console.log(`written to ${path.relative(root, doc)}`);
 }
 
