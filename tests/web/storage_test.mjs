@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { check, chromiumFlags, findChromium, gameState, must, pressControl, results, serveSite } from './support.mjs';
+import { check, chromiumFlags, findChromium, gameState, must, pressControl, results, runBrowserTest, serveSite } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -44,7 +44,7 @@ async function main() {
   const quota = (quotaSize) => cdp.send('Storage.overrideQuotaForOrigin', quotaSize === undefined ? { origin } : { origin, quotaSize });
   // Every copy asked for has answered: none is running, none is queued.
   const copiesSettled = () => page.waitForFunction(() => !Module.syncing, null, { timeout: 30000 });
-  try {
+  await runBrowserTest('storage test', async () => {
     // The quota is taken when the site first opens its storage: a page of
     // the site that stores nothing comes first.
     await page.goto(`${server.url}sw.js`);
@@ -95,17 +95,13 @@ async function main() {
     check(s.owned.includes(bought) && s.selected === bought && s.points === points,
       `after a reload the purchase is kept (${s.owned.join(', ')}, ${s.points} points)`);
     check(!logs.some((l) => /^page error/.test(l)), 'no page error');
-  } catch (e) {
-    results.failures++;
-    console.log('FAIL ' + e.message);
-    console.log('page log:\n  ' + logs.slice(-30).join('\n  '));
-  } finally {
+  }, async () => {
     await context.close();
     server.stop();
     fs.rmSync(profile, { recursive: true, force: true });
-  }
-  console.log(results.failures ? `storage test: ${results.failures} failed` : 'storage test: passed');
-  process.exit(results.failures ? 1 : 0);
+  }, async () => {
+    console.log('page log:\n  ' + logs.slice(-30).join('\n  '));
+  });
 }
 
 main().catch((e) => {

@@ -91,3 +91,20 @@ export async function pressControl(page, name, { waitFor }) {
   await page.mouse.up();
   await waitFor(`updates after ${name}`, (st) => st.updates >= s.updates + 33);
 }
+
+// Runs a browser test's body: a thrown error is one failure (with what
+// `explain` adds), `cleanUp` runs whatever happened, and the process ends
+// with the summary line and its status.
+export async function runBrowserTest(name, body, cleanUp, explain = () => {}) {
+  try {
+    await body();
+  } catch (e) {
+    results.failures++;
+    console.log('FAIL ' + e.message);
+    await explain();
+  } finally {
+    await cleanUp();
+  }
+  console.log(results.failures ? `${name}: ${results.failures} failed` : `${name}: passed`);
+  process.exit(results.failures ? 1 : 0);
+}

@@ -14,7 +14,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { check, chromiumFlags, findChromium, must, results, serveSite } from './support.mjs';
+import { check, chromiumFlags, findChromium, must, results, runBrowserTest, serveSite } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -101,7 +101,7 @@ async function main() {
     throw new Error(`timed out waiting for ${what}; last ${JSON.stringify(last)}`);
   };
   const times = [];
-  try {
+  await runBrowserTest('update test', async () => {
     await page.goto(`${site.url}index.html`);
     let now = await until('the first version offline', (x) => x.offline && x.worker === x.version);
     let running = now.version, dir = siteDir;
@@ -148,18 +148,14 @@ async function main() {
     console.log(`start times after an update (ms): ${times.join(', ')}`);
     check(refused.length === 0 && errors.length === 0,
       `no file refused and no page error${refused.length + errors.length ? ': ' + [...refused, ...errors].join('; ') : ''}`);
-  } catch (e) {
-    results.failures++;
-    console.log('FAIL ' + e.message);
-    if (times.length) console.log(`start times so far (ms): ${times.join(', ')}`);
-    console.log('page log:\n  ' + logs.slice(-30).join('\n  '));
-  } finally {
+  }, async () => {
     await context.close();
     await site.stop();
     fs.rmSync(work, { recursive: true, force: true });
-  }
-  console.log(results.failures ? `update test: ${results.failures} failed` : 'update test: passed');
-  process.exit(results.failures ? 1 : 0);
+  }, async () => {
+    if (times.length) console.log(`start times so far (ms): ${times.join(', ')}`);
+    console.log('page log:\n  ' + logs.slice(-30).join('\n  '));
+  });
 }
 
 main().catch((e) => {
