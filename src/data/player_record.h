@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/game_context.h"
+#include "data/kept_file.h"
 #include "data/value.h"
 
 namespace tg {
@@ -139,16 +140,18 @@ public:
 private:
     void fillMissingDefaults();
     void adopt(ParsedSave parsed);
-    bool keepUnreadableCopy(Platform& platform);
-    bool moveUnreadableAside(Platform& platform, const std::string& path);
+    KeptFile& saveFile(const Platform& platform);
+    KeptFile& previousFile(const Platform& platform);
     bool restorePrevious(Platform& platform);
+    void loadInPlaceOfMissingSave(Platform& platform, StoredFile previous);
+    // A previous save that cannot be used: left alone with saves refused
+    // when it could not be read at all, kept aside otherwise.
+    void refuseOrKeepAside(Platform& platform, const StoredFile& previous);
 
-    // Text of an unreadable save that could not yet be copied aside; saving
-    // over it is refused until the copy succeeds.
-    std::optional<std::string> unreadableText_;
-    // The text of the save file as it stands on disk, when it is known good:
-    // what the next save that changes it keeps as the previous generation.
-    std::optional<std::string> onDisk_;
+    // The save and its step back as this run knows them: what each holds
+    // on disk, and whether it may be replaced.
+    std::optional<KeptFile> saveFile_;
+    std::optional<KeptFile> previous_;
     std::string savesRefused_;
     std::string saveFailure_;
     std::string loadNotice_;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/file_store.h"
 #include "data/player_record.h"
 #include "screens/navigation_row.h"
 #include "support/recording_screens.h"
@@ -20,7 +21,7 @@ TEST_F(GameTest, FirstStartSavesTheGiftTimeAndGrantsNothing) {
     EXPECT_EQ(platform.shadowType(), 0);
     EXPECT_EQ(game->currentModule(), nullptr);  // nothing shown before the first reset
 
-    auto text = platform.readFile(storage.file("savegame.data"));
+    auto text = readWholeFile(storage.file("savegame.data"));
     ASSERT_TRUE(text);
     auto parsed = parseSaveText(*text);
     ASSERT_TRUE(parsed);
@@ -68,7 +69,7 @@ TEST_F(GameTest, GiftOfFivePointsOnTheFirstMenuShowingOnly) {
     EXPECT_EQ(game->record.money(), 605);
     EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 1);
 
-    auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
+    auto saved = parseSaveText(*readWholeFile(storage.file("savegame.data")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->record.get("Money").asNumber(), 605);
     EXPECT_EQ(saved->record.get("lastGiftTime").asNumber(), TEST_CLOCK);
@@ -251,7 +252,7 @@ TEST_F(GameTest, AwardAddsSavesAcknowledgesAndShowsTheBox) {
     EXPECT_EQ(game->record.money(), 850);
     EXPECT_EQ(platform.events(), (std::vector<std::string>{"save", "host vpointsAdded 250",
                                                            "box Coins Awarded|Added 250 coins."}));
-    auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
+    auto saved = parseSaveText(*readWholeFile(storage.file("savegame.data")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->record.get("Money").asNumber(), 850);
 
@@ -324,7 +325,7 @@ TEST_F(GameTest, AnAwardIsAcknowledgedOnceASaveHoldsIt) {
         "host vpointsAdded 2.5", "box Coins Awarded|Added 2.5 coins."};
     EXPECT_EQ(std::vector<std::string>(platform.events().begin(), platform.events().begin() + 5),
               acknowledged);
-    auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
+    auto saved = parseSaveText(*readWholeFile(storage.file("savegame.data")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->record.get("Money").asNumber(), 612.5);
 

@@ -348,17 +348,26 @@ TEST(PreviousGeneration, DamagedSaveIsRestoredFromIt) {
     EXPECT_EQ(parseSaveText(read(save))->record.get("Money").asNumber(), 285);
 }
 
-TEST(PreviousGeneration, BothDamagedStartsANewGame) {
+TEST(PreviousGeneration, BothDamagedStartsANewGameAndKeepsBoth) {
     TempDir storage;
     const std::string save = storage.file("savegame.data");
-    write(save, "carinventory={['Money']=");
-    write(save + ".previous", "carinventory={['Mon");
+    const std::string damagedSave = "carinventory={['Money']=";
+    const std::string damagedPrevious = "carinventory={['Mon";
+    write(save, damagedSave);
+    write(save + ".previous", damagedPrevious);
     HeadlessPlatform platform(storage.path());
     platform.setClock(CLOCK);
     std::unique_ptr<Game> game = startGame(platform);
     EXPECT_EQ(game->record.money(), 600);
     EXPECT_TRUE(contains(platform.logLines(), "cannot be used either; starting from a new game"));
-    EXPECT_TRUE(platform.messageBoxes().empty());
+    EXPECT_TRUE(contains(platform.events(),
+                         "box Notice|The save file could not be used, so a new game was started."));
+    // Two saves: the second one rotates the first into the step back.
+    game->callback("awardPoints 1");
+    game->callback("awardPoints 1");
+    EXPECT_EQ(read(save + ".unreadable"), damagedSave);
+    EXPECT_EQ(read(save + ".previous.unreadable"), damagedPrevious);
+    EXPECT_EQ(parseSaveText(read(save + ".previous"))->record.get("Money").asNumber(), 601);
 }
 
 // --- failed saves are told ------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/file_store.h"
+#include "common/storage_lock.h"
 #include "data/player_record.h"
 #include "support/temp_dir.h"
 
