@@ -642,8 +642,11 @@ double PlayerRecord::money() const {
 void PlayerRecord::setMoney(double points) {
     root.set("Money", points);
 }
-void PlayerRecord::addMoney(double points) {
-    setMoney(money() + points);
+bool PlayerRecord::addMoney(double points) {
+    const double after = money() + points;
+    if (!std::isfinite(after) || (points > 0 && after > MAX_MONEY)) return false;
+    setMoney(after);
+    return true;
 }
 bool PlayerRecord::spend(double points) {
     if (!(points >= 0) || points > money()) return false;

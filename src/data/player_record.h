@@ -31,6 +31,9 @@ inline constexpr const char* RACE_STATUS_INCOMPLELTE = "incomplete";
 // A full record is about 40 KB; the limits leave ample room.
 inline constexpr std::size_t MAX_SAVE_BYTES = 4 * 1024 * 1024;
 inline constexpr int MAX_SAVE_DEPTH = 32;  // nested tables, the record itself included
+// The save writes numbers with 14 significant digits: every whole balance up
+// to this one reads back exactly, and a balance is never raised past it.
+inline constexpr double MAX_MONEY = 99999999999999;
 
 // The fixed text that follows the record line (its leading line break included).
 extern const std::string_view SAVE_TRAILER;
@@ -92,7 +95,9 @@ public:
     // --- typed accessors ----------------------------------------------------
     double money() const;
     void setMoney(double points);
-    void addMoney(double points);
+    // Adds `points` unless the balance would pass MAX_MONEY (or stop being a
+    // number), which changes nothing and says false.
+    bool addMoney(double points);
     // Takes `points` from the balance when it holds them, and otherwise
     // changes nothing and says false. Every charge goes through here at the
     // moment it is taken, so nothing on show, however stale, can charge the
