@@ -115,6 +115,19 @@ std::optional<std::string> readServerSetting(Platform& files, const std::string&
     return std::nullopt;
 }
 
+std::optional<ServerAddress> chooseServer(const std::string& option,
+                                          const std::optional<std::string>& settingFile,
+                                          std::string* why) {
+    std::string text = option;
+    if (text.empty() && settingFile) {
+        text = settingFile->substr(0, settingFile->find('\n'));
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    }
+    if (text.empty() || text == "off") return std::nullopt;
+    return parseServerAddress(text, why);
+}
+
 std::string displayNameProblem(const std::string& name) {
     if (name.empty()) return "A name needs at least one character.";
     if (name.size() > MAX_NAME_LENGTH)

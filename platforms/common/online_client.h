@@ -46,6 +46,12 @@ inline constexpr std::size_t MAX_SERVER_SETTING_BYTES = 4096;
 // The setting file's text; none when it is missing, or when it is refused
 // (not a regular file, too big, unreadable), which is logged with why.
 std::optional<std::string> readServerSetting(Platform& files, const std::string& directory);
+// The server the game talks to: `option` (the command line's), else the
+// setting file's first line; none when neither names one ("" or "off"), or
+// when the address is refused, with the reason in *why.
+std::optional<ServerAddress> chooseServer(const std::string& option,
+                                          const std::optional<std::string>& settingFile,
+                                          std::string* why);
 
 // "" for a name the server takes, otherwise what is wrong with it.
 std::string displayNameProblem(const std::string& name);

@@ -36,13 +36,6 @@ struct DesktopOptions {
     std::string server;  // the pull server's address; empty: the setting file's, if any
 };
 
-// The server the game talks to: --server, else the setting file's first
-// line; none when neither names one ("" or "off"), or when the address is
-// refused, with the reason in *why.
-std::optional<ServerAddress> chooseServer(const std::string& option,
-                                          const std::optional<std::string>& settingFile,
-                                          std::string* why);
-
 // False (after saying why on stderr) on a bad command line.
 bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options);
 void printDesktopUsage();

@@ -503,6 +503,10 @@ void PlayerRecord::load(Platform& platform) {
         loadNotice_ =
             "The save file could not be used, so a new game was started. The damaged file is "
             "kept beside it.";
+    } else {
+        loadNotice_ =
+            "The save file at the old location could not be used, so a new game was started. "
+            "It is left where it is.";
     }
 }
 

@@ -6,6 +6,7 @@
 // root. What the child writes to `out` comes back to the parent.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ struct ChildRun {
     bool exited = false;  // false: killed (the watchdog's SIGALRM, an abort)
     int status = -1;      // exit status, or the signal that ended it
     std::string out;
+    long peakKilobytes = 0;  // the child's largest resident size
 };
 
 // The watchdog only catches a hang; a working start takes a small fraction of it.
@@ -50,7 +52,9 @@ inline ChildRun runInChild(const std::function<int(std::string& out)>& body) {
         run.out.append(buffer, static_cast<std::size_t>(got));
     ::close(fds[0]);
     int raw = 0;
-    ::waitpid(pid, &raw, 0);
+    struct rusage usage {};
+    ::wait4(pid, &raw, 0, &usage);
+    run.peakKilobytes = usage.ru_maxrss;
     run.exited = WIFEXITED(raw);
     run.status = run.exited ? WEXITSTATUS(raw) : (WIFSIGNALED(raw) ? WTERMSIG(raw) : -1);
     return run;
