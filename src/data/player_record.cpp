@@ -598,7 +598,25 @@ bool PlayerRecord::save(Platform& platform) {
         return false;
     }
     KeptFile& save = saveFile(platform);
-    if (save.unknown()) lookAt(platform, save);
+    if (save.unknown()) {
+        lookAt(platform, save);
+    } else if (save.understood() || save.absent()) {
+        // Only another copy of the game (one the lock did not keep out: a
+        // second mount, a lock file deleted while both ran) changes the save
+        // under this one. Its progress is not written over.
+        const StoredFile now = platform.readStoredFile(path, MAX_SAVE_BYTES);
+        const bool changed = now.state != StoredFile::State::Missing &&
+                             (!save.understood() || now.state != StoredFile::State::Read ||
+                              now.contents != *save.understood());
+        if (changed) {
+            savesRefused_ = "the save file was changed by another copy of Tillgrove";
+            platform.log("Not saving: " + path +
+                         " is not the file this game read or wrote last; another copy of the "
+                         "game has saved meanwhile, and its save is left as it is");
+            platform.messageBox("Notice", SAVE_CHANGED_TEXT);
+            return false;
+        }
+    }
     if (save.holdsUnusable() && !save.keepAside(platform)) {
         platform.log("Not saving: the unreadable save file could not be kept aside first");
         saveFailure_ = "the unreadable save file could not be kept aside";

@@ -35,6 +35,12 @@ inline constexpr int MAX_SAVE_DEPTH = 32;  // nested tables, the record itself i
 // to this one reads back exactly, and a balance is never raised past it.
 inline constexpr double MAX_MONEY = 99999999999999;
 
+// Said once when the save on disk is no longer the one this game last read
+// or wrote: another copy of the game has saved meanwhile.
+inline constexpr const char* SAVE_CHANGED_TEXT =
+    "The save file was changed by another copy of Tillgrove while this one was running. This "
+    "copy no longer saves, so that it cannot write over that progress.";
+
 // The fixed text that follows the record line (its leading line break included).
 extern const std::string_view SAVE_TRAILER;
 
