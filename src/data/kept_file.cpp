@@ -103,7 +103,21 @@ bool KeptFile::keepAside(Platform& files, std::string* keptAs) {
     return true;
 }
 
+bool KeptFile::changedOnDisk(Platform& files) const {
+    if (!understood_) return false;
+    const StoredFile now = files.readStoredFile(path_, maxBytes_);
+    return now.state != StoredFile::State::Missing &&
+           (now.state != StoredFile::State::Read || now.contents != *understood_);
+}
+
 bool KeptFile::write(Platform& files, const std::string& text, std::string* error) {
+    if (state_ == State::Understood && changedOnDisk(files)) {
+        // Not the file the game knows: whoever wrote it keeps it, aside.
+        files.log("The " + what_ + " " + path_ +
+                  " has changed since the game read it; it is kept aside before it is replaced");
+        state_ = State::Unusable;
+        understood_.reset();
+    }
     if (!keepAside(files)) {
         if (error != nullptr) *error = "the unreadable " + what_ + " could not be kept aside";
         return false;

@@ -37,8 +37,12 @@ public:
     // unopened. True when the path may be written now; `keptAs` hears where
     // it went.
     bool keepAside(Platform& files, std::string* keptAs = nullptr);
+    // Whether what stands at the path is no longer what the game read or
+    // wrote there last (something else has written it since).
+    bool changedOnDisk(Platform& files) const;
     // Replaces the file with `text`, keeping aside first what may not be
-    // replaced. False, with why in *error, when nothing was written.
+    // replaced, a file changed since the game read it included. False, with
+    // why in *error, when nothing was written.
     bool write(Platform& files, const std::string& text, std::string* error);
 
     // The text on disk, when the game read and understood it or wrote it.

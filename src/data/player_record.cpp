@@ -604,10 +604,8 @@ bool PlayerRecord::save(Platform& platform) {
         // Only another copy of the game (one the lock did not keep out: a
         // second mount, a lock file deleted while both ran) changes the save
         // under this one. Its progress is not written over.
-        const StoredFile now = platform.readStoredFile(path, MAX_SAVE_BYTES);
-        const bool changed = now.state != StoredFile::State::Missing &&
-                             (!save.understood() || now.state != StoredFile::State::Read ||
-                              now.contents != *save.understood());
+        const bool changed =
+            save.understood() ? save.changedOnDisk(platform) : platform.fileExists(path);
         if (changed) {
             savesRefused_ = "the save file was changed by another copy of Tillgrove";
             platform.log("Not saving: " + path +
