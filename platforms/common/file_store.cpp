@@ -235,9 +235,11 @@ bool moveAsideFile(const std::string& from, const std::string& to, std::string* 
         return true;
     }
     // A directory has no second name, nor (where links are protected) a
-    // file of another owner: those are renamed, still never over `to`.
+    // file of another owner, nor anything on a file system without hard
+    // links (a browser's): those are renamed, still never over `to`.
     const int code = errno;
-    if (code != EPERM && code != EACCES && code != ENOTSUP && code != EOPNOTSUPP) {
+    if (code != EPERM && code != EACCES && code != ENOTSUP && code != EOPNOTSUPP &&
+        code != EMLINK && code != ENOSYS) {
         setError(error, "cannot keep", from + " as " + to, code);
         return false;
     }

@@ -166,7 +166,9 @@ int createWhole(const std::string& path, const std::string& text) {
     if (const int code = writeTo(scratch); code != 0) return code;
     const int linked = ::link(scratch.c_str(), path.c_str()) == 0 ? 0 : errno;
     ::unlink(scratch.c_str());
-    if (linked == EPERM || linked == ENOTSUP || linked == EOPNOTSUPP) return writeTo(path);
+    if (linked == EPERM || linked == ENOTSUP || linked == EOPNOTSUPP || linked == EMLINK ||
+        linked == ENOSYS)
+        return writeTo(path);
     return linked;
 }
 
