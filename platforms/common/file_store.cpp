@@ -29,15 +29,6 @@ std::string parentDirectory(const std::string& path) {
 #define O_NOFOLLOW 0
 #endif
 
-std::string kindOf(mode_t mode) {
-    if (S_ISLNK(mode)) return "a symbolic link";
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
-}
-
 void flushDirectoryOf(const std::string& path) {
     int dir = ::open(parentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -118,9 +109,9 @@ StoredFile openAndRead(const std::string& path, int flags, std::size_t maxBytes,
         return fail(std::strerror(errno));
     }
     // What was opened may not be what was looked at.
-    struct stat info;
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const std::string why = "it is " + kindOf(info.st_mode);
+        const std::string why = "it is " + kindOfFile(info.st_mode);
         ::close(fd);
         return fail(why);
     }
@@ -143,10 +134,20 @@ StoredFile readStoredFile(const std::string& path, std::size_t maxBytes, int fai
     if (!S_ISREG(info.st_mode)) {
         StoredFile file;
         file.state = StoredFile::State::Failed;
-        file.why = "it is " + kindOf(info.st_mode);
+        file.why = "it is " + kindOfFile(info.st_mode);
         return file;
     }
     return openAndRead(path, O_NOFOLLOW, maxBytes, failure);
+}
+
+std::string kindOfFile(unsigned mode) {
+    const mode_t m = static_cast<mode_t>(mode);
+    if (S_ISLNK(m)) return "a symbolic link";
+    if (S_ISDIR(m)) return "a directory";
+    if (S_ISFIFO(m)) return "a FIFO";
+    if (S_ISSOCK(m)) return "a socket";
+    if (S_ISCHR(m) || S_ISBLK(m)) return "a device";
+    return "not a regular file";
 }
 
 bool pathExists(const std::string& path) {

@@ -14,6 +14,8 @@ namespace tg {
 bool pathExists(const std::string& path);
 // Anything standing at the path itself, a dangling symlink too (storage).
 bool entryExists(const std::string& path);
+// What a stat mode says stands somewhere, for a log line: "a FIFO", "a directory".
+std::string kindOfFile(unsigned mode);
 
 // The most any file the game only reads (an asset, a test's fixture) may
 // hold; the pack's biggest file is a small fraction of it.

@@ -25,14 +25,6 @@ int systemFlock(int fd, int operation) {
     return ::flock(fd, operation);
 }
 
-std::string kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
-}
-
 // The lock file, opened read-only where it exists (a lock needs no more, and
 // a lock file of another owner stays usable), never through a link and never
 // waiting on it; made when missing. -1 with the reason otherwise.
@@ -50,9 +42,9 @@ int openLockFile(const std::string& path, bool writable, std::string* why) {
                                  : "cannot open " + path + ": " + std::strerror(code);
             return -1;
         }
-        struct stat info;
+        struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            *why = path + " is " + kindOf(info.st_mode);
+            *why = path + " is " + kindOfFile(info.st_mode);
             ::close(fd);
             return -1;
         }

@@ -5,6 +5,7 @@
 // aborts is a failed test instead of a lost one, and the child may give up
 // root. What the child writes to `out` comes back to the parent.
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +22,17 @@ struct ChildRun {
     std::string out;
     long peakKilobytes = 0;  // the child's largest resident size
 };
+
+// The user the storage tests run the game as when they are root: root
+// reads a file of any mode, an ordinary user does not.
+inline constexpr uid_t NOBODY = 65534;
+
+// Gives up root for `uid` (its group the same number) in this process; true
+// when it is that user now, or already was.
+inline bool becomeUser(uid_t uid) {
+    if (::getuid() == uid) return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
+}
 
 // The watchdog only catches a hang; a working start takes a small fraction of it.
 inline constexpr unsigned CHILD_WATCHDOG_SECONDS = 60;

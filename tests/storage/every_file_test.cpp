@@ -4,7 +4,6 @@
 // desktop host makes it, returns without hanging or growing, writes over
 // nothing it could not read, and tells the player where the game must.
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -35,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 inline constexpr double CLOCK = 1700000000;  // seconds
-inline constexpr uid_t NOBODY = 65534;
 // The start must stay well below this, whatever it finds.
 inline constexpr long MAX_START_KILOBYTES = 64 * 1024;
 const std::string SERVER = "http://127.0.0.1:9";
@@ -301,9 +299,7 @@ TEST_P(EveryFile, StartReturnsWritesOverNothingAndTellsWhereItMust) {
 
     const Dirs dirs{storage.path(), old.path()};
     ChildRun run = runInChild([&](std::string& out) {
-        if (asRoot &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
-            return 90;
+        if (asRoot && !becomeUser(NOBODY)) return 90;
         return startAndWriteEverything(dirs, out);
     });
     ASSERT_TRUE(run.exited) << "the start hung or crashed: signal " << run.status;

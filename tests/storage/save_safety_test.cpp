@@ -1,7 +1,6 @@
 // A save the game cannot read is never destroyed, a damaged one costs one
 // step of progress, and the player is told whenever progress is not kept.
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -35,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 inline constexpr double CLOCK = 1700000000;  // seconds
-inline constexpr uid_t NOBODY = 65534;
 
 // 285 points and Big Yeller: the progress that must survive.
 const std::string GOOD_SAVE =
@@ -141,9 +139,7 @@ TEST(UnreadableSave, FileOfMode000ReadByAnOrdinaryUserIsLeftUntouched) {
     }();
 
     ChildRun run = runInChild([&](std::string& out) {
-        if (::getuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
-            return 90;
+        if (::getuid() == 0 && !becomeUser(NOBODY)) return 90;
         return startAndReport(storage.path(), out);
     });
     ASSERT_TRUE(run.exited) << "the start was ended by signal " << run.status;
@@ -388,9 +384,7 @@ double moneyIn(const std::string& path) {
 // save moments, reporting as startAndReport does.
 ChildRun startAsOrdinaryUser(const std::string& dir) {
     return runInChild([&](std::string& out) {
-        if (::getuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
-            return 90;
+        if (::getuid() == 0 && !becomeUser(NOBODY)) return 90;
         HeadlessPlatform platform(dir);
         platform.setClock(CLOCK);
         std::unique_ptr<Game> game = startGame(platform);

@@ -3,7 +3,6 @@
 // (made by the game, left by root for an ordinary user, a symlink).
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "common/file_store.h"
 #include "common/storage_lock.h"
 #include "data/player_record.h"
@@ -26,8 +26,6 @@
 
 namespace tg {
 namespace {
-
-inline constexpr uid_t NOBODY = 65534;
 
 const std::string SAVE =
     "carinventory={['Money']=285,['SelectedCar']=\"Big Yeller\",['Cars']={['Big Yeller']={}},"
@@ -43,9 +41,7 @@ pid_t startCopy(const std::string& storage, int scriptFd, const std::string& out
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(out, 2);
-        if (uid != ::getuid() &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
-            ::_exit(126);
+        if (!becomeUser(uid)) ::_exit(126);
         ::execl(TILLGROVE_BINARY, TILLGROVE_BINARY, "--headless", "--script", "-", "--storage",
                 storage.c_str(), "--clock", "1700000000", static_cast<char*>(nullptr));
         ::_exit(127);
