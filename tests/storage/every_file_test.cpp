@@ -34,8 +34,19 @@ namespace {
 namespace fs = std::filesystem;
 
 inline constexpr double CLOCK = 1700000000;  // seconds
-// The start must stay well below this, whatever it finds.
+// The start must stay well below this, whatever it finds. A sanitizer's
+// shadow memory comes on top of it there; a read without a bound would still
+// be gigabytes.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TG_ADDRESS_SANITIZER)
+inline constexpr long MAX_START_KILOBYTES = 512 * 1024;
+#else
 inline constexpr long MAX_START_KILOBYTES = 64 * 1024;
+#endif
 const std::string SERVER = "http://127.0.0.1:9";
 
 const std::string GOOD_SAVE =
