@@ -484,6 +484,21 @@ async function main() {
     const stray = await Promise.all(['CMakeCache.txt', '../CMakeCache.txt', 'icons/', '%2e%2e/CMakeCache.txt', 'index.html.br']
       .map(async (name) => [name, (await request(`${server.url}${name}`)).status]));
     check(stray.every(([, status]) => status === 404), `nothing but the site is served (${stray.map(([n, c]) => `${n} ${c}`).join(', ')})`);
+    // HTTP/1.1 with keep-alive: a page's files come over one connection.
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    const sockets = [];
+    for (const name of ['index.html', 'sw.js', wasmName]) {
+      await new Promise((resolve, reject) => {
+        http.get(`${server.url}${name}`, { agent }, (res) => {
+          sockets.push([res.socket, res.httpVersion, res.headers.connection]);
+          res.resume();
+          res.on('end', resolve);
+        }).on('error', reject);
+      });
+    }
+    agent.destroy();
+    check(sockets.every(([socket, version, connection]) => socket === sockets[0][0] && version === '1.1' && connection !== 'close'),
+      `serve.py speaks HTTP/1.1 and keeps the connection for the next file (${sockets.map(([, v, c]) => `${v} ${c || 'keep-alive'}`).join(', ')})`);
 
     // --- the LAN server's HTTPS, with site data blocked -------------------------------
     // The certificate is accepted as a player accepts it once on a phone. The
