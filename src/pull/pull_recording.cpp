@@ -1,5 +1,6 @@
 #include "pull/pull_recording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -198,8 +199,12 @@ PullSetup captureSetup(const PlayerRecord& record) {
                 setup.service.push_back({category.key.text, item.key.text, item.value.asNumber()});
         }
     }
+    // The ratios as the pull's assembly uses them: one a gear, any more left out.
     const Value& gears = car->get(GEARS_KEY);
-    for (std::size_t i = 1; i <= gears.length(); ++i)
+    const TractorItem* tractor = catalogue().tractor(setup.tractor);
+    std::size_t used = gears.length();
+    if (tractor != nullptr) used = std::min(used, static_cast<std::size_t>(tractor->gears));
+    for (std::size_t i = 1; i <= used; ++i)
         setup.gears.push_back(gears.get(static_cast<double>(i)).asNumber());
     return setup;
 }
@@ -279,9 +284,10 @@ std::string encodeSubmission(const PullSubmission& s) {
         ",\"throttleSet\":" + encodeIndices(in.throttleSet) +
         ",\"clutchSet\":" + encodeIndices(in.clutchSet) +
         ",\"nitrous\":" + encodeIndices(in.nitrousPressed) + "}";
-    return "{\"ticket\":" + jsonString(s.ticket) + ",\"board\":" + std::to_string(s.board) +
-           ",\"distance\":" + jsonNumber(s.distance) + ",\"setup\":" + setup +
-           ",\"inputs\":" + inputs + ",\"version\":" + std::to_string(s.version) + "}";
+    return "{\"ticket\":" + jsonString(s.ticket) + ",\"seed\":" + std::to_string(s.seed) +
+           ",\"board\":" + std::to_string(s.board) + ",\"distance\":" + jsonNumber(s.distance) +
+           ",\"award\":" + jsonNumber(s.award) + ",\"setup\":" + setup + ",\"inputs\":" + inputs +
+           ",\"version\":" + std::to_string(s.version) + "}";
 }
 
 bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& error) {
@@ -315,6 +321,21 @@ bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& e
         return false;
     }
     s.distance = root->get("distance").asNumber();
+    // Seed and award came later; a pull queued before them has neither.
+    if (const Value* seed = root->find("seed")) {
+        if (!isWholeNumber(*seed, 0, 4294967295.0)) {
+            error = "the seed is not a 32-bit whole number";
+            return false;
+        }
+        s.seed = static_cast<std::uint32_t>(seed->asNumber());
+    }
+    if (const Value* award = root->find("award")) {
+        if (!award->isNumber()) {
+            error = "the award is not a number";
+            return false;
+        }
+        s.award = award->asNumber();
+    }
     const Value* setup = root->find("setup");
     const Value* inputs = root->find("inputs");
     if (setup == nullptr || !setup->isTable() || inputs == nullptr || !inputs->isTable()) {

@@ -50,8 +50,10 @@ struct PullInputs {
 
 struct PullSubmission {
     std::string ticket;
+    std::uint32_t seed = 0;  // what the ticket gave (a device's own ticket has no other record)
     int board = 0;
     double distance = 0;  // feet, the pull's greatest distance
+    double award = 0;     // points the pull paid
     PullSetup setup;
     PullInputs inputs;
     int version = PULL_SUBMISSION_VERSION;

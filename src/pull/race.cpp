@@ -5,6 +5,7 @@
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
+#include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "pull/track_scene.h"
@@ -46,13 +47,15 @@ void Race::showAfterLoaded() {
     endRun();
     platform.setGlobalLightEnabled(true);
 
-    PlayerRecord& record = ctx_.record;
-    record.root.set("races", record.root.get("races").asNumber(0) + 1);
-
     createControls();
 
-    record.addBuiltins();
+    setUpPull(ctx_.record);
     beginRankedPull();
+    // The pull's start is a step of the career: it burns fuel and oil below.
+    ctx_.controller.careerStep(
+        CareerAction{.kind = CAREER_PULL_START,
+                     .ticket = run_.ticket ? run_.ticket->ticket : std::string(),
+                     .event = !ctx_.controller.pullEntry().quick});
     run_.car = std::make_unique<Car>(playersCar(ctx_, trackDistance));
     Car& car = *run_.car;
     car.trackDistanceScale = trackDistanceScale;

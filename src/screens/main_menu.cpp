@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/asset_registry.h"
+#include "data/career_action.h"
 #include "data/player_record.h"
 #include "screens/navigation_row.h"
 #include "ui/dialogs.h"
@@ -79,11 +80,12 @@ void MainMenu::show() {
 
     if (ctx_.settings.pointGiftAvailable) {
         ctx_.settings.pointGiftAvailable = false;
-        ctx_.record.addMoney(GIFT_POINTS);
-        ctx_.record.root.set("lastGiftTime", ctx_.nowSeconds());
-        ctx_.platform.messageBox("Gift",
-                                 "5 points have been added to your account.  Thanks for playing!");
-        saveGame(ctx_);
+        if (!claimGift(ctx_.record, ctx_.nowSeconds())) {
+            ctx_.controller.careerStep(CareerAction{.kind = CAREER_GIFT});
+            ctx_.platform.messageBox(
+                "Gift", "5 points have been added to your account.  Thanks for playing!");
+            saveGame(ctx_);
+        }
     }
 }
 
@@ -228,8 +230,9 @@ void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, dou
 void MainMenu::facebookReleased() {
     ctx_.platform.sendHostCommand("openURL " + ctx_.settings.promotions.promotedPageAddress);
     removePromoControls();
-    ctx_.record.addMoney(FACEBOOK_POINTS);
-    ctx_.record.setFlag("likedOnFacebook", true);
+    if (!takePromotion(ctx_.record, FACEBOOK_PROMOTION))
+        ctx_.controller.careerStep(
+            CareerAction{.kind = CAREER_PROMOTION, .item = FACEBOOK_PROMOTION});
     saveGame(ctx_);
     ctx_.platform.messageBox("Thanks!", "100 points have been added to your account.");
 }
@@ -237,7 +240,9 @@ void MainMenu::facebookReleased() {
 void MainMenu::zanderpopReleased() {
     ctx_.platform.sendHostCommand("openApp " + ctx_.settings.promotions.promotedAppId);
     removePromoControls();
-    ctx_.record.setFlag("zanderpopDownloaded", true);
+    if (!takePromotion(ctx_.record, ZANDERPOP_PROMOTION))
+        ctx_.controller.careerStep(
+            CareerAction{.kind = CAREER_PROMOTION, .item = ZANDERPOP_PROMOTION});
     saveGame(ctx_);
 }
 
