@@ -235,16 +235,16 @@ void applySetup(const PullSetup& setup, PlayerRecord& record) {
     record.setSelectedCar(setup.tractor);
 }
 
-std::string encodeSubmission(const PullSubmission& s) {
+std::string encodeSetup(const PullSetup& setup) {
     std::string parts = "{";
-    for (std::size_t i = 0; i < s.setup.parts.size(); ++i) {
+    for (std::size_t i = 0; i < setup.parts.size(); ++i) {
         if (i > 0) parts += ",";
-        parts += jsonString(s.setup.parts[i].first) + ":" + jsonString(s.setup.parts[i].second);
+        parts += jsonString(setup.parts[i].first) + ":" + jsonString(setup.parts[i].second);
     }
     parts += "}";
     // Levels grouped by category, in the order they come.
     std::vector<std::string> categories;
-    for (const PullServiceLevel& level : s.setup.service) {
+    for (const PullServiceLevel& level : setup.service) {
         bool seen = false;
         for (const std::string& c : categories) seen = seen || c == level.category;
         if (!seen) categories.push_back(level.category);
@@ -254,7 +254,7 @@ std::string encodeSubmission(const PullSubmission& s) {
         if (c > 0) service += ",";
         service += jsonString(categories[c]) + ":{";
         bool first = true;
-        for (const PullServiceLevel& level : s.setup.service) {
+        for (const PullServiceLevel& level : setup.service) {
             if (level.category != categories[c]) continue;
             if (!first) service += ",";
             first = false;
@@ -263,18 +263,34 @@ std::string encodeSubmission(const PullSubmission& s) {
         service += "}";
     }
     service += "}";
-    std::string setup = "{\"tractor\":" + jsonString(s.setup.tractor) + ",\"parts\":" + parts +
-                        ",\"service\":" + service;
-    if (s.setup.nitrous) setup += ",\"nitrous\":" + jsonNumber(*s.setup.nitrous);
-    if (!s.setup.gears.empty()) {
-        setup += ",\"gears\":[";
-        for (std::size_t i = 0; i < s.setup.gears.size(); ++i) {
-            if (i > 0) setup += ",";
-            setup += jsonNumber(s.setup.gears[i]);
+    std::string out = "{\"tractor\":" + jsonString(setup.tractor) + ",\"parts\":" + parts +
+                      ",\"service\":" + service;
+    if (setup.nitrous) out += ",\"nitrous\":" + jsonNumber(*setup.nitrous);
+    if (!setup.gears.empty()) {
+        out += ",\"gears\":[";
+        for (std::size_t i = 0; i < setup.gears.size(); ++i) {
+            if (i > 0) out += ",";
+            out += jsonNumber(setup.gears[i]);
         }
-        setup += "]";
+        out += "]";
     }
-    setup += "}";
+    return out + "}";
+}
+
+bool decodeSetupText(std::string_view text, PullSetup& out, std::string& error) {
+    std::optional<Value> v = parseJson(text, error);
+    if (!v || !v->isTable()) {
+        error = "the set-up is not a JSON object";
+        return false;
+    }
+    PullSetup setup;
+    if (!decodeSetup(*v, setup, error)) return false;
+    out = std::move(setup);
+    return true;
+}
+
+std::string encodeSubmission(const PullSubmission& s) {
+    const std::string setup = encodeSetup(s.setup);
     const PullInputs& in = s.inputs;
     const std::string inputs =
         "{\"updates\":" + std::to_string(in.size()) +

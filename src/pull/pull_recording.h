@@ -66,6 +66,9 @@ void applySetup(const PullSetup& setup, PlayerRecord& record);
 
 // One line of JSON (no line break); numbers read back exactly.
 std::string encodeSubmission(const PullSubmission& submission);
+// The set-up alone, as the submission writes it.
+std::string encodeSetup(const PullSetup& setup);
+bool decodeSetupText(std::string_view text, PullSetup& out, std::string& error);
 // False (with a reason) on anything but a well-formed submission.
 bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& error);
 

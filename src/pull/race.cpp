@@ -327,18 +327,12 @@ void Race::enterReplay() {
 void Race::checkAchievements() {
     // A jumped start earns nothing: no achievement, no place on the board.
     if (run_.result == RACE_RESULT_BAD_START) return;
-    PlayerRecord& record = ctx_.record;
     const double maxDistance = run_.car->maxDistance;
-    const std::string tractor = selectedTractorName();
-    bool unlocked = false;
-    for (const PullAchievement& a : PULL_ACHIEVEMENTS) {
-        if (maxDistance < a.feet) continue;
-        if (a.tractor != nullptr && tractor != a.tractor) continue;
-        if (record.flag(a.flag)) continue;
-        record.setFlag(a.flag, true);
-        ctx_.platform.sendHostCommand(std::string("unlockAchievement ") + a.id);
-        unlocked = true;
-    }
+    const std::vector<const PullAchievement*> earned =
+        markAchievements(ctx_.record, maxDistance, selectedTractorName());
+    for (const PullAchievement* a : earned)
+        ctx_.platform.sendHostCommand(std::string("unlockAchievement ") + a->id);
+    const bool unlocked = !earned.empty();
     // A flag stands for an achievement sent: it is kept as soon as it is
     // set, not at some later save the app may never reach.
     if (unlocked) saveGame(ctx_);
