@@ -212,7 +212,9 @@ Answer CareerService::takeStep(const CareerPlayer& player, const std::string& bo
         Refusal refused;
         PullStartRow start;
         if (action.kind == CAREER_PULL_START) {
-            if (action.event && row.entry.empty()) {
+            if (record.getActiveCarUpgrades() == nullptr) {
+                refused = "no tractor is selected for the pull";
+            } else if (action.event && row.entry.empty()) {
                 refused = "the event of this pull was not entered in the career";
             } else {
                 // As the pull screen sets up: the set-up is taken after the
