@@ -93,6 +93,10 @@ struct Effects : NativeEffects {
                  std::function<void(std::optional<std::string>)> done) override {
         done(std::string("Desk Ada"));
     }
+    void askChoice(const std::string&, const std::string&, const std::vector<std::string>&,
+                   std::function<void(std::optional<std::size_t>)> done) override {
+        done(0);  // a new career
+    }
 };
 
 TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
