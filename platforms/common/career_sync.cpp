@@ -79,7 +79,8 @@ void OnlineClient::loadQueue() {
 void OnlineClient::saveQueue() {
     std::string text;
     for (const Queued& q : queue_)
-        text += (q.isPull() ? std::string() : std::string(STEP_LINE) + q.entry + " ") + q.json + "\n";
+        text +=
+            (q.isPull() ? std::string() : std::string(STEP_LINE) + q.entry + " ") + q.json + "\n";
     std::string error;
     if (!storage_.write(path(ONLINE_QUEUE_FILE), text, &error))
         log_("Could not keep what waits to be sent (" + error +
@@ -183,72 +184,71 @@ void OnlineClient::sendHead() {
     const Queued head = queue_.front();
     sending_ = head.id;
     const std::string base = synced_ ? "base=" + std::to_string(*synced_) : "";
-    const std::string target = head.isPull()
-                                   ? "/v1/pulls" + (base.empty() ? "" : "?" + base)
-                                   : "/v1/career/actions?id=" + head.entry + "&" + base;
-    transport_.send(HttpRequest{"POST", target, head.json, authorization()}, [this, head](
-                                                                                 const HttpReply&
-                                                                                     reply) {
-        sending_.reset();
-        const std::optional<Value> v = answerObject(reply.body);
-        const std::string what = describeEntry(head.json, head.isPull());
-        if (reply.status >= 200 && reply.status < 300) {
-            sendFailures_ = 0;
-            const std::optional<double> version = numberField(v, "version");
-            const std::optional<double> previous = numberField(v, "previous");
-            // In step with the server while each step lands on the version
-            // this device's record stood on; else another device (or the
-            // offer wall) took a step in between.
-            if (!stale_ && synced_ && previous && static_cast<double>(*synced_) == *previous &&
-                version) {
-                synced_ = static_cast<std::int64_t>(*version);
-                saveIdentity();
-            } else if (previous && (!synced_ || static_cast<double>(*synced_) != *previous)) {
+    const std::string target = head.isPull() ? "/v1/pulls" + (base.empty() ? "" : "?" + base)
+                                             : "/v1/career/actions?id=" + head.entry + "&" + base;
+    transport_.send(
+        HttpRequest{"POST", target, head.json, authorization()},
+        [this, head](const HttpReply& reply) {
+            sending_.reset();
+            const std::optional<Value> v = answerObject(reply.body);
+            const std::string what = describeEntry(head.json, head.isPull());
+            if (reply.status >= 200 && reply.status < 300) {
+                sendFailures_ = 0;
+                const std::optional<double> version = numberField(v, "version");
+                const std::optional<double> previous = numberField(v, "previous");
+                // In step with the server while each step lands on the version
+                // this device's record stood on; else another device (or the
+                // offer wall) took a step in between.
+                if (!stale_ && synced_ && previous && static_cast<double>(*synced_) == *previous &&
+                    version) {
+                    synced_ = static_cast<std::int64_t>(*version);
+                    saveIdentity();
+                } else if (previous && (!synced_ || static_cast<double>(*synced_) != *previous)) {
+                    stale_ = true;
+                    nextRefresh_ = 0;
+                }
+                if (head.isPull()) {
+                    const std::optional<double> rank = numberField(v, "rank");
+                    char text[128];
+                    if (rank)
+                        std::snprintf(text, sizeof text,
+                                      "A ranked pull was accepted: board %.0f, rank %.0f",
+                                      numberField(v, "board").value_or(-1), *rank);
+                    else
+                        std::snprintf(text, sizeof text, "A pull was counted for the career");
+                    log_(text);
+                }
+                dropQueued(head.id);
+            } else if (reply.status == 401) {
+                // Signed out (its token revoked) or unknown: nothing more is sent,
+                // and nothing waiting is lost, until it signs in again.
+                signedOut_ = true;
+                log_("The server does not know this device (" + replyReason(reply) +
+                     "); what waits is kept");
+            } else if (reply.status == 409 && stringField(v, "record")) {
+                // The career went another way: this step is undone here, and the
+                // server's record is taken once the rest has been sent.
+                sendFailures_ = 0;
+                undone_.push_back(what + " (" + replyReason(reply) + ")");
                 stale_ = true;
                 nextRefresh_ = 0;
+                log_("The server refused " + what + ": " + replyReason(reply));
+                dropQueued(head.id);
+            } else if (refusedForGood(reply.status)) {
+                // Sending it again gets the same answer.
+                sendFailures_ = 0;
+                drop(what + ": " + replyReason(reply) + " (" + std::to_string(reply.status) + ")");
+                dropQueued(head.id);
+            } else {
+                ++sendFailures_;
+                const double wait = retryDelaySeconds(sendFailures_);
+                sendRetryAt_ = clock_() + wait;
+                char text[64];
+                std::snprintf(text, sizeof text, "; trying again in %.0f s", wait);
+                log_("Could not send " + what + " (" + replyReason(reply) + ")" + text);
             }
-            if (head.isPull()) {
-                const std::optional<double> rank = numberField(v, "rank");
-                char text[128];
-                if (rank)
-                    std::snprintf(text, sizeof text,
-                                  "A ranked pull was accepted: board %.0f, rank %.0f",
-                                  numberField(v, "board").value_or(-1), *rank);
-                else
-                    std::snprintf(text, sizeof text, "A pull was counted for the career");
-                log_(text);
-            }
-            dropQueued(head.id);
-        } else if (reply.status == 401) {
-            // Signed out (its token revoked) or unknown: nothing more is sent,
-            // and nothing waiting is lost, until it signs in again.
-            signedOut_ = true;
-            log_("The server does not know this device (" + replyReason(reply) +
-                 "); what waits is kept");
-        } else if (reply.status == 409 && stringField(v, "record")) {
-            // The career went another way: this step is undone here, and the
-            // server's record is taken once the rest has been sent.
-            sendFailures_ = 0;
-            undone_.push_back(what + " (" + replyReason(reply) + ")");
-            stale_ = true;
-            nextRefresh_ = 0;
-            log_("The server refused " + what + ": " + replyReason(reply));
-            dropQueued(head.id);
-        } else if (refusedForGood(reply.status)) {
-            // Sending it again gets the same answer.
-            sendFailures_ = 0;
-            drop(what + ": " + replyReason(reply) + " (" + std::to_string(reply.status) + ")");
-            dropQueued(head.id);
-        } else {
-            ++sendFailures_;
-            const double wait = retryDelaySeconds(sendFailures_);
-            sendRetryAt_ = clock_() + wait;
-            char text[64];
-            std::snprintf(text, sizeof text, "; trying again in %.0f s", wait);
-            log_("Could not send " + what + " (" + replyReason(reply) + ")" + text);
-        }
-        kick();
-    });
+            kick();
+        });
 }
 
 // --- the career as the server keeps it --------------------------------------------------
@@ -258,40 +258,40 @@ void OnlineClient::refresh() {
     const std::string target =
         "/v1/career" + (synced_ ? "?since=" + std::to_string(*synced_) : std::string());
     const std::string player = player_;
-    transport_.send(HttpRequest{"GET", target, "", authorization()}, [this,
-                                                                      player](const HttpReply& reply) {
-        refreshing_ = false;
-        if (player != player_) return;  // asked for another identity
-        const std::optional<Value> v = answerObject(reply.body);
-        if (reply.status == 401) {
-            signedOut_ = true;
-            log_("The server does not know this device (" + replyReason(reply) + ")");
-            return;
-        }
-        const std::optional<double> version = numberField(v, "version");
-        if (reply.status != 200 || !version) {
-            ++refreshFailures_;
-            nextRefresh_ = clock_() + retryDelaySeconds(refreshFailures_);
-            if (refreshFailures_ == 1)
-                log_("Could not look at the online career (" + replyReason(reply) + ")");
-            return;
-        }
-        refreshFailures_ = 0;
-        nextRefresh_ = clock_() + CAREER_REFRESH_SECONDS;
-        const bool changed = !synced_ || static_cast<double>(*synced_) != *version;
-        if (!changed) {
-            stale_ = false;
-            undone_.clear();
-            return;
-        }
-        // Taken only with nothing waiting: what waits is this device's own
-        // play, which the server's record does not hold yet.
-        if (!queue_.empty() || sending_) {
-            stale_ = true;
-            return;
-        }
-        takeCareer(*v);
-    });
+    transport_.send(
+        HttpRequest{"GET", target, "", authorization()}, [this, player](const HttpReply& reply) {
+            refreshing_ = false;
+            if (player != player_) return;  // asked for another identity
+            const std::optional<Value> v = answerObject(reply.body);
+            if (reply.status == 401) {
+                signedOut_ = true;
+                log_("The server does not know this device (" + replyReason(reply) + ")");
+                return;
+            }
+            const std::optional<double> version = numberField(v, "version");
+            if (reply.status != 200 || !version) {
+                ++refreshFailures_;
+                nextRefresh_ = clock_() + retryDelaySeconds(refreshFailures_);
+                if (refreshFailures_ == 1)
+                    log_("Could not look at the online career (" + replyReason(reply) + ")");
+                return;
+            }
+            refreshFailures_ = 0;
+            nextRefresh_ = clock_() + CAREER_REFRESH_SECONDS;
+            const bool changed = !synced_ || static_cast<double>(*synced_) != *version;
+            if (!changed) {
+                stale_ = false;
+                undone_.clear();
+                return;
+            }
+            // Taken only with nothing waiting: what waits is this device's own
+            // play, which the server's record does not hold yet.
+            if (!queue_.empty() || sending_) {
+                stale_ = true;
+                return;
+            }
+            takeCareer(*v);
+        });
 }
 
 void OnlineClient::takeCareer(const Value& answer) {

@@ -111,28 +111,27 @@ void NativeSide::askCode(const std::string& problem) {
         (problem.empty() ? "" : problem + " ") +
         "On your other device open Leaderboards, choose \"Play on another device\", and type "
         "the code it shows here:";
-    effects_.askText(
-        "Continue a career", prompt, 16, [this](std::optional<std::string> code) {
-            if (!code) {
+    effects_.askText("Continue a career", prompt, 16, [this](std::optional<std::string> code) {
+        if (!code) {
+            boardsAsked_ = false;
+            showLocalBoards("");
+            return;
+        }
+        online_->signIn(*code, [this](const std::string& error, bool codeRefused) {
+            if (error.empty()) {
                 boardsAsked_ = false;
-                showLocalBoards("");
+                effects_.toast("Signed in: your career comes from the server");
                 return;
             }
-            online_->signIn(*code, [this](const std::string& error, bool codeRefused) {
-                if (error.empty()) {
-                    boardsAsked_ = false;
-                    effects_.toast("Signed in: your career comes from the server");
-                    return;
-                }
-                if (codeRefused) {
-                    askCode("The code was not taken: " + error + ".");
-                    return;
-                }
-                boardsAsked_ = false;
-                effects_.log("Could not sign in: " + error);
-                showLocalBoards("Could not sign in: " + error);
-            });
+            if (codeRefused) {
+                askCode("The code was not taken: " + error + ".");
+                return;
+            }
+            boardsAsked_ = false;
+            effects_.log("Could not sign in: " + error);
+            showLocalBoards("Could not sign in: " + error);
         });
+    });
 }
 
 void NativeSide::showCareerPanel() {

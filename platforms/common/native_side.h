@@ -95,7 +95,7 @@ private:
     std::set<std::string> achievements_;
     std::map<std::string, std::string> replies_;
     OnlineClient* online_ = nullptr;
-    bool boardsAsked_ = false;   // a fetch or a question is under way
+    bool boardsAsked_ = false;    // a fetch or a question is under way
     bool careerOffered_ = false;  // the choice was put this run
 };
 

@@ -128,7 +128,8 @@ public:
                 std::function<void(const std::string& error, bool codeRefused)> done);
     // A code for another device of this player: `done` hears it ("XXXX-XXXX")
     // or "" and the reason.
-    void requestSigninCode(std::function<void(const std::string& code, const std::string& error)> done);
+    void requestSigninCode(
+        std::function<void(const std::string& code, const std::string& error)> done);
     // Every board with the player's place; `done` hears them, or an empty
     // list and the reason.
     void fetchBoards(

@@ -21,7 +21,7 @@ inline constexpr double BOX_LINE = 34;         // layout units per line
 inline constexpr double BOX_TEXT_WIDTH = 580;  // layout units before a line wraps
 inline constexpr double BOX_CHOICE_STEP = 56;  // layout units from one choice to the next
 inline constexpr Color BOX_CHOICE{0.72, 0.74, 0.78, 1};
-inline constexpr double FPS_PERIOD = 0.5;      // seconds the counter averages over
+inline constexpr double FPS_PERIOD = 0.5;  // seconds the counter averages over
 
 // Splits text into lines that fit `width` pixels, at spaces where it can.
 std::vector<std::string> wrap(GlRenderer& r, const std::string& text, double width) {
@@ -268,7 +268,8 @@ RenderedPlatform::BoxLayout RenderedPlatform::layoutBox(const Box& box) {
         std::size_t start = 0;
         for (;;) {
             const std::size_t end = text.find('\n', start);
-            const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+            const std::string line =
+                text.substr(start, end == std::string::npos ? end : end - start);
             for (const std::string& part : wrap(renderer_, line, BOX_TEXT_WIDTH * s))
                 out.lines.push_back(part);
             if (end == std::string::npos) break;

@@ -266,7 +266,8 @@ void DesktopPlatform::keyDown(int keycode, bool repeat) {
     if (choiceShown()) {
         if (keycode == SDLK_UP || keycode == SDLK_LEFT) moveChoice(-1);
         if (keycode == SDLK_DOWN || keycode == SDLK_RIGHT || keycode == SDLK_TAB) moveChoice(1);
-        if (!repeat && (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER || keycode == SDLK_SPACE))
+        if (!repeat &&
+            (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER || keycode == SDLK_SPACE))
             finishChoice(choiceInFocus());
         if (!repeat && (keycode == SDLK_ESCAPE || keycode == SDLK_AC_BACK))
             finishChoice(std::nullopt);
