@@ -278,15 +278,18 @@ RenderedPlatform::BoxLayout RenderedPlatform::layoutBox(const Box& box) {
     }
     const std::size_t buttons = box.choices.empty() ? 1 : box.choices.size();
     const double lines = static_cast<double>(out.lines.size() + (box.entry ? 1 : 0));
+    // A button takes a finger on any screen: 44 points at the least.
+    const double buttonH = std::max(44 * s, 44 * pixelsPerPoint());
+    const double step = std::max(BOX_CHOICE_STEP * s, buttonH + 12 * s);
+    const double extra = buttonH - 44 * s + step * static_cast<double>(buttons - 1);
     out.width = std::min(BOX_WIDTH * s, w * 0.95);
-    out.height = (150 + BOX_LINE * lines + BOX_CHOICE_STEP * static_cast<double>(buttons - 1)) * s;
+    out.height = std::min((150 + BOX_LINE * lines) * s + extra, h * 0.98);
     out.left = (w - out.width) / 2;
     out.top = (h - out.height) / 2;
-    const double buttonH = 44 * s;
     for (std::size_t i = 0; i < buttons; ++i) {
-        const double bw = box.choices.empty() ? 120 * s : out.width - 80 * s;
-        const double top = out.top + out.height - buttonH - 16 * s -
-                           BOX_CHOICE_STEP * s * static_cast<double>(buttons - 1 - i);
+        const double bw = box.choices.empty() ? std::max(120 * s, 2 * buttonH) : out.width - 80 * s;
+        const double top =
+            out.top + out.height - buttonH - 16 * s - step * static_cast<double>(buttons - 1 - i);
         out.buttons.push_back({w / 2 - bw / 2, top, bw, buttonH});
     }
     return out;
