@@ -74,16 +74,22 @@ std::string urlEncoded(const std::string& text) {
 
 std::string displayNameProblem(const std::string& name) {
     if (name.empty()) return "A name needs at least one character.";
+    bool onlySpaces = true, plain = true;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) plain = false;
+        if (c != ' ') onlySpaces = false;
+    }
+    if (onlySpaces) return "A name cannot be only spaces.";
+    // Beyond plain letters the server decides: it reads a name in Unicode
+    // NFKC (a fullwidth letter is the letter), which the game cannot here.
+    if (!plain) return name.size() > 4 * MAX_NAME_LENGTH ? "A name is too long." : "";
     if (name.size() > MAX_NAME_LENGTH)
         return "A name has at most " + std::to_string(MAX_NAME_LENGTH) + " characters.";
-    bool onlySpaces = true;
     for (char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                         (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
         if (!ok) return "A name may have only letters, digits, spaces and the marks - _ and .";
-        if (c != ' ') onlySpaces = false;
     }
-    if (onlySpaces) return "A name cannot be only spaces.";
     return "";
 }
 

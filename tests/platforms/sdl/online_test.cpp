@@ -407,9 +407,17 @@ TEST(ServerAddressTest, TheOptionWinsOverTheSettingFile) {
 
 TEST(OnlineRulesTest, NamesAndBackOff) {
     const std::pair<const char*, bool> names[] = {
-        {"Ada", true},   {"J. Deere_2-b", true}, {"12345678901234567890", true},
-        {"", false},     {"   ", false},         {"123456789012345678901", false},
-        {"Ada!", false}, {"Åsa", false},         {"tab\there", false},
+        {"Ada", true},
+        {"J. Deere_2-b", true},
+        {"12345678901234567890", true},
+        {"", false},
+        {"   ", false},
+        {"123456789012345678901", false},
+        {"Ada!", false},
+        {"tab\there", false},
+        // Left to the server, which reads names in NFKC: a fullwidth A is an A.
+        {"\xef\xbc\xa1da", true},
+        {"Åsa", true},
     };
     for (const auto& [name, ok] : names) EXPECT_EQ(displayNameProblem(name).empty(), ok) << name;
     const double expected[] = {5, 10, 20, 40, 80, 160, 300, 300};
