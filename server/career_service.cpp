@@ -426,7 +426,8 @@ Answer CareerService::award(const std::string& body, const std::string& signatur
             return {404, errorBody("no player " + player->asString())};
         const CareerRow row = careerOf(player->asString());
         PlayerRecord record = recordOf(row);
-        record.addMoney(points->asNumber());
+        if (!record.addMoney(points->asNumber()))
+            return {422, errorBody("the career's balance is at the most a save keeps")};
         const CareerRow next{row.version + 1, serializeRecord(record.root).text, row.entry};
         if (!store_.replaceCareer(player->asString(), row.version, next, now)) continue;
         store_.logStep(

@@ -46,10 +46,11 @@ std::string describeEntry(const std::string& json, bool pull) {
 // --- the queue on disk ---------------------------------------------------------------
 
 void OnlineClient::loadQueue() {
-    std::optional<std::string> text = storage_.read(path(ONLINE_QUEUE_FILE));
-    if (!text) return;
-    std::istringstream in(*text);
+    const StoredFile file = queueFile_.read(storage_.files);
+    if (file.state != StoredFile::State::Read) return;
+    std::istringstream in(file.contents);
     std::string line;
+    bool damaged = false;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
         Queued q;
@@ -65,12 +66,15 @@ void OnlineClient::loadQueue() {
         if (!oneJsonLine(q.json) || q.json.size() > MAX_SUBMISSION_BYTES ||
             (!q.isPull() && !isToken(q.entry))) {
             log_("Dropped an unreadable line of " + path(ONLINE_QUEUE_FILE));
+            damaged = true;
             continue;
         }
         q.id = nextId_++;
         queuedBytes_ += line.size() + 1;
         queue_.push_back(std::move(q));
     }
+    // The next write holds only what was read: the rest is kept aside first.
+    if (damaged) queueFile_.damaged();
     if (!queue_.empty())
         log_(std::to_string(queue_.size()) +
              " career step(s) and pull(s) from an earlier run wait to be sent");
@@ -82,7 +86,7 @@ void OnlineClient::saveQueue() {
         text +=
             (q.isPull() ? std::string() : std::string(STEP_LINE) + q.entry + " ") + q.json + "\n";
     std::string error;
-    if (!storage_.write(path(ONLINE_QUEUE_FILE), text, &error))
+    if (!queueFile_.write(storage_.files, text, &error))
         log_("Could not keep what waits to be sent (" + error +
              "); it is sent from memory while the game runs");
 }
@@ -155,9 +159,9 @@ void OnlineClient::dropQueued(std::uint64_t id) {
 // --- what the server refused for good ------------------------------------------------
 
 void OnlineClient::loadDropped() {
-    std::optional<std::string> text = storage_.read(path(ONLINE_DROPPED_FILE));
-    if (!text) return;
-    std::istringstream in(*text);
+    const StoredFile file = droppedFile_.read(storage_.files);
+    if (file.state != StoredFile::State::Read) return;
+    std::istringstream in(file.contents);
     std::string line;
     while (std::getline(in, line))
         if (!line.empty()) dropped_.push_back(line.substr(0, 300));
@@ -174,7 +178,7 @@ void OnlineClient::drop(const std::string& reason) {
     std::string text;
     for (const std::string& l : dropped_) text += l + "\n";
     std::string error;
-    if (!storage_.write(path(ONLINE_DROPPED_FILE), text, &error))
+    if (!droppedFile_.write(storage_.files, text, &error))
         log_("Could not keep the list of what was not sent (" + error + ")");
 }
 

@@ -72,6 +72,29 @@ std::string urlEncoded(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> readServerSetting(Platform& files, const std::string& directory) {
+    const std::string path = directory + "/" + SERVER_SETTING_FILE;
+    StoredFile file = files.readStoredFile(path, MAX_SERVER_SETTING_BYTES);
+    if (file.state == StoredFile::State::Read) return std::move(file.contents);
+    if (file.state != StoredFile::State::Missing)
+        files.log("The server setting " + path + " is not read (" + file.why +
+                  "); no server is set by it");
+    return std::nullopt;
+}
+
+std::optional<ServerAddress> chooseServer(const std::string& option,
+                                          const std::optional<std::string>& settingFile,
+                                          std::string* why) {
+    std::string text = option;
+    if (text.empty() && settingFile) {
+        text = settingFile->substr(0, settingFile->find('\n'));
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    }
+    if (text.empty() || text == "off") return std::nullopt;
+    return parseServerAddress(text, why);
+}
+
 std::string displayNameProblem(const std::string& name) {
     if (name.empty()) return "A name needs at least one character.";
     bool onlySpaces = true, plain = true;
@@ -111,6 +134,12 @@ OnlineClient::OnlineClient(ServerAddress address, HttpTransport& transport, Onli
     : address_(std::move(address)),
       transport_(transport),
       storage_(std::move(storage)),
+      identityFile_(path(ONLINE_PLAYER_FILE), MAX_PLAYER_FILE_BYTES, "online player file",
+                    KeptFile::Access::Private),
+      queueFile_(path(ONLINE_QUEUE_FILE), MAX_QUEUE_FILE_BYTES,
+                 "file of steps and pulls waiting to be sent"),
+      droppedFile_(path(ONLINE_DROPPED_FILE), MAX_DROPPED_FILE_BYTES,
+                   "file of what the server did not count"),
       clock_(std::move(clockSeconds)),
       log_(std::move(log)) {}
 
@@ -124,9 +153,9 @@ void OnlineClient::start() {
 // --- identity ---------------------------------------------------------------------
 
 void OnlineClient::loadIdentity() {
-    std::optional<std::string> text = storage_.read(path(ONLINE_PLAYER_FILE));
-    if (!text) return;
-    std::istringstream in(*text);
+    const StoredFile file = identityFile_.read(storage_.files);
+    if (file.state != StoredFile::State::Read) return;
+    std::istringstream in(file.contents);
     std::string line, server, player, token, name, device, career;
     while (std::getline(in, line)) {
         const std::size_t space = line.find(' ');
@@ -148,7 +177,8 @@ void OnlineClient::loadIdentity() {
     }
     if (!isToken(player) || !isToken(token)) {
         log_("The online player file " + path(ONLINE_PLAYER_FILE) +
-             " is unreadable; a name is asked for again");
+             " is unreadable; it is kept aside, and a name is asked for again");
+        identityFile_.damaged();
         return;
     }
     player_ = player;
@@ -168,7 +198,7 @@ void OnlineClient::saveIdentity() {
     if (!device_.empty()) text += "device " + device_ + "\n";
     if (synced_) text += "career " + std::to_string(*synced_) + "\n";
     std::string error;
-    if (!storage_.write(path(ONLINE_PLAYER_FILE), text, &error))
+    if (!identityFile_.write(storage_.files, text, &error))
         log_("Could not keep the online player (" + error +
              "); this run is ranked, the next asks for a name again");
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/online_transport.h"
+#include "data/kept_file.h"
 #include "data/value.h"
 
 namespace tg {
@@ -34,6 +35,11 @@ inline constexpr std::size_t MAX_SUBMISSION_BYTES = 64 * 1024;
 inline constexpr std::size_t MAX_QUEUED_ENTRIES = 5000;
 inline constexpr std::size_t MAX_QUEUED_BYTES = 16 * 1024 * 1024;
 inline constexpr std::size_t DROPPED_KEPT = 10;
+// The most each file can hold as the game writes it: a few short lines; a
+// line for every entry waiting; the reasons of what was not counted.
+inline constexpr std::size_t MAX_PLAYER_FILE_BYTES = 4096;
+inline constexpr std::size_t MAX_QUEUE_FILE_BYTES = MAX_QUEUED_BYTES;
+inline constexpr std::size_t MAX_DROPPED_FILE_BYTES = 64 * 1024;
 inline constexpr double FIRST_RETRY_SECONDS = 5;
 inline constexpr double LONGEST_RETRY_SECONDS = 300;
 // How often the career is looked at for changes made elsewhere (another
@@ -50,18 +56,30 @@ inline constexpr int BOARD_COUNT = 3;
 // the career once the server has run it again, but not on a board.
 inline constexpr const char* DEVICE_TICKET_PREFIX = "local-";
 
+// The setting file in the storage directory: the pull server's address on
+// its first line. The game only reads it.
+inline constexpr const char* SERVER_SETTING_FILE = "server.txt";
+inline constexpr std::size_t MAX_SERVER_SETTING_BYTES = 4096;
+// The setting file's text; none when it is missing, or when it is refused
+// (not a regular file, too big, unreadable), which is logged with why.
+std::optional<std::string> readServerSetting(Platform& files, const std::string& directory);
+// The server the game talks to: `option` (the command line's), else the
+// setting file's first line; none when neither names one ("" or "off"), or
+// when the address is refused, with the reason in *why.
+std::optional<ServerAddress> chooseServer(const std::string& option,
+                                          const std::optional<std::string>& settingFile,
+                                          std::string* why);
+
 // "" for a name the server takes, otherwise what is wrong with it.
 std::string displayNameProblem(const std::string& name);
 // Seconds to wait after the n-th failure in a row (n from 1): doubling from
 // FIRST_RETRY_SECONDS up to LONGEST_RETRY_SECONDS.
 double retryDelaySeconds(int failures);
 
-// Files in the storage directory, through the host's whole-file calls.
+// Files in the storage directory, through the host's storage.
 struct OnlineStorage {
     std::string directory;
-    std::function<std::optional<std::string>(const std::string& path)> read;
-    std::function<bool(const std::string& path, const std::string& contents, std::string* error)>
-        write;
+    Platform& files;
 };
 
 struct BoardRow {
@@ -172,6 +190,9 @@ private:
     ServerAddress address_;
     HttpTransport& transport_;
     OnlineStorage storage_;
+    KeptFile identityFile_;  // holds the player's secret token
+    KeptFile queueFile_;
+    KeptFile droppedFile_;
     std::function<double()> clock_;
     std::function<void(const std::string&)> log_;
     CareerAdopter adopt_;

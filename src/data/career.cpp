@@ -12,6 +12,7 @@ namespace tg {
 namespace {
 
 inline constexpr const char* SERVICE_KEY = "serviceItems";
+inline constexpr const char* FULL_BALANCE = "the balance is at the most a save keeps exactly";
 
 std::string points(double n) {
     return formatNumber(n) + (n == 1 ? " point" : " points");
@@ -190,7 +191,7 @@ Refusal claimGift(PlayerRecord& record, double nowSeconds) {
             std::ceil((GIFT_INTERVAL_SECONDS - (nowSeconds - last.asNumber())) / 60);
         return "the next gift comes in " + formatNumber(std::max(minutes, 1.0)) + " minutes";
     }
-    record.addMoney(GIFT_POINTS);
+    if (!record.addMoney(GIFT_POINTS)) return FULL_BALANCE;
     record.root.set("lastGiftTime", nowSeconds);
     return std::nullopt;
 }
@@ -198,7 +199,7 @@ Refusal claimGift(PlayerRecord& record, double nowSeconds) {
 Refusal takePromotion(PlayerRecord& record, const std::string& promotion) {
     if (promotion == FACEBOOK_PROMOTION) {
         if (record.flag("likedOnFacebook")) return "the Facebook page has paid already";
-        record.addMoney(FACEBOOK_POINTS);
+        if (!record.addMoney(FACEBOOK_POINTS)) return FULL_BALANCE;
         record.setFlag("likedOnFacebook", true);
         return std::nullopt;
     }
@@ -240,10 +241,12 @@ void usePullSupplies(PlayerRecord& record) {
     }
 }
 
-void payPull(PlayerRecord& record, const PullPayment& payment) {
-    record.addMoney(payment.award);
+bool payPull(PlayerRecord& record, const PullPayment& payment) {
+    // A balance at its most keeps the pull's result all the same.
+    const bool paid = record.addMoney(payment.award);
     if (!payment.raceClass.empty())
         recordEventResult(record, payment.raceClass, payment.number, payment.won, payment.distance);
+    return paid;
 }
 
 void recordEventResult(PlayerRecord& record, const std::string& raceClass, int number, bool won,

@@ -81,7 +81,8 @@ struct PullPayment {
     std::string raceClass;  // "" for a quick pull
     int number = 0;         // the event, 1..9
 };
-void payPull(PlayerRecord& record, const PullPayment& payment);
+// False when the award could not be added (the balance is at its most).
+bool payPull(PlayerRecord& record, const PullPayment& payment);
 // The event's result alone, as payPull keeps it.
 void recordEventResult(PlayerRecord& record, const std::string& raceClass, int number, bool won,
                        double distanceFeet);

@@ -80,12 +80,17 @@ void MainMenu::show() {
 
     if (ctx_.settings.pointGiftAvailable) {
         ctx_.settings.pointGiftAvailable = false;
-        if (!claimGift(ctx_.record, ctx_.nowSeconds())) {
+        if (const Refusal refused = claimGift(ctx_.record, ctx_.nowSeconds())) {
+            // The hour was over at the start: the balance is at its most.
+            // The hour starts again all the same.
+            ctx_.record.root.set("lastGiftTime", ctx_.nowSeconds());
+            ctx_.platform.log("The hourly gift is not added: " + *refused);
+        } else {
             ctx_.controller.careerStep(CareerAction{.kind = CAREER_GIFT});
             ctx_.platform.messageBox(
                 "Gift", "5 points have been added to your account.  Thanks for playing!");
-            saveGame(ctx_);
         }
+        saveGame(ctx_);
     }
 }
 
@@ -230,11 +235,19 @@ void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, dou
 void MainMenu::facebookReleased() {
     ctx_.platform.sendHostCommand("openURL " + ctx_.settings.promotions.promotedPageAddress);
     removePromoControls();
-    if (!takePromotion(ctx_.record, FACEBOOK_PROMOTION))
+    const Refusal refused = takePromotion(ctx_.record, FACEBOOK_PROMOTION);
+    if (refused) {
+        // Liked all the same: the promotion is not offered again.
+        ctx_.record.setFlag("likedOnFacebook", true);
+    } else {
         ctx_.controller.careerStep(
             CareerAction{.kind = CAREER_PROMOTION, .item = FACEBOOK_PROMOTION});
+    }
     saveGame(ctx_);
-    ctx_.platform.messageBox("Thanks!", "100 points have been added to your account.");
+    if (!refused)
+        ctx_.platform.messageBox("Thanks!", "100 points have been added to your account.");
+    else
+        ctx_.platform.log("The 100 points are not added: " + *refused);
 }
 
 void MainMenu::zanderpopReleased() {

@@ -128,13 +128,9 @@ public:
           http_(address),
           cable_(http_),
           online_(
-              address, cable_,
-              OnlineStorage{dir, readWholeFile,
-                            [](const std::string& p, const std::string& t, std::string* e) {
-                                return writeWholeFileAtomically(p, t, e);
-                            }},
-              [this] { return clock_; }, [this](const std::string& line) { logs.push_back(line); }),
-          side_(*this, PromotionSettings{}, dir + "/" + NATIVE_RECORD_FILE) {
+              address, cable_, OnlineStorage{dir, platform_}, [this] { return clock_; },
+              [this](const std::string& line) { logs.push_back(line); }),
+          side_(*this, platform_, PromotionSettings{}, dir + "/" + NATIVE_RECORD_FILE) {
         platform_.setClock(wallClock());
         online_.start();
         side_.setOnline(&online_);

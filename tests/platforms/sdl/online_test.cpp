@@ -18,6 +18,7 @@
 #include "common/online_client.h"
 #include "data/json.h"
 #include "data/player_record.h"
+#include "headless/headless_platform.h"
 #include "pull/pull_recording.h"
 #include "sdl/desktop_options.h"
 #include "sdl/http_worker.h"
@@ -288,10 +289,8 @@ protected:
     Client make(const ServerAddress& address) {
         Client c;
         c.http = std::make_unique<HttpWorker>(address);
-        OnlineStorage storage{dir_, readWholeFile,
-                              [](const std::string& p, const std::string& t, std::string* e) {
-                                  return writeWholeFileAtomically(p, t, e);
-                              }};
+        if (!files_) files_ = std::make_unique<HeadlessPlatform>(dir_);
+        OnlineStorage storage{dir_, *files_};
         c.online = std::make_unique<OnlineClient>(
             address, *c.http, storage, [this] { return now_; },
             [this](const std::string& line) { logs_.push_back(line); });
@@ -346,6 +345,7 @@ protected:
     };
     std::vector<Adopted> adopted_;
     bool pullOn_ = false;
+    std::unique_ptr<HeadlessPlatform> files_;  // the storage the clients share
 };
 
 TEST(ServerAddressTest, OnlyTlsOrThisMachineIsAccepted) {
@@ -416,7 +416,9 @@ TEST(OnlineRulesTest, NamesAndBackOff) {
         {"Ada!", false},
         {"tab\there", false},
         // Left to the server, which reads names in NFKC: a fullwidth A is an A.
-        {"\xef\xbc\xa1da", true},
+        {"\xef\xbc\xa1"
+         "da",
+         true},
         {"Åsa", true},
     };
     for (const auto& [name, ok] : names) EXPECT_EQ(displayNameProblem(name).empty(), ok) << name;
@@ -625,7 +627,7 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEveryBoard) {
     TestServer server;
     Client c = make(server.address());
     Effects effects;
-    NativeSide side(effects, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
+    NativeSide side(effects, *files_, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
     side.load();
     side.setOnline(c.online.get());
     side.handle("submitDistance 1 150.5");
@@ -739,7 +741,7 @@ TEST_F(OnlineTest, PointsFromElsewhereComeWithTheNextLookAtTheCareer) {
     TestServer server;
     Client c = make(server.address());
     Effects effects;
-    NativeSide side(effects, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
+    NativeSide side(effects, *files_, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
     side.setOnline(c.online.get());
     registerAs(*c.online, "Ada");
     Value richer = PlayerRecord::defaultRecord();
@@ -762,7 +764,7 @@ TEST_F(OnlineTest, ACareerFromAnotherDeviceComesWithItsCode) {
     TestServer server;
     Client c = make(server.address());
     Effects effects;
-    NativeSide side(effects, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
+    NativeSide side(effects, *files_, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
     side.setOnline(c.online.get());
     // The first start offers the choice by itself; a wrong code is asked again.
     effects.picks = {1};
@@ -799,7 +801,7 @@ TEST_F(OnlineTest, OfflineTheLocalBoardsShowAsBefore) {
     }
     Client c = make(*address);
     Effects effects;
-    NativeSide side(effects, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
+    NativeSide side(effects, *files_, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
     side.setOnline(c.online.get());
     side.handle("submitDistance 2 99.25");
 
