@@ -59,6 +59,30 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
     return n;
 }
 
+// The text of the regular file open as `fd` (closed here), without its
+// trailing line breaks, when only its owner may read it and it holds at
+// least `least` characters; none, with the reason, otherwise.
+std::optional<std::string> readOwnerOnly(int fd, const std::string& path, const std::string& what,
+                                         std::size_t least, std::string& error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        error = "the " + what + " " + path + " may be read by others: chmod 600 it";
+        return std::nullopt;
+    }
+    std::string text(1024, '\0');
+    const ssize_t n = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.size() < least) {
+        error = "the " + what + " " + path + " holds fewer than " + std::to_string(least) +
+                " characters";
+        return std::nullopt;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::string> loadOrCreateKey(const std::string& path, std::string& error) {
@@ -89,22 +113,7 @@ std::optional<std::string> loadOrCreateKey(const std::string& path, std::string&
         error = "cannot read the key file " + path;
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_mode & 077) != 0) {
-        ::close(fd);
-        error = "the key file " + path + " may be read by others: chmod 600 it";
-        return std::nullopt;
-    }
-    std::string key(256, '\0');
-    const ssize_t n = ::read(fd, key.data(), key.size());
-    ::close(fd);
-    if (n < static_cast<ssize_t>(KEY_BYTES)) {
-        error = "the key file " + path + " holds too short a key";
-        return std::nullopt;
-    }
-    key.resize(static_cast<std::size_t>(n));
-    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-    return key;
+    return readOwnerOnly(fd, path, "key file", KEY_BYTES, error);
 }
 
 std::optional<std::string> loadSecretFile(const std::string& path, std::string& error) {
@@ -113,22 +122,7 @@ std::optional<std::string> loadSecretFile(const std::string& path, std::string& 
         error = "cannot read the secret file " + path;
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0) {
-        ::close(fd);
-        error = "the secret file " + path + " may be read by others: chmod 600 it";
-        return std::nullopt;
-    }
-    std::string secret(1024, '\0');
-    const ssize_t n = ::read(fd, secret.data(), secret.size());
-    ::close(fd);
-    secret.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
-    if (secret.size() < 32) {
-        error = "the secret in " + path + " is shorter than 32 characters";
-        return std::nullopt;
-    }
-    return secret;
+    return readOwnerOnly(fd, path, "secret file", 32, error);
 }
 
 PullServer::PullServer(ServerConfig config, std::unique_ptr<Database> db, std::string key)

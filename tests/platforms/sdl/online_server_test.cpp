@@ -182,6 +182,21 @@ public:
         platform_.pointerUp(0, at->x, at->y);
         frames(25);
     }
+    // The first start's "New career" as `name`, and the cheapest Hot Farm
+    // tractor (Big Yeller) bought in the shop; back at the main menu.
+    void newCareerWithATractor(const std::string& name) {
+        picks = {0};
+        answers = {name};
+        ASSERT_TRUE(until([&] { return online_.careerLinked(); }));
+        frames(30);
+        tap("Shop");
+        tap("Tractors");
+        tap("Hot Farm");
+        tap(ACTION_NAME);
+        tap("back");
+        back();
+        ASSERT_EQ(game_->record.selectedCar(), "Big Yeller");
+    }
     // In the shop: the part `item` of `category` (under `group`), bought.
     void buy(const std::string& group, const std::string& category, const std::string& item) {
         tap(group);
@@ -292,17 +307,7 @@ TEST(OnlineServerTest, ACareerMovesToASecondDeviceAndTwoDevicesApartAreTold) {
 
         // The phone: a new career, a tractor and a pull.
         Device phone(phoneDir, address);
-        phone.picks = {0};
-        phone.answers = {std::string("Desk Ada")};
-        ASSERT_TRUE(phone.until([&] { return phone.online().careerLinked(); }));
-        phone.frames(30);
-        phone.tap("Shop");
-        phone.tap("Tractors");
-        phone.tap("Hot Farm");
-        phone.tap(ACTION_NAME);  // the cheapest, Big Yeller
-        phone.tap("back");
-        phone.back();
-        ASSERT_EQ(phone.game().record.selectedCar(), "Big Yeller");
+        phone.newCareerWithATractor("Desk Ada");
         ASSERT_TRUE(phone.until([&] { return phone.online().holdsTicket(); }));
         phone.quickPull();
         ASSERT_TRUE(phone.until([&] { return phone.online().queuedEntries() == 0; }));
@@ -390,16 +395,7 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
         RealServer server(dir);
         ASSERT_NE(server.address(), "") << server.log();
         Device desk(deviceDir, *parseServerAddress(server.address(), nullptr));
-        desk.picks = {0};
-        desk.answers = {std::string("Desk Ada")};
-        ASSERT_TRUE(desk.until([&] { return desk.online().careerLinked(); }));
-        desk.frames(30);
-        desk.tap("Shop");
-        desk.tap("Tractors");
-        desk.tap("Hot Farm");
-        desk.tap(ACTION_NAME);
-        desk.tap("back");
-        desk.back();
+        desk.newCareerWithATractor("Desk Ada");
         ASSERT_TRUE(desk.until([&] { return desk.online().holdsTicket(); }));
         desk.quickPull();
         ASSERT_TRUE(desk.until([&] { return desk.online().queuedEntries() == 0; }));
