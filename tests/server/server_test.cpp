@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -284,6 +286,37 @@ TEST(ServerKey, MadeOnceWithOwnerOnlyModeAndRefusedWhenOthersMayReadIt) {
     chmod(path.c_str(), 0644);
     EXPECT_FALSE(loadOrCreateKey(path, error));
     EXPECT_NE(error.find("chmod 600"), std::string::npos);
+}
+
+// The offer wall's secret is a setting the operator writes; never made here.
+TEST(ServerKey, TheAwardsSecretIsReadOnlyFromAnOwnerOnlyFileOfEnoughCharacters) {
+    const ScratchDirectory dir("tg-secret-test-");
+    const std::string path = dir.path() + "/awards.secret";
+    std::string error;
+    EXPECT_FALSE(loadSecretFile(path, error));  // missing: not made
+    EXPECT_FALSE(std::filesystem::exists(path));
+    struct Case {
+        const char* text;
+        mode_t mode;
+        const char* refusal;  // "" when read
+    };
+    for (const Case& c : {Case{"0123456789abcdef0123456789abcdef\n", 0600, ""},
+                          Case{"0123456789abcdef0123456789abcdef", 0640, "chmod 600"},
+                          Case{"short\n", 0600, "fewer than 32"}}) {
+        SCOPED_TRACE(c.text);
+        std::filesystem::remove(path);
+        std::ofstream(path) << c.text;
+        chmod(path.c_str(), c.mode);
+        error.clear();
+        const std::optional<std::string> secret = loadSecretFile(path, error);
+        if (c.refusal[0] == '\0') {
+            ASSERT_TRUE(secret) << error;
+            EXPECT_EQ(*secret, "0123456789abcdef0123456789abcdef");
+        } else {
+            EXPECT_FALSE(secret);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        }
+    }
 }
 
 }  // namespace
