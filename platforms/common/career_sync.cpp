@@ -309,8 +309,9 @@ void OnlineClient::takeCareer(const Value& answer) {
     if (!synced_) {
         notice = !linkNotice_.empty()
                      ? linkNotice_
-                     : "Your online career is kept by the server now, and this device shows it "
-                       "as the server keeps it.";
+                     : "The online leaderboards keep careers on their server now: yours is "
+                       "there, and this device shows it as the server keeps it (a career "
+                       "begun there starts from 600 points, as every career does).";
     } else {
         std::vector<std::string> lines;
         if (!undone_.empty()) {
