@@ -214,8 +214,14 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
         }
     }
     currentRaceLevel = number;
+    // Until the first event is won, its dialog says how a launch goes.
+    std::string hint;
+    const Value* result = ctx_.record.resultRecord(raceClass, number);
+    if (number == 1 &&
+        (result == nullptr || result->get("status").asString() != RACE_STATUS_COMPLELTE))
+        hint = FIRST_PULL_HINT;
     raceSelectionDialog_ = std::make_unique<RaceDialog>(ctx_, *this, level->title, level->Cost,
-                                                        level->Payout, besttime, bestvehicle);
+                                                        level->Payout, besttime, bestvehicle, hint);
 }
 
 void RaceSelection::closeDialogs() {

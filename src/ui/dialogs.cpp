@@ -142,13 +142,14 @@ void Message::render() const {
 
 RaceDialog::RaceDialog(UiContext& ui, DialogOwner& owner, std::string title_, double cost_,
                        double payout_, std::optional<double> besttime_,
-                       std::optional<std::string> bestvehicle_)
+                       std::optional<std::string> bestvehicle_, std::string hint_)
     : callbackHandler(owner),
       title(std::move(title_)),
       cost(cost_),
       payout(payout_),
       besttime(besttime_),
       bestvehicle(std::move(bestvehicle_)),
+      hint(std::move(hint_)),
       ui_(ui) {
     auto back = overlayButton(ui, 500, 550, 200, 100, "Back");
     back->onClickUp = [this](UIButton&) { result_ = "quit"; };
@@ -193,9 +194,16 @@ void RaceDialog::render() const {
     Platform& p = ui_.platform;
     renderPanelAndTitle(p, title);
     const std::string lines[] = {costLine(), payoutLine(), bestPullLine(), bestVehicleLine()};
+    // With a hint the four close up to leave it a line above the buttons.
+    const double gap = hint.empty() ? 50 : 42;
+    const double first = hint.empty() ? -50 : -62;
     for (int i = 0; i < 4; ++i) {
-        const Point at = fromCentre(p, 0, -50 + 50 * i);
+        const Point at = fromCentre(p, 0, first + gap * i);
         p.drawText("ui", lines[i], at.x, at.y, true);
+    }
+    if (!hint.empty()) {
+        const Point at = fromCentre(p, 0, first + gap * 4 - 4);
+        p.drawText("info2", hint, at.x, at.y, true);
     }
     renderButtons(buttons);
 }

@@ -217,6 +217,43 @@ TEST_F(RaceSelectionTest, PointsEqualToTheCostAreEnoughAndFuelIsCheckedAfterThem
     }
 }
 
+// The first event of a class says in its dialog how a launch goes, in one
+// line, until it is won; the other events say nothing of it.
+TEST_F(RaceSelectionTest, TheFirstEventsDialogHintsAtTheLaunchUntilItIsWon) {
+    struct Case {
+        const char* raceClass;
+        int number;
+        bool firstWon;
+        bool hinted;
+    };
+    const Case cases[] = {
+        {"Hot Farm", 1, false, true}, {"Hot Farm", 2, false, false}, {"Hot Farm", 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.raceClass) + " " + std::to_string(c.number));
+        openWith("Red Eye", [&](PlayerRecord& r) {
+            r.setMoney(10000);
+            if (c.firstWon) {
+                Value& slot = r.root["RaceCompleted"][c.raceClass][1];
+                slot = Value::table();
+                slot.set("status", RACE_STATUS_COMPLELTE);
+                slot.set("besttime", 160.0);
+                slot.set("bestvehicle", "Red Eye");
+            }
+        });
+        chooseEvent(c.raceClass, c.number);
+        const RaceDialog* d = selection().raceSelectionDialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->hint, c.hinted ? FIRST_PULL_HINT : "");
+        frame();
+        EXPECT_EQ(platform.findText(FIRST_PULL_HINT) != nullptr, c.hinted);
+        // One line: it fits the panel as it stands.
+        const double width = platform.measureText("info2", FIRST_PULL_HINT).width;
+        EXPECT_LT(width, 0.9 * 700 * uiScale(platform));
+        game.reset();
+        platform.clearEvents();
+    }
+}
+
 TEST_F(RaceSelectionTest, PullChargesHandsOverRecordsTheEventAndSaves) {
     openWith("Red Eye");
     chooseEvent("Hot Farm", 2);
