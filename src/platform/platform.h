@@ -73,6 +73,9 @@ struct EmitterSettings {
     std::optional<double> speedMin, speedMax;
     Vec3 direction{0, 0, 1};
     Vec3 position;
+    // Particles left behind towards the camera fade, so that a plume does
+    // not hide what emits it from a camera that follows it.
+    bool thinTowardCamera = false;
 };
 
 using RenderItem = int;   // a drawn 3D piece of the current frame; -1 none
