@@ -237,7 +237,7 @@ std::vector<AssetDeclaration> buildRace() {
     for (const char* n : {"race/TreeLampOff.png", "race/TreeStage.png", "race/TreeAmber.png"})
         v.push_back(sized(n, 128, 128));
     v.push_back(sized("race/TreeBody.png", 128, 400));
-    v.push_back(sized("race/ThrottleCue.png", 480, 300));
+    v.push_back(sized("race/ThrottleCue.png", 440, 300));
     v.push_back(sized("race/Notice.png", 512, 128));
     v.push_back(sized("race/Banner.png", 1024, 276));
     for (const char* n : {"race/Chart/Rpm.png", "race/Chart/Speed.png", "race/Chart/Throttle.png",

@@ -20,10 +20,11 @@ namespace tg {
 
 namespace {
 
-// The cue sits over the upper part of the throttle slider, where the knob
-// must go; the slip sign beside the track, under the temperature dial.
-inline constexpr Point THROTTLE_CUE_PLACE{230, 300};
-inline constexpr Size THROTTLE_CUE_SIZE{240, 150};
+// The cue stands beside the upper part of the throttle slider, where the
+// knob must go, clear of the knob and of the light tree; the slip sign beside the track, under the
+// temperature dial.
+inline constexpr Point THROTTLE_CUE_PLACE{268, 300};
+inline constexpr Size THROTTLE_CUE_SIZE{220, 150};
 // The words beside the cue's arrow: their middle across, the line's height.
 inline constexpr double THROTTLE_CUE_TEXT_X = 0.6;  // of the plate's width
 inline constexpr double THROTTLE_CUE_LINE = 30;     // layout units
@@ -40,7 +41,8 @@ inline constexpr double NOTICE_MARGIN = 18;  // layout units about the lines
 // screen, a 4:3 one too.
 inline constexpr Point SLIP_ICON_PLACE{1050, 505};
 inline constexpr double SLIP_ICON_SIZE = 130;
-inline constexpr Point BANNER_PLACE{640, 235};
+// Left of the middle (mirrored with the gauges), clear of the engine's dial.
+inline constexpr Point BANNER_PLACE{580, 235};
 inline constexpr Size BANNER_SIZE{440, 118};
 
 // The heavier dirt: big clods thrown back and up off each rear wheel.
@@ -322,7 +324,8 @@ void Race::renderBanner() {
     Platform& platform = ctx_.platform;
     const double opacity =
         fb.bannerHeld ? 1.0 : std::min(1.0, fb.bannerTimeLeft / BANNER_FADE_SECONDS);
-    const Rect r = placeRect(platform, BOARD_ANCHOR, BANNER_PLACE, BANNER_SIZE);
+    const Rect r = placeRect(platform, BOARD_ANCHOR,
+                             gaugePoint(BANNER_PLACE, ctx_.settings.flippedGauges), BANNER_SIZE);
     const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     platform.drawQuad("race/Banner.png", cx, cy, r.width(), r.height(), 0, opacity);
     // Text cannot fade: it goes with the last of the plate.

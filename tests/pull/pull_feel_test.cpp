@@ -173,7 +173,8 @@ TEST(ThrottleCue, ShownWhileTheThrottleIsDownInTheCountdownGoneOnceItIsUp) {
     EXPECT_EQ(pull.platform.findQuad(THROTTLE_CUE), nullptr);
 }
 
-TEST(ThrottleCue, SitsOverTheThrottleOnEitherSide) {
+// Beside the slider, on the side of the track, clear of its knob's path.
+TEST(ThrottleCue, StandsBesideTheThrottleOnEitherSide) {
     for (bool swapped : {false, true}) {
         SCOPED_TRACE(swapped);
         RealPull pull;
@@ -183,7 +184,10 @@ TEST(ThrottleCue, SitsOverTheThrottleOnEitherSide) {
         const HeadlessPlatform::DrawnQuad* cue = pull.platform.findQuad(THROTTLE_CUE);
         ASSERT_NE(cue, nullptr);
         const double throttleX = pull.snapshot().places.throttleTop.x;
-        EXPECT_LT(std::abs(cue->cx - throttleX), cue->width / 2 + 40);
+        const double gap = std::abs(cue->cx - throttleX) - cue->width / 2;
+        EXPECT_GT(gap, 50);  // the knob is 100 wide
+        EXPECT_LT(gap, 90);
+        EXPECT_EQ(cue->cx > throttleX, !swapped);
     }
 }
 
