@@ -8,6 +8,7 @@
 
 #include "base/number_text.h"
 #include "shell/game.h"
+#include "ui/layout.h"
 
 namespace tg {
 
@@ -152,6 +153,22 @@ double DesktopPlatform::pixelScaleY() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return h > 0 ? static_cast<double>(viewportHeight()) / h : 1.0;
+}
+
+void DesktopPlatform::keepSmallestSize() {
+    // Window units per point: one, unless the density is set apart from the
+    // window's own.
+    const double units = pixelsPerPoint() / std::max(1e-6, pixelScaleY());
+    const int w = static_cast<int>(std::ceil(SMALLEST_SCREEN_POINTS.width * units));
+    const int h = static_cast<int>(std::ceil(SMALLEST_SCREEN_POINTS.height * units));
+    SDL_SetWindowMinimumSize(window_, w, h);
+    int now = 0, nowH = 0;
+    SDL_GetWindowSize(window_, &now, &nowH);
+    if (now < w || nowH < h) {
+        log("The window is made " + std::to_string(std::max(now, w)) + "x" +
+            std::to_string(std::max(nowH, h)) + ", the smallest every screen fits");
+        SDL_SetWindowSize(window_, std::max(now, w), std::max(nowH, h));
+    }
 }
 
 void DesktopPlatform::handleEvent(const SDL_Event& e) {
@@ -380,6 +397,7 @@ void DesktopPlatform::scriptHostMessage(const std::string& text) {
 void DesktopPlatform::scriptViewport(int width, int height, double density) {
     SDL_SetWindowSize(window_, width, height);
     density_ = density;
+    keepSmallestSize();
     if (game_ != nullptr) game_->checkViewport();
 }
 

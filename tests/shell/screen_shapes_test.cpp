@@ -1,8 +1,10 @@
 // Every screen at seven screen shapes, from a 1280x768 window to a phone
-// held sideways and a 4:3 tablet, on the headless platform with the real
+// held sideways and a 4:3 tablet, and in the smallest window the desktop
+// keeps, on the headless platform with the real
 // asset pack's picture sizes: what is drawn, the platform's controls and the
 // game's own buttons. On each shape every element lies inside the screen (or
-// wholly outside it, hidden), the elements that must not overlap do not,
+// wholly outside it beside it, hidden; no row is dropped below its foot),
+// the elements that must not overlap do not,
 // every control a finger must hit has a hit area of at least 44 points
 // around its picture, and every picture keeps the shape it has at 1280x768.
 //
@@ -57,6 +59,8 @@ const Shape SHAPES[] = {
     {1024, 768, 1, "1024x768 window"},
     {2732, 2048, 2, "2732x2048 tablet at 2x"},
     {1688, 780, 2, "844x390 phone at 3x, drawn at 2x"},
+    // The smallest window the desktop keeps (SMALLEST_SCREEN_POINTS).
+    {680, 408, 1, "680x408 window, the smallest"},
 };
 
 // Half a pixel of rounding is no fault.
@@ -507,6 +511,15 @@ protected:
             EXPECT_TRUE(inside(e.drawn) || outside(e.drawn))
                 << e.kind << " " << e.name << " is cut by the screen's edge: " << describe(e.drawn);
         }
+        // No row of a list is dropped under the screen's foot or over its
+        // top: what waits off the screen waits beside it.
+        for (const Element& e : p.elements) {
+            if ((e.kind != "control" && e.kind != "button") || e.name == "exitPostRace") continue;
+            const double x = (e.drawn.left + e.drawn.right) / 2;
+            if (x < 0 || x > w) continue;
+            EXPECT_TRUE(e.drawn.top >= -EDGE_TOLERANCE && e.drawn.bottom <= h + EDGE_TOLERANCE)
+                << e.kind << " " << e.name << " is dropped off the screen: " << describe(e.drawn);
+        }
         for (const auto& [kind, name] : mustShow(p.scenario)) {
             const auto found = p.named(kind, name);
             EXPECT_FALSE(found.empty()) << kind << " " << name << " is not on the screen";
@@ -584,6 +597,8 @@ protected:
             const double aspect = e.drawn.width() / e.drawn.height();
             if (e.name == "ui/MenuBackground.jpg" || e.texture == "ui/MenuBackground.jpg") {
                 // Cut to the screen, never stretched to it.
+            } else if (e.texture.rfind("race/Chart/", 0) == 0) {
+                // The chart's strokes: no thinner than a pixel on any screen.
             } else if (e.texture == "ui/blank.png") {
                 // A plain fill: the dimming over the whole screen behind an
                 // overlay, the gear panel's plate as high as its rows.
@@ -799,12 +814,16 @@ protected:
             }
 
         // The notice's lines on its plate.
-        for (const Element* plate : p.named("quad", "race/Notice.png"))
-            for (const Element& e : p.elements)
-                if (e.kind == "text" &&
-                    (e.name.rfind("Bogged", 0) == 0 || e.name.rfind("Hold the", 0) == 0 ||
-                     e.name.find("engaged") != std::string::npos))
+        for (const Element* plate : p.named("quad", "race/Notice.png")) {
+            for (const Element& e : p.elements) {
+                const bool noticeLine = e.name.rfind("Bogged", 0) == 0 ||
+                                        e.name.rfind("Hold the", 0) == 0 ||
+                                        e.name.find("engaged") != std::string::npos;
+                if (e.kind == "text" && noticeLine) {
                     EXPECT_TRUE(inside(e.drawn, plate->drawn)) << e.name << " is off its plate";
+                }
+            }
+        }
 
         // The chart's words: inside its board, clear of one another and of
         // the chart's lines.
