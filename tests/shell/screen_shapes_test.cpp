@@ -60,7 +60,7 @@ const Shape SHAPES[] = {
     {2732, 2048, 2, "2732x2048 tablet at 2x"},
     {1688, 780, 2, "844x390 phone at 3x, drawn at 2x"},
     // The smallest window the desktop keeps (SMALLEST_SCREEN_POINTS).
-    {680, 408, 1, "680x408 window, the smallest"},
+    {650, 390, 1, "650x390 window, the smallest"},
 };
 
 // Half a pixel of rounding is no fault.
