@@ -18,12 +18,27 @@
 
 namespace tg {
 
-enum class InputKey { Up, Down, Left, Right, Tab, ShiftTab, Enter, Space, W, S, N };
+enum class InputKey {
+    Up,
+    Down,
+    Left,
+    Right,
+    ShiftLeft,  // a knob's fine step
+    ShiftRight,
+    Tab,
+    ShiftTab,
+    Enter,
+    Space,
+    W,
+    S,
+    N
+};
+
 enum class PadButton { A, B, X, Y, Up, Down, Left, Right, Start };
 enum class PadAxis { LeftX, LeftY, LeftTrigger, RightTrigger };
 
-// Script names: "up", "down", "left", "right", "tab", "shift-tab", "enter",
-// "space", "w", "s", "n"; pad buttons "a", "b", "x", "y", "dpup",
+// Script names: "up", "down", "left", "right", "shift-left", "shift-right",
+// "tab", "shift-tab", "enter", "space", "w", "s", "n"; pad buttons "a", "b", "x", "y", "dpup",
 // "dpdown", "dpleft", "dpright", "start"; axes "leftx", "lefty",
 // "lefttrigger", "righttrigger".
 std::optional<InputKey> inputKeyNamed(const std::string& name);
@@ -41,7 +56,9 @@ int controllerAxisFromRaw(PadAxis axis, int raw);
 // The buttons of the screen on show that the focus may visit: the platform's
 // interactive controls and the game-drawn ones, one per name, as drawn, with
 // their middle on the viewport of width x height pixels (menus slid away
-// wait off screen).
+// wait off screen). A game-drawn control named as a platform one tells more
+// of it: its focus name, whether it holds the focus, is a knob, or is never
+// visited.
 std::vector<FocusTarget> focusTargets(const ScreenControlSet& controls,
                                       const std::vector<DrawnControl>& drawn, double width,
                                       double height);
@@ -63,26 +80,42 @@ public:
     // The window lost the keyboard: every key is let go.
     void keysReleased();
     // A mouse or a finger was used: the focus ring hides.
-    void pointerUsed() { focus_.hide(); }
+    void pointerUsed() {
+        focus_.hide();
+        lastUsed_ = PlayedWith::Pointer;
+    }
+    PlayedWith lastUsed() const { return lastUsed_; }
 
     HeldControls held() const;
     // The stick's x (-1 left to 1 right) when pushed off its middle.
     std::optional<double> stickTilt() const;
 
     // What to do before the next update of the game.
+    struct Adjustment {
+        std::string name;  // the focused knob
+        int steps = 0;     // negative: to the left
+        bool fine = false;
+    };
     struct Step {
         std::optional<Point> release;  // pointer 0 up here: the end of the last press
         std::optional<Point> press;    // pointer 0 down here: the focused button
         bool back = false;             // the back key
+        std::optional<Adjustment> adjust;
     };
     // Takes the screen's buttons as they are now and spends one waiting move
     // or press; one press at a time, each held for one update, as a tap is.
-    Step beforeUpdate(std::vector<FocusTarget> targets, bool wanted);
+    // `screen` tells one screen from another (the game's mode): on another,
+    // the focus starts afresh.
+    Step beforeUpdate(std::vector<FocusTarget> targets, bool wanted, int screen = 0);
 
     const FocusNavigator& focus() const { return focus_; }
 
 private:
-    enum class Nav { Up, Down, Left, Right, Next, Previous, Press, Back };
+    enum class Nav { Up, Down, Left, Right, Next, Previous, Press, Back, FineLeft, FineRight };
+    void wait(Nav n, PlayedWith from) {
+        waiting_.push_back(n);
+        lastUsed_ = from;
+    }
     void stickToward(double value, int& pushed, Nav negative, Nav positive);
 
     FocusNavigator focus_;
@@ -95,6 +128,8 @@ private:
     double leftX_ = 0, leftY_ = 0;   // -1 to 1
     int pushedX_ = 0, pushedY_ = 0;  // -1, 0 or 1: a push that has counted
     double leftTrigger_ = 0, rightTrigger_ = 0;
+    PlayedWith lastUsed_ = PlayedWith::Pointer;
+    std::optional<int> screen_;
 };
 
 }  // namespace tg

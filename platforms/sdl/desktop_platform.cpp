@@ -30,9 +30,9 @@ std::optional<InputKey> inputKeyFor(int keycode, bool shift) {
         case SDLK_DOWN:
             return InputKey::Down;
         case SDLK_LEFT:
-            return InputKey::Left;
+            return shift ? InputKey::ShiftLeft : InputKey::Left;
         case SDLK_RIGHT:
-            return InputKey::Right;
+            return shift ? InputKey::ShiftRight : InputKey::Right;
         case SDLK_TAB:
             return shift ? InputKey::ShiftTab : InputKey::Tab;
         case SDLK_RETURN:
@@ -337,7 +337,9 @@ void DesktopPlatform::setRumble(double strength) {
 
 void DesktopPlatform::beforeUpdate() {
     if (game_ == nullptr) return;
-    applyGameInput(game_->drawnControls(), game_->pullState());
+    if (const std::optional<GameInput::Adjustment> a =
+            applyGameInput(game_->drawnControls(), game_->pullState(), game_->mode()))
+        game_->adjust(a->name, a->steps, a->fine);
 }
 
 void DesktopPlatform::afterUpdate(double dt) {

@@ -106,6 +106,10 @@ struct HeldControls {
     bool nitrous = false;
 };
 
+// What the player last played with: a pointer (a mouse or a finger), the
+// keyboard or a pad. Screens say what to press in those words.
+enum class PlayedWith { Pointer, Keys, Pad };
+
 inline constexpr int SPECIAL_KEY_NONE = 0;
 inline constexpr int SPECIAL_KEY_BACK = 1;
 inline constexpr int KEY_SLOT_COUNT = 11;
@@ -194,6 +198,7 @@ public:
     virtual Vec3 accelerometer() const = 0;
     // Hosts without a keyboard or a pad hold nothing.
     virtual HeldControls heldControls() const { return {}; }
+    virtual PlayedWith playedWith() const { return PlayedWith::Pointer; }
     // The pad shakes at `strength` (0 none to 1) until told otherwise;
     // nothing where there is no pad or it cannot.
     virtual void setRumble(double /*strength*/) {}

@@ -107,6 +107,7 @@ public:
     void screenControlPointerMove(const std::string& name, double x, double y) override;
     void screenControlPointerUp(const std::string& name, double x, double y) override;
     void viewportChanged() override;
+    std::vector<DrawnControl> drawnControls() const override;
 
     // What hosts and tools may see of the pull as it stands.
     PullSnapshot snapshot() const;
@@ -173,6 +174,10 @@ private:
     void createNitrousButton();
     void createPostRaceControls();
     ScreenControlValues exitAreaValues() const;
+    // The words that say how to leave the result board, as the player last
+    // played, and the button over them.
+    std::string returnPrompt() const;
+    ScreenControlValues returnPromptValues() const;
     void removeAllControls();
     ScreenControl* control(const std::string& name);
     void lightTrack();

@@ -129,8 +129,8 @@ void Race::renderResultBoard() {
     renderNotice(true);
 
     if (run_.resultCount >= RESULTS_COUNT) {
-        const Point prompt = board(440, 700);
-        platform.drawText("boardPrompt", "Touch Screen To Return", prompt.x, prompt.y, true);
+        const Point prompt = board(RETURN_PROMPT_PLACE.x, RETURN_PROMPT_PLACE.y);
+        platform.drawText("boardPrompt", returnPrompt(), prompt.x, prompt.y, true);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "screens/gear_panel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
@@ -122,6 +123,33 @@ bool GearPanel::drag(GameContext& ctx, const std::string& name, double xPixels) 
             clampKnobX(placeInLayout(ctx.platform, CAROUSEL_ANCHOR, {xPixels, 0}).x);
         moveControlTo(ctx, s.screenControl, knobX);
         s.value = ratioForKnobX(static_cast<int>(n), knobX);
+        Value* upgrades = ctx.record.getActiveCarUpgrades();
+        if (upgrades != nullptr)
+            upgrades->operator[]("CustomGears").set(static_cast<int>(n) + 1, s.value);
+        return true;
+    }
+    return false;
+}
+
+Rect GearPanel::travel(GameContext& ctx, std::size_t n) const {
+    const PanelMetrics m = metrics(ctx);
+    const Size knob = ctx.textures.getTextureDimensions(GEAR_KNOB_TEX).value_or(Size{});
+    const double half = knob.height * GEAR_KNOB_SCALE / 2;
+    const double y = sliders_[n].y;
+    const Point a = carouselPoint(ctx.platform, GEAR_KNOB_MIN_X - m.knobHalfWidth, y - half);
+    const Point b = carouselPoint(ctx.platform, GEAR_KNOB_MAX_X + m.knobHalfWidth, y + half);
+    return Rect{a.x, a.y, b.x, b.y};
+}
+
+bool GearPanel::step(GameContext& ctx, const std::string& name, int steps, bool fine) {
+    for (std::size_t n = 0; n < sliders_.size(); ++n) {
+        GearSlider& s = sliders_[n];
+        if (s.screenControl.name != name) continue;
+        const double size = fine ? GEAR_FINE_STEP : GEAR_STEP;
+        // On the panel's grid of thousandths, whatever a finger left.
+        const double ratio = std::round((s.value + steps * size) / GEAR_FINE_STEP) * GEAR_FINE_STEP;
+        s.value = std::clamp(ratio, s.minVal, s.maxVal);
+        moveControlTo(ctx, s.screenControl, knobXForRatio(static_cast<int>(n), s.value));
         Value* upgrades = ctx.record.getActiveCarUpgrades();
         if (upgrades != nullptr)
             upgrades->operator[]("CustomGears").set(static_cast<int>(n) + 1, s.value);

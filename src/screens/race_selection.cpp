@@ -315,7 +315,11 @@ void RaceSelection::update(double delta) {
     pending_ = nullptr;
 
     if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
-        backStep();
+        // An open dialog is closed, as its Back does; the view behind stays.
+        if (raceInfoDialog_ || raceSelectionDialog_)
+            closeDialogs();
+        else
+            backStep();
         return;
     }
     if (raceInfoDialog_) {

@@ -94,9 +94,14 @@ void renderButtons(const std::vector<std::unique_ptr<UIButton>>& buttons) {
     for (const auto& b : buttons) b->render();
 }
 
+// An overlay holds the focus while it is open: keys and a pad visit its
+// buttons alone.
 std::vector<DrawnControl> placesOf(const std::vector<std::unique_ptr<UIButton>>& buttons) {
     std::vector<DrawnControl> out;
-    for (const auto& b : buttons) out.push_back(b->drawnControl());
+    for (const auto& b : buttons) {
+        out.push_back(b->drawnControl());
+        out.back().holdsFocus = true;
+    }
     return out;
 }
 
@@ -217,6 +222,9 @@ void Options::show() {
     auto entry = [this](int row, const std::string& label, void (Options::*action)(UIButton&)) {
         auto b = overlayButton(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
                                OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, label);
+        // Known to the focus by what it sets, not by its label: a toggle
+        // keeps the ring.
+        b->focusName = label.substr(0, label.find(':'));
         b->isModal = true;
         b->onClickUp = [this, action](UIButton& button) { (this->*action)(button); };
         buttons.push_back(std::move(b));
