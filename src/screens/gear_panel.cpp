@@ -134,7 +134,8 @@ bool GearPanel::drag(GameContext& ctx, const std::string& name, double xPixels) 
 Rect GearPanel::travel(GameContext& ctx, std::size_t n) const {
     const PanelMetrics m = metrics(ctx);
     const Size knob = ctx.textures.getTextureDimensions(GEAR_KNOB_TEX).value_or(Size{});
-    const double half = knob.height * GEAR_KNOB_SCALE / 2;
+    // As high as the knob, never into the next row.
+    const double half = std::min(knob.height * GEAR_KNOB_SCALE, GEAR_BAR_STEP_Y - 8) / 2;
     const double y = sliders_[n].y;
     const Point a = carouselPoint(ctx.platform, GEAR_KNOB_MIN_X - m.knobHalfWidth, y - half);
     const Point b = carouselPoint(ctx.platform, GEAR_KNOB_MAX_X + m.knobHalfWidth, y + half);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tg {
 namespace {
 
@@ -152,6 +154,105 @@ TEST(GameInput, FocusTargetsAreTheButtonsOnScreenOncePerName) {
     EXPECT_TRUE(focusWanted(std::nullopt));
     EXPECT_TRUE(focusWanted(std::string("postrace")));
     EXPECT_FALSE(focusWanted(std::string("racing")));
+}
+
+// What the game tells of a platform control by naming it: a tap-anywhere
+// area is never visited, a knob is known by its whole travel and turns,
+// a dialog's buttons hold the focus, a toggle keeps its focus name.
+TEST(GameInput, TheGameTellsTheFocusMoreOfThePlatformsControls) {
+    ScreenControlSet controls;
+    auto add = [&](const char* name, double l, double t, double r, double b) {
+        ScreenControlValues v;
+        v.name = name;
+        v.drawLeft = l, v.drawTop = t, v.drawRight = r, v.drawBottom = b;
+        v.interactive = true;
+        controls.add(v);
+    };
+    add("exitPostRace", 0, 0, 1280, 668);
+    add("gearslider0", 590, 222, 622, 254);
+    DrawnControl area("exitPostRace", 0, 0, 0, 0);
+    area.noFocus = true;
+    DrawnControl knob("gearslider0", 374, 222, 826, 254);
+    knob.adjustable = true;
+    DrawnControl toggle("Sound: Off", 365, 148, 915, 232);
+    toggle.focusName = "Sound";
+    toggle.holdsFocus = true;
+    const std::vector<FocusTarget> t = focusTargets(controls, {area, knob, toggle}, 1280, 768);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].name, "gearslider0");
+    EXPECT_EQ(t[0].left, 374);
+    EXPECT_EQ(t[0].right, 826);
+    EXPECT_TRUE(t[0].adjustable);
+    EXPECT_EQ(t[1].key(), "Sound");
+    EXPECT_TRUE(t[1].holdsFocus);
+}
+
+// Left and right on a knob turn it (Shift: finely), by the keys and the
+// pad alike; Enter presses nothing; up and down still move the focus.
+TEST(GameInput, AKnobTurnsWhereTheRingIs) {
+    std::vector<FocusTarget> panel = {{"gearslider0", 374, 222, 826, 254},
+                                      {"gearslider1", 374, 282, 826, 314}};
+    panel[0].adjustable = panel[1].adjustable = true;
+    GameInput in;
+    in.key(InputKey::Tab, true);
+    in.beforeUpdate(panel, true);
+    struct Case {
+        std::function<void(GameInput&)> act;
+        int steps;
+        bool fine;
+    };
+    const Case cases[] = {
+        {[](GameInput& i) { i.key(InputKey::Right, true); }, 1, false},
+        {[](GameInput& i) { i.key(InputKey::ShiftLeft, true); }, -1, true},
+        {[](GameInput& i) { i.padButton(PadButton::Left, true); }, -1, false},
+        {[](GameInput& i) { i.padAxis(PadAxis::LeftX, 0.9); }, 1, false},
+    };
+    for (const Case& c : cases) {
+        c.act(in);
+        const GameInput::Step step = in.beforeUpdate(panel, true);
+        ASSERT_TRUE(step.adjust.has_value());
+        EXPECT_EQ(step.adjust->name, "gearslider0");
+        EXPECT_EQ(step.adjust->steps, c.steps);
+        EXPECT_EQ(step.adjust->fine, c.fine);
+        EXPECT_EQ(focusName(in), "gearslider0");
+        in.padAxis(PadAxis::LeftX, 0);
+    }
+    in.key(InputKey::Enter, true);
+    EXPECT_FALSE(in.beforeUpdate(panel, true).press);
+    in.key(InputKey::Down, true);
+    EXPECT_FALSE(in.beforeUpdate(panel, true).adjust);
+    EXPECT_EQ(focusName(in), "gearslider1");
+}
+
+// What the player last played with, for the words the screens show.
+TEST(GameInput, KnowsWhatWasPlayedWithLast) {
+    GameInput in;
+    EXPECT_EQ(in.lastUsed(), PlayedWith::Pointer);
+    in.key(InputKey::Tab, true);
+    EXPECT_EQ(in.lastUsed(), PlayedWith::Keys);
+    in.padButton(PadButton::A, true);
+    EXPECT_EQ(in.lastUsed(), PlayedWith::Pad);
+    in.pointerUsed();
+    EXPECT_EQ(in.lastUsed(), PlayedWith::Pointer);
+    in.padAxis(PadAxis::RightTrigger, 1);
+    EXPECT_EQ(in.lastUsed(), PlayedWith::Pad);
+    in.key(InputKey::W, true);
+    EXPECT_EQ(in.lastUsed(), PlayedWith::Keys);
+}
+
+// Another screen: the focus starts at its first button.
+TEST(GameInput, AnotherScreenStartsTheFocusAfresh) {
+    GameInput in;
+    in.key(InputKey::Tab, true);
+    in.beforeUpdate(ROW, true, 1);
+    in.key(InputKey::Right, true);
+    in.beforeUpdate(ROW, true, 1);
+    ASSERT_EQ(focusName(in), "right");
+    in.beforeUpdate(ROW, true, 2);
+    EXPECT_EQ(focusName(in), "none");
+    in.key(InputKey::Down, true);
+    in.beforeUpdate(ROW, true, 2);
+    EXPECT_EQ(focusName(in), "left");
 }
 
 }  // namespace
