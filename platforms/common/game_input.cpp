@@ -57,6 +57,33 @@ std::optional<PadAxis> padAxisNamed(const std::string& name) {
     return lookUp(AXES, name);
 }
 
+std::optional<InputKey> inputKeyForBrowser(int keyCode, bool shift) {
+    switch (keyCode) {
+        case 38:
+            return InputKey::Up;
+        case 40:
+            return InputKey::Down;
+        case 37:
+            return shift ? InputKey::ShiftLeft : InputKey::Left;
+        case 39:
+            return shift ? InputKey::ShiftRight : InputKey::Right;
+        case 9:
+            return shift ? InputKey::ShiftTab : InputKey::Tab;
+        case 13:
+            return InputKey::Enter;
+        case 32:
+            return InputKey::Space;
+        case 'w':
+            return InputKey::W;
+        case 's':
+            return InputKey::S;
+        case 'n':
+            return InputKey::N;
+        default:
+            return std::nullopt;
+    }
+}
+
 double padAxisValue(PadAxis axis, int raw) {
     const double v = raw / 32767.0;
     if (axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger)
@@ -253,6 +280,13 @@ HeldControls GameInput::held() const {
 std::optional<double> GameInput::stickTilt() const {
     if (std::fabs(leftX_) < STICK_DEAD_ZONE) return std::nullopt;
     return leftX_;
+}
+
+std::optional<Vec3> GameInput::stickTiltReading() const {
+    const std::optional<double> x = stickTilt();
+    if (!x) return std::nullopt;
+    const double a = *x * STICK_TILT_DEGREES * 3.14159265358979 / 180;
+    return Vec3{-std::sin(a), std::cos(a), 0};
 }
 
 GameInput::Step GameInput::beforeUpdate(std::vector<FocusTarget> targets, bool wanted, int screen) {

@@ -37,6 +37,9 @@ enum class InputKey {
 enum class PadButton { A, B, X, Y, Up, Down, Left, Right, Start };
 enum class PadAxis { LeftX, LeftY, LeftTrigger, RightTrigger };
 
+// The stick fully over tilts the tractor as far as a device turned this far.
+inline constexpr double STICK_TILT_DEGREES = 30;
+
 // Script names: "up", "down", "left", "right", "shift-left", "shift-right",
 // "tab", "shift-tab", "enter", "space", "w", "s", "n"; pad buttons "a", "b", "x", "y", "dpup",
 // "dpdown", "dpleft", "dpright", "start"; axes "leftx", "lefty",
@@ -44,6 +47,11 @@ enum class PadAxis { LeftX, LeftY, LeftTrigger, RightTrigger };
 std::optional<InputKey> inputKeyNamed(const std::string& name);
 std::optional<PadButton> padButtonNamed(const std::string& name);
 std::optional<PadAxis> padAxisNamed(const std::string& name);
+
+// A browser's key code (KeyboardEvent.keyCode, letters in lower case as the
+// desktop reports them) with Shift held or not; none for a key the game
+// does not play with.
+std::optional<InputKey> inputKeyForBrowser(int keyCode, bool shift);
 
 // An axis's value from SDL's game controller reading: sticks -32768 to
 // 32767, triggers 0 to 32767.
@@ -89,6 +97,9 @@ public:
     HeldControls held() const;
     // The stick's x (-1 left to 1 right) when pushed off its middle.
     std::optional<double> stickTilt() const;
+    // What an accelerometer would read for the stick's tilt: fully over,
+    // as far as a device turned by STICK_TILT_DEGREES. None at the middle.
+    std::optional<Vec3> stickTiltReading() const;
 
     // What to do before the next update of the game.
     struct Adjustment {

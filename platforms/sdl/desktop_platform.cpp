@@ -18,8 +18,6 @@ namespace {
 inline constexpr Vec3 TILT_LEFT{0.5, 0.866, 0};
 inline constexpr Vec3 TILT_RIGHT{-0.5, 0.866, 0};
 inline constexpr Vec3 LEVEL{0, 0, 0};
-// The stick fully over tilts as far as the arrow keys do, degrees.
-inline constexpr double STICK_TILT_DEGREES = 30;
 // A rumble lasts until the game stops it; SDL wants an end, so a long one.
 inline constexpr Uint32 RUMBLE_MILLISECONDS = 60000;
 
@@ -351,10 +349,7 @@ void DesktopPlatform::afterUpdate(double dt) {
 
 Vec3 DesktopPlatform::accelerometer() const {
     if (scriptTilt_) return *scriptTilt_;
-    if (std::optional<double> x = input().stickTilt()) {
-        const double a = *x * STICK_TILT_DEGREES * 3.14159265358979 / 180;
-        return Vec3{-std::sin(a), std::cos(a), 0};
-    }
+    if (std::optional<Vec3> stick = input().stickTiltReading()) return *stick;
     if (tiltKeys_ == 0 && sensor_ != nullptr) {
         float data[3] = {};
         if (SDL_SensorGetData(static_cast<SDL_Sensor*>(sensor_), data, 3) == 0)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "common/standard_pad.h"
 #include "rendered/rendered_platform.h"
 
 namespace tg {
@@ -41,8 +42,17 @@ public:
                 PromotionSettings promotions, std::function<void()> persist);
 
     // --- from the page's events (positions in drawing-buffer pixels) ----------
-    void keyDown(int keyCode, bool repeat);
-    void keyUp(int keyCode) { releaseKey(keyCode); }
+    // Keys as the page reports them (letters in lower case); the keyboard
+    // plays the menus and the pull as it does on the desktop.
+    void keyDown(int keyCode, bool repeat, bool shift = false);
+    void keyUp(int keyCode, bool shift = false);
+    // The page lost the keyboard (another tab, another window).
+    void keysLost();
+    // The first pad of the Gamepad API, read once a frame.
+    void padRead(const StandardPadReading& reading);
+    // The rumble asked for, 0 none to 1, and whether it is to be sent again
+    // (a browser's rumble lasts a few seconds at most).
+    double rumble() const { return rumble_; }
     void backPressed();
     void setTilt(Vec3 reading) { tilt_ = reading; }
     // The drawing buffer's size, and its pixels per CSS pixel.
@@ -65,7 +75,8 @@ public:
     int viewportWidth() const override { return width_; }
     int viewportHeight() const override { return height_; }
     double pixelsPerPoint() const override { return density_; }
-    Vec3 accelerometer() const override { return tilt_; }
+    Vec3 accelerometer() const override;
+    void setRumble(double strength) override;
     bool writeFileAtomically(const std::string& path, const std::string& contents,
                              std::string* error = nullptr) override;
     void setBannerAdVisible(bool visible) override;
@@ -83,6 +94,8 @@ private:
     int width_ = 1280, height_ = 768;  // drawing-buffer pixels
     double density_ = 1;               // drawing-buffer pixels per CSS pixel
     Vec3 tilt_{0, 0, 0};
+    StandardPad pad_;
+    double rumble_ = 0;  // 0 to 1
     bool bannerLogged_ = false;
     std::optional<double> lastDistance_;
     int saves_ = 0;

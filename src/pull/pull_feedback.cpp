@@ -244,6 +244,7 @@ void Race::addFeedback(PullSnapshot& s) const {
         s.boardDistance = text.distance;
         s.boardVerdict = text.verdict;
         s.boardAward = text.award;
+        if (run_.resultCount >= RESULTS_COUNT) s.boardPrompt = returnPrompt();
         const PullChart chart =
             buildPullChart(run_.trace, run_.bestTrace ? &*run_.bestTrace : nullptr,
                            ctx_.controller.pullEntry().goalDistance);

@@ -42,6 +42,9 @@ struct PullSnapshot {
     std::string banner;     // the banner's title over the track, empty when none
     // The result board's words, once it is up.
     std::string boardGoal, boardDistance, boardVerdict, boardAward;
+    // How to leave it, once every row is in: "Touch Screen To Return",
+    // "Enter to return" or "A to return", as the player last played.
+    std::string boardPrompt;
     int chartPoints = 0;        // points of the chart's engine-speed line
     bool chartHasBest = false;  // the best pull of the event is drawn beside it
     // Where the player's fingers go on the viewport as it is now, pixels
