@@ -7,6 +7,7 @@
 
 #include "base/number_text.h"
 #include "common/file_store.h"
+#include "pull/scoring.h"
 
 namespace tg {
 
@@ -168,7 +169,7 @@ std::string NativeSide::handle(const std::string& command) {
     } else if (word == "unlockAchievement") {
         if (!rest.empty()) {
             if (achievements_.insert(rest).second) save();
-            effects_.toast("Achievement unlocked: " + rest);
+            effects_.toast("Achievement unlocked: " + achievementTitle(rest));
         }
     } else if (word == "showLeaderboards") {
         if (online_ == nullptr)

@@ -44,4 +44,10 @@ int leaderboardNumber(const std::string& tractorClass) {
     return 0;
 }
 
+std::string achievementTitle(const std::string& id) {
+    for (const PullAchievement& a : PULL_ACHIEVEMENTS)
+        if (id == a.id) return a.title;
+    return id;
+}
+
 }  // namespace tg
