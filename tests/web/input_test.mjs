@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { check, findChromium, gameState, results, serveSite } from './support.mjs';
+import { check, chromiumFlags, findChromium, gameState, results, serveSite } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -162,9 +162,7 @@ async function main() {
   const executablePath = findChromium();
   if (!check(executablePath && fs.existsSync(path.join(siteDir, 'index.html')), 'chromium and the built site are there')) process.exit(1);
   const server = await serveSite(siteDir);
-  const flags = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'];
-  if (process.getuid?.() === 0) flags.push('--no-sandbox');
-  const browser = await chromium.launch({ executablePath, args: flags, headless: true });
+  const browser = await chromium.launch({ executablePath, args: chromiumFlags(), headless: true });
   try {
     const byKeys = await play(browser, server, 'keys');
     const byPad = await play(browser, server, 'pad');

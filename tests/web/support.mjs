@@ -28,6 +28,14 @@ export function findChromium() {
   return null;
 }
 
+// What every browser test starts Chromium with: headless, quiet, and without
+// the sandbox where it runs as root (a CI machine).
+export function chromiumFlags() {
+  const flags = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'];
+  if (process.getuid?.() === 0) flags.push('--no-sandbox');
+  return flags;
+}
+
 // The game's state (window.tillgroveState) in the page that currentPage()
 // gives (a test may open a new page as it goes), and waits on it.
 export function gameState(currentPage, defaultTimeout) {
