@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -198,21 +199,30 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     platform.drawText(CHART_FONT, "stage", left, labelY, false);
     platform.drawText(CHART_FONT, "green", green, labelY, true);
     const int steps = static_cast<int>(std::lround(chart.feetMax / 50));
-    for (int k = 0; k <= steps; ++k) {
+    // The feet under their ticks, the last ending at the chart's side (not
+    // over the board's edge); one that would crowd the next is left out.
+    struct AxisLabel {
+        std::string text;
+        double left, width;
+    };
+    std::vector<AxisLabel> feet;
+    for (int k = 1; k <= steps; ++k) {
         const double x = xAt(chartDistanceX(50.0 * k, chart.feetMax));
-        stroke(platform, GRID, {x, top}, {x, bottom}, thin, k == 0 ? 1.0 : 0.5);
-        // Every tick on a short axis; every other one on a long one.
-        if (steps > 6 && k % 2 != 0) continue;
-        if (k == 0) continue;  // the green's
-        std::string label = formatNumber(50.0 * k);
-        if (k == steps) {
-            // The last one ends at the chart's side, not over the board's edge.
-            label += " ft";
-            platform.drawText(CHART_FONT, label,
-                              right - platform.measureText(CHART_FONT, label).width, labelY, false);
-        } else {
-            platform.drawText(CHART_FONT, label, x, labelY, true);
-        }
+        stroke(platform, GRID, {x, top}, {x, bottom}, thin, 0.5);
+        const std::string text = formatNumber(50.0 * k) + (k == steps ? " ft" : "");
+        const double width = platform.measureText(CHART_FONT, text).width;
+        feet.push_back({text, k == steps ? right - width : x - width / 2, width});
+    }
+    stroke(platform, GRID, {green, top}, {green, bottom}, thin);
+    const double labelGap = 10 * ui;
+    double nextLeft = std::numeric_limits<double>::max();
+    const double greenEnd = green + platform.measureText(CHART_FONT, "green").width / 2;
+    for (auto it = feet.rbegin(); it != feet.rend(); ++it) {
+        const bool last = it == feet.rbegin();
+        if (!last && (it->left + it->width + labelGap > nextLeft || it->left < greenEnd + labelGap))
+            continue;
+        platform.drawText(CHART_FONT, it->text, it->left, labelY, false);
+        nextLeft = it->left;
     }
     platform.drawText(
         CHART_FONT,
@@ -251,7 +261,7 @@ void Race::renderPullChart(double cx, double cy, double ui) {
 
     // The marks' names, on the strip between the bands where no line runs:
     // the launch's over the distance marks'.
-    const double gap = 5 * ui;
+    const double gap = 14 * ui;
     auto label = [&](const std::string& text, double anchor) {
         return StripLabel{text, anchor, platform.measureText(CHART_FONT, text).width, 0};
     };
