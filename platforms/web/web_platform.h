@@ -77,8 +77,6 @@ public:
     double pixelsPerPoint() const override { return density_; }
     Vec3 accelerometer() const override;
     void setRumble(double strength) override;
-    bool writeFileAtomically(const std::string& path, const std::string& contents,
-                             std::string* error = nullptr) override;
     void setBannerAdVisible(bool visible) override;
     std::string sendHostCommand(const std::string& command) override;
 
@@ -88,6 +86,10 @@ public:
     // The browser's own prompt: it works with a phone's keyboard as well.
     void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
                  std::function<void(std::optional<std::string>)> done) override;
+
+protected:
+    bool writeStorageFile(const std::string& path, const std::string& contents, unsigned mode,
+                          std::string* error) override;
 
 private:
     std::function<void()> persist_;
