@@ -21,8 +21,7 @@ namespace tg {
 namespace {
 
 // The cue stands beside the upper part of the throttle slider, where the
-// knob must go, clear of the knob and of the light tree; the slip sign beside the track, under the
-// temperature dial.
+// knob must go, clear of the knob and of the light tree.
 inline constexpr Point THROTTLE_CUE_PLACE{268, 300};
 inline constexpr Size THROTTLE_CUE_SIZE{220, 150};
 // The words beside the cue's arrow: their middle across, the line's height.
@@ -37,8 +36,8 @@ inline constexpr Point NOTICE_BOARD_FOOT{640, 152};
 inline constexpr double NOTICE_BOARD_WIDTH = 900;
 inline constexpr double NOTICE_LINE = 32;    // layout units
 inline constexpr double NOTICE_MARGIN = 18;  // layout units about the lines
-// Below the temperature dial: clear of the banners over the track on every
-// screen, a 4:3 one too.
+// The slip sign below the temperature dial: clear of the banners over the
+// track on every screen, a 4:3 one too.
 inline constexpr Point SLIP_ICON_PLACE{1050, 505};
 inline constexpr double SLIP_ICON_SIZE = 130;
 // Left of the middle (mirrored with the gauges), clear of the engine's dial.
