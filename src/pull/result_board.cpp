@@ -214,7 +214,8 @@ void Race::renderPullChart(double cx, double cy, double ui) {
         feet.push_back({text, k == steps ? right - width : x - width / 2, width});
     }
     stroke(platform, GRID, {green, top}, {green, bottom}, thin);
-    const double labelGap = 10 * ui;
+    // Wide enough for the slant of the letters and their outline.
+    const double labelGap = 18 * ui;
     double nextLeft = std::numeric_limits<double>::max();
     const double greenEnd = green + platform.measureText(CHART_FONT, "green").width / 2;
     for (auto it = feet.rbegin(); it != feet.rend(); ++it) {
