@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/number_text.h"
+#include "pull/scoring.h"
 
 namespace tg {
 
@@ -279,7 +280,7 @@ std::string NativeSide::handle(const std::string& command) {
     } else if (word == "unlockAchievement") {
         if (!rest.empty()) {
             if (achievements_.insert(rest).second) save();
-            effects_.toast("Achievement unlocked: " + rest);
+            effects_.toast("Achievement unlocked: " + achievementTitle(rest));
         }
     } else if (word == "showLeaderboards") {
         if (online_ == nullptr)

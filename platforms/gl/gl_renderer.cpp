@@ -964,7 +964,11 @@ void GlRenderer::drawParticles(const Mat4& viewProjection, const CameraBasis& ba
             const V3f r = basis.right * (size / 2), u = basis.up * (size / 2);
             const V3f corners[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
             const float uvs[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-            const float alpha = static_cast<float>(std::clamp(p.alpha, 0.0, 1.0));
+            double a = std::clamp(p.alpha, 0.0, 1.0);
+            if (e.settings.thinTowardCamera)
+                a *= thinnedTowardCamera(p.position, e.settings.position,
+                                         Vec3{basis.forward.x, basis.forward.y, basis.forward.z});
+            const float alpha = static_cast<float>(a);
             const int order[6] = {0, 1, 2, 0, 2, 3};
             for (int i : order)
                 vertices.push_back(

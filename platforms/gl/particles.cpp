@@ -5,6 +5,15 @@
 
 namespace tg {
 
+double thinnedTowardCamera(Vec3 particle, Vec3 emitter, Vec3 forward) {
+    const double length = std::hypot(forward.x, forward.y);
+    if (length <= 0) return 1;
+    // Negative: between the emitter and the camera.
+    const double ahead =
+        ((particle.x - emitter.x) * forward.x + (particle.y - emitter.y) * forward.y) / length;
+    return std::clamp(1 + ahead / THIN_TRAIL, THIN_LEAST, 1.0);
+}
+
 EmitterId ParticleSystem::add(const EmitterSettings& settings) {
     EmitterId id = next_++;
     emitters_[id].settings = settings;

@@ -22,6 +22,17 @@ struct Particle {
     double scale = 1;
 };
 
+// How far along the ground towards the camera a particle of a thinned
+// emitter may trail before it is as faint as it gets, world units, and how
+// faint that is (a share of its own alpha).
+inline constexpr double THIN_TRAIL = 14;
+inline constexpr double THIN_LEAST = 0.12;
+
+// The share of its alpha a particle keeps that has trailed from its
+// emitter's place towards a camera looking along `forward`: measured along
+// the ground only, so smoke rising straight up keeps all of it.
+double thinnedTowardCamera(Vec3 particle, Vec3 emitter, Vec3 forward);
+
 class ParticleSystem {
 public:
     // Used where an emitter leaves them unset.

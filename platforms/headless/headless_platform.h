@@ -261,6 +261,7 @@ public:
     int lastTypedCharacter() const override { return typedCharacter_; }
     int lastSpecialKey() const override { return specialKey_; }
     HeldControls heldControls() const override { return input_.held(); }
+    PlayedWith playedWith() const override { return input_.lastUsed(); }
     void setRumble(double strength) override { rumble_ = strength; }
     Vec3 accelerometer() const override { return accelerometer_; }
 

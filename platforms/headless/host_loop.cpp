@@ -15,10 +15,11 @@ void applyGameInput(HeadlessPlatform& platform, Game& game) {
     const GameInput::Step step = platform.input().beforeUpdate(
         focusTargets(platform.screenControls(), game.drawnControls(), platform.viewportWidth(),
                      platform.viewportHeight()),
-        focusWanted(pullState));
+        focusWanted(pullState), game.mode());
     if (step.release) platform.pointerUp(0, step.release->x, step.release->y);
     if (step.back) platform.setSpecialKey(SPECIAL_KEY_BACK);
     if (step.press) platform.pointerDown(0, step.press->x, step.press->y);
+    if (step.adjust) game.adjust(step.adjust->name, step.adjust->steps, step.adjust->fine);
 }
 
 void runFrame(HeadlessPlatform& platform, Game& game, double dt) {

@@ -105,16 +105,18 @@ void RenderedPlatform::pointerUp(int pointer, double x, double y) {
     if (wasDown) controls_.pointerUp(pointer, x, y);
 }
 
-void RenderedPlatform::applyGameInput(const std::vector<DrawnControl>& drawn,
-                                      const std::optional<std::string>& pullState) {
+std::optional<GameInput::Adjustment> RenderedPlatform::applyGameInput(
+    const std::vector<DrawnControl>& drawn, const std::optional<std::string>& pullState,
+    int screen) {
     const GameInput::Step step =
         input_.beforeUpdate(focusTargets(controls_, drawn, viewportWidth(), viewportHeight()),
-                            focusWanted(pullState) && !messageBoxShown());
+                            focusWanted(pullState) && !messageBoxShown(), screen);
     synthetic_ = true;
     if (step.release) pointerUp(0, step.release->x, step.release->y);
     if (step.press) pointerDown(0, step.press->x, step.press->y);
     synthetic_ = false;
     if (step.back) setSpecialKey(SPECIAL_KEY_BACK);
+    return step.adjust;
 }
 
 int RenderedPlatform::touchPointer(long long identifier, bool create) {
@@ -377,7 +379,7 @@ void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
     }
     focusRing_.advance(realSecondsSinceLastFrame);
     if (input_.focus().visible() && boxes_.empty())
-        focusRing_.draw(renderer_, *input_.focus().focused(), s);
+        focusRing_.draw(renderer_, *input_.focus().ring(), s);
     if (!boxes_.empty()) drawBox(boxes_.front());
 }
 

@@ -57,9 +57,12 @@ public:
     // Before each update: the focus takes the screen's buttons as they are
     // (the game's own `drawn` ones with the platform's) and a waiting press
     // becomes pointer 0 down on the focused one, let go before the update
-    // after. pullState: the pull snapshot's state, none outside a pull.
-    void applyGameInput(const std::vector<DrawnControl>& drawn,
-                        const std::optional<std::string>& pullState);
+    // after. pullState: the pull snapshot's state, none outside a pull;
+    // screen: the game's mode. A knob turned by a key or the pad is the
+    // host's to hand to the game.
+    std::optional<GameInput::Adjustment> applyGameInput(const std::vector<DrawnControl>& drawn,
+                                                        const std::optional<std::string>& pullState,
+                                                        int screen);
 
     // --- the host's loop ------------------------------------------------------
     // After each fixed update: the frame's typed character and special key
@@ -166,6 +169,7 @@ public:
     int lastTypedCharacter() const override { return typedCharacter_; }
     int lastSpecialKey() const override { return specialKey_; }
     HeldControls heldControls() const override { return input_.held(); }
+    PlayedWith playedWith() const override { return input_.lastUsed(); }
 
     SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,
                           double rate = 1.0) override;

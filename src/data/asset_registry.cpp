@@ -238,7 +238,8 @@ std::vector<AssetDeclaration> buildRace() {
     for (const char* n : {"race/TreeLampOff.png", "race/TreeStage.png", "race/TreeAmber.png"})
         v.push_back(sized(n, 128, 128));
     v.push_back(sized("race/TreeBody.png", 128, 400));
-    v.push_back(sized("race/ThrottleCue.png", 480, 300));
+    v.push_back(sized("race/ThrottleCue.png", 440, 300));
+    v.push_back(sized("race/Notice.png", 512, 128));
     v.push_back(sized("race/Banner.png", 1024, 276));
     for (const char* n : {"race/Chart/Rpm.png", "race/Chart/Speed.png", "race/Chart/Throttle.png",
                           "race/Chart/Clutch.png", "race/Chart/Best.png", "race/Chart/Grid.png",
@@ -251,6 +252,9 @@ std::vector<AssetDeclaration> buildRace() {
     v.push_back(font("boardLose", 76, 250, 96, 72, 255));
     v.push_back(font("banner", 64, 255, 206, 60, 255));
     v.push_back(font("bannerText", 40, 255, 255, 255, 255));
+    v.push_back(font("cue", 22, 255, 236, 200, 255));
+    v.push_back(font("notice", 24, 255, 236, 200, 255));
+    v.push_back(font("chartSmall", 19, 236, 236, 236, 255));
     for (const char* n : {"sound/TireSpin.ogg", "sound/StopHorn.ogg", "sound/FullPull.ogg"})
         v.push_back(sound(n));
     return v;

@@ -73,6 +73,9 @@ struct EmitterSettings {
     std::optional<double> speedMin, speedMax;
     Vec3 direction{0, 0, 1};
     Vec3 position;
+    // Particles left behind towards the camera fade, so that a plume does
+    // not hide what emits it from a camera that follows it.
+    bool thinTowardCamera = false;
 };
 
 using RenderItem = int;   // a drawn 3D piece of the current frame; -1 none
@@ -102,6 +105,10 @@ struct HeldControls {
     bool clutchKey = false;
     bool nitrous = false;
 };
+
+// What the player last played with: a pointer (a mouse or a finger), the
+// keyboard or a pad. Screens say what to press in those words.
+enum class PlayedWith { Pointer, Keys, Pad };
 
 inline constexpr int SPECIAL_KEY_NONE = 0;
 inline constexpr int SPECIAL_KEY_BACK = 1;
@@ -191,6 +198,7 @@ public:
     virtual Vec3 accelerometer() const = 0;
     // Hosts without a keyboard or a pad hold nothing.
     virtual HeldControls heldControls() const { return {}; }
+    virtual PlayedWith playedWith() const { return PlayedWith::Pointer; }
     // The pad shakes at `strength` (0 none to 1) until told otherwise;
     // nothing where there is no pad or it cannot.
     virtual void setRumble(double /*strength*/) {}

@@ -42,6 +42,7 @@ void Race::render() {
         renderThrottleCue();
     }
     renderBanner();
+    if (run_.state == State::Racing) renderNotice(false);
     if (run_.state == State::Postrace) renderResultBoard();
 }
 
@@ -74,7 +75,6 @@ void Race::renderGauges() {
     gauge("ui/controls/EGTgauge.png", 1055, 355, 140,
           egtNeedleAngle(
               shownEgt(run_.car->egt, run_.state == State::Counting, run_.treeLightTimer)));
-    // Centred: left-aligned at 1170 the word would run off a 1280-wide screen.
     const Point word = placeOnScreen(platform, gaugePoint(RESULT_WORD_ANCHOR, flipped),
                                      gaugePoint(RESULT_WORD_PLACE, flipped));
     platform.drawText(RESULT_FONT, "result", word.x, word.y, true);

@@ -48,6 +48,8 @@ void Race::updateLightTree() {
 }
 
 double Race::treeOpacity() const {
+    // A banner over the track (an early stop) takes the tree's place.
+    if (run_.feedback.bannerHeld || run_.feedback.bannerTimeLeft > 0) return 0;
     switch (run_.state) {
         case State::Prerace:
         case State::Counting:
@@ -68,7 +70,9 @@ void Race::renderLightTree() {
     if (opacity <= 0) return;
     Platform& platform = ctx_.platform;
     const double ui = uiScale(platform);
-    const Point c = placeOnScreen(platform, ANCHOR_CENTRE, TREE_PLACE);
+    // Mirrored with the gauges, so they never stand over it.
+    const Point c =
+        placeOnScreen(platform, ANCHOR_CENTRE, gaugePoint(TREE_PLACE, ctx_.settings.flippedGauges));
     platform.drawQuad("race/TreeBody.png", c.x, c.y, TREE_BODY.width * ui, TREE_BODY.height * ui, 0,
                       opacity);
     for (int i = 0; i < TREE_LAMP_COUNT; ++i) {

@@ -129,6 +129,49 @@ ScreenControlValues Race::exitAreaValues() {
     return area;
 }
 
+std::string Race::returnPrompt() const {
+    switch (ctx_.platform.playedWith()) {
+        case PlayedWith::Keys:
+            return "Enter to return";
+        case PlayedWith::Pad:
+            return "A to return";
+        default:
+            return "Touch Screen To Return";
+    }
+}
+
+ScreenControlValues Race::returnPromptValues() const {
+    Platform& platform = ctx_.platform;
+    // Over the words, the longest they can be: a button of their own for a
+    // finger (the tap-anywhere area stops above them) and for the focus.
+    const Point at = placeOnScreen(platform, BOARD_ANCHOR, RETURN_PROMPT_PLACE);
+    const Size words = platform.measureText("boardPrompt", "Touch Screen To Return");
+    const Rect drawn{at.x - words.width / 2, at.y - words.height / 2, at.x + words.width / 2,
+                     at.y + words.height / 2};
+    const Rect touch = touchArea(platform, drawn);
+    ScreenControlValues v;
+    v.name = "returnPrompt";
+    v.drawLeft = drawn.left;
+    v.drawTop = drawn.top;
+    v.drawRight = drawn.right;
+    v.drawBottom = drawn.bottom;
+    v.touchLeft = touch.left;
+    v.touchTop = touch.top;
+    v.touchRight = touch.right;
+    v.touchBottom = touch.bottom;
+    v.interactive = true;
+    return v;
+}
+
+std::vector<DrawnControl> Race::drawnControls() const {
+    if (!run_.exitAreaShown) return {};
+    // The whole board is a button for a finger, not for the focus.
+    DrawnControl area;
+    area.name = "exitPostRace";
+    area.noFocus = true;
+    return {area};
+}
+
 void Race::createPostRaceControls() {
     screenControls.insert_or_assign(
         "facebook", makeScreenControl(ctx_, {.name = "facebook",
@@ -140,6 +183,7 @@ void Race::createPostRaceControls() {
                                              .isInteractive = true,
                                              .silent = true}));
     ctx_.platform.addScreenControl(exitAreaValues());
+    ctx_.platform.addScreenControl(returnPromptValues());
     run_.exitAreaShown = true;
 }
 
@@ -147,7 +191,10 @@ void Race::viewportChanged() {
     // Every control keeps its layout place and what it shows: a held slider
     // stays held at its value, a pressed button pressed.
     for (auto& [name, sc] : screenControls) sc.updateSettings(ctx_);
-    if (run_.exitAreaShown) ctx_.platform.updateScreenControl(exitAreaValues());
+    if (run_.exitAreaShown) {
+        ctx_.platform.updateScreenControl(exitAreaValues());
+        ctx_.platform.updateScreenControl(returnPromptValues());
+    }
 }
 
 void Race::removeAllControls() {
@@ -281,7 +328,7 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
         leave(true);
         return;
     }
-    if (name == "exitPostRace") {
+    if (name == "exitPostRace" || name == "returnPrompt") {
         if (run_.resultCount < RESULTS_COUNT) {
             run_.resultCount = RESULTS_COUNT;
             return;

@@ -19,6 +19,7 @@
 #include "base/game_context.h"
 #include "base/screen.h"
 #include "platform/platform.h"
+#include "pull/light_tree.h"
 #include "pull/pull_chart.h"
 #include "pull/pull_controls.h"
 #include "pull/pull_feedback.h"
@@ -35,8 +36,6 @@
 namespace tg {
 
 inline constexpr int RESULTS_COUNT = 4;  // result board rows that are counted in
-inline constexpr double GREEN_LIGHT_SECONDS = 5.5;
-inline constexpr double FIRST_SHIFT_SECONDS = 5.4;
 inline constexpr double RESULT_ROW_SECONDS = 0.7;
 inline constexpr double POSTRACE_EXIT_SECONDS = 1.0;
 inline constexpr int PRERACE_IGNORED_UPDATES = 3;
@@ -108,6 +107,7 @@ public:
     void screenControlPointerMove(const std::string& name, double x, double y) override;
     void screenControlPointerUp(const std::string& name, double x, double y) override;
     void viewportChanged() override;
+    std::vector<DrawnControl> drawnControls() const override;
 
     // What hosts and tools may see of the pull as it stands.
     PullSnapshot snapshot() const;
@@ -174,6 +174,10 @@ private:
     void createNitrousButton();
     void createPostRaceControls();
     ScreenControlValues exitAreaValues();
+    // The words that say how to leave the result board, as the player last
+    // played, and the button over them.
+    std::string returnPrompt() const;
+    ScreenControlValues returnPromptValues() const;
     void removeAllControls();
     ScreenControl* control(const std::string& name);
     void lightTrack();
@@ -189,6 +193,7 @@ private:
     void updateFeedback(double delta);
     void updateLightTree();
     void updateThrottleCue(double delta);
+    void updateLaunch();
     void updateSlip();
     void updateMilestones(double delta);
     void updateBackfire();
@@ -200,6 +205,8 @@ private:
     double treeOpacity() const;  // 0 when the light tree is off the screen
     void renderLightTree();
     void renderThrottleCue();
+    // The bogged launch told over the track, and on the result board.
+    void renderNotice(bool onBoard);
     void renderSlipIcon();
     void renderBanner();
     void renderPullChart(double cx, double cy, double scale);

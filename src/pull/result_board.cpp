@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
+#include "pull/light_tree.h"
 #include "pull/pull_chart.h"
 #include "pull/race.h"
 #include "pull/scoring.h"
@@ -50,6 +52,7 @@ inline constexpr const char* RESULT_BOARD = "race/Scoreboard2.png";
 inline constexpr const char* CHART_BOARD = "race/Scoreboard.png";
 inline constexpr const char* BOARD_FONT = "board";
 inline constexpr const char* SMALL_FONT = "boardSmall";
+inline constexpr const char* CHART_FONT = "chartSmall";
 
 // The chart's frame on its board, board pixels from the board's centre.
 inline constexpr double CHART_LEFT = -205, CHART_RIGHT = 225;
@@ -123,11 +126,45 @@ void Race::renderResultBoard() {
         platform.drawText(BOARD_FONT, text.award, valueX, right.y + 84 * ui, false);
     }
 
+    // A launch that bogged down says why over the boards.
+    renderNotice(true);
+
     if (run_.resultCount >= RESULTS_COUNT) {
-        const Point prompt = board(440, 700);
-        platform.drawText("boardPrompt", "Touch Screen To Return", prompt.x, prompt.y, true);
+        const Point prompt = board(RETURN_PROMPT_PLACE.x, RETURN_PROMPT_PLACE.y);
+        platform.drawText("boardPrompt", returnPrompt(), prompt.x, prompt.y, true);
     }
 }
+
+namespace {
+
+// A name on the chart's strip of labels: wanted just right of `anchor` (a
+// mark's x, pixels), drawn at `left`.
+struct StripLabel {
+    std::string text;
+    double anchor = 0;
+    double width = 0;
+    double left = 0;
+};
+
+// Places a row of names left to right beside their marks, none over another
+// nor past the chart's sides.
+void placeRow(std::vector<StripLabel>& row, double left, double right, double gap) {
+    std::stable_sort(row.begin(), row.end(),
+                     [](const StripLabel& a, const StripLabel& b) { return a.anchor < b.anchor; });
+    double end = left - gap;
+    for (StripLabel& l : row) {
+        l.left = std::max(l.anchor + gap, end + gap);
+        end = l.left + l.width;
+    }
+    // Pushed back from the right side, each before the one after it.
+    double limit = right;
+    for (auto it = row.rbegin(); it != row.rend(); ++it) {
+        it->left = std::max(left, std::min(it->left, limit - it->width));
+        limit = it->left - gap;
+    }
+}
+
+}  // namespace
 
 void Race::renderPullChart(double cx, double cy, double ui) {
     Platform& platform = ctx_.platform;
@@ -139,37 +176,63 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     auto at = [&](ChartPoint p) {
         return Point{left + p.x * (right - left), bottom - p.y * (bottom - top)};
     };
+    auto xAt = [&](double x) { return at({x, 0}).x; };
     const double thin = std::max(1.0, 1.5 * ui);
     const double thick = std::max(2.0, 3.5 * ui);
+    const double green = xAt(CHART_LAUNCH_SHARE);
 
-    // Grid: the two bands' feet and tops, every 50 ft across, labelled
-    // under the foot.
+    // Grid: the bands' feet and tops; across, every second of the countdown
+    // and every 50 ft of the pull, labelled under the foot.
     for (double f : {CHART_PEDALS_FOOT, CHART_PEDALS_TOP, CHART_ENGINE_FOOT,
                      (CHART_ENGINE_FOOT + CHART_ENGINE_TOP) / 2, CHART_ENGINE_TOP}) {
         const double y = at({0, f}).y;
         stroke(platform, GRID, {left, y}, {right, y}, thin, 0.5);
     }
     stroke(platform, GRID, {left, bottom}, {right, bottom}, thin);
+    for (int second = 0; second < static_cast<int>(GREEN_LIGHT_SECONDS); ++second) {
+        const double x = xAt(chartCountdownX(second));
+        stroke(platform, GRID, {x, top}, {x, bottom}, thin, 0.25);
+    }
+    // Under the countdown its two ends, the stage lamp and the green, where
+    // the feet begin.
+    const double labelY = bottom + 18 * ui;
+    platform.drawText(CHART_FONT, "stage", left, labelY, false);
+    platform.drawText(CHART_FONT, "green", green, labelY, true);
     const int steps = static_cast<int>(std::lround(chart.feetMax / 50));
-    for (int k = 0; k <= steps; ++k) {
-        const double x = left + (right - left) * k / steps;
+    // The feet under their ticks, the last ending at the chart's side (not
+    // over the board's edge); one that would crowd the next is left out.
+    struct AxisLabel {
+        std::string text;
+        double left, width;
+    };
+    std::vector<AxisLabel> feet;
+    for (int k = 1; k <= steps; ++k) {
+        const double x = xAt(chartDistanceX(50.0 * k, chart.feetMax));
         stroke(platform, GRID, {x, top}, {x, bottom}, thin, 0.5);
-        // Every tick on a short axis; every other one on a long one.
-        if (steps > 6 && k % 2 != 0) continue;
-        std::string label = formatNumber(50.0 * k);
-        if (k == steps) label += " ft";
-        platform.drawText(SMALL_FONT, label, x, bottom + 18 * ui, true);
+        const std::string text = formatNumber(50.0 * k) + (k == steps ? " ft" : "");
+        const double width = platform.measureText(CHART_FONT, text).width;
+        feet.push_back({text, k == steps ? right - width : x - width / 2, width});
+    }
+    stroke(platform, GRID, {green, top}, {green, bottom}, thin);
+    // Wide enough for the slant of the letters and their outline.
+    const double labelGap = 18 * ui;
+    double nextLeft = std::numeric_limits<double>::max();
+    const double greenEnd = green + platform.measureText(CHART_FONT, "green").width / 2;
+    for (auto it = feet.rbegin(); it != feet.rend(); ++it) {
+        const bool last = it == feet.rbegin();
+        if (!last && (it->left + it->width + labelGap > nextLeft || it->left < greenEnd + labelGap))
+            continue;
+        platform.drawText(CHART_FONT, it->text, it->left, labelY, false);
+        nextLeft = it->left;
     }
     platform.drawText(
-        SMALL_FONT,
+        CHART_FONT,
         "up to " + formatNumber(chart.rpmMax) + " rpm, " + formatNumber(chart.mphMax) + " mph",
         left, top - 16 * ui, false);
 
-    if (chart.goalX) {
-        const double x = at({*chart.goalX, 0}).x;
-        stroke(platform, GOAL_MARK, {x, top}, {x, bottom}, thick * 0.8, 0.8);
-        platform.drawText(SMALL_FONT, "goal", x + 4 * ui, bottom - 14 * ui, false);
-    }
+    if (chart.goalX)
+        stroke(platform, GOAL_MARK, {xAt(*chart.goalX), top}, {xAt(*chart.goalX), bottom},
+               thick * 0.8, 0.8);
     auto draw = [&](const ChartLine& line, const char* texture, double width, double opacity) {
         for (std::size_t i = 1; i < line.size(); ++i)
             stroke(platform, texture, at(line[i - 1]), at(line[i]), width, opacity);
@@ -181,10 +244,42 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     // The best pull over the rest, thin and see-through, so a pull that
     // follows it closely still shows both.
     draw(chart.bestSpeed, BEST_INK.texture, thin * 1.5, 0.75);
-    if (chart.slipX) {
-        const double x = at({*chart.slipX, 0}).x;
-        stroke(platform, SLIP_MARK, {x, top}, {x, bottom}, thick * 0.8, 0.9);
-        platform.drawText(SMALL_FONT, "grip lost", x + 4 * ui, top + 14 * ui, false);
+    draw(chart.bestLaunch, BEST_INK.texture, thin * 1.5, 0.75);
+    if (chart.slipX)
+        stroke(platform, SLIP_MARK, {xAt(*chart.slipX), top}, {xAt(*chart.slipX), bottom},
+               thick * 0.8, 0.9);
+    // The engine at the green, this pull's and the best's: a tick each on
+    // the green's line.
+    const double tick = 10 * ui;
+    if (chart.bestLaunchAt) {
+        const Point p = at(*chart.bestLaunchAt);
+        stroke(platform, BEST_INK.texture, {p.x - tick, p.y}, {p.x + tick, p.y}, thick, 1.0);
+    }
+    if (chart.launch) {
+        const Point p = at(*chart.launch);
+        stroke(platform, RPM_INK.texture, {p.x - tick, p.y}, {p.x + tick, p.y}, thick * 1.4, 1.0);
+    }
+
+    // The marks' names, on the strip between the bands where no line runs:
+    // the launch's over the distance marks'.
+    const double gap = 14 * ui;
+    auto label = [&](const std::string& text, double anchor) {
+        return StripLabel{text, anchor, platform.measureText(CHART_FONT, text).width, 0};
+    };
+    std::vector<StripLabel> launchRow, markRow;
+    if (chart.launchRpm) launchRow.push_back(label(launchLabel("launch", *chart.launchRpm), green));
+    if (chart.bestLaunchRpm)
+        launchRow.push_back(label(launchLabel("best", *chart.bestLaunchRpm), green + 1e-6));
+    if (chart.slipX) markRow.push_back(label("grip lost", xAt(*chart.slipX)));
+    if (chart.goalX) markRow.push_back(label("goal", xAt(*chart.goalX)));
+    const double strip = CHART_LABELS_TOP - CHART_LABELS_FOOT;
+    const std::pair<std::vector<StripLabel>*, double> rows[] = {
+        {&launchRow, CHART_LABELS_FOOT + strip * 0.75},
+        {&markRow, CHART_LABELS_FOOT + strip * 0.25}};
+    for (const auto& [row, height] : rows) {
+        placeRow(*row, left, right, gap);
+        for (const StripLabel& l : *row)
+            platform.drawText(CHART_FONT, l.text, l.left, at({0, height}).y, false);
     }
 
     // Legend under the axis labels.
@@ -196,16 +291,16 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     if (chart.bestFeet) legend.push_back({&BEST_INK, "best " + formatFeet(*chart.bestFeet)});
     double x = left;
     double y = bottom + 50 * ui;
-    for (const auto& [ink, label] : legend) {
-        const double width = 24 * ui + platform.measureText(SMALL_FONT, label).width;
+    for (const auto& [ink, text] : legend) {
+        const double width = 24 * ui + platform.measureText(SMALL_FONT, text).width;
         if (x > left && x + width > right) {
             x = left;
             y += 28 * ui;
         }
         stroke(platform, ink->texture, {x, y}, {x + 18 * ui, y}, thick);
         x += 24 * ui;
-        platform.drawText(SMALL_FONT, label, x, y, false);
-        x += platform.measureText(SMALL_FONT, label).width + 14 * ui;
+        platform.drawText(SMALL_FONT, text, x, y, false);
+        x += platform.measureText(SMALL_FONT, text).width + 14 * ui;
     }
 }
 

@@ -59,4 +59,10 @@ std::vector<const PullAchievement*> markAchievements(PlayerRecord& record, doubl
     return earned;
 }
 
+std::string achievementTitle(const std::string& id) {
+    for (const PullAchievement& a : PULL_ACHIEVEMENTS)
+        if (id == a.id) return a.title;
+    return id;
+}
+
 }  // namespace tg

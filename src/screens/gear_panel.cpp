@@ -1,6 +1,7 @@
 #include "screens/gear_panel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
@@ -150,6 +151,37 @@ void GearPanel::settle(GameContext& ctx) {
     if (now == reported_ || static_cast<int>(now.size()) != gearCount(ctx)) return;
     reported_ = now;
     ctx.controller.careerStep(CareerAction{.kind = CAREER_GEARS, .gears = now});
+}
+
+Rect GearPanel::travel(GameContext& ctx, std::size_t n) const {
+    const PanelMetrics m = metrics(ctx);
+    const Size knob = ctx.textures.getTextureDimensions(GEAR_KNOB_TEX).value_or(Size{});
+    // As high as the knob, never into the next row.
+    const double half = std::min(knob.height * GEAR_KNOB_SCALE, GEAR_BAR_STEP_Y - 8) / 2;
+    const double y = sliders_[n].y;
+    const Point a = carouselPoint(ctx.platform, GEAR_KNOB_MIN_X - m.knobHalfWidth, y - half);
+    const Point b = carouselPoint(ctx.platform, GEAR_KNOB_MAX_X + m.knobHalfWidth, y + half);
+    return Rect{a.x, a.y, b.x, b.y};
+}
+
+bool GearPanel::step(GameContext& ctx, const std::string& name, int steps, bool fine) {
+    for (std::size_t n = 0; n < sliders_.size(); ++n) {
+        GearSlider& s = sliders_[n];
+        if (s.screenControl.name != name) continue;
+        const double size = fine ? GEAR_FINE_STEP : GEAR_STEP;
+        // On the panel's grid of thousandths, whatever a finger left.
+        const double ratio = std::clamp(
+            std::round((s.value + steps * size) / GEAR_FINE_STEP) * GEAR_FINE_STEP, s.minVal,
+            s.maxVal);
+        // A refused ratio leaves the knob where it stood.
+        if (setGearRatio(ctx.record, static_cast<int>(n) + 1, ratio)) return true;
+        s.value = ratio;
+        moveControlTo(ctx, s.screenControl, knobXForRatio(static_cast<int>(n), s.value));
+        // A key press is a knob moved and let go: one step of the career.
+        settle(ctx);
+        return true;
+    }
+    return false;
 }
 
 void GearPanel::relayout(GameContext& ctx) {

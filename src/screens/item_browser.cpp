@@ -440,7 +440,21 @@ void ItemBrowser::viewportChanged() {
 }
 
 std::vector<DrawnControl> ItemBrowser::drawnControls() const {
-    return navigationPlaces(navigationButtons_);
+    std::vector<DrawnControl> out = navigationPlaces(navigationButtons_);
+    // The gear panel's knobs are the platform's; keys and a pad turn them,
+    // a row at a time.
+    const std::vector<GearSlider>& sliders = gearPanel_.sliders();
+    for (std::size_t n = 0; n < sliders.size(); ++n) {
+        const Rect r = gearPanel_.travel(ctx_, n);
+        DrawnControl knob(sliders[n].screenControl.name, r.left, r.top, r.right, r.bottom);
+        knob.adjustable = true;
+        out.push_back(knob);
+    }
+    return out;
+}
+
+void ItemBrowser::adjust(const std::string& name, int steps, bool fine) {
+    if (shown_) gearPanel_.step(ctx_, name, steps, fine);
 }
 
 }  // namespace tg

@@ -89,6 +89,7 @@ public:
     void screenControlPointerUp(const std::string& name, double x, double y) override;
     void viewportChanged() override;
     std::vector<DrawnControl> drawnControls() const override;
+    void adjust(const std::string& name, int steps, bool fine) override;
 
     // `addBuiltins`: the selected tractor's built-in parts owned (and
     // installed where nothing else is). The pull uses the garage's.

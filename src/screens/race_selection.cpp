@@ -215,8 +215,14 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
         }
     }
     currentRaceLevel = number;
+    // Until the first event is won, its dialog says how a launch goes.
+    std::string hint;
+    const Value* result = ctx_.record.resultRecord(raceClass, number);
+    if (number == 1 &&
+        (result == nullptr || result->get("status").asString() != RACE_STATUS_COMPLELTE))
+        hint = FIRST_PULL_HINT;
     raceSelectionDialog_ = std::make_unique<RaceDialog>(ctx_, *this, level->title, level->Cost,
-                                                        level->Payout, besttime, bestvehicle);
+                                                        level->Payout, besttime, bestvehicle, hint);
 }
 
 void RaceSelection::closeDialogs() {
@@ -297,7 +303,11 @@ void RaceSelection::update(double delta) {
     pending_ = nullptr;
 
     if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
-        backStep();
+        // An open dialog is closed, as its Back does; the view behind stays.
+        if (raceInfoDialog_ || raceSelectionDialog_)
+            closeDialogs();
+        else
+            backStep();
         return;
     }
     if (raceInfoDialog_) {

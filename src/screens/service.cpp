@@ -95,6 +95,8 @@ void Service::show() {
 
     previous_ = makeArrowControl(ctx_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
     next_ = makeArrowControl(ctx_, NEXT_NAME, NEXT_ARROW_X, false);
+    refreshArrow(ctx_, previous_, false, false);
+    refreshArrow(ctx_, next_, false, false);
     actionControl_ = makeActionControl(ctx_, "");
     updateActionButton();
 
@@ -224,8 +226,10 @@ void Service::update(double delta) {
     for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
         if (c->has_value()) tickControl(ctx_, **c, delta);
     }
-    refreshArrow(ctx_, next_, carousel_.hasNext());
-    refreshArrow(ctx_, previous_, carousel_.hasPrevious());
+    // Nothing to browse before a category is chosen: no arrows.
+    const bool listed = categorySelection_.has_value();
+    refreshArrow(ctx_, next_, carousel_.hasNext(), listed);
+    refreshArrow(ctx_, previous_, carousel_.hasPrevious(), listed);
     carousel_.update(delta);
 }
 

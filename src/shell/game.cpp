@@ -171,6 +171,10 @@ std::vector<DrawnControl> Game::drawnControls() const {
     return currentModule_->drawnControls();
 }
 
+void Game::adjust(const std::string& name, int steps, bool fine) {
+    if (currentModule_ != nullptr) currentModule_->adjust(name, steps, fine);
+}
+
 void Game::screenControlPointerDown(const std::string& name, double x, double y) {
     if (currentModule_ != nullptr) currentModule_->screenControlPointerDown(name, x, y);
 }

@@ -84,6 +84,8 @@ public:
     // The game-drawn controls of the screen on show that take a touch now,
     // topmost first (the platform's own controls are the platform's).
     std::vector<DrawnControl> drawnControls() const;
+    // The keyboard or pad turns the knob `name` of the screen on show.
+    void adjust(const std::string& name, int steps, bool fine);
     GameContext& context() { return context_; }
 
     // Told of every switch of mode, after the music rule and before the new

@@ -55,6 +55,9 @@ void Car::setupEmitters(Platform& platform, int exhaustPorts) {
         smoke.scale = 2.0;
         smoke.alphaChangeMin = smoke.alphaChangeMax = -0.5;
         smoke.direction = exhaustDirection;
+        // The chase camera looks through what the stacks leave behind: it
+        // fades there, so the tractor shows through its own plume.
+        smoke.thinTowardCamera = true;
         EmitterId id = platform.addEmitter(smoke);
         platform.startEmitter(id);
         emitters.push_back(id);

@@ -94,9 +94,14 @@ void renderButtons(const std::vector<std::unique_ptr<UIButton>>& buttons) {
     for (const auto& b : buttons) b->render();
 }
 
+// An overlay holds the focus while it is open: keys and a pad visit its
+// buttons alone.
 std::vector<DrawnControl> placesOf(const std::vector<std::unique_ptr<UIButton>>& buttons) {
     std::vector<DrawnControl> out;
-    for (const auto& b : buttons) out.push_back(b->drawnControl());
+    for (const auto& b : buttons) {
+        out.push_back(b->drawnControl());
+        out.back().holdsFocus = true;
+    }
     return out;
 }
 
@@ -142,13 +147,14 @@ void Message::render() const {
 
 RaceDialog::RaceDialog(UiContext& ui, DialogOwner& owner, std::string title_, double cost_,
                        double payout_, std::optional<double> besttime_,
-                       std::optional<std::string> bestvehicle_)
+                       std::optional<std::string> bestvehicle_, std::string hint_)
     : callbackHandler(owner),
       title(std::move(title_)),
       cost(cost_),
       payout(payout_),
       besttime(besttime_),
       bestvehicle(std::move(bestvehicle_)),
+      hint(std::move(hint_)),
       ui_(ui) {
     auto back = overlayButton(ui, 500, 550, 200, 100, "Back");
     back->onClickUp = [this](UIButton&) { result_ = "quit"; };
@@ -193,9 +199,16 @@ void RaceDialog::render() const {
     Platform& p = ui_.platform;
     renderPanelAndTitle(p, title);
     const std::string lines[] = {costLine(), payoutLine(), bestPullLine(), bestVehicleLine()};
+    // With a hint the four close up to leave it a line above the buttons.
+    const double gap = hint.empty() ? 50 : 42;
+    const double first = hint.empty() ? -50 : -62;
     for (int i = 0; i < 4; ++i) {
-        const Point at = fromCentre(p, 0, -50 + 50 * i);
+        const Point at = fromCentre(p, 0, first + gap * i);
         p.drawText("ui", lines[i], at.x, at.y, true);
+    }
+    if (!hint.empty()) {
+        const Point at = fromCentre(p, 0, first + gap * 4 - 4);
+        p.drawText("info2", hint, at.x, at.y, true);
     }
     renderButtons(buttons);
 }
@@ -209,6 +222,9 @@ void Options::show() {
     auto entry = [this](int row, const std::string& label, void (Options::*action)(UIButton&)) {
         auto b = overlayButton(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
                                OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, label);
+        // Known to the focus by what it sets, not by its label: a toggle
+        // keeps the ring.
+        b->focusName = label.substr(0, label.find(':'));
         b->isModal = true;
         b->onClickUp = [this, action](UIButton& button) { (this->*action)(button); };
         buttons.push_back(std::move(b));

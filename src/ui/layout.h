@@ -82,6 +82,13 @@ Rect placeRect(const Platform& platform, Point anchor, Point centre, Size size);
 // Pixels back to the layout units of the group anchored at `anchor`.
 Point placeInLayout(const Platform& platform, Point anchor, Point pixels);
 
+// The smallest screen, in points, on which every screen's rows stand whole
+// with the room a finger needs: a phone 390 points high held sideways, the
+// reference layout at a little over half its size (the gear panel's six
+// rows, 44 points each, still fit above its button). Hosts that can keep
+// their window from getting smaller do.
+inline constexpr Size SMALLEST_SCREEN_POINTS{650, 390};
+
 // Pixels of the smallest side a fingertip can be trusted to find (44 points,
 // about 7 mm, at the platform's density).
 inline constexpr double TOUCH_POINTS = 44;

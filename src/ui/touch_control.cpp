@@ -30,15 +30,17 @@ Rect TouchControl::hitRect() const {
 DrawnControl TouchControl::drawnControl() const {
     const Rect d = drawnRect();
     const Rect h = hitRect();
-    return {name.empty() ? label : name,
-            d.left,
-            d.top,
-            d.right,
-            d.bottom,
-            h.left,
-            h.top,
-            h.right,
-            h.bottom};
+    DrawnControl c{name.empty() ? label : name,
+                   d.left,
+                   d.top,
+                   d.right,
+                   d.bottom,
+                   h.left,
+                   h.top,
+                   h.right,
+                   h.bottom};
+    c.focusName = focusName;
+    return c;
 }
 
 void TouchControl::render() const {

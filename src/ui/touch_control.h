@@ -42,7 +42,10 @@ public:
     DrawnControl drawnControl() const;
 
     std::string name;  // what tools call it; the label when empty
-    double x = 0;      // top-left corner, layout units
+    // What the keyboard's focus knows it by while its label changes; the
+    // name (or label) when empty.
+    std::string focusName;
+    double x = 0;  // top-left corner, layout units
     double y = 0;
     double width = 0;
     double height = 0;

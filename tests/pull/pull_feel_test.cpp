@@ -173,7 +173,8 @@ TEST(ThrottleCue, ShownWhileTheThrottleIsDownInTheCountdownGoneOnceItIsUp) {
     EXPECT_EQ(pull.platform.findQuad(THROTTLE_CUE), nullptr);
 }
 
-TEST(ThrottleCue, SitsOverTheThrottleOnEitherSide) {
+// Beside the slider, on the side of the track, clear of its knob's path.
+TEST(ThrottleCue, StandsBesideTheThrottleOnEitherSide) {
     for (bool swapped : {false, true}) {
         SCOPED_TRACE(swapped);
         RealPull pull;
@@ -183,7 +184,10 @@ TEST(ThrottleCue, SitsOverTheThrottleOnEitherSide) {
         const HeadlessPlatform::DrawnQuad* cue = pull.platform.findQuad(THROTTLE_CUE);
         ASSERT_NE(cue, nullptr);
         const double throttleX = pull.snapshot().places.throttleTop.x;
-        EXPECT_LT(std::abs(cue->cx - throttleX), cue->width / 2 + 40);
+        const double gap = std::abs(cue->cx - throttleX) - cue->width / 2;
+        EXPECT_GT(gap, 50);  // the knob is 100 wide
+        EXPECT_LT(gap, 90);
+        EXPECT_EQ(cue->cx > throttleX, !swapped);
     }
 }
 
@@ -388,24 +392,39 @@ TEST_F(RaceTest, TheVerdictAndThePayAreCountedInAfterTheDistance) {
 
 // --- the chart ----------------------------------------------------------------------------
 
-// The chart's trace is taken with every replay sample, from the same
-// updates: the same count and the same distances, and the rest of the
-// values the tractor and the sliders had then.
-TEST(PullChart, BuiltFromThePullsOwnRecording) {
+// The chart's trace is taken through the countdown, and then with every
+// replay sample, from the same updates: the same count and the same
+// distances, and the rest of the values the tractor and the sliders had then.
+TEST(PullChart, BuiltFromTheCountdownAndThePullsOwnRecording) {
     RealPull pull;
     pull.start(DT60);
     pull.run(DT60, [](RealPull& p) { p.fingers->throttle(1); });
     const Race::Run& run = pull.race().run();
     const std::vector<ReplaySample>& samples = run.replay.samples();
-    ASSERT_EQ(run.trace.points.size(), samples.size());
     ASSERT_EQ(samples.size(), 367u);  // the reference pull's recording, unchanged
+    std::vector<TracePoint> countdown, pulling;
+    for (const TracePoint& p : run.trace.points)
+        (p.countdownSeconds ? countdown : pulling).push_back(p);
+    // The countdown first, from the stage lamp to just before the green.
+    ASSERT_FALSE(countdown.empty());
+    EXPECT_TRUE(run.trace.points.front().countdownSeconds.has_value());
+    EXPECT_LT(*countdown.front().countdownSeconds, DT60 * 1.5);
+    EXPECT_LE(*countdown.back().countdownSeconds, GREEN_LIGHT_SECONDS);
+    EXPECT_GT(*countdown.back().countdownSeconds, GREEN_LIGHT_SECONDS - DT60 * 1.5);
+    EXPECT_TRUE(std::is_sorted(countdown.begin(), countdown.end(), [](auto& a, auto& b) {
+        return *a.countdownSeconds < *b.countdownSeconds;
+    }));
+    ASSERT_EQ(pulling.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        ASSERT_EQ(run.trace.points[i].distance, samples[i].distance) << i;
-        EXPECT_EQ(run.trace.points[i].throttle, 1);
-        EXPECT_EQ(run.trace.points[i].clutch, 0);
+        ASSERT_EQ(pulling[i].distance, samples[i].distance) << i;
+        EXPECT_EQ(pulling[i].throttle, 1);
+        EXPECT_EQ(pulling[i].clutch, 0);
     }
     EXPECT_EQ(run.trace.slipDistance, pull.car().slipDistance);
     EXPECT_EQ(run.trace.maxDistance, pull.car().maxDistance);
+    ASSERT_TRUE(run.trace.launchRpm.has_value());
+    EXPECT_DOUBLE_EQ(*run.trace.launchRpm, 6000);  // revved out in neutral
+    EXPECT_EQ(pull.snapshot().launchRpm, run.trace.launchRpm);
 
     const PullChart chart = buildPullChart(run.trace, nullptr, std::nullopt);
     EXPECT_EQ(chart.feetMax, 150);
@@ -414,43 +433,194 @@ TEST(PullChart, BuiltFromThePullsOwnRecording) {
     EXPECT_LE(chart.rpm.size(), static_cast<std::size_t>(CHART_POINTS) + 1);
     EXPECT_TRUE(std::is_sorted(chart.rpm.begin(), chart.rpm.end(),
                                [](ChartPoint a, ChartPoint b) { return a.x < b.x; }));
-    EXPECT_DOUBLE_EQ(chart.rpm.back().x, pull.car().maxDistance / 150);
-    // Revved out: the engine line is at the top of its band through the launch.
-    EXPECT_DOUBLE_EQ(chart.rpm.front().y, CHART_ENGINE_TOP);
+    // From the stage lamp at the left edge to the pull's end.
+    EXPECT_LT(chart.rpm.front().x, 0.01);
+    EXPECT_DOUBLE_EQ(chart.rpm.back().x, chartDistanceX(pull.car().maxDistance, 150));
+    // Throttle up from the set-up on: the engine at idle at the stage lamp,
+    // revved out long before the green.
+    EXPECT_LT(chart.rpm.front().y,
+              CHART_ENGINE_FOOT + 0.2 * (CHART_ENGINE_TOP - CHART_ENGINE_FOOT));
+    ASSERT_TRUE(chart.launch.has_value());
+    EXPECT_DOUBLE_EQ(chart.launch->x, CHART_LAUNCH_SHARE);
+    EXPECT_DOUBLE_EQ(chart.launch->y, CHART_ENGINE_TOP);
+    EXPECT_EQ(launchLabel("launch", *chart.launchRpm), "launch 6000 rpm");
     EXPECT_DOUBLE_EQ(chart.throttle.front().y, CHART_PEDALS_TOP);
     EXPECT_DOUBLE_EQ(chart.clutch.front().y, CHART_PEDALS_FOOT);
     ASSERT_TRUE(chart.slipX.has_value());
-    EXPECT_NEAR(*chart.slipX * 150, REFERENCE_SLIP_FEET, REFERENCE_FEET_TOLERANCE);
+    EXPECT_NEAR(*chart.slipX, chartDistanceX(REFERENCE_SLIP_FEET, 150), 1e-3);
     EXPECT_TRUE(chart.bestSpeed.empty());
+    EXPECT_FALSE(chart.bestLaunchAt.has_value());
 }
 
-TEST(PullChart, LinesStayInTheirBandsAndTheStandingStillIsOnePoint) {
+TEST(PullChart, TheCountdownByTimeThenTheDistanceLinesInTheirBands) {
     PullTrace trace;
+    // The countdown: the throttle opened half way through, the engine rising.
+    for (int i = 0; i <= 55; ++i) {
+        const double t = i * 0.1;
+        trace.points.push_back({0, t < 2.75 ? 700.0 : 3000.0, 0, t < 2.75 ? 0.0 : 1.0, 0, t});
+    }
+    trace.launchRpm = 3000;
     for (int i = 0; i <= 100; ++i)
-        trace.points.push_back({i * 1.0, 3000.0 + i * 30, i * 0.4, i < 50 ? 1.0 : 0.0, 0.7});
+        trace.points.push_back({i * 1.0, 3000.0 + i * 30, i * 0.4, i < 50 ? 1.0 : 0.0, 0.7, {}});
     for (int i = 0; i < 200; ++i)  // standing still at 100 ft, the engine bogged
-        trace.points.push_back({100, 800, 0, 1, 0.7});
+        trace.points.push_back({100, 800, 0, 1, 0.7, {}});
     trace.maxDistance = 100;
     const PullChart chart = buildPullChart(trace, nullptr, 120.0);
     EXPECT_EQ(chart.feetMax, 150);  // the goal is on the chart
     EXPECT_EQ(chart.mphMax, 40);
     ASSERT_TRUE(chart.goalX.has_value());
-    EXPECT_DOUBLE_EQ(*chart.goalX, 0.8);
+    EXPECT_DOUBLE_EQ(*chart.goalX, CHART_LAUNCH_SHARE + 0.8 * (1 - CHART_LAUNCH_SHARE));
     for (const ChartLine* line : {&chart.rpm, &chart.speed}) {
         for (ChartPoint p : *line) {
             EXPECT_GE(p.y, CHART_ENGINE_FOOT);
             EXPECT_LE(p.y, CHART_ENGINE_TOP);
         }
     }
-    for (ChartPoint p : chart.clutch)
-        EXPECT_DOUBLE_EQ(p.y, CHART_PEDALS_FOOT + 0.7 * (CHART_PEDALS_TOP - CHART_PEDALS_FOOT));
+    for (const ChartLine* line : {&chart.throttle, &chart.clutch}) {
+        for (ChartPoint p : *line) {
+            EXPECT_GE(p.y, CHART_PEDALS_FOOT);
+            EXPECT_LE(p.y, CHART_PEDALS_TOP);
+        }
+    }
+    // The marks' names have a strip of their own between the bands.
+    EXPECT_GT(CHART_LABELS_FOOT, CHART_PEDALS_TOP);
+    EXPECT_LT(CHART_LABELS_TOP, CHART_ENGINE_FOOT);
+    // Where the throttle opened, by time: half way across the countdown.
+    const auto opened = std::find_if(chart.throttle.begin(), chart.throttle.end(),
+                                     [](ChartPoint p) { return p.y == CHART_PEDALS_TOP; });
+    ASSERT_NE(opened, chart.throttle.end());
+    EXPECT_NEAR(opened->x, chartCountdownX(2.75), 0.6 / CHART_POINTS + 1e-9);
+    ASSERT_TRUE(chart.launch.has_value());
+    EXPECT_DOUBLE_EQ(chart.launch->y,
+                     CHART_ENGINE_FOOT + 0.5 * (CHART_ENGINE_TOP - CHART_ENGINE_FOOT));
     // The 200 updates at 100 ft make one point: the last, the bogged engine.
+    const double end = chartDistanceX(100, 150);
     const std::size_t atTheEnd = static_cast<std::size_t>(std::count_if(
-        chart.rpm.begin(), chart.rpm.end(), [](ChartPoint p) { return p.x == 100.0 / 150; }));
+        chart.rpm.begin(), chart.rpm.end(), [&](ChartPoint p) { return p.x == end; }));
     EXPECT_EQ(atTheEnd, 1u);
     EXPECT_DOUBLE_EQ(chart.rpm.back().y,
                      CHART_ENGINE_FOOT + 800.0 / 6000 * (CHART_ENGINE_TOP - CHART_ENGINE_FOOT));
     EXPECT_FALSE(chart.slipX.has_value());
+}
+
+TEST(PullChart, LaunchFiguresToTheNearestTenRpm) {
+    EXPECT_EQ(launchLabel("launch", 851.2), "launch 850 rpm");
+    EXPECT_EQ(launchLabel("launch", 6000), "launch 6000 rpm");
+    EXPECT_EQ(launchLabel("best", 4215), "best 4220 rpm");
+    EXPECT_EQ(launchLabel("launch", 700), "launch 700 rpm");
+}
+
+// --- the launch -----------------------------------------------------------------------------
+
+// Where the throttle goes up, counted from the green light (negative:
+// before it), and what the player is told. An engine that meets the drive
+// at idle bogs down: the notice comes at the green, stays over the track and
+// is on the result board, with the chart's launch at idle; opened in time,
+// nothing is said.
+TEST(Launch, AThrottleOpenedAtTheGreenBogsDownAndTheGameSaysSo) {
+    struct Case {
+        double openedAt;  // seconds from the green
+        bool bogged;
+    };
+    // The first gear goes in a tenth of a second before the green.
+    const Case cases[] = {{-5.0, false}, {-1.0, false}, {-0.3, false}, {-0.15, true},
+                          {-0.05, true}, {0, true},     {0.5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.openedAt);
+        RealPull pull;
+        pull.start(DT60);
+        std::optional<std::string> noticeAtGreen;
+        bool noticeBeforeGreen = false, noticeDrawn = false;
+        pull.run(DT60, [&](RealPull& p) {
+            const Race::Run& run = p.race().run();
+            const bool counting = run.state == Race::State::Counting;
+            const bool racing = run.state == Race::State::Racing;
+            const double fromGreen =
+                racing ? run.feedback.secondsSinceGreen : run.treeLightTimer - GREEN_LIGHT_SECONDS;
+            p.fingers->throttle((counting || racing) && fromGreen >= c.openedAt ? 1 : 0);
+            const PullSnapshot s = p.snapshot();
+            if (!racing && !s.notice.empty()) noticeBeforeGreen = true;
+            if (racing && !noticeAtGreen) noticeAtGreen = s.notice;
+            if (racing && p.platform.findText("Hold the throttle up before the green") != nullptr)
+                noticeDrawn = true;
+        });
+        EXPECT_FALSE(noticeBeforeGreen);
+        ASSERT_TRUE(noticeAtGreen.has_value());
+        EXPECT_EQ(*noticeAtGreen, c.bogged ? BOGGED_NOTICE : "");
+        EXPECT_EQ(noticeDrawn, c.bogged);
+        const Race::Run& run = pull.race().run();
+        ASSERT_TRUE(run.trace.launchRpm.has_value());
+        if (c.bogged) {
+            EXPECT_EQ(pull.car().maxDistance, 0);
+            EXPECT_LT(*run.trace.launchRpm, BOGGED_RPM);
+        } else {
+            EXPECT_GT(pull.car().maxDistance, 50);
+        }
+
+        // The result board says it too, over the boards, with the launch
+        // named on the chart.
+        for (int i = 0; i < 2000 && pull.race().state() != Race::State::Postrace; ++i)
+            pull.frame(DT60);
+        pull.frame(DT60);
+        EXPECT_EQ(pull.snapshot().notice, c.bogged ? BOGGED_NOTICE : "");
+        EXPECT_EQ(pull.platform.findQuad(NOTICE_PLATE) != nullptr, c.bogged);
+        EXPECT_NE(pull.platform.findText(launchLabel("launch", *run.trace.launchRpm)), nullptr);
+        if (c.bogged) {
+            EXPECT_NE(pull.platform.findText("Hold the throttle up before the green"), nullptr);
+        }
+    }
+}
+
+// The best pull's launch stands beside this one's on the chart.
+TEST(Launch, TheBestPullsLaunchIsNamedBesideThisOnes) {
+    RealPull pull;
+    pull.start(DT60);
+    pull.run(DT60, [](RealPull& p) { p.fingers->throttle(1); });
+    pull.race().cleanUp();
+    pull.game->setMode(MODE_RACESELECTION);
+    // The second: the throttle opened at the green.
+    pull.start(DT60);
+    pull.run(DT60, [](RealPull& p) {
+        p.fingers->throttle(p.race().state() == Race::State::Racing ? 1 : 0);
+    });
+    for (int i = 0; i < 2000 && pull.race().state() != Race::State::Postrace; ++i) pull.frame(DT60);
+    pull.frame(DT60);
+    EXPECT_NE(pull.platform.findText("launch 700 rpm"), nullptr);
+    EXPECT_NE(pull.platform.findText("best 6000 rpm"), nullptr);
+    const Race::Run& run = pull.race().run();
+    ASSERT_TRUE(run.bestTrace.has_value());
+    const PullChart chart = buildPullChart(run.trace, &*run.bestTrace, std::nullopt);
+    ASSERT_TRUE(chart.bestLaunchAt.has_value());
+    EXPECT_FALSE(chart.bestLaunch.empty());
+    for (ChartPoint p : chart.bestLaunch) EXPECT_LE(p.x, CHART_LAUNCH_SHARE);
+}
+
+TEST(ThrottleCue, SaysWhatToDoAndWhenBesideItsArrow) {
+    RealPull pull;
+    pull.start(DT60);
+    for (int i = 0; i < 30; ++i) pull.frame(DT60);
+    std::string said;
+    for (const char* line : THROTTLE_CUE_LINES) {
+        EXPECT_NE(pull.platform.findText(line), nullptr) << line;
+        said += (said.empty() ? "" : " ") + std::string(line);
+    }
+    EXPECT_EQ(said, "HOLD THE THROTTLE UP BEFORE THE GREEN");
+}
+
+TEST(SlipSign, FlashesAndIsNeverQuiteGone) {
+    struct Case {
+        double seconds;
+        double opacity;
+    };
+    const double beat = 1 / SLIP_FLASHES_PER_SECOND;
+    const Case cases[] = {{0, 1},
+                          {beat * (SLIP_LIT_SHARE - 0.05), 1},
+                          {beat * (SLIP_LIT_SHARE + 0.05), SLIP_DIM_OPACITY},
+                          {beat * 1.01, 1},
+                          {beat * 10.9, SLIP_DIM_OPACITY}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(slipSignOpacity(c.seconds), c.opacity) << c.seconds;
+    EXPECT_GT(SLIP_DIM_OPACITY, 0);
 }
 
 // The second pull of an event is charted beside the best before it, and a

@@ -217,6 +217,43 @@ TEST_F(RaceSelectionTest, PointsEqualToTheCostAreEnoughAndFuelIsCheckedAfterThem
     }
 }
 
+// The first event of a class says in its dialog how a launch goes, in one
+// line, until it is won; the other events say nothing of it.
+TEST_F(RaceSelectionTest, TheFirstEventsDialogHintsAtTheLaunchUntilItIsWon) {
+    struct Case {
+        const char* raceClass;
+        int number;
+        bool firstWon;
+        bool hinted;
+    };
+    const Case cases[] = {
+        {"Hot Farm", 1, false, true}, {"Hot Farm", 2, false, false}, {"Hot Farm", 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.raceClass) + " " + std::to_string(c.number));
+        openWith("Red Eye", [&](PlayerRecord& r) {
+            r.setMoney(10000);
+            if (c.firstWon) {
+                Value& slot = r.root["RaceCompleted"][c.raceClass][1];
+                slot = Value::table();
+                slot.set("status", RACE_STATUS_COMPLELTE);
+                slot.set("besttime", 160.0);
+                slot.set("bestvehicle", "Red Eye");
+            }
+        });
+        chooseEvent(c.raceClass, c.number);
+        const RaceDialog* d = selection().raceSelectionDialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->hint, c.hinted ? FIRST_PULL_HINT : "");
+        frame();
+        EXPECT_EQ(platform.findText(FIRST_PULL_HINT) != nullptr, c.hinted);
+        // One line: it fits the panel as it stands.
+        const double width = platform.measureText("info2", FIRST_PULL_HINT).width;
+        EXPECT_LT(width, 0.9 * 700 * uiScale(platform));
+        game.reset();
+        platform.clearEvents();
+    }
+}
+
 TEST_F(RaceSelectionTest, PullChargesHandsOverRecordsTheEventAndSaves) {
     openWith("Red Eye");
     chooseEvent("Hot Farm", 2);
@@ -441,13 +478,43 @@ TEST_F(RaceSelectionTest, ADialogLeftOpenIsClosedAndPullCannotStartWithoutAnEven
     EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     EXPECT_DOUBLE_EQ(record().money(), 600);
 
-    // The back key from the class view with an error dialog open.
+    // The back key with an error dialog open closes it, then goes back a
+    // view at a time.
     chooseEvent("Super Stock", 1);
     ASSERT_NE(selection().raceInfoDialog(), nullptr);
     pressBack();
+    EXPECT_EQ(selection().raceInfoDialog(), nullptr);
+    EXPECT_EQ(selection().screen, 1);
+    pressBack();
+    EXPECT_EQ(selection().screen, 0);
     pressBack();
     ASSERT_EQ(game->mode(), MODE_MAINMENU);
-    EXPECT_EQ(selection().raceInfoDialog(), nullptr);
+}
+
+// Escape (a pad's B) closes the dialog on top, as its Back does: the view
+// behind it stays as it was and nothing is charged.
+TEST_F(RaceSelectionTest, TheBackKeyClosesAnOpenDialogAndLeavesTheViewBehindIt) {
+    struct Case {
+        const char* raceClass;
+        bool prePull;  // the pre-pull dialog, or the error of an event not open to the tractor
+    };
+    for (const Case c : {Case{"Hot Farm", true}, Case{"Super Stock", false}}) {
+        SCOPED_TRACE(c.raceClass);
+        openWith("Red Eye");
+        chooseEvent(c.raceClass, 1);
+        ASSERT_EQ(selection().raceSelectionDialog() != nullptr, c.prePull);
+        ASSERT_EQ(selection().raceInfoDialog() != nullptr, !c.prePull);
+        const double x = selection().raceButtons()[0].button->x;
+        pressBack();
+        EXPECT_EQ(selection().raceSelectionDialog(), nullptr);
+        EXPECT_EQ(selection().raceInfoDialog(), nullptr);
+        EXPECT_EQ(game->mode(), MODE_RACESELECTION);
+        EXPECT_EQ(selection().screen, 1);
+        frames(25);
+        EXPECT_DOUBLE_EQ(selection().raceButtons()[0].button->x, x);
+        EXPECT_DOUBLE_EQ(record().money(), 600);
+        game.reset();
+    }
 }
 
 TEST_F(RaceSelectionTest, WhileADialogIsOpenTheButtonsStandStillAndIgnoreThePointer) {
@@ -455,9 +522,6 @@ TEST_F(RaceSelectionTest, WhileADialogIsOpenTheButtonsStandStillAndIgnoreThePoin
     tap(*selection().raceClassButtons()[HOT_FARM_BUTTON].button);
     frames(25);
     tapEvent(1);
-    ASSERT_NE(selection().raceSelectionDialog(), nullptr);
-    pressBack();  // back to the class view; the dialog stays
-    ASSERT_EQ(selection().screen, 0);
     ASSERT_NE(selection().raceSelectionDialog(), nullptr);
     frames(25);
     const auto& first = selection().raceButtons()[0];

@@ -57,10 +57,20 @@ TEST_F(ServiceTest, OpensWithItsCategoriesAndNothingChosen) {
     EXPECT_EQ(control("Gas").texture, "ui/RaceSelection/RaceSelectionIdle.png");
     EXPECT_EQ(control(ACTION_NAME).label, "");
     EXPECT_FALSE(control(ACTION_NAME).interactive);
-    EXPECT_FALSE(control(NEXT_NAME).interactive);
-    EXPECT_FALSE(control(PREVIOUS_NAME).interactive);
+    // Nothing to browse yet: no arrows at all, not even greyed ones.
+    for (int n = 0; n < 30; ++n) {
+        EXPECT_FALSE(control(NEXT_NAME).interactive);
+        EXPECT_FALSE(control(PREVIOUS_NAME).interactive);
+        EXPECT_EQ(control(NEXT_NAME).texture, "");
+        EXPECT_EQ(control(PREVIOUS_NAME).texture, "");
+        frame();
+    }
     EXPECT_EQ(service().categorySelection(), std::nullopt);
     EXPECT_EQ(service().currentItem(), nullptr);
+    // A category brings them.
+    tapAndSettle("Gas");
+    EXPECT_NE(control(NEXT_NAME).texture, "");
+    EXPECT_NE(control(PREVIOUS_NAME).texture, "");
 }
 
 TEST_F(ServiceTest, ACategoryListsAllItsItemsCheapestFirstWithTheArrowsFollowing) {

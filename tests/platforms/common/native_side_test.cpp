@@ -11,6 +11,7 @@
 
 #include "common/file_store.h"
 #include "headless/headless_platform.h"
+#include "pull/scoring.h"
 
 namespace tg {
 namespace {
@@ -119,6 +120,25 @@ TEST_F(NativeSideTest, APostIsReportedCopiedOnlyWhenTheClipboardTookIt) {
     }
 }
 
+// The toast names an achievement as the player reads it, never by its id.
+TEST_F(NativeSideTest, AchievementsAreToldByTheirTitles) {
+    struct Case {
+        const char* id;
+        const char* toast;
+    };
+    const Case cases[] = {{"300feet", "Achievement unlocked: Pulled 300 feet"},
+                          {"300jane", "Achievement unlocked: Pulled 300 feet in Jane Deere"},
+                          {"mystery", "Achievement unlocked: mystery"}};
+    NativeSide side = make();
+    for (const Case& c : cases) {
+        side.handle(std::string("unlockAchievement ") + c.id);
+        ASSERT_FALSE(effects_.toasts.empty());
+        EXPECT_EQ(effects_.toasts.back(), c.toast);
+    }
+    for (const PullAchievement& a : PULL_ACHIEVEMENTS)
+        EXPECT_EQ(std::string(a.title).rfind("Pulled ", 0), 0u) << a.id;
+}
+
 TEST_F(NativeSideTest, BestDistancePerBoardIsKeptAndSurvivesARestart) {
     {
         NativeSide side = make();
@@ -129,6 +149,7 @@ TEST_F(NativeSideTest, BestDistancePerBoardIsKeptAndSurvivesARestart) {
         side.handle("unlockAchievement 200feet");
         side.handle("unlockAchievement 200feet");
         EXPECT_EQ(effects_.toasts.size(), 2u);
+        EXPECT_EQ(effects_.toasts[0], "Achievement unlocked: Pulled 200 feet");
     }
     NativeSide again = make();
     ASSERT_EQ(again.bestDistances().size(), 2u);

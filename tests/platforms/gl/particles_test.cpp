@@ -88,5 +88,31 @@ TEST(Particles, ChangesToAMissingEmitterAreIgnored) {
     EXPECT_TRUE(system.emitters().empty());
 }
 
+// Smoke left behind by a tractor driving away trails towards the chase
+// camera and fades with it; smoke rising straight up or blown away from the
+// camera keeps its alpha.
+TEST(Particles, AThinnedPlumeFadesOnlyWhereItTrailsTowardsTheCamera) {
+    const Vec3 stack{4, 100, 11};
+    const Vec3 chase{0, 0.866, -0.5};  // looking down the track, 60 degrees down
+    const Vec3 side{0.866, 0, -0.5};   // the replay's, from the side
+    struct Case {
+        Vec3 particle;
+        Vec3 forward;
+        double share;
+    };
+    const Case cases[] = {
+        {{4, 100, 11}, chase, 1},                            // just out of the stack
+        {{4, 100, 30}, chase, 1},                            // risen straight up
+        {{4, 110, 14}, chase, 1},                            // ahead, away from the camera
+        {{4, 100 - THIN_TRAIL / 2, 14}, chase, 0.5},         // half way back
+        {{4, 100 - THIN_TRAIL * 3, 20}, chase, THIN_LEAST},  // far back: as faint as it gets
+        {{4, 100 - THIN_TRAIL * 3, 20}, side, 1},            // the same seen from the side
+        {{4, 100, 11}, Vec3{0, 0, -1}, 1},                   // straight down: no ground direction
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(thinnedTowardCamera(c.particle, stack, c.forward), c.share, 1e-9)
+            << c.particle.x << " " << c.particle.y << " " << c.particle.z;
+}
+
 }  // namespace
 }  // namespace tg

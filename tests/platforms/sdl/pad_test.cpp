@@ -71,7 +71,7 @@ Played play(const std::string& dir, const std::string& name, const std::string& 
     std::ofstream(file) << script;
     const std::string command = "ALSOFT_DRIVERS=null xvfb-run -a -s '-screen 0 1280x800x24' '" +
                                 std::string(TG_PROGRAM) + "' --assets '" + TG_ASSETS_DIR +
-                                "' --window 640x384 --seed 7 --storage '" + dir + "/" + name +
+                                "' --window 1280x768 --seed 7 --storage '" + dir + "/" + name +
                                 "' --old-storage '" + dir + "/old' --script '" + file + "' > '" +
                                 dir + "/" + name + ".out' 2>/dev/null";
     Played run;
@@ -97,18 +97,18 @@ TEST(DesktopPad, DpadBuysATractorAndTheTriggersPullAsTheSlidersDo) {
     ASSERT_FALSE(dir.empty());
 
     // A raw 20000 on the trigger is 26383 of SDL's 32767: the knob's place
-    // for that value, in pixels of the 640x384 window (half the layout's;
-    // a small window draws quickly).
+    // for that value, in pixels of the 1280x768 window (the layout's own; a
+    // smaller one would be smaller than the window is kept).
     const double part = 26383.0 / 32767.0;
     char knobY[64];
-    std::snprintf(knobY, sizeof knobY, "%.17g", (668 - part * 528) / 2);
+    std::snprintf(knobY, sizeof knobY, "%.17g", 668 - part * 528);
 
     const Schedule triggers{"pad righttrigger 32767\n", "pad lefttrigger 32767\n",
                             "pad lefttrigger -32768\n", "pad righttrigger 20000\n",
                             "pad righttrigger 32767\n", "pad righttrigger -32768\n"};
     // The clutch is pointer 1, as a second finger.
     const Schedule sliders{"down @throttleTop\n", "down @clutchTop 1\n",
-                           "up @clutchTop 1\n",   std::string("move 50 ") + knobY + "\n",
+                           "up @clutchTop 1\n",   std::string("move 100 ") + knobY + "\n",
                            "move @throttleTop\n", "up @throttleTop\n"};
 
     // Side by side: each window is a program of its own.
