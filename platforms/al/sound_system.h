@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/audio.h"
 
 namespace tg {
 
-class SoundSystem {
+class SoundSystem : public Audio {
 public:
     using LogFn = std::function<void(const std::string&)>;
     SoundSystem(std::string assetsDirectory, LogFn log);
-    ~SoundSystem();
+    ~SoundSystem() override;
     SoundSystem(const SoundSystem&) = delete;
     SoundSystem& operator=(const SoundSystem&) = delete;
 
@@ -28,21 +28,23 @@ public:
     bool open();
     bool available() const { return context_ != nullptr; }
 
-    void declare(const std::string& name);
-    void preload();  // decodes what was declared
-    SoundHandle play(const std::string& name, bool loop, double volume, double rate);
-    void setRate(SoundHandle sound, double rate);
-    void stop(SoundHandle sound);
-    void stopNamed(const std::string& name);
-    void playMusic(const std::string& name, bool loop, double volume, double rate);
-    void stopMusic();
-    void setEffectsEnabled(bool enabled);
-    bool effectsEnabled() const { return effectsEnabled_; }
+    // --- Audio ------------------------------------------------------------------
+    void declareSound(const std::string& name) override;
+    void loadDeclaredSounds() override;  // decodes what was declared
+    SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,
+                          double rate = 1.0) override;
+    void setSoundRate(SoundHandle sound, double rate) override;
+    void stopSound(SoundHandle sound) override;
+    void stopSoundsNamed(const std::string& name) override;
+    void playMusic(const std::string& name, bool loop, double volume, double rate) override;
+    void stopMusic() override;
+    void setSoundEffectsEnabled(bool enabled) override;
+
     // Once a frame: refills the music stream and frees finished effects.
     void update();
 
     // As the renderer's: missing files still on their way are skipped by
-    // preload() and stay silent without being remembered as missing.
+    // loadDeclaredSounds() and stay silent without being remembered as missing.
     void setArrivingFiles(std::function<bool(const std::string& path)> arriving) {
         arriving_ = std::move(arriving);
     }

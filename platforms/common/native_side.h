@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/online_client.h"
-#include "shell/game.h"
+#include "platform/native_host.h"
 
 namespace tg {
 

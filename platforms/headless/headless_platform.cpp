@@ -24,12 +24,10 @@ std::string baseName(const std::string& path) {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(std::string storageDirectory, std::string oldStorageDirectory,
-                                   std::string assetsDirectory)
-    : storage_(std::move(storageDirectory)),
-      oldStorage_(std::move(oldStorageDirectory)),
-      assets_(std::move(assetsDirectory)) {
-    if (!storage_.empty()) makeDirectories(storage_);
+HeadlessPlatform::HeadlessPlatform(std::string storage, std::string oldStorage, std::string assets)
+    : FileStorage(std::move(storage), std::move(oldStorage)), assets_(std::move(assets)) {
+    if (!storageDirectory().empty()) makeDirectories(storageDirectory());
+    setParts({this, this, &emitters_, this, this, this, this, this});
 }
 
 // --- driving ------------------------------------------------------------------
@@ -257,44 +255,7 @@ void HeadlessPlatform::removePointLight(PointLightId light) {
     if (it != pointLights_.end()) it->second.removed = true;
 }
 
-// --- particles ----------------------------------------------------------------
-
-EmitterId HeadlessPlatform::addEmitter(const EmitterSettings& settings) {
-    emitters_[nextEmitter_] = Emitter{settings, false, false};
-    return nextEmitter_++;
-}
-
-void HeadlessPlatform::startEmitter(EmitterId emitter) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.started = true;
-}
-
-void HeadlessPlatform::setEmitterRate(EmitterId emitter, double particlesPerSecond) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.settings.rate = particlesPerSecond;
-}
-
-void HeadlessPlatform::setEmitterPosition(EmitterId emitter, Vec3 position) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.settings.position = position;
-}
-
-void HeadlessPlatform::setEmitterDirection(EmitterId emitter, Vec3 direction) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.settings.direction = direction;
-}
-
-void HeadlessPlatform::removeEmitter(EmitterId emitter) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.removed = true;
-}
-
 // --- screen controls and input ------------------------------------------------
-
-void HeadlessPlatform::setScreenControlListener(ScreenControlListener* listener) {
-    listener_ = listener;
-    controls_.setListener(listener);
-}
 
 PointerState HeadlessPlatform::pointer(int index) const {
     auto it = pointers_.find(index);
@@ -376,21 +337,8 @@ std::optional<Size> HeadlessPlatform::loadedTextureSize(const std::string& name)
 
 // --- storage ------------------------------------------------------------------
 
-bool HeadlessPlatform::fileExists(const std::string& path) const {
-    return pathExists(path);
-}
-
-std::optional<std::string> HeadlessPlatform::readFile(const std::string& path) const {
-    return readWholeFile(path);
-}
-
 StoredFile HeadlessPlatform::readStoredFile(const std::string& path, std::size_t maxBytes) const {
     return tg::readStoredFile(path, maxBytes, readFailure_);
-}
-
-bool HeadlessPlatform::moveFileAside(const std::string& from, const std::string& to,
-                                     std::string* error) {
-    return moveAsideFile(from, to, error);
 }
 
 bool HeadlessPlatform::writeFileAtomically(const std::string& path, const std::string& contents,

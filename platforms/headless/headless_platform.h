@@ -18,13 +18,22 @@
 #include <string>
 #include <vector>
 
+#include "common/emitter_table.h"
+#include "common/file_storage.h"
 #include "common/game_input.h"
 #include "common/screen_control_set.h"
 #include "platform/platform.h"
 
 namespace tg {
 
-class HeadlessPlatform : public Platform {
+class HeadlessPlatform : public Platform,
+                         public FrameHost,
+                         public Draw,
+                         public ScreenControls,
+                         public Input,
+                         public Audio,
+                         public FileStorage,
+                         public NativeHost {
 public:
     struct DrawnQuad {
         std::string texture;
@@ -73,11 +82,7 @@ public:
         double constant = 1, linear = 0, quadratic = 0;
         bool removed = false;
     };
-    struct Emitter {
-        EmitterSettings settings;
-        bool started = false;
-        bool removed = false;
-    };
+    using Emitter = EmitterTable::Emitter;
     struct Sound {
         std::string name;
         bool loop = false;
@@ -101,6 +106,8 @@ public:
     // when given, is where texture files are looked up for their real sizes.
     explicit HeadlessPlatform(std::string storageDirectory, std::string oldStorageDirectory = "",
                               std::string assetsDirectory = "");
+    HeadlessPlatform(const HeadlessPlatform&) = delete;
+    HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 
     // --- driving ------------------------------------------------------------
     void setViewport(int width, int height);
@@ -166,7 +173,8 @@ public:
     const GlobalLight& globalLight() const { return globalLight_; }
     const std::map<PointLightId, PointLight>& pointLights() const { return pointLights_; }
     int shadowType() const { return shadowType_; }
-    const std::map<EmitterId, Emitter>& emitters() const { return emitters_; }
+    // Removed ones too, marked.
+    const std::map<EmitterId, Emitter>& emitters() const { return emitters_.emitters(); }
     const std::map<SoundHandle, Sound>& sounds() const { return sounds_; }
     std::vector<Sound> playingSounds() const;
     const Music& music() const { return music_; }
@@ -176,7 +184,7 @@ public:
     bool resetRequested() const { return resetRequested_; }
     bool quitRequested() const { return quitRequested_; }
     void clearRequests() { resetRequested_ = quitRequested_ = false; }
-    ScreenControlListener* screenControlListener() const { return listener_; }
+    ScreenControlListener* screenControlListener() const { return controls_.listener(); }
     const std::map<std::string, bool>& declaredTextures() const { return textures_; }  // onDemand
     const std::set<std::string>& mipmappedTextures() const { return mipmaps_; }
     const std::map<std::string, Font>& declaredFonts() const { return fonts_; }
@@ -194,14 +202,18 @@ public:
     static constexpr double CHARACTER_WIDTH = 0.5;
     static constexpr double DEFAULT_FONT_PIXELS = 24;
 
-    // --- Platform -------------------------------------------------------------
+    // --- FrameHost ------------------------------------------------------------
     void requestReset() override;
     void requestQuit() override;
     int viewportWidth() const override { return width_; }
     int viewportHeight() const override { return height_; }
     double pixelsPerPoint() const override { return pixelsPerPoint_; }
     void setFrameRateDisplay(bool shown) override { frameRateDisplay_ = shown; }
+    void messageBox(const std::string& title, const std::string& text) override;
+    void log(const std::string& line) override;
+    double wallClockSeconds() const override;
 
+    // --- Draw -----------------------------------------------------------------
     void drawQuad(const std::string& texture, double cx, double cy, double width, double height,
                   double rotationRadians, double opacity = 1.0, double uvLeft = 0, double uvTop = 0,
                   double uvRight = 1, double uvBottom = 1) override;
@@ -234,14 +246,21 @@ public:
     void removePointLight(PointLightId light) override;
     void setShadowType(int type) override { shadowType_ = type; }
 
-    EmitterId addEmitter(const EmitterSettings& settings) override;
-    void startEmitter(EmitterId emitter) override;
-    void setEmitterRate(EmitterId emitter, double particlesPerSecond) override;
-    void setEmitterPosition(EmitterId emitter, Vec3 position) override;
-    void setEmitterDirection(EmitterId emitter, Vec3 direction) override;
-    void removeEmitter(EmitterId emitter) override;
+    void setDefaultTextureFilterBilinear() override { bilinear_ = true; }
+    void declareTexture(const std::string& name, bool onDemand) override;
+    void buildMipmaps(const std::string& name) override { mipmaps_.insert(name); }
+    void declareFont(const std::string& tag, const std::string& file, double pixelSize,
+                     double innerStroke, double outerStroke, double r, double g, double b,
+                     double a) override;
+    void declareModel(const std::string& name, bool bootFlag) override;
+    void declareAnimation(const std::string& name) override { animations_.insert(name); }
+    void loadDeclaredResources() override { ++loadCount_; }
+    std::optional<Size> loadedTextureSize(const std::string& name) override;
 
-    void setScreenControlListener(ScreenControlListener* listener) override;
+    // --- ScreenControls (kept in screenControls()) ----------------------------
+    void setScreenControlListener(ScreenControlListener* listener) override {
+        controls_.setListener(listener);
+    }
     void addScreenControl(const ScreenControlValues& values) override { controls_.add(values); }
     void updateScreenControl(const ScreenControlValues& values) override {
         controls_.update(values);
@@ -249,6 +268,7 @@ public:
     void removeScreenControl(const std::string& name) override { controls_.remove(name); }
     void removeAllScreenControls() override { controls_.removeAll(); }
 
+    // --- Input ------------------------------------------------------------------
     PointerState pointer(int index) const override;
     int keySlotCode(int slot) const override;
     bool keySlotDown(int slot) const override;
@@ -258,6 +278,7 @@ public:
     void setRumble(double strength) override { rumble_ = strength; }
     Vec3 accelerometer() const override { return accelerometer_; }
 
+    // --- Audio ------------------------------------------------------------------
     SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,
                           double rate = 1.0) override;
     void setSoundRate(SoundHandle sound, double rate) override;
@@ -266,42 +287,23 @@ public:
     void playMusic(const std::string& name, bool loop, double volume, double rate) override;
     void stopMusic() override;
     void setSoundEffectsEnabled(bool enabled) override { soundEffectsEnabled_ = enabled; }
-
-    void setDefaultTextureFilterBilinear() override { bilinear_ = true; }
-    void declareTexture(const std::string& name, bool onDemand) override;
-    void buildMipmaps(const std::string& name) override { mipmaps_.insert(name); }
-    void declareFont(const std::string& tag, const std::string& file, double pixelSize,
-                     double innerStroke, double outerStroke, double r, double g, double b,
-                     double a) override;
     void declareSound(const std::string& name) override { declaredSounds_.insert(name); }
-    void declareModel(const std::string& name, bool bootFlag) override;
-    void declareAnimation(const std::string& name) override { animations_.insert(name); }
-    void loadDeclaredResources() override { ++loadCount_; }
-    std::optional<Size> loadedTextureSize(const std::string& name) override;
+    void loadDeclaredSounds() override {}
 
-    std::string storageDirectory() const override { return storage_; }
-    std::string oldStorageDirectory() const override { return oldStorage_; }
-    std::string pathSeparator() const override { return "/"; }
-    bool fileExists(const std::string& path) const override;
-    std::optional<std::string> readFile(const std::string& path) const override;
+    // --- Storage (the rest is FileStorage's) ------------------------------------
     StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const override;
-    bool moveFileAside(const std::string& from, const std::string& to,
-                       std::string* error = nullptr) override;
     bool writeFileAtomically(const std::string& path, const std::string& contents,
                              std::string* error = nullptr) override;
 
-    void messageBox(const std::string& title, const std::string& text) override;
-    void log(const std::string& line) override;
-    double wallClockSeconds() const override;
-    void setBannerAdVisible(bool visible) override { bannerVisible_ = visible; }
-
+    // --- NativeHost -------------------------------------------------------------
     std::string sendHostCommand(const std::string& command) override;
+    void setBannerAdVisible(bool visible) override { bannerVisible_ = visible; }
 
 private:
     void record(const std::string& line);
     DrawnModel* findModel(RenderItem item);
 
-    std::string storage_, oldStorage_, assets_;
+    std::string assets_;
     int width_ = 1280, height_ = 768;
     double pixelsPerPoint_ = 1;
     std::optional<double> clock_;
@@ -314,7 +316,6 @@ private:
     int readFailure_ = 0;
 
     ScreenControlSet controls_;
-    ScreenControlListener* listener_ = nullptr;
     std::map<int, PointerState> pointers_;
     std::map<int, std::pair<int, bool>> keySlots_;
     int typedCharacter_ = 0;
@@ -336,8 +337,7 @@ private:
     PointLightId nextLight_ = 0;
     int shadowType_ = -1;
 
-    std::map<EmitterId, Emitter> emitters_;
-    EmitterId nextEmitter_ = 0;
+    EmitterTable emitters_{/*keepRemoved=*/true};
     std::map<SoundHandle, Sound> sounds_;
     SoundHandle nextSound_ = 0;
     Music music_;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "common/file_store.h"
 
 namespace tg {
 
@@ -56,10 +55,11 @@ std::vector<std::string> wrap(GlRenderer& r, const std::string& text, double wid
 
 RenderedPlatform::RenderedPlatform(GlRenderer& renderer, SoundSystem& sound, StoragePaths paths,
                                    PromotionSettings promotions)
-    : renderer_(renderer),
+    : FileStorage(paths.storage, paths.oldStorage),
+      renderer_(renderer),
       sound_(sound),
-      paths_(std::move(paths)),
-      native_(*this, std::move(promotions), paths_.storage + "/" + NATIVE_RECORD_FILE) {
+      native_(*this, std::move(promotions), paths.storage + "/" + NATIVE_RECORD_FILE) {
+    setParts({this, &renderer_, &renderer_.particles(), &controls_, this, &sound_, this, this});
     native_.load();
 }
 
@@ -279,138 +279,6 @@ void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
     if (input_.focus().visible() && boxes_.empty())
         focusRing_.draw(renderer_, *input_.focus().focused(), s);
     if (!boxes_.empty()) drawBox(boxes_.front());
-}
-
-// --- drawing -------------------------------------------------------------------
-
-void RenderedPlatform::drawQuad(const std::string& texture, double cx, double cy, double width,
-                                double height, double rotationRadians, double opacity,
-                                double uvLeft, double uvTop, double uvRight, double uvBottom) {
-    renderer_.drawQuad(texture, cx, cy, width, height, rotationRadians, opacity, uvLeft, uvTop,
-                       uvRight, uvBottom);
-}
-
-void RenderedPlatform::drawBackgroundQuad(const std::string& texture, double cx, double cy,
-                                          double width, double height) {
-    renderer_.drawBackgroundQuad(texture, cx, cy, width, height);
-}
-
-void RenderedPlatform::drawText(const std::string& fontTag, const std::string& text, double x,
-                                double y, bool centred) {
-    renderer_.drawText(fontTag, text, x, y, centred);
-}
-
-Size RenderedPlatform::measureText(const std::string& fontTag, const std::string& text,
-                                   double scale) {
-    return renderer_.measureText(fontTag, text, scale);
-}
-
-RenderItem RenderedPlatform::drawModel(const std::string& model, const std::string& subModel,
-                                       const std::string& texture, Vec3 position, double scale,
-                                       Vec3 rotationDegrees) {
-    return renderer_.drawModel(model, subModel, texture, position, scale, rotationDegrees, false);
-}
-
-RenderItem RenderedPlatform::drawWholeModel(const std::string& model, const std::string& texture,
-                                            Vec3 position, double scale, Vec3 rotationDegrees) {
-    return renderer_.drawModel(model, "", texture, position, scale, rotationDegrees, true);
-}
-
-void RenderedPlatform::confineToViewport(RenderItem item, double left, double top, double width,
-                                         double height) {
-    renderer_.confine(item, left, top, width, height);
-}
-void RenderedPlatform::setItemFog(RenderItem item, bool enabled) {
-    renderer_.setItemFog(item, enabled);
-}
-void RenderedPlatform::setItemPointLights(RenderItem item, bool enabled) {
-    renderer_.setItemPointLights(item, enabled);
-}
-void RenderedPlatform::setItemDirectionalLight(RenderItem item, bool enabled) {
-    renderer_.setItemDirectionalLight(item, enabled);
-}
-void RenderedPlatform::setItemNodeCulling(RenderItem item, bool enabled) {
-    renderer_.setItemNodeCulling(item, enabled);
-}
-void RenderedPlatform::setCamera(Vec3 position, double angleDown, double angleAround) {
-    renderer_.setCamera(position, angleDown, angleAround);
-}
-void RenderedPlatform::setProjection(double nearPlane, double farPlane, double fovDegrees) {
-    renderer_.setProjection(nearPlane, farPlane, fovDegrees);
-}
-void RenderedPlatform::setGlobalLightEnabled(bool enabled) {
-    renderer_.setGlobalLightEnabled(enabled);
-}
-void RenderedPlatform::setGlobalLight(Vec3 direction, Color ambient, Color diffuse,
-                                      Color specular) {
-    renderer_.setGlobalLight(direction, ambient, diffuse, specular);
-}
-std::vector<PointLightId> RenderedPlatform::createPointLightsAtNodes(const std::string& model,
-                                                                     const std::string& nodeName) {
-    return renderer_.createPointLightsAtNodes(model, nodeName);
-}
-// The renderer's point lights have no specular part.
-void RenderedPlatform::setPointLight(PointLightId light, Color ambient, Color diffuse, Color,
-                                     double constant, double linear, double quadratic) {
-    renderer_.setPointLight(light, ambient, diffuse, constant, linear, quadratic);
-}
-void RenderedPlatform::removePointLight(PointLightId light) {
-    renderer_.removePointLight(light);
-}
-
-EmitterId RenderedPlatform::addEmitter(const EmitterSettings& settings) {
-    return renderer_.particles().add(settings);
-}
-void RenderedPlatform::startEmitter(EmitterId emitter) {
-    renderer_.particles().start(emitter);
-}
-void RenderedPlatform::setEmitterRate(EmitterId emitter, double particlesPerSecond) {
-    renderer_.particles().setRate(emitter, particlesPerSecond);
-}
-void RenderedPlatform::setEmitterPosition(EmitterId emitter, Vec3 position) {
-    renderer_.particles().setPosition(emitter, position);
-}
-void RenderedPlatform::setEmitterDirection(EmitterId emitter, Vec3 direction) {
-    renderer_.particles().setDirection(emitter, direction);
-}
-void RenderedPlatform::removeEmitter(EmitterId emitter) {
-    renderer_.particles().remove(emitter);
-}
-
-// --- sound, assets ---------------------------------------------------------------
-
-SoundHandle RenderedPlatform::playSound(const std::string& name, bool loop, double volume,
-                                        double rate) {
-    return sound_.play(name, loop, volume, rate);
-}
-
-void RenderedPlatform::loadDeclaredResources() {
-    renderer_.preload();
-    sound_.preload();
-}
-
-// --- storage ---------------------------------------------------------------------
-
-bool RenderedPlatform::fileExists(const std::string& path) const {
-    return pathExists(path);
-}
-
-std::optional<std::string> RenderedPlatform::readFile(const std::string& path) const {
-    return readWholeFile(path);
-}
-
-StoredFile RenderedPlatform::readStoredFile(const std::string& path, std::size_t maxBytes) const {
-    return tg::readStoredFile(path, maxBytes);
-}
-
-bool RenderedPlatform::moveFileAside(const std::string& from, const std::string& to,
-                                     std::string* error) {
-    return moveAsideFile(from, to, error);
-}
-
-bool RenderedPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
-                                           std::string* error) {
-    return writeWholeFileAtomically(path, contents, error);
 }
 
 // --- system ----------------------------------------------------------------------

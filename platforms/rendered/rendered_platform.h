@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "al/sound_system.h"
+#include "common/file_storage.h"
 #include "common/game_input.h"
 #include "common/native_side.h"
 #include "common/screen_control_set.h"
@@ -29,10 +30,19 @@ struct StoragePaths {
     std::string oldStorage;  // read as the fallback
 };
 
-class RenderedPlatform : public Platform, public NativeEffects {
+// Drawing is the renderer's, particles its particle system's, sound the
+// sound system's; the rest is here.
+class RenderedPlatform : public Platform,
+                         public FrameHost,
+                         public Input,
+                         public FileStorage,
+                         public NativeHost,
+                         public NativeEffects {
 public:
     RenderedPlatform(GlRenderer& renderer, SoundSystem& sound, StoragePaths paths,
                      PromotionSettings promotions);
+    RenderedPlatform(const RenderedPlatform&) = delete;
+    RenderedPlatform& operator=(const RenderedPlatform&) = delete;
 
     // --- input from the host (positions in drawable pixels) ------------------
     // While a message box is up, presses go to it: a release that began on
@@ -85,60 +95,15 @@ public:
     // Hands the text over (`accept`) or backs out.
     void finishTextEntry(bool accept);
 
-    // --- Platform -------------------------------------------------------------
+    // --- FrameHost ------------------------------------------------------------
     void requestReset() override { resetRequested_ = true; }
     void requestQuit() override { quitRequested_ = true; }
     void setFrameRateDisplay(bool shown) override { showFps_ = shown; }
+    void messageBox(const std::string& title, const std::string& text) override;
+    void log(const std::string& line) override;
+    double wallClockSeconds() const override;
 
-    void drawQuad(const std::string& texture, double cx, double cy, double width, double height,
-                  double rotationRadians, double opacity = 1.0, double uvLeft = 0, double uvTop = 0,
-                  double uvRight = 1, double uvBottom = 1) override;
-    void drawBackgroundQuad(const std::string& texture, double cx, double cy, double width,
-                            double height) override;
-    void drawText(const std::string& fontTag, const std::string& text, double x, double y,
-                  bool centred) override;
-    Size measureText(const std::string& fontTag, const std::string& text,
-                     double scale = 1.0) override;
-
-    RenderItem drawModel(const std::string& model, const std::string& subModel,
-                         const std::string& texture, Vec3 position, double scale,
-                         Vec3 rotationDegrees) override;
-    RenderItem drawWholeModel(const std::string& model, const std::string& texture, Vec3 position,
-                              double scale, Vec3 rotationDegrees) override;
-    void confineToViewport(RenderItem item, double left, double top, double width,
-                           double height) override;
-    void setItemFog(RenderItem item, bool enabled) override;
-    void setItemPointLights(RenderItem item, bool enabled) override;
-    void setItemDirectionalLight(RenderItem item, bool enabled) override;
-    void setItemNodeCulling(RenderItem item, bool enabled) override;
-    void setCamera(Vec3 position, double angleDown, double angleAround) override;
-    void setProjection(double nearPlane, double farPlane, double fovDegrees) override;
-    void setGlobalLightEnabled(bool enabled) override;
-    void setGlobalLight(Vec3 direction, Color ambient, Color diffuse, Color specular) override;
-    std::vector<PointLightId> createPointLightsAtNodes(const std::string& model,
-                                                       const std::string& nodeName) override;
-    void setPointLight(PointLightId light, Color ambient, Color diffuse, Color specular,
-                       double constant, double linear, double quadratic) override;
-    void removePointLight(PointLightId light) override;
-    void setShadowType(int) override {}  // no shadows are drawn
-
-    EmitterId addEmitter(const EmitterSettings& settings) override;
-    void startEmitter(EmitterId emitter) override;
-    void setEmitterRate(EmitterId emitter, double particlesPerSecond) override;
-    void setEmitterPosition(EmitterId emitter, Vec3 position) override;
-    void setEmitterDirection(EmitterId emitter, Vec3 direction) override;
-    void removeEmitter(EmitterId emitter) override;
-
-    void setScreenControlListener(ScreenControlListener* listener) override {
-        controls_.setListener(listener);
-    }
-    void addScreenControl(const ScreenControlValues& values) override { controls_.add(values); }
-    void updateScreenControl(const ScreenControlValues& values) override {
-        controls_.update(values);
-    }
-    void removeScreenControl(const std::string& name) override { controls_.remove(name); }
-    void removeAllScreenControls() override { controls_.removeAll(); }
-
+    // --- Input ------------------------------------------------------------------
     PointerState pointer(int index) const override;
     int keySlotCode(int slot) const override;
     bool keySlotDown(int slot) const override;
@@ -146,51 +111,7 @@ public:
     int lastSpecialKey() const override { return specialKey_; }
     HeldControls heldControls() const override { return input_.held(); }
 
-    SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,
-                          double rate = 1.0) override;
-    void setSoundRate(SoundHandle sound, double rate) override { sound_.setRate(sound, rate); }
-    void stopSound(SoundHandle sound) override { sound_.stop(sound); }
-    void stopSoundsNamed(const std::string& name) override { sound_.stopNamed(name); }
-    void playMusic(const std::string& name, bool loop, double volume, double rate) override {
-        sound_.playMusic(name, loop, volume, rate);
-    }
-    void stopMusic() override { sound_.stopMusic(); }
-    void setSoundEffectsEnabled(bool enabled) override { sound_.setEffectsEnabled(enabled); }
-
-    void setDefaultTextureFilterBilinear() override { renderer_.setDefaultFilterBilinear(); }
-    void declareTexture(const std::string& name, bool onDemand) override {
-        renderer_.declareTexture(name, onDemand);
-    }
-    void buildMipmaps(const std::string& name) override { renderer_.buildMipmaps(name); }
-    void declareFont(const std::string& tag, const std::string& file, double pixelSize,
-                     double innerStroke, double outerStroke, double r, double g, double b,
-                     double a) override {
-        renderer_.declareFont(tag, file, pixelSize, innerStroke, outerStroke, r, g, b, a);
-    }
-    void declareSound(const std::string& name) override { sound_.declare(name); }
-    void declareModel(const std::string& name, bool) override { renderer_.declareModel(name); }
-    // Flag animations are drawn frame by frame from their textures.
-    void declareAnimation(const std::string&) override {}
-    void loadDeclaredResources() override;
-    std::optional<Size> loadedTextureSize(const std::string& name) override {
-        return renderer_.textureSize(name);
-    }
-
-    std::string storageDirectory() const override { return paths_.storage; }
-    std::string oldStorageDirectory() const override { return paths_.oldStorage; }
-    std::string pathSeparator() const override { return "/"; }
-    bool fileExists(const std::string& path) const override;
-    std::optional<std::string> readFile(const std::string& path) const override;
-    StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const override;
-    bool moveFileAside(const std::string& from, const std::string& to,
-                       std::string* error = nullptr) override;
-    bool writeFileAtomically(const std::string& path, const std::string& contents,
-                             std::string* error = nullptr) override;
-
-    void messageBox(const std::string& title, const std::string& text) override;
-    void log(const std::string& line) override;
-    double wallClockSeconds() const override;
-
+    // --- NativeHost -------------------------------------------------------------
     std::string sendHostCommand(const std::string& command) override;
 
     // --- NativeEffects ----------------------------------------------------------
@@ -231,7 +152,6 @@ private:
     };
     void drawBox(const Box& box);
 
-    StoragePaths paths_;
     NativeSide native_;
     ScreenControlSet controls_;
     GameInput input_;

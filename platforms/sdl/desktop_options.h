@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/online_transport.h"
-#include "shell/game.h"
+#include "platform/native_host.h"
 
 namespace tg {
 

@@ -456,8 +456,8 @@ void closeGame(WebHost& h) {
     h.held.clear();
     setHolding(h, false);
     h.sound->stopMusic();
-    h.sound->setEffectsEnabled(false);  // stops what still plays
-    h.sound->setEffectsEnabled(true);
+    h.sound->setSoundEffectsEnabled(false);  // stops what still plays
+    h.sound->setSoundEffectsEnabled(true);
     h.closed = true;
     EM_ASM({
         if (typeof Module.onClosed == 'function') Module.onClosed();
@@ -576,7 +576,7 @@ EMSCRIPTEN_KEEPALIVE void tgWebSavingStopped(tg::WebHost* host) {
     if (host->platform) host->platform->stopSaving("Tillgrove is open in another tab");
     if (host->sound) {
         host->sound->stopMusic();
-        host->sound->setEffectsEnabled(false);  // stops what still plays
+        host->sound->setSoundEffectsEnabled(false);  // stops what still plays
     }
 }
 

@@ -29,12 +29,6 @@ enum Mode : int {
 };
 inline constexpr int MODE_COUNT = 6;
 
-// Settings the host's promotions open.
-struct PromotionSettings {
-    std::string promotedPageAddress = "https://www.facebook.com/BrenwickGames";
-    std::string promotedAppId = "com.brenwick.zanderpop";
-};
-
 // What the pull selection hands to the pull: a free quick pull, or an event
 // with its goal and payout.
 // The inputs of a recorded pull (pull/pull_recording.h).
@@ -88,7 +82,7 @@ struct GameContext : UiContext {
     Controller& controller;
 
     // The wall clock in whole seconds, as the gift and the seed use it.
-    double nowSeconds() const { return std::floor(platform.wallClockSeconds()); }
+    double nowSeconds() const { return std::floor(platform.host().wallClockSeconds()); }
 };
 
 }  // namespace tg

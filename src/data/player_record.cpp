@@ -377,11 +377,13 @@ void PlayerRecord::fillMissingDefaults() {
 }
 
 std::string PlayerRecord::savePath(const Platform& platform) const {
-    return platform.storageDirectory() + platform.pathSeparator() + SAVE_FILE_NAME;
+    return platform.storage().storageDirectory() + platform.storage().pathSeparator() +
+           SAVE_FILE_NAME;
 }
 
 std::string PlayerRecord::oldSavePath(const Platform& platform) const {
-    return platform.oldStorageDirectory() + platform.pathSeparator() + SAVE_FILE_NAME;
+    return platform.storage().oldStorageDirectory() + platform.storage().pathSeparator() +
+           SAVE_FILE_NAME;
 }
 
 std::string PlayerRecord::previousSavePath(const Platform& platform) const {
@@ -405,18 +407,19 @@ void PlayerRecord::load(Platform& platform) {
     loadNotice_.clear();
 
     bool atSavePath = true;
-    StoredFile file = platform.readStoredFile(path, MAX_SAVE_BYTES);
-    if (file.state == StoredFile::State::Missing && !platform.oldStorageDirectory().empty()) {
+    StoredFile file = platform.storage().readStoredFile(path, MAX_SAVE_BYTES);
+    if (file.state == StoredFile::State::Missing &&
+        !platform.storage().oldStorageDirectory().empty()) {
         atSavePath = false;
-        file = platform.readStoredFile(oldPath, MAX_SAVE_BYTES);
+        file = platform.storage().readStoredFile(oldPath, MAX_SAVE_BYTES);
     }
     if (file.state == StoredFile::State::Missing) {
         resetToDefaults();
         return;
     }
     const std::string& from = atSavePath ? path : oldPath;
-    platform.log(atSavePath ? "loading from: " + path
-                            : "loading from old savegame dir: " + oldPath);
+    platform.host().log(atSavePath ? "loading from: " + path
+                                   : "loading from old savegame dir: " + oldPath);
 
     std::optional<ParsedSave> parsed;
     if (file.state == StoredFile::State::Read) parsed = parseSaveText(file.contents);
@@ -426,7 +429,7 @@ void PlayerRecord::load(Platform& platform) {
         return;
     }
 
-    platform.log("Something went wrong loading the savegame.  resetting");
+    platform.host().log("Something went wrong loading the savegame.  resetting");
     resetToDefaults();
     switch (file.state) {
         case StoredFile::State::Read:
@@ -439,7 +442,7 @@ void PlayerRecord::load(Platform& platform) {
         case StoredFile::State::TooBig:
             // Not a save the reader would take, and too big to copy: it is
             // moved aside whole instead, not a byte of it read.
-            platform.log("The save file " + from + " was not read: " + file.why);
+            platform.host().log("The save file " + from + " was not read: " + file.why);
             if (atSavePath && !moveUnreadableAside(platform, path))
                 savesRefused_ = "the save file could not be moved out of the way";
             break;
@@ -448,9 +451,10 @@ void PlayerRecord::load(Platform& platform) {
             // It may hold the player's progress behind a passing fault (a
             // disk, a network home, an owner or mode to put right): saving
             // over it would destroy what could not be read.
-            platform.log("The save file " + from + " could not be read (" + file.why +
-                         "); it is left untouched, and nothing is saved until the game starts "
-                         "again and can read it");
+            platform.host().log(
+                "The save file " + from + " could not be read (" + file.why +
+                "); it is left untouched, and nothing is saved until the game starts "
+                "again and can read it");
             savesRefused_ = "the save file could not be read (" + file.why + ")";
             break;
     }
@@ -469,20 +473,20 @@ void PlayerRecord::load(Platform& platform) {
 
 bool PlayerRecord::restorePrevious(Platform& platform) {
     const std::string path = previousSavePath(platform);
-    StoredFile file = platform.readStoredFile(path, MAX_SAVE_BYTES);
+    StoredFile file = platform.storage().readStoredFile(path, MAX_SAVE_BYTES);
     if (file.state == StoredFile::State::Missing) return false;
     std::optional<ParsedSave> parsed;
     if (file.state == StoredFile::State::Read) parsed = parseSaveText(file.contents);
     if (!parsed) {
-        platform.log("The previous save " + path + " cannot be used either" +
-                     (file.why.empty() ? std::string() : " (" + file.why + ")") +
-                     "; starting from a new game");
+        platform.host().log("The previous save " + path + " cannot be used either" +
+                            (file.why.empty() ? std::string() : " (" + file.why + ")") +
+                            "; starting from a new game");
         return false;
     }
     adopt(std::move(*parsed));
     // What the next save keeps as the previous generation again.
     onDisk_ = std::move(file.contents);
-    platform.log("Restored the game from the previous save " + path);
+    platform.host().log("Restored the game from the previous save " + path);
     return true;
 }
 
@@ -499,10 +503,10 @@ namespace {
 std::optional<std::string> freeUnreadableName(Platform& platform, const std::string& path) {
     const std::string base = path + ".unreadable";
     std::string target = base;
-    for (int n = 1; platform.fileExists(target); ++n) {
+    for (int n = 1; platform.storage().fileExists(target); ++n) {
         if (n > 999) {
-            platform.log("Could not keep the unreadable save file: too many kept copies beside " +
-                         base);
+            platform.host().log(
+                "Could not keep the unreadable save file: too many kept copies beside " + base);
             return std::nullopt;
         }
         target = base + "." + std::to_string(n);
@@ -517,12 +521,12 @@ bool PlayerRecord::moveUnreadableAside(Platform& platform, const std::string& pa
     if (!free) return false;
     const std::string& target = *free;
     std::string error;
-    if (!platform.moveFileAside(path, target, &error)) {
-        platform.log("Could not move the unreadable save file to " + target + ": " + error +
-                     "; it is left untouched and nothing is saved");
+    if (!platform.storage().moveFileAside(path, target, &error)) {
+        platform.host().log("Could not move the unreadable save file to " + target + ": " + error +
+                            "; it is left untouched and nothing is saved");
         return false;
     }
-    platform.log("Kept the unreadable save file as " + target);
+    platform.host().log("Kept the unreadable save file as " + target);
     return true;
 }
 
@@ -532,11 +536,11 @@ bool PlayerRecord::keepUnreadableCopy(Platform& platform) {
     if (!free) return false;
     const std::string& target = *free;
     std::string error;
-    if (!platform.writeFileAtomically(target, *unreadableText_, &error)) {
-        platform.log("Could not keep the unreadable save file as " + target + ": " + error);
+    if (!platform.storage().writeFileAtomically(target, *unreadableText_, &error)) {
+        platform.host().log("Could not keep the unreadable save file as " + target + ": " + error);
         return false;
     }
-    platform.log("Kept the unreadable save file as " + target);
+    platform.host().log("Kept the unreadable save file as " + target);
     unreadableText_.reset();
     return true;
 }
@@ -548,21 +552,21 @@ std::string PlayerRecord::saveText() const {
 bool PlayerRecord::save(Platform& platform) {
     const std::string path = savePath(platform);
     if (!savesRefused_.empty()) {
-        platform.log("Not saving: " + savesRefused_ + ", and " + path + " is left as it is");
+        platform.host().log("Not saving: " + savesRefused_ + ", and " + path + " is left as it is");
         return false;
     }
     if (unreadableText_ && !keepUnreadableCopy(platform)) {
-        platform.log("Not saving: the unreadable save file could not be kept aside first");
+        platform.host().log("Not saving: the unreadable save file could not be kept aside first");
         saveFailure_ = "the unreadable save file could not be kept aside";
         return false;
     }
     SerializedRecord serialized = serializeRecord(root);
-    for (const std::string& problem : serialized.problems) platform.log(problem);
+    for (const std::string& problem : serialized.problems) platform.host().log(problem);
     serialized.text += SAVE_TRAILER;
     if (serialized.text.size() > MAX_SAVE_BYTES) {
-        platform.log("Not saving: the record has grown to " +
-                     std::to_string(serialized.text.size()) +
-                     " bytes, more than a save file may hold; " + path + " is left as it was");
+        platform.host().log(
+            "Not saving: the record has grown to " + std::to_string(serialized.text.size()) +
+            " bytes, more than a save file may hold; " + path + " is left as it was");
         saveFailure_ = "the record has grown too big for a save file";
         return false;
     }
@@ -570,14 +574,14 @@ bool PlayerRecord::save(Platform& platform) {
     // One step back stays on disk: a save damaged later costs one step of
     // progress, not all of it. A save that changes nothing keeps the step.
     if (onDisk_ && *onDisk_ != serialized.text &&
-        !platform.writeFileAtomically(previousSavePath(platform), *onDisk_, &error)) {
-        platform.log("Could not keep the previous save as " + previousSavePath(platform) + ": " +
-                     error);
+        !platform.storage().writeFileAtomically(previousSavePath(platform), *onDisk_, &error)) {
+        platform.host().log("Could not keep the previous save as " + previousSavePath(platform) +
+                            ": " + error);
     }
     error.clear();
-    if (!platform.writeFileAtomically(path, serialized.text, &error)) {
+    if (!platform.storage().writeFileAtomically(path, serialized.text, &error)) {
         if (error.empty()) error = "unknown error";
-        platform.log("Could not save the game to " + path + ": " + error);
+        platform.host().log("Could not save the game to " + path + ": " + error);
         // The player needs the reason, not the scratch file's name.
         const std::size_t colon = error.rfind(": ");
         saveFailure_ = colon == std::string::npos ? error : error.substr(colon + 2);

@@ -53,8 +53,9 @@ void Race::renderNitrousIcon() {
         ctx_.textures.getTextureDimensions("ui/controls/Nitrous.png").value_or(Size{});
     const double fullW = size.width * ui;
     const double fullH = size.height * ui;
-    platform.drawQuad("ui/controls/Nitrous.png", platform.viewportWidth() - (fullW / 2 + 10 * ui),
-                      fullH / 2 + 650 * ui, fullW * 0.75, fullH * 0.75, 0);
+    platform.draw().drawQuad("ui/controls/Nitrous.png",
+                             platform.host().viewportWidth() - (fullW / 2 + 10 * ui),
+                             fullH / 2 + 650 * ui, fullW * 0.75, fullH * 0.75, 0);
 }
 
 void Race::renderGauges() {
@@ -66,8 +67,8 @@ void Race::renderGauges() {
         const Rect r =
             placeRect(platform, anchor, {gaugeX(layoutX, flipped), layoutY}, Size{size, size});
         const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-        platform.drawQuad(face, cx, cy, r.width(), r.height(), 0);
-        platform.drawQuad(NEEDLE, cx, cy, r.width(), r.height(), angle);
+        platform.draw().drawQuad(face, cx, cy, r.width(), r.height(), 0);
+        platform.draw().drawQuad(NEEDLE, cx, cy, r.width(), r.height(), angle);
     };
     gauge(rpmGaugeFace(run_.car->carClass), 960, 145, 280, rpmNeedleAngle(run_.car->rpm));
     gauge("ui/controls/BoostGauge.png", 750, 70, 140, boostNeedleAngle(run_.car->boost));
@@ -77,7 +78,7 @@ void Race::renderGauges() {
     // Centred: left-aligned at 1170 the word would run off a 1280-wide screen.
     const Point word = placeOnScreen(platform, gaugePoint(RESULT_WORD_ANCHOR, flipped),
                                      gaugePoint(RESULT_WORD_PLACE, flipped));
-    platform.drawText(RESULT_FONT, "result", word.x, word.y, true);
+    platform.draw().drawText(RESULT_FONT, "result", word.x, word.y, true);
 }
 
 }  // namespace tg

@@ -43,7 +43,7 @@ void Race::updateLightTree() {
         ++fb.treeLampsLit;
         // The green rings higher than the ambers.
         const double rate = fb.treeLampsLit == TREE_LAMP_COUNT ? 1.5 : 1.0;
-        ctx_.platform.playSound(TREE_LAMP_SOUND, false, 1.0, rate);
+        ctx_.platform.audio().playSound(TREE_LAMP_SOUND, false, 1.0, rate);
     }
 }
 
@@ -69,8 +69,8 @@ void Race::renderLightTree() {
     Platform& platform = ctx_.platform;
     const double ui = uiScale(platform);
     const Point c = placeOnScreen(platform, ANCHOR_CENTRE, TREE_PLACE);
-    platform.drawQuad("race/TreeBody.png", c.x, c.y, TREE_BODY.width * ui, TREE_BODY.height * ui, 0,
-                      opacity);
+    platform.draw().drawQuad("race/TreeBody.png", c.x, c.y, TREE_BODY.width * ui,
+                             TREE_BODY.height * ui, 0, opacity);
     for (int i = 0; i < TREE_LAMP_COUNT; ++i) {
         const bool lit = i < fb.treeLampsLit;
         const char* texture = "race/TreeLampOff.png";
@@ -80,7 +80,7 @@ void Race::renderLightTree() {
             texture = run_.result == RACE_RESULT_BAD_START ? "ui/controls/RedLight.png"
                                                            : "ui/controls/GreenLight.png";
         const double size = TREE_LAMPS[i].size * ui;
-        platform.drawQuad(texture, c.x, c.y + TREE_LAMPS[i].dy * ui, size, size, 0, opacity);
+        platform.draw().drawQuad(texture, c.x, c.y + TREE_LAMPS[i].dy * ui, size, size, 0, opacity);
     }
 }
 

@@ -117,15 +117,15 @@ ScreenControlValues Race::exitAreaValues() const {
     area.name = "exitPostRace";
     area.drawLeft = area.touchLeft = 0;
     area.drawTop = area.touchTop = 0;
-    area.drawRight = area.touchRight = platform.viewportWidth();
+    area.drawRight = area.touchRight = platform.host().viewportWidth();
     area.drawBottom = area.touchBottom =
-        platform.viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
+        platform.host().viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
     area.interactive = true;
     return area;
 }
 
 void Race::createPostRaceControls() {
-    ctx_.platform.addScreenControl(exitAreaValues());
+    ctx_.platform.controls().addScreenControl(exitAreaValues());
     run_.exitAreaShown = true;
     screenControls.insert_or_assign(
         "facebook", makeScreenControl(ctx_, {.name = "facebook",
@@ -142,11 +142,11 @@ void Race::viewportChanged() {
     // Every control keeps its layout place and what it shows: a held slider
     // stays held at its value, a pressed button pressed.
     for (auto& [name, sc] : screenControls) sc.updateSettings(ctx_);
-    if (run_.exitAreaShown) ctx_.platform.updateScreenControl(exitAreaValues());
+    if (run_.exitAreaShown) ctx_.platform.controls().updateScreenControl(exitAreaValues());
 }
 
 void Race::removeAllControls() {
-    ctx_.platform.removeAllScreenControls();
+    ctx_.platform.controls().removeAllScreenControls();
     screenControls.clear();
     run_.exitAreaShown = false;
 }
@@ -208,7 +208,7 @@ void Race::pressNitrous() {
         service->set("Nitrous", level - run_.car->boostConsumptionAmount);
         run_.nitrousUnsaved = true;
     }
-    ctx_.platform.playSound("sound/Nitrous.ogg");
+    ctx_.platform.audio().playSound("sound/Nitrous.ogg");
 }
 
 // --- keyboard and pad -----------------------------------------------------------------
@@ -217,7 +217,7 @@ void Race::applyHeldControls(double delta) {
     const bool driving = run_.state == State::Prerace || run_.state == State::Counting ||
                          run_.state == State::Racing;
     HeldInputState& held = run_.held;
-    const HeldControls in = ctx_.platform.heldControls();
+    const HeldControls in = ctx_.platform.input().heldControls();
     held.throttleKeyRamp = throttleKeyRamp(held.throttleKeyRamp, in.throttleKey, delta);
     const double throttle = std::max(in.throttlePedal, held.throttleKeyRamp);
     const double clutch = std::max(in.clutchPedal, in.clutchKey ? 1.0 : 0.0);
@@ -242,12 +242,12 @@ void Race::applyHeldControls(double delta) {
         run_.state == State::Racing && run_.car && run_.car->isSlipping ? SLIP_RUMBLE : 0.0;
     if (rumble != held.rumble) {
         held.rumble = rumble;
-        ctx_.platform.setRumble(rumble);
+        ctx_.platform.input().setRumble(rumble);
     }
 }
 
 void Race::stopRumble() {
-    if (run_.held.rumble > 0) ctx_.platform.setRumble(0);
+    if (run_.held.rumble > 0) ctx_.platform.input().setRumble(0);
     run_.held.rumble = 0;
 }
 
@@ -288,8 +288,8 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
     }
     if (name == "facebook") {
         const std::string feet = formatNumber("%.2f", run_.car ? run_.car->maxDistance : 0.0);
-        ctx_.platform.sendHostCommand("facebookPost I just pulled " + feet +
-                                      " feet in Tillgrove using " + selectedTractorName());
+        ctx_.platform.native().sendHostCommand("facebookPost I just pulled " + feet +
+                                               " feet in Tillgrove using " + selectedTractorName());
         if (ScreenControl* sc = control(name)) sc->popUp(ctx_);
         return;
     }

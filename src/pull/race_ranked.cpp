@@ -25,7 +25,7 @@ bool listHolds(const std::vector<int>& list, int index) {
 
 void Race::beginRankedPull() {
     const std::string board = std::to_string(leaderboardNumber(selectedTractorClass()));
-    run_.ticket = parseTicketReply(ctx_.platform.sendHostCommand("pullTicket " + board));
+    run_.ticket = parseTicketReply(ctx_.platform.native().sendHostCommand("pullTicket " + board));
     if (!run_.ticket) return;  // offline: the pull plays as it always has, unranked
     // Every draw of the pull, the track's randomness first, comes from the
     // seed the server signed.
@@ -49,7 +49,7 @@ void Race::recordInputs(double delta) {
         run_.state != State::Racing) {
         return;
     }
-    const Vec3 tilt = ctx_.platform.accelerometer();
+    const Vec3 tilt = ctx_.platform.input().accelerometer();
     run_.recorder.sample(delta, tiltStep(tilt.x), tiltStep(tilt.y));
     // A pull that never ends is not worth sending.
     if (run_.recorder.inputs().size() > MAX_PULL_UPDATES) run_.ticket.reset();
@@ -64,7 +64,7 @@ void Race::submitRankedPull() {
     submission.setup = run_.rankedSetup;
     submission.inputs = run_.recorder.inputs();
     run_.ticket.reset();
-    ctx_.platform.sendHostCommand("submitPull " + encodeSubmission(submission));
+    ctx_.platform.native().sendHostCommand("submitPull " + encodeSubmission(submission));
 }
 
 }  // namespace tg

@@ -75,8 +75,8 @@ void stroke(Platform& platform, const char* texture, Point a, Point b, double th
     const double length = std::hypot(dx, dy);
     if (length < 0.01) return;
     // A little longer than the gap, so the joints of a line do not crack.
-    platform.drawQuad(texture, (a.x + b.x) / 2, (a.y + b.y) / 2, length + thickness * 0.6,
-                      thickness, std::atan2(dy, dx), opacity);
+    platform.draw().drawQuad(texture, (a.x + b.x) / 2, (a.y + b.y) / 2, length + thickness * 0.6,
+                             thickness, std::atan2(dy, dx), opacity);
 }
 
 }  // namespace
@@ -95,37 +95,39 @@ void Race::renderResultBoard() {
     const Point right = board(LAYOUT_WIDTH * 3 / 4, LAYOUT_HEIGHT / 2);
 
     // Left: the clock over the chart of the pull.
-    platform.drawQuad(CHART_BOARD, left.x, left.y, boxW, boxH, 0);
+    platform.draw().drawQuad(CHART_BOARD, left.x, left.y, boxW, boxH, 0);
     const std::string clock = formatNumber("%0.3f", run_.raceClock.value_or(0.0));
-    platform.drawText(BOARD_FONT, "Time : " + clock, left.x - boxW * 0.4, left.y - 176 * ui, false);
+    platform.draw().drawText(BOARD_FONT, "Time : " + clock, left.x - boxW * 0.4, left.y - 176 * ui,
+                             false);
     renderPullChart(left.x, left.y, ui);
 
     // Right: the goal, the distance, the verdict and the pay, counted in.
-    platform.drawQuad(RESULT_BOARD, right.x, right.y, boxW, boxH, 0);
+    platform.draw().drawQuad(RESULT_BOARD, right.x, right.y, boxW, boxH, 0);
     const ResultBoardText text = resultBoardText(
         run_.result, run_.car->maxDistance, ctx_.controller.pullEntry().goalDistance, run_.award);
     const double labelX = right.x - boxW * 3 / 7;
     const double valueX = right.x + boxW * 0.02;
     const int shown = std::min(run_.resultCount + 1, 5);
-    if (shown >= 1) platform.drawText(BOARD_FONT, text.goal, right.x, right.y - 150 * ui, true);
+    if (shown >= 1)
+        platform.draw().drawText(BOARD_FONT, text.goal, right.x, right.y - 150 * ui, true);
     if (shown >= 2) {
-        platform.drawText(BOARD_FONT, "Distance:", labelX, right.y - 80 * ui, false);
-        platform.drawText(BOARD_FONT, text.distance, valueX, right.y - 80 * ui, false);
+        platform.draw().drawText(BOARD_FONT, "Distance:", labelX, right.y - 80 * ui, false);
+        platform.draw().drawText(BOARD_FONT, text.distance, valueX, right.y - 80 * ui, false);
     }
     // A beat of nothing after the distance, then the verdict and the pay,
     // each on a counted row with its sound.
     if (shown >= 4) {
-        platform.drawText(text.won ? "boardWin" : "boardLose", text.verdict, right.x,
-                          right.y + 4 * ui, true);
+        platform.draw().drawText(text.won ? "boardWin" : "boardLose", text.verdict, right.x,
+                                 right.y + 4 * ui, true);
     }
     if (shown >= 5) {
-        platform.drawText(BOARD_FONT, "Award:", labelX, right.y + 84 * ui, false);
-        platform.drawText(BOARD_FONT, text.award, valueX, right.y + 84 * ui, false);
+        platform.draw().drawText(BOARD_FONT, "Award:", labelX, right.y + 84 * ui, false);
+        platform.draw().drawText(BOARD_FONT, text.award, valueX, right.y + 84 * ui, false);
     }
 
     if (run_.resultCount >= RESULTS_COUNT) {
         const Point prompt = board(440, 700);
-        platform.drawText("boardPrompt", "Touch Screen To Return", prompt.x, prompt.y, true);
+        platform.draw().drawText("boardPrompt", "Touch Screen To Return", prompt.x, prompt.y, true);
     }
 }
 
@@ -158,9 +160,9 @@ void Race::renderPullChart(double cx, double cy, double ui) {
         if (steps > 6 && k % 2 != 0) continue;
         std::string label = formatNumber(50.0 * k);
         if (k == steps) label += " ft";
-        platform.drawText(SMALL_FONT, label, x, bottom + 18 * ui, true);
+        platform.draw().drawText(SMALL_FONT, label, x, bottom + 18 * ui, true);
     }
-    platform.drawText(
+    platform.draw().drawText(
         SMALL_FONT,
         "up to " + formatNumber(chart.rpmMax) + " rpm, " + formatNumber(chart.mphMax) + " mph",
         left, top - 16 * ui, false);
@@ -168,7 +170,7 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     if (chart.goalX) {
         const double x = at({*chart.goalX, 0}).x;
         stroke(platform, GOAL_MARK, {x, top}, {x, bottom}, thick * 0.8, 0.8);
-        platform.drawText(SMALL_FONT, "goal", x + 4 * ui, bottom - 14 * ui, false);
+        platform.draw().drawText(SMALL_FONT, "goal", x + 4 * ui, bottom - 14 * ui, false);
     }
     auto draw = [&](const ChartLine& line, const char* texture, double width, double opacity) {
         for (std::size_t i = 1; i < line.size(); ++i)
@@ -184,7 +186,7 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     if (chart.slipX) {
         const double x = at({*chart.slipX, 0}).x;
         stroke(platform, SLIP_MARK, {x, top}, {x, bottom}, thick * 0.8, 0.9);
-        platform.drawText(SMALL_FONT, "grip lost", x + 4 * ui, top + 14 * ui, false);
+        platform.draw().drawText(SMALL_FONT, "grip lost", x + 4 * ui, top + 14 * ui, false);
     }
 
     // Legend under the axis labels.
@@ -197,15 +199,15 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     double x = left;
     double y = bottom + 50 * ui;
     for (const auto& [ink, label] : legend) {
-        const double width = 24 * ui + platform.measureText(SMALL_FONT, label).width;
+        const double width = 24 * ui + platform.draw().measureText(SMALL_FONT, label).width;
         if (x > left && x + width > right) {
             x = left;
             y += 28 * ui;
         }
         stroke(platform, ink->texture, {x, y}, {x + 18 * ui, y}, thick);
         x += 24 * ui;
-        platform.drawText(SMALL_FONT, label, x, y, false);
-        x += platform.measureText(SMALL_FONT, label).width + 14 * ui;
+        platform.draw().drawText(SMALL_FONT, label, x, y, false);
+        x += platform.draw().measureText(SMALL_FONT, label).width + 14 * ui;
     }
 }
 

@@ -113,7 +113,7 @@ void ItemBrowser::show() {
 
 void ItemBrowser::cleanUp() {
     saveGame(ctx_);
-    platform_.removeAllScreenControls();
+    platform_.controls().removeAllScreenControls();
     gearPanel_.remove(ctx_);
     shown_ = false;
     forgetControls();
@@ -223,8 +223,8 @@ void ItemBrowser::createPrevNextControls() {
 }
 
 void ItemBrowser::deletePrevNextControls() {
-    platform_.removeScreenControl(PREVIOUS_NAME);
-    platform_.removeScreenControl(NEXT_NAME);
+    platform_.controls().removeScreenControl(PREVIOUS_NAME);
+    platform_.controls().removeScreenControl(NEXT_NAME);
     previous_.reset();
     next_.reset();
 }
@@ -355,7 +355,8 @@ void ItemBrowser::installCurrentItem() {
     if (!part || !categorySelection_ || upgrades == nullptr) return;
     const std::string& category = *categorySelection_;
 
-    platform_.playSound("sound/install_" + std::to_string(ctx_.random.nextInt(1, 3)) + ".ogg");
+    platform_.audio().playSound("sound/install_" + std::to_string(ctx_.random.nextInt(1, 3)) +
+                                ".ogg");
 
     Value& bin = ctx_.record.root["Parts"][ctx_.record.selectedCar()][category];
     if (!bin.isTable()) bin = Value::table();
@@ -388,7 +389,7 @@ void ItemBrowser::updateControls(double delta) {
 }
 
 void ItemBrowser::update(double delta) {
-    const int key = platform_.lastSpecialKey();
+    const int key = platform_.input().lastSpecialKey();
     for (std::size_t i = 0; i < navigationButtons_.size() && shown_; ++i) {
         navigationButtons_[i]->update(delta);
     }
@@ -416,10 +417,10 @@ void ItemBrowser::update(double delta) {
 // --- drawing ----------------------------------------------------------------------------
 
 void ItemBrowser::render() {
-    platform_.setProjection(2.0, 500.0, 60);
-    platform_.setCamera({0, -10, 4}, 75, 0);
-    platform_.setGlobalLight({0, -0.77, 0.5}, {1.0, 1.0, 1.0, 1}, {0.8, 0.8, 0.8, 1},
-                             {1.0, 1.0, 1.0, 1});
+    platform_.draw().setProjection(2.0, 500.0, 60);
+    platform_.draw().setCamera({0, -10, 4}, 75, 0);
+    platform_.draw().setGlobalLight({0, -0.77, 0.5}, {1.0, 1.0, 1.0, 1}, {0.8, 0.8, 0.8, 1},
+                                    {1.0, 1.0, 1.0, 1});
     for (const std::unique_ptr<UIButton>& b : navigationButtons_) b->render();
 
     drawMenuBackground(ctx_, MENU_BACKGROUND_TEX);
@@ -438,12 +439,13 @@ void ItemBrowser::drawHorsePower(const Item& item) {
     if (item.kind != ItemKind::Tractor) return;
     const auto& tractor = static_cast<const TractorItem&>(item);
     const Point at = infoPoint(platform_, HORSE_POWER_X, HORSE_POWER_Y);
-    platform_.drawText("info", "Horse Power: " + formatNumber(tractor.baseHP), at.x, at.y, false);
+    platform_.draw().drawText("info", "Horse Power: " + formatNumber(tractor.baseHP), at.x, at.y,
+                              false);
 }
 
 void ItemBrowser::drawName(const std::string& name) {
     const Point at = carouselPoint(platform_, ITEM_NAME_X, gearPanel_.nameY(ctx_, ITEM_NAME_Y));
-    platform_.drawText("ui", name, at.x, at.y, true);
+    platform_.draw().drawText("ui", name, at.x, at.y, true);
 }
 
 // --- the viewport --------------------------------------------------------------------

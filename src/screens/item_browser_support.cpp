@@ -41,8 +41,8 @@ void drawPicture(GameContext& ctx, const std::string& texture, double boxSide, C
     const double s = uiScale(p);
     Size fitted = fitIntoSquare(declared->width, declared->height, boxSide);
     const Point centre = carouselPoint(p, at.x, at.y + 70);
-    p.drawQuad(texture, centre.x, centre.y, fitted.width * 0.8 * s, fitted.height * 0.8 * s, 0,
-               opacity);
+    p.draw().drawQuad(texture, centre.x, centre.y, fitted.width * 0.8 * s, fitted.height * 0.8 * s,
+                      0, opacity);
 }
 
 void push(GameContext& ctx, ScreenControl& c) {
@@ -223,19 +223,20 @@ void drawShowroomTractor(GameContext& ctx, const TractorItem& tractor, double ya
     const double middleX = (tractor.frontWheelOffset.x + tractor.rearWheelOffset.x) / 2;
     const double middleY = (tractor.frontWheelOffset.y + tractor.rearWheelOffset.y) / 2;
     const auto [turnedX, turnedY] = rotate2D(middleX, middleY, yawDegrees);
-    const RenderItem pedestal =
-        p.drawModel(PEDESTAL_MODEL, "Pedestal", PEDESTAL_TEX, SHOWROOM_CENTRE, 1, Vec3{0, 0, 0});
+    const RenderItem pedestal = p.draw().drawModel(PEDESTAL_MODEL, "Pedestal", PEDESTAL_TEX,
+                                                   SHOWROOM_CENTRE, 1, Vec3{0, 0, 0});
     CarRenderItems items = Car::renderModels(
         p, tractor.model, tractor.mesh, tractor.texture, SHOWROOM_CENTRE.x - turnedX,
         SHOWROOM_CENTRE.y - turnedY, SHOWROOM_CENTRE.z, 0, 0, yawDegrees, SHOWROOM_SCALE,
         tractor.frontWheelOffset, tractor.rearWheelOffset, nullptr);
     // Drawn after the tractor, which hides it under its tyres.
-    const RenderItem shadow =
-        p.drawModel(PEDESTAL_MODEL, "Shadow", PEDESTAL_TEX, SHOWROOM_CENTRE, 1, Vec3{0, 0, 0});
+    const RenderItem shadow = p.draw().drawModel(PEDESTAL_MODEL, "Shadow", PEDESTAL_TEX,
+                                                 SHOWROOM_CENTRE, 1, Vec3{0, 0, 0});
     const Size view = scaleForUI(p, MODEL_VIEW_WIDTH, MODEL_VIEW_HEIGHT);
     const Point corner = carouselPoint(p, MODEL_VIEW_LEFT, MODEL_VIEW_TOP);
     for (RenderItem item : {pedestal, items.body, items.rearWheels, items.frontWheels, shadow}) {
-        if (item >= 0) p.confineToViewport(item, corner.x, corner.y, view.width, view.height);
+        if (item >= 0)
+            p.draw().confineToViewport(item, corner.x, corner.y, view.width, view.height);
     }
 }
 
@@ -244,8 +245,8 @@ void drawIncomingPicture(GameContext& ctx, const Carousel& carousel, const std::
     if (std::optional<Size> backdrop = textureSize(ctx, IDLE_TEX)) {
         const double k = uiScale(p);
         const Point centre = carouselPoint(p, CAROUSEL_REST_X, CAROUSEL_REST_Y + 70);
-        p.drawBackgroundQuad(IDLE_TEX, centre.x, centre.y, backdrop->width * k,
-                             backdrop->height * k * 2);
+        p.draw().drawBackgroundQuad(IDLE_TEX, centre.x, centre.y, backdrop->width * k,
+                                    backdrop->height * k * 2);
     }
     drawPicture(ctx, texture, 225 + 75 * carousel.itemT, carousel.itemPos, carousel.itemT);
 }

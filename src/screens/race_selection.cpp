@@ -51,7 +51,7 @@ double RaceSelection::hideOffset() const {
     // One layout width, or the whole screen's width in the group's units on a
     // screen wider than the layout, so a hidden button never peeps in.
     const double s = uiScale(ctx_.platform);
-    const double screenUnits = s > 0 ? ctx_.platform.viewportWidth() / s : 0;
+    const double screenUnits = s > 0 ? ctx_.platform.host().viewportWidth() / s : 0;
     return std::max(RACE_SELECTION_HIDE_OFFSET, screenUnits);
 }
 
@@ -160,7 +160,8 @@ double RaceSelection::fuelLevel() const {
 
 void RaceSelection::quickPull() {
     if (fuelLevel() < 1) {
-        ctx_.platform.messageBox("No Fuel", "Buy More Diesel To Continue from the service center");
+        ctx_.platform.host().messageBox("No Fuel",
+                                        "Buy More Diesel To Continue from the service center");
         return;
     }
     cleanUp();
@@ -308,7 +309,7 @@ void RaceSelection::update(double delta) {
     retiredRaceDialogs_.clear();
     pending_ = nullptr;
 
-    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
         backStep();
         return;
     }

@@ -31,11 +31,11 @@ Game::Game(Platform& host, PromotionSettings promotions)
       textures(host),
       context_{{platform, textures}, record, random, settings, *this} {
     settings.promotions = std::move(promotions);
-    platform.setScreenControlListener(this);
+    platform.controls().setScreenControlListener(this);
 }
 
 Game::~Game() {
-    platform.setScreenControlListener(nullptr);
+    platform.controls().setScreenControlListener(nullptr);
 }
 
 // --- host entry points ----------------------------------------------------------
@@ -75,7 +75,7 @@ void Game::useScreen(int mode, std::unique_ptr<Screen> screen) {
 void Game::init() {
     // Again here: a game made to replace another on the same platform loses
     // the listener when the old one goes.
-    platform.setScreenControlListener(this);
+    platform.controls().setScreenControlListener(this);
     stopMusic();
     mode_ = MODE_MAINMENU;
     createScreens();
@@ -84,7 +84,7 @@ void Game::init() {
     random.seed(seedFromClock(context_.nowSeconds()));
     // Said once, before anything else: a save that could not be used, and
     // whether progress is being kept.
-    if (!record.loadNotice().empty()) platform.messageBox("Notice", record.loadNotice());
+    if (!record.loadNotice().empty()) platform.host().messageBox("Notice", record.loadNotice());
 
     settings.pointGiftAvailable = false;
     const Value* lastGift = record.root.find("lastGiftTime");
@@ -96,8 +96,8 @@ void Game::init() {
         settings.pointGiftAvailable = true;
     }
 
-    platform.setShadowType(0);
-    platform.sendHostCommand("initBW");
+    platform.draw().setShadowType(0);
+    platform.native().sendHostCommand("initBW");
 }
 
 void Game::reset(bool /*invalidate*/) {
@@ -114,17 +114,17 @@ void Game::reset(bool /*invalidate*/) {
     for (const auto& [key, fallback] : DEFAULTS) {
         if (!record.root.has(key)) record.setFlag(key, fallback);
     }
-    platform.setSoundEffectsEnabled(record.flag("soundEnabled", true));
+    platform.audio().setSoundEffectsEnabled(record.flag("soundEnabled", true));
     musicEnabled(record.flag("musicEnabled", true));
-    platform.setFrameRateDisplay(record.flag("showFPS"));
+    platform.host().setFrameRateDisplay(record.flag("showFPS"));
     settings.flippedGauges = record.flag("flippedGauges");
     setMode(MODE_MAINMENU);
 }
 
 void Game::update(double tickDelta) {
-    if (platform.lastTypedCharacter() == RESET_CHARACTER || resetFlag) {
+    if (platform.input().lastTypedCharacter() == RESET_CHARACTER || resetFlag) {
         resetFlag = false;
-        platform.requestReset();
+        platform.host().requestReset();
         return;
     }
     checkViewport();
@@ -141,11 +141,12 @@ void Game::drawStorageNotice() {
     const std::string notice = record.storageNotice();
     if (notice.empty()) return;
     const Point at = placeOnScreen(platform, Point{LAYOUT_WIDTH / 2, 0}, STORAGE_NOTICE_AT);
-    platform.drawText(STORAGE_NOTICE_FONT, notice, at.x, at.y, true);
+    platform.draw().drawText(STORAGE_NOTICE_FONT, notice, at.x, at.y, true);
 }
 
 Game::ViewportShape Game::currentShape() const {
-    return {platform.viewportWidth(), platform.viewportHeight(), platform.pixelsPerPoint()};
+    return {platform.host().viewportWidth(), platform.host().viewportHeight(),
+            platform.host().pixelsPerPoint()};
 }
 
 void Game::checkViewport() {
@@ -185,17 +186,17 @@ void Game::callback(const std::string& callbackData) {
     const bool plain = amountText.find_first_not_of("0123456789.+-eE") == std::string::npos;
     std::optional<double> amount = plain ? parseNumber(amountText) : std::nullopt;
     if (!amount) {
-        platform.log("awardPoints ignored: no finite amount in \"" + callbackData + "\"");
+        platform.host().log("awardPoints ignored: no finite amount in \"" + callbackData + "\"");
         return;
     }
     if (*amount < 0) {
-        platform.log("awardPoints refused: an award of " + amountText +
-                     " points would take points away");
+        platform.host().log("awardPoints refused: an award of " + amountText +
+                            " points would take points away");
         return;
     }
     if (!std::isfinite(record.money() + *amount)) {
-        platform.log("awardPoints ignored: " + amountText +
-                     " more points would overflow the balance");
+        platform.host().log("awardPoints ignored: " + amountText +
+                            " more points would overflow the balance");
         return;
     }
     record.addMoney(*amount);
@@ -210,8 +211,8 @@ void Game::recordSaved() {
     std::vector<std::string> kept;
     kept.swap(awardsToAcknowledge_);
     for (const std::string& amountText : kept) {
-        platform.sendHostCommand("vpointsAdded " + amountText);
-        platform.messageBox("Coins Awarded", "Added " + amountText + " coins.");
+        platform.native().sendHostCommand("vpointsAdded " + amountText);
+        platform.host().messageBox("Coins Awarded", "Added " + amountText + " coins.");
     }
 }
 
@@ -225,7 +226,7 @@ Screen* Game::moduleForMode(int m) const {
 void Game::setMode(int newMode) {
     Screen* next = moduleForMode(newMode);
     if (next == nullptr) {
-        platform.log("setMode: no screen for mode " + formatNumber(newMode));
+        platform.host().log("setMode: no screen for mode " + formatNumber(newMode));
         return;
     }
     mode_ = newMode;
@@ -257,13 +258,13 @@ std::optional<PullSnapshot> Game::pullSnapshot() const {
 
 void Game::startMusic() {
     if (musicSettingEnabled && MUSIC != 1) {
-        platform.playMusic(MENU_MUSIC, true, 1.0, 1.0);
+        platform.audio().playMusic(MENU_MUSIC, true, 1.0, 1.0);
         MUSIC = 1;
     }
 }
 
 void Game::stopMusic() {
-    if (MUSIC == 1) platform.stopMusic();
+    if (MUSIC == 1) platform.audio().stopMusic();
     MUSIC = 0;
 }
 

@@ -7,10 +7,10 @@ namespace tg {
 namespace {
 
 double widthRatio(const Platform& p) {
-    return p.viewportWidth() / LAYOUT_WIDTH;
+    return p.host().viewportWidth() / LAYOUT_WIDTH;
 }
 double heightRatio(const Platform& p) {
-    return p.viewportHeight() / LAYOUT_HEIGHT;
+    return p.host().viewportHeight() / LAYOUT_HEIGHT;
 }
 
 // The pixel where layout (0, 0) of the group anchored at `anchor` lands.
@@ -43,7 +43,7 @@ Point layoutXY(const Platform& platform, double x, double y) {
 }
 
 double toLayoutY(const Platform& platform, double y) {
-    const int h = platform.viewportHeight();
+    const int h = platform.host().viewportHeight();
     return h > 0 ? y * LAYOUT_HEIGHT / h : 0;
 }
 
@@ -81,7 +81,7 @@ Point placeInLayout(const Platform& platform, Point anchor, Point pixels) {
 }
 
 double minTouchPixels(const Platform& platform) {
-    const double density = platform.pixelsPerPoint();
+    const double density = platform.host().pixelsPerPoint();
     return TOUCH_POINTS * (density > 0 ? density : 1.0);
 }
 
@@ -115,8 +115,8 @@ void growAxis(double& lo, double& hi, double least, double extent) {
 
 Rect touchArea(const Platform& platform, Rect drawn, unsigned edges) {
     const double least = minTouchPixels(platform);
-    const double w = platform.viewportWidth();
-    const double h = platform.viewportHeight();
+    const double w = platform.host().viewportWidth();
+    const double h = platform.host().viewportHeight();
     Rect r = drawn;
     growAxis(r.left, r.right, least, w);
     growAxis(r.top, r.bottom, least, h);

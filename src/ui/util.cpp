@@ -74,7 +74,7 @@ std::vector<std::string> parseStringForMultiLine(Platform& platform, const std::
                                                  double maxWidth, const std::string& font,
                                                  double scale) {
     return parseStringForMultiLine(str, maxWidth, [&](const std::string& s) {
-        return platform.measureText(font, s, scale).width;
+        return platform.draw().measureText(font, s, scale).width;
     });
 }
 
@@ -86,9 +86,9 @@ void KeyPoll::poll(const Platform& platform) {
     std::set<int> unseen;
     for (const auto& [key, binding] : bindings_) unseen.insert(key);
     for (int slot = 0; slot < KEY_SLOT_COUNT; ++slot) {
-        const int code = platform.keySlotCode(slot);
+        const int code = platform.input().keySlotCode(slot);
         auto it = bindings_.find(code);
-        if (it == bindings_.end() || !platform.keySlotDown(slot)) continue;
+        if (it == bindings_.end() || !platform.input().keySlotDown(slot)) continue;
         // A key reported in two slots counts once per poll.
         if (unseen.erase(code) == 0) continue;
         const KeyBinding& b = it->second;

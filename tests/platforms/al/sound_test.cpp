@@ -42,36 +42,36 @@ protected:
 };
 
 TEST_F(SoundTest, HandlesStopByHandleAndByName) {
-    SoundHandle a = sound_->play("sound/engine.ogg", true, 1.0, 1.5);
-    SoundHandle b = sound_->play("sound/engine.ogg", true, 0.5, 0.75);
-    SoundHandle c = sound_->play("sound/click.ogg", true, 1.0, 1.0);
+    SoundHandle a = sound_->playSound("sound/engine.ogg", true, 1.0, 1.5);
+    SoundHandle b = sound_->playSound("sound/engine.ogg", true, 0.5, 0.75);
+    SoundHandle c = sound_->playSound("sound/click.ogg", true, 1.0, 1.0);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     ASSERT_GE(c, 0);
     EXPECT_NE(a, b);
     EXPECT_EQ(sound_->playingCount(), 3);
-    sound_->setRate(a, 2.0);
-    sound_->stop(c);
+    sound_->setSoundRate(a, 2.0);
+    sound_->stopSound(c);
     EXPECT_EQ(sound_->playingCount(), 2);
-    sound_->stop(c);  // twice is harmless
-    sound_->stopNamed("sound/engine.ogg");
+    sound_->stopSound(c);  // twice is harmless
+    sound_->stopSoundsNamed("sound/engine.ogg");
     EXPECT_EQ(sound_->playingCount(), 0);
     EXPECT_TRUE(logs_.empty());
 }
 
 TEST_F(SoundTest, TheMasterSwitchSilencesEffects) {
-    ASSERT_GE(sound_->play("sound/engine.ogg", true, 1, 1), 0);
-    sound_->setEffectsEnabled(false);
+    ASSERT_GE(sound_->playSound("sound/engine.ogg", true, 1, 1), 0);
+    sound_->setSoundEffectsEnabled(false);
     EXPECT_EQ(sound_->playingCount(), 0);
-    EXPECT_EQ(sound_->play("sound/click.ogg", false, 1, 1), -1);
-    sound_->setEffectsEnabled(true);
-    EXPECT_GE(sound_->play("sound/click.ogg", false, 1, 1), 0);
+    EXPECT_EQ(sound_->playSound("sound/click.ogg", false, 1, 1), -1);
+    sound_->setSoundEffectsEnabled(true);
+    EXPECT_GE(sound_->playSound("sound/click.ogg", false, 1, 1), 0);
 }
 
 TEST_F(SoundTest, MissingAndDamagedFilesStaySilentAndAreLoggedOnce) {
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(sound_->play("sound/nothing.ogg", false, 1, 1), -1);
-        EXPECT_EQ(sound_->play("sound/broken.ogg", false, 1, 1), -1);
+        EXPECT_EQ(sound_->playSound("sound/nothing.ogg", false, 1, 1), -1);
+        EXPECT_EQ(sound_->playSound("sound/broken.ogg", false, 1, 1), -1);
         sound_->playMusic("sound/broken.ogg", true, 1, 1);
     }
     ASSERT_EQ(logs_.size(), 3u);
