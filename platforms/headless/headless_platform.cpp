@@ -216,11 +216,6 @@ void HeadlessPlatform::setProjection(double nearPlane, double farPlane, double f
     projection_ = Projection{nearPlane, farPlane, fovDegrees, true};
 }
 
-void HeadlessPlatform::setGlobalLight(Vec3 direction, Color ambient, Color diffuse,
-                                      Color specular) {
-    globalLight_ = GlobalLight{direction, ambient, diffuse, specular, true};
-}
-
 std::vector<PointLightId> HeadlessPlatform::createPointLightsAtNodes(const std::string& model,
                                                                      const std::string& nodeName) {
     int count = HEADLESS_DEFAULT_NODE_COUNT;

@@ -71,11 +71,6 @@ public:
         double nearPlane = 0, farPlane = 0, fovDegrees = 0;
         bool set = false;
     };
-    struct GlobalLight {
-        Vec3 direction;
-        Color ambient, diffuse, specular;
-        bool set = false;
-    };
     struct PointLight {
         std::string model, nodeName;
         Color ambient, diffuse, specular;
@@ -170,7 +165,6 @@ public:
     const Camera& camera() const { return camera_; }
     const Projection& projection() const { return projection_; }
     bool globalLightEnabled() const { return globalLightEnabled_; }
-    const GlobalLight& globalLight() const { return globalLight_; }
     const std::map<PointLightId, PointLight>& pointLights() const { return pointLights_; }
     int shadowType() const { return shadowType_; }
     // Removed ones too, marked.
@@ -238,7 +232,7 @@ public:
     void setCamera(Vec3 position, double angleDown, double angleAround) override;
     void setProjection(double nearPlane, double farPlane, double fovDegrees) override;
     void setGlobalLightEnabled(bool enabled) override { globalLightEnabled_ = enabled; }
-    void setGlobalLight(Vec3 direction, Color ambient, Color diffuse, Color specular) override;
+    void setGlobalLight(Vec3, Color, Color, Color) override {}
     std::vector<PointLightId> createPointLightsAtNodes(const std::string& model,
                                                        const std::string& nodeName) override;
     void setPointLight(PointLightId light, Color ambient, Color diffuse, Color specular,
@@ -331,7 +325,6 @@ private:
     Camera camera_;
     Projection projection_;
     bool globalLightEnabled_ = false;
-    GlobalLight globalLight_;
     std::map<PointLightId, PointLight> pointLights_;
     std::map<std::pair<std::string, std::string>, int> nodeCounts_;
     PointLightId nextLight_ = 0;

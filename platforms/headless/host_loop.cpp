@@ -6,7 +6,9 @@ namespace tg {
 
 std::function<void(Game&)> noteModes(HeadlessPlatform& platform) {
     return [&platform](Game& game) {
-        game.modeObserver = [&platform](int mode) { platform.note("mode " + formatNumber(mode)); };
+        game.modeObserver = [&platform](Mode mode) {
+            platform.note("mode " + formatNumber(modeNumber(mode)));
+        };
     };
 }
 

@@ -179,7 +179,7 @@ public:
     void scriptPrint(const std::string& what) override {
         if (what == "money") emit("money " + formatNumber(game_->record.money()));
         if (what == "selected") emit("selected " + game_->record.selectedCar());
-        if (what == "mode") emit("mode " + formatNumber(game_->mode()));
+        if (what == "mode") emit("mode " + formatNumber(modeNumber(game_->mode())));
         if (what == "record") emit(game_->record.saveText());
         if (what == "focus") {
             const FocusTarget* f = platform_.input().focus().focused();

@@ -84,7 +84,6 @@ public:
     std::vector<std::string> frontBoxText() const;
     void dismissMessageBox();
     const ScreenControlSet& controls() const { return controls_; }
-    const NativeSide& nativeSide() const { return native_; }
     // The online boards; none keeps them on the device.
     void setOnline(OnlineClient* online) { native_.setOnline(online); }
 

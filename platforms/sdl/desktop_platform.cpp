@@ -398,7 +398,7 @@ void DesktopPlatform::scriptPrint(const std::string& what) {
     else if (what == "selected")
         line = "selected " + game_->record.selectedCar();
     else if (what == "mode")
-        line = "mode " + formatNumber(game_->mode());
+        line = "mode " + formatNumber(modeNumber(game_->mode()));
     else if (what == "record")
         line = game_->record.saveText();
     else if (what == "focus") {

@@ -673,7 +673,7 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
                ",\"clutchBottom\":" + point(at.clutchBottom) + "}}";
     }
     const std::optional<double> distance = h.platform->lastSubmittedDistance();
-    text = "{\"ready\":true,\"mode\":" + formatNumber(h.game->mode()) +
+    text = "{\"ready\":true,\"mode\":" + formatNumber(modeNumber(h.game->mode())) +
            ",\"points\":" + formatNumber(r.money()) +
            ",\"selected\":" + jsonString(r.selectedCar()) + ",\"owned\":[" + owned +
            "],\"viewport\":[" + formatNumber(h.platform->viewportWidth()) + "," +

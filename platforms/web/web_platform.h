@@ -55,10 +55,8 @@ public:
     void clipboardAnswered(int id, bool copied);
     // Says in the game, once, that progress lasts only as long as the page.
     void showStorageNotice(const std::string& why);
-    bool storageNoticeShown() const { return storageNoticeShown_; }
     // Another tab has taken the game over: every later write is refused.
     void stopSaving(const std::string& why) { savingStopped_ = why; }
-    bool savingStopped() const { return !savingStopped_.empty(); }
 
     // --- Platform -------------------------------------------------------------
     void requestQuit() override;

@@ -19,15 +19,25 @@ namespace tg {
 class AssetRegistry;
 class PlayerRecord;
 
-enum Mode : int {
-    MODE_GARAGE = 0,
-    MODE_RACESELECTION = 1,
-    MODE_RACE = 2,
-    MODE_MAINMENU = 3,
-    MODE_SERVICE = 4,
-    MODE_SHOP = 5,
+// The screen on show; the numbers are what the scripted runner prints.
+enum class Mode : int {
+    Garage = 0,
+    RaceSelection = 1,
+    Race = 2,
+    MainMenu = 3,
+    Service = 4,
+    Shop = 5
 };
+inline constexpr Mode MODE_GARAGE = Mode::Garage;
+inline constexpr Mode MODE_RACESELECTION = Mode::RaceSelection;
+inline constexpr Mode MODE_RACE = Mode::Race;
+inline constexpr Mode MODE_MAINMENU = Mode::MainMenu;
+inline constexpr Mode MODE_SERVICE = Mode::Service;
+inline constexpr Mode MODE_SHOP = Mode::Shop;
 inline constexpr int MODE_COUNT = 6;
+inline constexpr int modeNumber(Mode mode) {
+    return static_cast<int>(mode);
+}
 
 // What the pull selection hands to the pull: a free quick pull, or an event
 // with its goal and payout.
@@ -57,7 +67,7 @@ class Controller {
 public:
     virtual ~Controller() = default;
     // The current screen has cleaned up; show the screen of `mode`.
-    virtual void setMode(int mode) = 0;
+    virtual void setMode(Mode mode) = 0;
     // Hands `entry` to the pull and shows it.
     virtual void startPull(const PullEntry& entry) = 0;
     // The entry of the pull that was started last.

@@ -66,9 +66,6 @@ public:
     // replaces the save file atomically. A failed write is logged and leaves
     // the record in memory unchanged. True when the file was written.
     bool save(Platform& platform);
-    // Why every save of this run is refused (the save file could not be
-    // read and stays as it is); empty while saves go ahead.
-    const std::string& savesRefused() const { return savesRefused_; }
     // Why the last save failed; empty once one works.
     const std::string& saveFailure() const { return saveFailure_; }
     // What the player is told once at start about the load; empty when all went well.
@@ -149,6 +146,8 @@ private:
     // The text of the save file as it stands on disk, when it is known good:
     // what the next save that changes it keeps as the previous generation.
     std::optional<std::string> onDisk_;
+    // Why every save of this run is refused (the save file could not be
+    // read and stays as it is); empty while saves go ahead.
     std::string savesRefused_;
     std::string saveFailure_;
     std::string loadNotice_;

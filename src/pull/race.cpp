@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/math.h"
 #include "base/number_text.h"
 #include "data/asset_registry.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "pull/track_scene.h"
 #include "sim/car.h"
-#include "ui/util.h"
+#include "ui/key_poll.h"
 
 namespace tg {
 

@@ -28,9 +28,9 @@
 #include "pull/replay.h"
 #include "pull/scoring.h"
 #include "sim/car.h"
+#include "ui/key_poll.h"
 #include "ui/screen_control.h"
 #include "ui/touch_control.h"
-#include "ui/util.h"
 
 namespace tg {
 

@@ -1,8 +1,9 @@
 #include "screens/garage.h"
 
 #include "data/player_record.h"
-#include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
+#include "screens/price_order.h"
+#include "screens/showroom.h"
 #include "ui/touch_control.h"
 
 namespace tg {

@@ -6,7 +6,8 @@
 #include "data/asset_registry.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
-#include "screens/item_browser_support.h"
+#include "screens/browser_controls.h"
+#include "screens/browser_groups.h"
 #include "ui/layout.h"
 
 namespace tg {

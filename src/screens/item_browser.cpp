@@ -4,8 +4,10 @@
 
 #include "base/number_text.h"
 #include "data/player_record.h"
-#include "screens/item_browser_support.h"
+#include "screens/browser_controls.h"
+#include "screens/browser_groups.h"
 #include "screens/navigation_row.h"
+#include "screens/showroom.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 

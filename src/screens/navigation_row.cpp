@@ -42,7 +42,7 @@ std::unique_ptr<UIButton> navButton(GameContext& ctx, int slot, const std::strin
 
 // Service and Garage need a selected tractor; without one the player is told
 // and stays on the screen.
-UIButton::Action toModeWithTractor(GameContext& ctx, Screen& screen, int mode) {
+UIButton::Action toModeWithTractor(GameContext& ctx, Screen& screen, Mode mode) {
     return [&ctx, &screen, mode](UIButton&) {
         if (!ctx.record.tractorSelected()) {
             ctx.platform.host().messageBox("Notice", NO_VEHICLE_TEXT);
@@ -53,7 +53,7 @@ UIButton::Action toModeWithTractor(GameContext& ctx, Screen& screen, int mode) {
     };
 }
 
-UIButton::Action toMode(GameContext& ctx, Screen& screen, int mode) {
+UIButton::Action toMode(GameContext& ctx, Screen& screen, Mode mode) {
     return [&ctx, &screen, mode](UIButton&) {
         screen.cleanUp();
         ctx.controller.setMode(mode);

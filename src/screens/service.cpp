@@ -6,9 +6,12 @@
 #include "data/asset_registry.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
+#include "screens/browser_controls.h"
+#include "screens/browser_groups.h"
 #include "screens/item_browser.h"
-#include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
+#include "screens/price_order.h"
+#include "screens/showroom.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 

@@ -41,7 +41,7 @@ Game::~Game() {
 // --- host entry points ----------------------------------------------------------
 
 void Game::createScreens() {
-    auto own = [this](int mode, auto screen) {
+    auto own = [this](Mode mode, auto screen) {
         auto* typed = screen.get();
         screens_[static_cast<std::size_t>(mode)] = std::move(screen);
         return typed;
@@ -56,8 +56,8 @@ void Game::createScreens() {
     race_->resultListener = raceSelection_;
 }
 
-void Game::useScreen(int mode, std::unique_ptr<Screen> screen) {
-    if (mode < 0 || mode >= MODE_COUNT) return;
+void Game::useScreen(Mode mode, std::unique_ptr<Screen> screen) {
+    if (modeNumber(mode) < 0 || modeNumber(mode) >= MODE_COUNT) return;
     Screen* old = screens_[static_cast<std::size_t>(mode)].get();
     if (old == race_) race_ = nullptr;
     if (old == raceSelection_) {
@@ -218,15 +218,16 @@ void Game::recordSaved() {
 
 // --- what the screens may ask -------------------------------------------------------
 
-Screen* Game::moduleForMode(int m) const {
+Screen* Game::moduleForMode(Mode mode) const {
+    const int m = modeNumber(mode);
     if (m < 0 || m >= MODE_COUNT) return nullptr;
     return screens_[static_cast<std::size_t>(m)].get();
 }
 
-void Game::setMode(int newMode) {
+void Game::setMode(Mode newMode) {
     Screen* next = moduleForMode(newMode);
     if (next == nullptr) {
-        platform.host().log("setMode: no screen for mode " + formatNumber(newMode));
+        platform.host().log("setMode: no screen for mode " + formatNumber(modeNumber(newMode)));
         return;
     }
     mode_ = newMode;

@@ -114,7 +114,7 @@ void Car::updateEmitters(Platform& platform, bool replayPlaying) {
 }
 
 void Car::updateSound(Platform& platform) {
-    int state = CAR_SOUND_STATE_IDLE;
+    CarSoundState state = CAR_SOUND_STATE_IDLE;
     const char* sound = "sound/car1_1500rpm.ogg";
     double rate = rpm / 1500;
     if (rpm >= SOUND_TOP_RPM) {

@@ -5,7 +5,7 @@
 #include "base/number_text.h"
 #include "data/player_record.h"
 #include "ui/layout.h"
-#include "ui/util.h"
+#include "ui/text_wrap.h"
 
 namespace tg {
 

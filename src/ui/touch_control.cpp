@@ -7,16 +7,12 @@
 #include "data/asset_registry.h"
 #include "ui/layout.h"
 #include "ui/screen_control.h"
-#include "ui/util.h"
+#include "ui/text_wrap.h"
 
 namespace tg {
 
 TouchControl::TouchControl(UiContext& ui, double x_, double y_, double width_, double height_)
     : x(x_), y(y_), width(width_), height(height_), ui_(ui) {}
-
-bool TouchControl::isOutside(double px, double py) const {
-    return px < x || px > x + width || py < y || py > y + height;
-}
 
 Rect TouchControl::drawnRect() const {
     const Point centre{x + width / 2, y + height / 2};

@@ -33,7 +33,7 @@ protected:
         game = bootGame(platform);
         game->init();
         game->random.seed(1);
-        game->modeObserver = [this](int mode) { modes.push_back(mode); };
+        game->modeObserver = [this](Mode mode) { modes.push_back(mode); };
         own("Big Yeller");
         race = game->raceModule();
         race->resultListener = &results;
@@ -113,7 +113,7 @@ protected:
 
     Race* race = nullptr;
     RecordedResults results;
-    std::vector<int> modes;
+    std::vector<Mode> modes;
 };
 
 }  // namespace tg

@@ -23,7 +23,7 @@ protected:
 
     // In the shop: "Transmission", "Adj. Trans", buy, "Install!". In the
     // garage the transmission is owned already: "Install".
-    void installAdjTrans(int mode = MODE_SHOP) {
+    void installAdjTrans(Mode mode = MODE_SHOP) {
         if (mode == MODE_GARAGE) {
             record().root["Parts"][record().selectedCar()]["Adj. Trans"].set("Adj. Trans",
                                                                              "Adj. Trans");

@@ -27,7 +27,7 @@ protected:
     Garage& garage() { return static_cast<Garage&>(*game->garageModule()); }
     ItemBrowser& current() { return static_cast<ItemBrowser&>(*game->currentModule()); }
 
-    void open(int mode) {
+    void open(Mode mode) {
         if (game->currentModule() != nullptr) game->currentModule()->cleanUp();
         game->setMode(mode);
         frame();

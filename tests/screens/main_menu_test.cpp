@@ -55,7 +55,7 @@ TEST_F(MainMenuTest, WithoutATractorOnlyTheShopOpens) {
     struct Case {
         const char* button;
         const char* notice;  // nullptr: the screen opens
-        int mode;
+        Mode mode;
     };
     const Case cases[] = {
         {"Race", IN_THE_GARAGE, MODE_MAINMENU},
@@ -86,10 +86,10 @@ TEST_F(MainMenuTest, WithATractorEveryButtonOpensItsScreen) {
         r.cars().set(tractorOfClass("Hot Farm"), defaultVehicleSave());
         r.setSelectedCar(tractorOfClass("Hot Farm"));
     });
-    const std::pair<const char*, int> cases[] = {{"Race", MODE_RACESELECTION},
-                                                 {"Garage", MODE_GARAGE},
-                                                 {"Service", MODE_SERVICE},
-                                                 {"Shop", MODE_SHOP}};
+    const std::pair<const char*, Mode> cases[] = {{"Race", MODE_RACESELECTION},
+                                                  {"Garage", MODE_GARAGE},
+                                                  {"Service", MODE_SERVICE},
+                                                  {"Shop", MODE_SHOP}};
     for (const auto& [button, mode] : cases) {
         SCOPED_TRACE(button);
         startSettled();

@@ -77,7 +77,7 @@ TEST_F(NavigationTest, ClickUpNavigatesOrRefusesWithoutATractor) {
     struct Case {
         Nav nav;
         bool selected;
-        int expectedMode;  // MODE_GARAGE's screen made the button; staying means no switch
+        Mode expectedMode;  // MODE_GARAGE's screen made the button; staying means no switch
         bool refused;
     };
     const Case cases[] = {

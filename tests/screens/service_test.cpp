@@ -340,13 +340,14 @@ TEST_F(ServiceTest, ExitStandsWhereNoScreenHasAWayBackAndLooksLikeLeavingTheGame
     std::vector<std::pair<std::string, Area>> waysBack;
     const double navW = 189 * 0.65, navH = 62 * 0.65;
     waysBack.push_back({"navigation Back", {30, 800 - navH - 30, 30 + navW, 800 - 30}});
-    for (int mode : {MODE_GARAGE, MODE_SHOP}) {
+    for (Mode mode : {MODE_GARAGE, MODE_SHOP}) {
         game->currentModule()->cleanUp();
         game->setMode(mode);
         frame();
         tapControl("Turbo");
         frames(20);
-        waysBack.push_back({"back of mode " + std::to_string(mode), areaOf(control("back"))});
+        waysBack.push_back(
+            {"back of mode " + std::to_string(modeNumber(mode)), areaOf(control("back"))});
     }
     for (bool swapped : {false, true}) {
         game->currentModule()->cleanUp();
@@ -359,10 +360,10 @@ TEST_F(ServiceTest, ExitStandsWhereNoScreenHasAWayBackAndLooksLikeLeavingTheGame
 }
 
 TEST_F(ServiceTest, NavigationRowLeavesSavingAndRemovesTheControls) {
-    const std::pair<std::size_t, int> cases[] = {
+    const std::pair<std::size_t, Mode> cases[] = {
         {0, MODE_MAINMENU}, {1, MODE_GARAGE}, {2, MODE_SHOP}};
     for (const auto& [slot, mode] : cases) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(modeNumber(mode));
         openWith("Red Eye");
         platform.clearEvents();
         // Slots sit 10 units apart from x 30, at the bottom of the 800-high frame.

@@ -255,7 +255,7 @@ protected:
         for (int i = 0; i < n; ++i) frame();
     }
 
-    void open(int mode) {
+    void open(Mode mode) {
         game->currentModule()->cleanUp();
         game->setMode(mode);
         frames(30);

@@ -137,7 +137,7 @@ TEST_F(Effects, EmittersFollowTheTractor) {
 TEST_F(Effects, EngineLoopsSwitchWithTheRpm) {
     struct Case {
         double rpm;
-        int state;
+        CarSoundState state;
         const char* sound;
         double rate;
     };

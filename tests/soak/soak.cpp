@@ -148,7 +148,7 @@ private:
         auto [x, y] = pool[random_() % pool.size()];
         if (trace_)
             std::fprintf(stderr, "mode %d: tap %.0f %.0f of %zu controls, %zu pictures\n",
-                         game.mode(), x, y, controls.size(), pictures.size());
+                         tg::modeNumber(game.mode()), x, y, controls.size(), pictures.size());
         tap(platform, game, x, y);
         // Give sliding buttons and carousels time to settle, as a player would.
         frames(platform, game, 15 + static_cast<int>(random_() % 30));

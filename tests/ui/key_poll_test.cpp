@@ -1,8 +1,9 @@
+#include "ui/key_poll.h"
+
 #include <gtest/gtest.h>
 
 #include "headless/headless_platform.h"
 #include "support/temp_dir.h"
-#include "ui/util.h"
 
 namespace tg {
 namespace {
