@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/screen.h"
+#include "common/focus.h"
 #include "common/screen_control_set.h"
 #include "platform/platform.h"
-#include "ui/focus.h"
 #include "ui/layout.h"
 
 namespace tg {

@@ -1,4 +1,4 @@
-#include "ui/focus.h"
+#include "common/focus.h"
 
 #include <gtest/gtest.h>
 
