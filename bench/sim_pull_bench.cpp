@@ -33,7 +33,7 @@ void BM_WholePullOnThePullScreen(benchmark::State& state) {
             gas.set("Diesel", 10);
             return gas;
         }());
-        game.startPull(tg::PullEntry{.trackRandomness = 1.0});
+        game.startPull(tg::PullStart{.entry = {}, .trackRandomness = 1.0});
         tg::PullFingers fingers(bench.platform(), game.pullSnapshot()->places);
         state.ResumeTiming();
 

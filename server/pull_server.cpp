@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "contract/board.h"
+#include "contract/online_rules.h"
+#include "contract/setup_rules.h"
 #include "crypto.h"
 #include "data/json.h"
 #include "headless/pull_replay.h"
-#include "setup_check.h"
 
 namespace tg::server {
 
@@ -22,24 +24,9 @@ namespace {
 inline constexpr std::size_t KEY_BYTES = 32;
 inline constexpr std::size_t ID_BYTES = 16;
 inline constexpr std::size_t TOKEN_BYTES = 32;
-inline constexpr std::size_t MAX_NAME = 20;
-inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
-inline constexpr int TOP_ROWS = 10;
 
 std::string errorBody(const std::string& reason) {
     return "{\"error\":" + jsonString(reason) + "}";
-}
-
-bool validName(const std::string& name) {
-    if (name.empty() || name.size() > MAX_NAME) return false;
-    bool visible = false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
-        if (!ok) return false;
-        visible = visible || c != ' ';
-    }
-    return visible;
 }
 
 // The "name" of a body {"name":"..."}, or none.
@@ -224,7 +211,7 @@ std::optional<PullServer::Player> PullServer::authenticate(const std::string& he
 
 PullServer::Answer PullServer::registerPlayer(const std::string& body) {
     const std::optional<std::string> name = nameFromBody(body);
-    if (!name || !validName(*name))
+    if (!name || !displayNameProblem(*name).empty())
         return {400, errorBody("a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', "
                                "and not only spaces")};
     const std::optional<std::string> id = randomHex(ID_BYTES);
@@ -240,7 +227,7 @@ PullServer::Answer PullServer::registerPlayer(const std::string& body) {
 
 PullServer::Answer PullServer::renamePlayer(const Player& player, const std::string& body) {
     const std::optional<std::string> name = nameFromBody(body);
-    if (!name || !validName(*name))
+    if (!name || !displayNameProblem(*name).empty())
         return {400, errorBody("a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', "
                                "and not only spaces")};
     {
@@ -352,32 +339,27 @@ PullServer::Answer PullServer::board(int board, const std::string& player) {
         "SELECT players.name, bests.best FROM (SELECT player, MAX(distance) AS best FROM pulls "
         "WHERE board = $1 GROUP BY player) AS bests JOIN players ON players.id = bests.player "
         "ORDER BY bests.best DESC, players.id LIMIT $2",
-        {board, TOP_ROWS});
-    std::string rows;
-    int rank = 0;
+        {board, BOARD_TOP_ROWS});
+    OnlineBoard out;
+    out.board = board;
     double previous = 0;
     for (std::size_t i = 0; i < top.rows.size(); ++i) {
         const double distance = number(top.rows[i][1]);
         // Equal distances share a rank.
-        if (i == 0 || distance != previous) rank = static_cast<int>(i) + 1;
+        const int rank =
+            i == 0 || distance != previous ? static_cast<int>(i) + 1 : out.top.back().rank;
         previous = distance;
-        if (i > 0) rows += ",";
-        rows += "{\"rank\":" + std::to_string(rank) +
-                ",\"name\":" + jsonString(top.rows[i][0].value_or("")) +
-                ",\"distance\":" + jsonNumber(distance) + "}";
+        out.top.push_back({rank, top.rows[i][0].value_or(""), distance});
     }
-    std::string you = "null";
     if (!player.empty()) {
         const SqlResult best = db_->run(
             "SELECT MAX(distance) FROM pulls WHERE board = $1 AND player = $2", {board, player});
         if (!best.rows.empty() && best.rows[0][0]) {
             const double distance = number(best.rows[0][0]);
-            you = "{\"rank\":" + std::to_string(rankOf(board, distance)) +
-                  ",\"distance\":" + jsonNumber(distance) + "}";
+            out.you = BoardRow{rankOf(board, distance), "", distance};
         }
     }
-    return {200,
-            "{\"board\":" + std::to_string(board) + ",\"top\":[" + rows + "],\"you\":" + you + "}"};
+    return {200, boardJson(out)};
 }
 
 void PullServer::routes() {

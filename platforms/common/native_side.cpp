@@ -99,7 +99,8 @@ void NativeSide::showOnlineBoards() {
             auto best = best_.find(b.board);
             if (best != best_.end())
                 lines.push_back("Best on this device: " + feetText(best->second));
-            const char* title = b.board >= 0 && b.board < 3 ? BOARD_NAMES[b.board] : "Board";
+            const char* title =
+                b.board >= 0 && b.board < BOARD_COUNT ? BOARD_NAMES[b.board] : "Board";
             effects_.showPanel(title, lines);
         }
     });

@@ -38,8 +38,6 @@ public:
                          std::function<void(std::optional<std::string>)> done) = 0;
 };
 
-// The three leaderboards, by the number the game sends.
-inline constexpr const char* BOARD_NAMES[] = {"Hot Farm", "Super Farm", "Super Stock"};
 inline constexpr const char* NATIVE_RECORD_FILE = "leaderboards.data";
 
 class NativeSide {

@@ -46,37 +46,6 @@ std::optional<double> numberField(const std::optional<Value>& v, const char* key
     return f->asNumber();
 }
 
-std::optional<BoardRow> boardRow(const Value& row, bool named) {
-    const std::optional<Value> v = row.isTable() ? std::optional<Value>(row) : std::nullopt;
-    std::optional<double> rank = numberField(v, "rank");
-    std::optional<double> distance = numberField(v, "distance");
-    std::optional<std::string> name = stringField(v, "name");
-    if (!rank || !distance || *rank < 1 || *rank != std::floor(*rank) || *rank > 1e12) return {};
-    if (named && !name) return {};
-    return BoardRow{static_cast<int>(std::min(*rank, 2e9)), name.value_or(""), *distance};
-}
-
-std::optional<OnlineBoard> parseBoard(const std::string& body, int board) {
-    std::optional<Value> v = answerObject(body);
-    if (!v) return {};
-    const Value* top = v->find("top");
-    const Value* you = v->find("you");
-    if (top == nullptr || !top->isTable()) return {};
-    OnlineBoard out;
-    out.board = board;
-    for (const TableEntry& row : top->entries()) {
-        if (!row.key.isNumber) return {};  // an object, not the list
-        std::optional<BoardRow> r = boardRow(row.value, true);
-        if (!r) return {};
-        if (out.top.size() < 10) out.top.push_back(*r);
-    }
-    if (you != nullptr && !you->isNil()) {
-        out.you = boardRow(*you, false);
-        if (!out.you) return {};
-    }
-    return out;
-}
-
 // A seed as the server wrote it: a whole number from 0 to 2^32 - 1 (a
 // double holds every one of them exactly).
 std::optional<std::uint32_t> seedOf(std::optional<double> n) {
@@ -104,21 +73,6 @@ bool refusedForGood(int status) {
 }
 
 }  // namespace
-
-std::string displayNameProblem(const std::string& name) {
-    if (name.empty()) return "A name needs at least one character.";
-    if (name.size() > MAX_NAME_LENGTH)
-        return "A name has at most " + std::to_string(MAX_NAME_LENGTH) + " characters.";
-    bool onlySpaces = true;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
-        if (!ok) return "A name may have only letters, digits, spaces and the marks - _ and .";
-        if (c != ' ') onlySpaces = false;
-    }
-    if (onlySpaces) return "A name cannot be only spaces.";
-    return "";
-}
 
 double retryDelaySeconds(int failures) {
     double d = FIRST_RETRY_SECONDS;
@@ -394,7 +348,7 @@ void OnlineClient::fetchBoards(
         // The boards are public: the token stays at home.
         transport_.send(HttpRequest{"GET", p, "", ""}, [gather, board](const HttpReply& reply) {
             std::optional<OnlineBoard> b;
-            if (reply.status == 200) b = parseBoard(reply.body, board);
+            if (reply.status == 200) b = parseBoardJson(reply.body, board);
             if (b)
                 gather->boards.push_back(*b);
             else if (gather->error.empty())

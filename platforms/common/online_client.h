@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "common/online_transport.h"
+#include "contract/board.h"
+#include "contract/online_rules.h"
 
 namespace tg {
 
 inline constexpr const char* ONLINE_PLAYER_FILE = "online-player.data";
 inline constexpr const char* ONLINE_QUEUE_FILE = "online-queue.data";
-// The server refuses bigger bodies; a bigger pull is not even queued.
-inline constexpr std::size_t MAX_SUBMISSION_BYTES = 64 * 1024;
 // Pulls waiting to be sent; beyond it the oldest (whose ticket has the least
 // time left) is dropped.
 inline constexpr std::size_t MAX_QUEUED_PULLS = 100;
@@ -29,13 +29,6 @@ inline constexpr double LONGEST_RETRY_SECONDS = 300;
 // A ticket with less time left than this is not handed to a pull: a pull
 // and its sending must fit in what remains.
 inline constexpr double TICKET_MARGIN_SECONDS = 120;
-// How long the server keeps a ticket.
-inline constexpr double TICKET_LIFETIME_SECONDS = 600;
-inline constexpr std::size_t MAX_NAME_LENGTH = 20;
-inline constexpr int BOARD_COUNT = 3;
-
-// "" for a name the server takes, otherwise what is wrong with it.
-std::string displayNameProblem(const std::string& name);
 // Seconds to wait after the n-th failure in a row (n from 1): doubling from
 // FIRST_RETRY_SECONDS up to LONGEST_RETRY_SECONDS.
 double retryDelaySeconds(int failures);
@@ -46,18 +39,6 @@ struct OnlineStorage {
     std::function<std::optional<std::string>(const std::string& path)> read;
     std::function<bool(const std::string& path, const std::string& contents, std::string* error)>
         write;
-};
-
-struct BoardRow {
-    int rank = 0;
-    std::string name;
-    double distance = 0;  // feet
-};
-
-struct OnlineBoard {
-    int board = 0;
-    std::vector<BoardRow> top;  // best first, at most 10
-    std::optional<BoardRow> you;
 };
 
 class OnlineClient {

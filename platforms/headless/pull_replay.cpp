@@ -28,7 +28,7 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     std::unique_ptr<Game> game = startGame(platform, std::uint64_t{0});
     applySetup(setup, game->record);
 
-    PullEntry entry;
+    PullStart entry;
     entry.recordedInputs = std::make_shared<PullInputs>(inputs);
     game->startPull(entry);
 

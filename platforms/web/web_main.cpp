@@ -29,6 +29,7 @@
 #include "base/number_text.h"
 #include "common/file_store.h"
 #include "common/frame_step.h"
+#include "data/json.h"
 #include "gl/gl_renderer.h"
 #include "shell/boot.h"
 #include "shell/game.h"
@@ -384,16 +385,6 @@ EM_JS(int, audioRunning, (), {
     }
     return -1;
 });
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) continue;
-        out += c;
-    }
-    return out + "\"";
-}
 
 // A new platform and game on the host's renderer and sound: at the start,
 // and again after the closed screen's tap.

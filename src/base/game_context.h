@@ -7,7 +7,6 @@
 // the screens read and the few requests a screen may make of the controller.
 
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,17 +40,10 @@ inline constexpr int modeNumber(Mode mode) {
 
 // What the pull selection hands to the pull: a free quick pull, or an event
 // with its goal and payout.
-// The inputs of a recorded pull (pull/pull_recording.h).
-struct PullInputs;
-
 struct PullEntry {
     bool quick = true;
     std::optional<double> goalDistance{};  // feet
     std::optional<double> fixedPayout{};   // points
-    // Fixes the track's randomness factor instead of drawing it (the pull simulator).
-    std::optional<double> trackRandomness{};
-    // Plays these inputs instead of the fingers' (a server running a ranked pull again).
-    std::shared_ptr<const PullInputs> recordedInputs{};
 };
 
 // The controller's state the screens read and set.

@@ -33,6 +33,9 @@ struct PowerCurve {
 
 enum class ItemKind { Tractor, Part, Service };
 
+// The nitrous kit's category, and its tank's key among a tractor's service items.
+inline constexpr const char* NITROUS_CATEGORY = "Nitrous";
+
 // What every item has; the screens' carousels need only this.
 struct Item {
     ItemKind kind = ItemKind::Part;
@@ -143,6 +146,9 @@ public:
     std::vector<std::string> categoryNames() const;
     std::vector<std::string> itemNames(const std::string& category) const;
     std::optional<ItemKind> categoryKind(const std::string& category) const;
+    // The part categories a player can own: every one but the nitrous kit's,
+    // which no screen sells (the pull simulator fits it).
+    std::vector<std::string> ownablePartCategories() const;
 
     // Lookups by category and item name; nullptr when absent or of another kind.
     const Item* find(const std::string& category, const std::string& name) const;

@@ -5,6 +5,7 @@
 
 #include "base/math.h"
 #include "base/number_text.h"
+#include "contract/online_rules.h"
 #include "data/asset_registry.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
@@ -58,8 +59,7 @@ void Race::showAfterLoaded() {
     run_.car = std::make_unique<Car>(playersCar(ctx_, trackDistance));
     Car& car = *run_.car;
     car.trackDistanceScale = trackDistanceScale;
-    if (const std::optional<double> fixed = ctx_.controller.pullEntry().trackRandomness)
-        car.trackRandomness = *fixed;
+    if (const std::optional<double> fixed = start_.trackRandomness) car.trackRandomness = *fixed;
 
     if (car.hasEnoughNos) createNitrousButton();
     // What the pull has spent (the pull counter, fuel and oil) is kept at

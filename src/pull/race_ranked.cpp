@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contract/online_rules.h"
 #include "data/player_record.h"
 #include "pull/race.h"
 #include "pull/scoring.h"
@@ -34,7 +35,7 @@ void Race::beginRankedPull() {
 }
 
 void Race::playRecordedInputs() {
-    const PullInputs* inputs = ctx_.controller.pullEntry().recordedInputs.get();
+    const PullInputs* inputs = start_.recordedInputs.get();
     if (inputs == nullptr) return;
     const std::size_t update = run_.recorder.inputs().size();
     if (update >= inputs->size()) return;

@@ -38,10 +38,4 @@ PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<d
     return judgement;
 }
 
-int leaderboardNumber(const std::string& tractorClass) {
-    if (tractorClass == "Super Farm") return 1;
-    if (tractorClass == "Super Stock") return 2;
-    return 0;
-}
-
 }  // namespace tg

@@ -38,10 +38,6 @@ PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<d
                         std::optional<double> fixedPayout, double classWinningAmount,
                         double losingAmount);
 
-// The leaderboard of a tractor class: "Hot Farm" 0, "Super Farm" 1,
-// "Super Stock" 2 (and 0 for anything else).
-int leaderboardNumber(const std::string& tractorClass);
-
 struct PullAchievement {
     const char* flag;     // player record flag, set once sent
     const char* id;       // "unlockAchievement" id

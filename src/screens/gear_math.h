@@ -1,27 +1,14 @@
 #pragma once
 
-// Gear ratio ranges of the adjustable transmission and the mapping between a
-// slider knob's place on its bar and the ratio it sets. Positions are
-// reference-layout units.
+// The mapping between a gear slider knob's place on its bar and the ratio it
+// sets, over the ranges of data/gear_rules.h. Positions are reference-layout
+// units.
 
-#include <array>
+#include <cstddef>
+
+#include "data/gear_rules.h"
 
 namespace tg {
-
-struct GearRange {
-    double upper = 0;
-    double lower = 0;
-};
-
-// Per gear, gear 1 first: what a slider can set.
-inline constexpr std::array<GearRange, 6> GEAR_RANGES{{
-    {3.467, 2.80},
-    {2.430, 1.70},
-    {1.817, 1.10},
-    {1.447, 0.80},
-    {1.251, 0.60},
-    {1.001, 0.40},
-}};
 
 inline constexpr double GEAR_KNOB_MIN_X = 390;  // left end of the travel: the lower bound
 inline constexpr double GEAR_KNOB_MAX_X = 810;  // right end: the upper bound

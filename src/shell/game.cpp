@@ -243,7 +243,12 @@ void Game::setMode(Mode newMode) {
 }
 
 void Game::startPull(const PullEntry& entry) {
-    pullEntry_ = entry;
+    startPull(PullStart{entry});
+}
+
+void Game::startPull(const PullStart& start) {
+    pullEntry_ = start.entry;
+    if (race_ != nullptr) race_->prepare(start);
     setMode(MODE_RACE);
 }
 

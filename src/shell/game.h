@@ -19,6 +19,7 @@
 #include "data/player_record.h"
 #include "platform/platform.h"
 #include "pull/pull_snapshot.h"
+#include "pull/pull_start.h"
 
 namespace tg {
 
@@ -54,6 +55,9 @@ public:
     // --- what the screens may ask (Controller) ---------------------------------
     void setMode(Mode mode) override;
     void startPull(const PullEntry& entry) override;
+    // The same with what a tool fixes beyond the entry (the track factor, a
+    // recorded pull's inputs).
+    void startPull(const PullStart& start);
     const PullEntry& pullEntry() const override { return pullEntry_; }
     void musicEnabled(bool enabled) override;
     void soundEnabled(bool enabled) override;

@@ -23,11 +23,12 @@ const std::map<std::string, std::set<std::string>> ALLOWED_INCLUDES = {
     {"platform", {}},
     {"base", {"platform"}},
     {"data", {"platform", "base"}},
-    {"ui", {"platform", "base", "data"}},
-    {"sim", {"platform", "base", "data", "ui"}},
-    {"pull", {"platform", "base", "data", "ui", "sim"}},
-    {"screens", {"platform", "base", "data", "ui", "sim", "pull"}},
-    {"shell", {"platform", "base", "data", "ui", "sim", "pull", "screens"}},
+    {"contract", {"platform", "base", "data"}},
+    {"ui", {"platform", "base", "data", "contract"}},
+    {"sim", {"platform", "base", "data", "contract", "ui"}},
+    {"pull", {"platform", "base", "data", "contract", "ui", "sim"}},
+    {"screens", {"platform", "base", "data", "contract", "ui", "sim", "pull"}},
+    {"shell", {"platform", "base", "data", "contract", "ui", "sim", "pull", "screens"}},
 };
 
 struct Include {

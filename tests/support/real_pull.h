@@ -37,7 +37,7 @@ public:
 
     // Hands `entry` to the pull (by default a quick pull on an even track)
     // and runs the update that sets it up.
-    void start(double dt, PullEntry entry = PullEntry{.trackRandomness = 1.0}) {
+    void start(double dt, PullStart entry = PullStart{.entry = {}, .trackRandomness = 1.0}) {
         game->startPull(entry);
         fingers.emplace(platform, snapshot().places);
         frame(dt);

@@ -285,13 +285,7 @@ TEST(ServerAddressTest, TheOptionWinsOverTheSettingFile) {
     EXPECT_NE(why, "");
 }
 
-TEST(OnlineRulesTest, NamesAndBackOff) {
-    const std::pair<const char*, bool> names[] = {
-        {"Ada", true},   {"J. Deere_2-b", true}, {"12345678901234567890", true},
-        {"", false},     {"   ", false},         {"123456789012345678901", false},
-        {"Ada!", false}, {"Åsa", false},         {"tab\there", false},
-    };
-    for (const auto& [name, ok] : names) EXPECT_EQ(displayNameProblem(name).empty(), ok) << name;
+TEST(OnlineRulesTest, RetriesBackOff) {
     const double expected[] = {5, 10, 20, 40, 80, 160, 300, 300};
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(retryDelaySeconds(n), expected[n - 1]) << n;
 }

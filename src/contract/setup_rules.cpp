@@ -1,31 +1,18 @@
-#include "setup_check.h"
+#include "contract/setup_rules.h"
 
 #include <cmath>
 #include <set>
 
-#include "common/frame_step.h"
+#include "base/fixed_step.h"
+#include "contract/online_rules.h"
 #include "data/catalogue.h"
-#include "pull/scoring.h"
-#include "screens/gear_math.h"
-#include "screens/item_browser.h"
+#include "data/gear_rules.h"
 
-namespace tg::server {
+namespace tg {
 
 namespace {
 
-inline constexpr const char* ADJUSTABLE_TRANSMISSION = "Adj. Trans";
 inline constexpr double MAX_TILT = 1000;  // m/s^2, far beyond any sensor
-
-// The part categories the shop and garage offer for every tractor.
-std::set<std::string> ownableCategories() {
-    std::set<std::string> out;
-    for (const CategoryGroup& group : browserCategoryTree(false)) {
-        for (const std::string& category : group.children) {
-            if (catalogue().categoryKind(category) == ItemKind::Part) out.insert(category);
-        }
-    }
-    return out;
-}
 
 bool within(double value, double lo, double hi) {
     return std::isfinite(value) && value >= lo && value <= hi;
@@ -41,7 +28,8 @@ std::optional<std::string> submissionProblem(const PullSubmission& s) {
         return "board " + std::to_string(s.board) + " is not the board of the " +
                tractor->carClass + " class";
 
-    static const std::set<std::string> ownable = ownableCategories();
+    static const std::vector<std::string> ownableList = items.ownablePartCategories();
+    static const std::set<std::string> ownable(ownableList.begin(), ownableList.end());
     std::set<std::string> seen;
     bool adjustable = false;
     for (const auto& [category, part] : s.setup.parts) {
@@ -92,4 +80,4 @@ std::optional<std::string> submissionProblem(const PullSubmission& s) {
     return std::nullopt;
 }
 
-}  // namespace tg::server
+}  // namespace tg
