@@ -57,7 +57,7 @@ void BM_WholePullOnThePullScreen(benchmark::State& state) {
 BENCHMARK(BM_WholePullOnThePullScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_TractorUpdate(benchmark::State& state) {
-    tg::BenchStorage storage;
+    tg::ScratchDirectory storage{"tg-bench-"};
     tg::HeadlessPlatform platform(storage.path());
     tg::Random random(1);
     tg::Car car = tg::testing::referenceTractor(platform);

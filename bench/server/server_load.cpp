@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/scratch_directory.h"
 #include "data/json.h"
-#include "headless/pull_replay.h"
-#include "headless/scratch_directory.h"
 #include "pull_server.h"
+#include "support/ranked_pull.h"
 #include "throwaway_postgres.h"
 
 namespace {

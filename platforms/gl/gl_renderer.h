@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reference_scale.h"
 #include "gl/font_atlas.h"
 #include "gl/gl_math.h"
 #include "gl/obj_model.h"
@@ -32,13 +33,6 @@ namespace tg {
 // The platform's own "ui" font.
 inline constexpr const char* UI_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 inline constexpr double UI_FONT_PIXELS = 24;  // at a 1280x768 viewport
-// Declared sizes are for a 1280x768 screen; text grows with the window as
-// the game's pictures do, by the smaller of the two ratios.
-inline constexpr double REFERENCE_WIDTH = 1280;  // pixels
-inline constexpr double REFERENCE_HEIGHT = 768;  // pixels
-inline double referenceScale(double widthPixels, double heightPixels) {
-    return std::min(widthPixels / REFERENCE_WIDTH, heightPixels / REFERENCE_HEIGHT);
-}
 
 class GlRenderer : public Draw {
 public:

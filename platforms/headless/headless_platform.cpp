@@ -1,9 +1,10 @@
 #include "headless/headless_platform.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/file_store.h"
-#include "ui/layout.h"
+#include "common/reference_scale.h"
 
 namespace tg {
 
@@ -151,7 +152,7 @@ Size HeadlessPlatform::measureText(const std::string& fontTag, const std::string
     double pixels = DEFAULT_FONT_PIXELS;
     auto font = fonts_.find(fontTag);
     if (font != fonts_.end() && font->second.pixelSize > 0) pixels = font->second.pixelSize;
-    pixels *= uiScale(*this);
+    pixels *= std::max(0.0, referenceScale(width_, height_));
     return Size{static_cast<double>(codePoints(text)) * CHARACTER_WIDTH * pixels * scale,
                 pixels * scale};
 }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pull/pull_recording.h"
+#include "contract/submission.h"
 
 namespace tg {
 
@@ -20,28 +20,5 @@ struct PullReplayResult {
 };
 
 PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs);
-
-}  // namespace tg
-
-namespace tg {
-
-// A ranked pull played with fingers on the real pull screen, for tests and
-// benchmarks: the native side answers `pullTicket` with "TICKET SEED".
-struct RankedPullPlay {
-    std::string ticket = "ticket";
-    std::uint32_t seed = 1;
-    std::string tractor = "Big Yeller";
-    std::vector<std::pair<std::string, std::string>> parts{};  // category, part installed
-    std::vector<double> gears{};                               // custom ratios, or none
-    // Throttle in steps over the pull, the clutch touched early, a tilt held.
-    bool varied = true;
-    // A phone's sensor: the tilt reads a little differently every update.
-    bool noisyTilt = false;
-    // Keys and a pad's trigger drive the sliders instead of fingers.
-    bool keysAndPad = false;
-};
-
-// The `submitPull` JSON the game sent, or "" when it sent none.
-std::string playRankedPull(const RankedPullPlay& play);
 
 }  // namespace tg

@@ -6,6 +6,7 @@
 
 #include "headless/pull_replay.h"
 #include "race_fixture.h"
+#include "support/ranked_pull.h"
 
 namespace tg {
 namespace {

@@ -17,11 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/scratch_directory.h"
+#include "contract/submission.h"
 #include "data/json.h"
 #include "database.h"
-#include "headless/pull_replay.h"
-#include "headless/scratch_directory.h"
 #include "pull_server.h"
+#include "support/ranked_pull.h"
 #include "throwaway_postgres.h"
 
 namespace tg::server {

@@ -645,7 +645,7 @@ protected:
         }
     }
 
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform;
     std::unique_ptr<Game> game;
 };

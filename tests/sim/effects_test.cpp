@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "common/scratch_directory.h"
 #include "headless/headless_platform.h"
 #include "reference_tractor.h"
 #include "support/real_pull.h"
@@ -31,7 +32,8 @@ protected:
         return platform.models().front();
     }
 
-    HeadlessPlatform platform{::testing::TempDir() + "tg_sim_effects"};
+    ScratchDirectory storage;
+    HeadlessPlatform platform{storage.path()};
     Random random{11};
 };
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "child_process.h"
+#include "common/scratch_directory.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -33,7 +33,7 @@ std::string read(const std::string& path) {
 // shared scratch name let a short record land over a long one's tail.
 TEST(TwoWriters, SavingAtOnceLeavesOneWholeRecordEveryTime) {
     constexpr int ROUNDS = 200;
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     PlayerRecord longer, shorter;
     longer.setMoney(1);
@@ -76,7 +76,7 @@ TEST(TwoWriters, SavingAtOnceLeavesOneWholeRecordEveryTime) {
 }
 
 TEST(ScratchFile, PlantedSymlinkIsNotFollowed) {
-    TempDir storage, elsewhere;
+    ScratchDirectory storage, elsewhere;
     const std::string save = storage.file("savegame.data");
     const std::string victim = elsewhere.file("victim");
     std::ofstream(victim) << "not yours";
@@ -103,7 +103,7 @@ TEST(ScratchFile, PlantedSymlinkIsNotFollowed) {
 }
 
 TEST(StoredFileRead, RefusesBeforeReadingAndReadsWithinTheLimit) {
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string path = storage.file("f");
     EXPECT_EQ(readStoredFile(path, 10).state, StoredFile::State::Missing);
     std::ofstream(path) << "0123456789";
@@ -132,7 +132,7 @@ int claimInChild(const std::string& dir) {
 }
 
 TEST(StorageLock, SecondClaimIsRefusedUntilTheFirstEnds) {
-    TempDir storage;
+    ScratchDirectory storage;
     {
         FileLock lock;
         std::string error;
@@ -148,7 +148,7 @@ TEST(StorageLock, SecondClaimIsRefusedUntilTheFirstEnds) {
 }
 
 TEST(StorageLock, ClaimClearsScratchFilesOfStoppedSaves) {
-    TempDir storage, elsewhere;
+    ScratchDirectory storage, elsewhere;
     const std::string stale = storage.file("savegame.data.tmp-41-7-1f-0");
     std::ofstream(stale) << "half a sav";
     std::ofstream(storage.file("savegame.data")) << "kept";

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 #include "data/player_record.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -42,7 +42,7 @@ bool holdsFlock(pid_t pid, const std::string& path) {
 }
 
 TEST(TwoInstances, SecondRefusesAndLeavesTheSaveAlone) {
-    TempDir storage, scratch;
+    ScratchDirectory storage, scratch;
     const std::string save = storage.file("savegame.data");
     std::ofstream(save, std::ios::binary) << SAVE;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "common/scratch_directory.h"
 
 namespace tg {
 namespace {
@@ -114,7 +114,7 @@ TEST(IncludeRules, TheGameKeepsItsFoldersInOrder) {
 }
 
 TEST(IncludeRules, CatchesAnUpwardEdgeAndAPlatformHeader) {
-    TempDir dir;
+    ScratchDirectory dir;
     const fs::path root = dir.path();
     auto write = [&](const std::string& file, const std::string& text) {
         fs::create_directories((root / file).parent_path());

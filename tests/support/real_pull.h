@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_directory.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
@@ -20,7 +21,6 @@
 #include "pull/race.h"
 #include "shell/game.h"
 #include "support/reference_pull.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 
@@ -67,7 +67,7 @@ public:
     Car& car() { return race().tractor(); }
     PullSnapshot snapshot() const { return game->pullSnapshot().value_or(PullSnapshot{}); }
 
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform;
     std::unique_ptr<Game> game;
     std::optional<PullFingers> fingers;

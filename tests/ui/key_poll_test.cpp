@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/scratch_directory.h"
 #include "headless/headless_platform.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
 
 TEST(KeyPoll, PressedHeldReleasedSequence) {
-    TempDir dir;
+    ScratchDirectory dir;
     HeadlessPlatform p(dir.path());
     std::vector<std::string> log;
     auto note = [&](const char* what) { return [&log, what] { log.push_back(what); }; };

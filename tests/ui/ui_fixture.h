@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_directory.h"
 #include "headless/headless_platform.h"
 #include "shell/game.h"
-#include "support/temp_dir.h"
 #include "ui/dialogs.h"
 
 namespace tg {
@@ -43,7 +43,7 @@ protected:
     // Pointer 0 as the game-drawn controls read it, in pixels.
     void pointer(bool down, double x, double y) { platform.setPointer(0, {down, x, y}); }
 
-    TempDir storage;
+    ScratchDirectory storage;
     CountingPlatform platform;
     Game controller;
     GameContext& ctx = controller.context();

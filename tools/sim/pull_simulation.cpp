@@ -7,11 +7,12 @@
 #include <string>
 
 #include "base/number_text.h"
+#include "common/scratch_directory.h"
 #include "data/catalogue.h"
 #include "data/json.h"
 #include "headless/headless_platform.h"
+#include "headless/host_loop.h"
 #include "headless/pull_fingers.h"
-#include "headless/scratch_directory.h"
 #include "shell/boot.h"
 #include "shell/game.h"
 
@@ -154,10 +155,7 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
                 fingers.pressNitrous();
             }
         }
-        platform.beginFrame();
-        game->update(delta);
-        game->render();
-        platform.endFrame();
+        runFrame(platform, *game, delta);
         out.frames = k + 1;
 
         pull = game->pullSnapshot().value_or(PullSnapshot{});

@@ -7,6 +7,7 @@
 
 #include "al/sound_system.h"
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 
 namespace tg {
 namespace {
@@ -20,9 +21,8 @@ protected:
         std::optional<std::string> loop =
             readWholeFile(std::string(TG_ASSETS_DIR) + "/sound/car1_1500rpm.ogg");
         if (!click || !loop) GTEST_SKIP() << "no generated asset pack in " << TG_ASSETS_DIR;
-        char pattern[] = "/tmp/tillgrove-sound-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.path();
+        ASSERT_FALSE(dir_.empty());
         ASSERT_TRUE(makeDirectories(dir_ + "/sound"));
         ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/click.ogg", *click, nullptr));
         ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/engine.ogg", *loop, nullptr));
@@ -32,10 +32,8 @@ protected:
             dir_, [this](const std::string& l) { logs_.push_back(l); });
         ASSERT_TRUE(sound_->open());
     }
-    void TearDown() override {
-        sound_.reset();
-        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
+    void TearDown() override { sound_.reset(); }
+    ScratchDirectory scratch_;
     std::string dir_;
     std::vector<std::string> logs_;
     std::unique_ptr<SoundSystem> sound_;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 
 namespace tg {
 namespace {
@@ -41,12 +42,10 @@ struct Effects : NativeEffects {
 class NativeSideTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tillgrove-native-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.path();
+        ASSERT_FALSE(dir_.empty());
         path_ = dir_ + "/" + NATIVE_RECORD_FILE;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
     NativeSide make() {
         PromotionSettings promo;
         promo.promotedAppId = "com.example.other";
@@ -55,6 +54,7 @@ protected:
         return side;
     }
     Effects effects_;
+    ScratchDirectory scratch_;
     std::string dir_, path_;
 };
 

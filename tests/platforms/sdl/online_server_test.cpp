@@ -17,8 +17,9 @@
 #include "common/file_store.h"
 #include "common/native_side.h"
 #include "common/online_client.h"
-#include "headless/pull_replay.h"
+#include "common/scratch_directory.h"
 #include "sdl/http_worker.h"
+#include "support/ranked_pull.h"
 
 namespace tg {
 namespace {
@@ -96,9 +97,9 @@ struct Effects : NativeEffects {
 };
 
 TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
-    char pattern[] = "/tmp/tillgrove-online-server-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const ScratchDirectory scratch;
+    const std::string dir = scratch.path();
+    ASSERT_FALSE(dir.empty());
     {
         RealServer server(dir);
         ASSERT_NE(server.address(), "") << server.log();
@@ -174,7 +175,6 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
                   hotFarm[1].substr(hotFarm[1].rfind(", ") + 2));  // the same distance
         EXPECT_EQ(effects.panels[1].second.back(), "Desk Ada: no ranked pull yet");
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/file_store.h"
 #include "common/native_side.h"
 #include "common/online_client.h"
+#include "common/scratch_directory.h"
 #include "data/json.h"
 #include "sdl/desktop_options.h"
 #include "sdl/http_worker.h"
@@ -170,11 +171,9 @@ struct Effects : NativeEffects {
 class OnlineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tillgrove-online-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.path();
+        ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
     struct Client {
         std::unique_ptr<HttpWorker> http;
@@ -223,6 +222,7 @@ protected:
         return false;
     }
 
+    ScratchDirectory scratch_;
     std::string dir_;
     double now_ = 1000000;  // unix seconds, as the server's clock
     std::vector<std::string> logs_;

@@ -13,13 +13,13 @@ namespace tg {
 class ScratchDirectory {
 public:
     // The directory's name is `prefix` and six random characters.
-    explicit ScratchDirectory(const std::string& prefix) {
+    explicit ScratchDirectory(const std::string& prefix = "tillgrove-") {
         std::string pattern =
             (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~ScratchDirectory() {
-        if (path_.empty()) return;
+        if (path_.empty() || kept_) return;
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -29,9 +29,12 @@ public:
     // Empty when no directory could be made.
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Leaves the directory behind, to be looked at after a failure.
+    void keep() { kept_ = true; }
 
 private:
     std::string path_;
+    bool kept_ = false;
 };
 
 }  // namespace tg
