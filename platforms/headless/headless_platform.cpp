@@ -337,13 +337,13 @@ StoredFile HeadlessPlatform::readStoredFile(const std::string& path, std::size_t
     return tg::readStoredFile(path, maxBytes, readFailure_);
 }
 
-bool HeadlessPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
-                                           std::string* error) {
+bool HeadlessPlatform::writeStorageFile(const std::string& path, const std::string& contents,
+                                        unsigned mode, std::string* error) {
     if (writeFailure_) {
         if (error != nullptr) *error = *writeFailure_;
         return false;
     }
-    if (!writeWholeFileAtomically(path, contents, error)) return false;
+    if (!writeWholeFileAtomically(path, contents, error, mode)) return false;
     if (baseName(path) == "savegame.data") record("save");
     return true;
 }

@@ -138,6 +138,9 @@ public:
     // Every read of a stored file fails with errno `code` (EIO: a failing
     // disk); 0 reads again.
     void setReadFailure(int code) { readFailure_ = code; }
+    // The storage directory's lock, looked at again before every save; none
+    // (most tests) saves without asking.
+    void setStorageLock(StorageLock* lock) { FileStorage::setStorageLock(lock, this); }
     // How many nodes of that name a model has (point lights made from them).
     void setNodeCount(const std::string& model, const std::string& nodeName, int count);
     // A loaded texture size that wins over the file and the default.
@@ -286,12 +289,14 @@ public:
 
     // --- Storage (the rest is FileStorage's) ------------------------------------
     StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const override;
-    bool writeFileAtomically(const std::string& path, const std::string& contents,
-                             std::string* error = nullptr) override;
 
     // --- NativeHost -------------------------------------------------------------
     std::string sendHostCommand(const std::string& command) override;
     void setBannerAdVisible(bool visible) override { bannerVisible_ = visible; }
+
+protected:
+    bool writeStorageFile(const std::string& path, const std::string& contents, unsigned mode,
+                          std::string* error) override;
 
 private:
     void record(const std::string& line);

@@ -57,7 +57,7 @@ RenderedPlatform::RenderedPlatform(GlRenderer& renderer, SoundSystem& sound, Sto
     : FileStorage(paths.storage, paths.oldStorage),
       renderer_(renderer),
       sound_(sound),
-      native_(*this, std::move(promotions), paths.storage + "/" + NATIVE_RECORD_FILE) {
+      native_(*this, *this, std::move(promotions), paths.storage + "/" + NATIVE_RECORD_FILE) {
     setParts({this, &renderer_, &renderer_.particles(), &controls_, this, &sound_, this, this});
     native_.load();
 }

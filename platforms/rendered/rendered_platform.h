@@ -25,6 +25,8 @@
 
 namespace tg {
 
+class StorageLock;
+
 struct StoragePaths {
     std::string storage;     // the application storage directory
     std::string oldStorage;  // read as the fallback
@@ -84,6 +86,8 @@ public:
     std::vector<std::string> frontBoxText() const;
     void dismissMessageBox();
     const ScreenControlSet& controls() const { return controls_; }
+    // The storage directory's lock, looked at again before every save.
+    void setStorageLock(StorageLock* lock) { FileStorage::setStorageLock(lock, this); }
     // The online boards; none keeps them on the device.
     void setOnline(OnlineClient* online) { native_.setOnline(online); }
 
@@ -135,7 +139,6 @@ protected:
     void setReply(const std::string& command, const std::string& text) {
         native_.setReply(command, text);
     }
-
     GlRenderer& renderer_;
     SoundSystem& sound_;
 

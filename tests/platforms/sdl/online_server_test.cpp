@@ -18,6 +18,7 @@
 #include "common/native_side.h"
 #include "common/online_client.h"
 #include "common/scratch_directory.h"
+#include "headless/headless_platform.h"
 #include "sdl/http_worker.h"
 #include "support/ranked_pull.h"
 
@@ -108,12 +109,9 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
 
         HttpWorker http(*address);
         std::vector<std::string> logs;
+        HeadlessPlatform files(dir);
         OnlineClient online(
-            *address, http,
-            OnlineStorage{dir, readWholeFile,
-                          [](const std::string& p, const std::string& t, std::string* e) {
-                              return writeWholeFileAtomically(p, t, e);
-                          }},
+            *address, http, OnlineStorage{dir, files},
             [] {
                 using namespace std::chrono;
                 return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -121,7 +119,7 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
             [&logs](const std::string& line) { logs.push_back(line); });
         online.start();
         Effects effects;
-        NativeSide side(effects, PromotionSettings{}, dir + "/" + NATIVE_RECORD_FILE);
+        NativeSide side(effects, files, PromotionSettings{}, dir + "/" + NATIVE_RECORD_FILE);
         side.setOnline(&online);
         auto pump = [&](auto done) {
             const auto giveUp = std::chrono::steady_clock::now() + WATCHDOG;
