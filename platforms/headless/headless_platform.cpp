@@ -49,28 +49,23 @@ void HeadlessPlatform::beginFrame() {
 }
 
 void HeadlessPlatform::endFrame() {
-    typedCharacter_ = 0;
-    specialKey_ = SPECIAL_KEY_NONE;
-}
-
-void HeadlessPlatform::setKeySlot(int slot, int code, bool down) {
-    keySlots_[slot] = {code, down};
+    spendFrameKeys();
 }
 
 void HeadlessPlatform::pointerDown(int pointer, double x, double y) {
-    pointers_[pointer] = PointerState{true, x, y};
+    pointerAt(pointer) = PointerState{true, x, y};
     controls_.pointerDown(pointer, x, y);
 }
 
 void HeadlessPlatform::pointerMove(int pointer, double x, double y) {
-    PointerState& state = pointers_[pointer];
+    PointerState& state = pointerAt(pointer);
     state.x = x;
     state.y = y;
     controls_.pointerMove(pointer, x, y);
 }
 
 void HeadlessPlatform::pointerUp(int pointer, double x, double y) {
-    pointers_[pointer] = PointerState{false, x, y};
+    pointerAt(pointer) = PointerState{false, x, y};
     controls_.pointerUp(pointer, x, y);
 }
 
@@ -249,23 +244,6 @@ void HeadlessPlatform::setPointLight(PointLightId light, Color ambient, Color di
 void HeadlessPlatform::removePointLight(PointLightId light) {
     auto it = pointLights_.find(light);
     if (it != pointLights_.end()) it->second.removed = true;
-}
-
-// --- screen controls and input ------------------------------------------------
-
-PointerState HeadlessPlatform::pointer(int index) const {
-    auto it = pointers_.find(index);
-    return it == pointers_.end() ? PointerState{} : it->second;
-}
-
-int HeadlessPlatform::keySlotCode(int slot) const {
-    auto it = keySlots_.find(slot);
-    return it == keySlots_.end() ? 0 : it->second.first;
-}
-
-bool HeadlessPlatform::keySlotDown(int slot) const {
-    auto it = keySlots_.find(slot);
-    return it != keySlots_.end() && it->second.second;
 }
 
 // --- audio --------------------------------------------------------------------

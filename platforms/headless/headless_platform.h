@@ -20,7 +20,7 @@
 
 #include "common/emitter_table.h"
 #include "common/file_storage.h"
-#include "common/game_input.h"
+#include "common/input_state.h"
 #include "common/screen_control_set.h"
 #include "platform/platform.h"
 
@@ -30,7 +30,7 @@ class HeadlessPlatform : public Platform,
                          public FrameHost,
                          public Draw,
                          public ScreenControls,
-                         public Input,
+                         public InputState,
                          public Audio,
                          public FileStorage,
                          public NativeHost {
@@ -115,13 +115,10 @@ public:
     void beginFrame();
     // Ends the typed character and special key of the frame; call after it.
     void endFrame();
-    void setTypedCharacter(int code) { typedCharacter_ = code; }
-    void setSpecialKey(int key) { specialKey_ = key; }
-    void setKeySlot(int slot, int code, bool down);
     void setAccelerometer(Vec3 reading) { accelerometer_ = reading; }
-    // Keyboard and pad, as scripts and tests press them.
-    GameInput& input() { return input_; }
-    const GameInput& input() const { return input_; }
+    // Keyboard and pad, as scripts and tests press them; typed characters,
+    // the special key and the key slots (InputState's setters).
+    using InputState::input;
     double rumble() const { return rumble_; }
     // Pointer number `pointer` goes down, moves, is released at (x, y) pixels;
     // the screen controls hear of it at once.
@@ -129,7 +126,7 @@ public:
     void pointerMove(int pointer, double x, double y);
     void pointerUp(int pointer, double x, double y);
     // Pointer state alone, without telling the screen controls.
-    void setPointer(int pointer, PointerState state) { pointers_[pointer] = state; }
+    void setPointer(int pointer, PointerState state) { pointerAt(pointer) = state; }
     // The reply to a host command: matched on the whole command first, then
     // on its first word.
     void setHostReply(const std::string& command, const std::string& reply);
@@ -265,13 +262,7 @@ public:
     void removeScreenControl(const std::string& name) override { controls_.remove(name); }
     void removeAllScreenControls() override { controls_.removeAll(); }
 
-    // --- Input ------------------------------------------------------------------
-    PointerState pointer(int index) const override;
-    int keySlotCode(int slot) const override;
-    bool keySlotDown(int slot) const override;
-    int lastTypedCharacter() const override { return typedCharacter_; }
-    int lastSpecialKey() const override { return specialKey_; }
-    HeldControls heldControls() const override { return input_.held(); }
+    // --- Input (the rest is InputState's) --------------------------------------
     void setRumble(double strength) override { rumble_ = strength; }
     Vec3 accelerometer() const override { return accelerometer_; }
 
@@ -315,11 +306,6 @@ private:
     int readFailure_ = 0;
 
     ScreenControlSet controls_;
-    std::map<int, PointerState> pointers_;
-    std::map<int, std::pair<int, bool>> keySlots_;
-    int typedCharacter_ = 0;
-    int specialKey_ = SPECIAL_KEY_NONE;
-    GameInput input_;
     double rumble_ = 0;
     Vec3 accelerometer_;
 

@@ -65,17 +65,17 @@ RenderedPlatform::RenderedPlatform(GlRenderer& renderer, SoundSystem& sound, Sto
 // --- input -----------------------------------------------------------------------
 
 void RenderedPlatform::pointerDown(int pointer, double x, double y) {
-    if (!synthetic_) input_.pointerUsed();
+    if (!synthetic_) input().pointerUsed();
     if (messageBoxShown()) {
         boxPointerDown_ = true;
         return;
     }
-    pointers_[pointer] = PointerState{true, x, y};
+    pointerAt(pointer) = PointerState{true, x, y};
     controls_.pointerDown(pointer, x, y);
 }
 
 void RenderedPlatform::pointerMove(int pointer, double x, double y) {
-    PointerState& p = pointers_[pointer];
+    PointerState& p = pointerAt(pointer);
     p.x = x;
     p.y = y;
     if (!messageBoxShown() && p.down) controls_.pointerMove(pointer, x, y);
@@ -89,16 +89,16 @@ void RenderedPlatform::pointerUp(int pointer, double x, double y) {
         dismissMessageBox();
         return;
     }
-    const bool wasDown = pointers_[pointer].down;
-    pointers_[pointer] = PointerState{false, x, y};
+    const bool wasDown = pointerAt(pointer).down;
+    pointerAt(pointer) = PointerState{false, x, y};
     if (wasDown) controls_.pointerUp(pointer, x, y);
 }
 
 void RenderedPlatform::applyGameInput(const std::vector<DrawnControl>& drawn,
                                       const std::optional<std::string>& pullState) {
     const GameInput::Step step =
-        input_.beforeUpdate(focusTargets(controls_, drawn, viewportWidth(), viewportHeight()),
-                            focusWanted(pullState) && !messageBoxShown());
+        input().beforeUpdate(focusTargets(controls_, drawn, viewportWidth(), viewportHeight()),
+                             focusWanted(pullState) && !messageBoxShown());
     synthetic_ = true;
     if (step.release) pointerUp(0, step.release->x, step.release->y);
     if (step.press) pointerDown(0, step.press->x, step.press->y);
@@ -127,7 +127,7 @@ void RenderedPlatform::typed(int codepoint) {
             box.text += static_cast<char>(codepoint);
         return;
     }
-    if (!messageBoxShown()) typedCharacter_ = codepoint;
+    if (!messageBoxShown()) setTypedCharacter(codepoint);
 }
 
 const std::string& RenderedPlatform::enteredText() const {
@@ -147,44 +147,11 @@ void RenderedPlatform::finishTextEntry(bool accept) {
     if (box.done) box.done(accept ? std::optional<std::string>(box.text) : std::nullopt);
 }
 
-void RenderedPlatform::pressKey(int code) {
-    for (KeySlot& slot : keySlots_)
-        if (slot.code == code) return;
-    for (KeySlot& slot : keySlots_)
-        if (slot.code == 0) {
-            slot = KeySlot{code, true};
-            return;
-        }
-}
-
-void RenderedPlatform::releaseKey(int code) {
-    for (KeySlot& slot : keySlots_)
-        if (slot.code == code) slot = KeySlot{};
-}
-
-void RenderedPlatform::releaseAllKeys() {
-    for (KeySlot& slot : keySlots_) slot = KeySlot{};
-}
-
-PointerState RenderedPlatform::pointer(int index) const {
-    auto it = pointers_.find(index);
-    return it == pointers_.end() ? PointerState{} : it->second;
-}
-
-int RenderedPlatform::keySlotCode(int slot) const {
-    return slot >= 0 && slot < KEY_SLOT_COUNT ? keySlots_[slot].code : 0;
-}
-
-bool RenderedPlatform::keySlotDown(int slot) const {
-    return slot >= 0 && slot < KEY_SLOT_COUNT && keySlots_[slot].down;
-}
-
 // --- the host's loop ---------------------------------------------------------------
 
 void RenderedPlatform::afterUpdate(double dt) {
     native_.update();
-    typedCharacter_ = 0;
-    specialKey_ = SPECIAL_KEY_NONE;
+    spendFrameKeys();
     renderer_.particles().advance(dt);
     if (toastLeft_ > 0) toastLeft_ = std::max(0.0, toastLeft_ - dt);
     sound_.update();
@@ -275,8 +242,8 @@ void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
                                    Color{1, 1, 1, alpha});
     }
     focusRing_.advance(realSecondsSinceLastFrame);
-    if (input_.focus().visible() && boxes_.empty())
-        focusRing_.draw(renderer_, *input_.focus().focused(), s);
+    if (input().focus().visible() && boxes_.empty())
+        focusRing_.draw(renderer_, *input().focus().focused(), s);
     if (!boxes_.empty()) drawBox(boxes_.front());
 }
 

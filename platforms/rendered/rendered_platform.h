@@ -16,7 +16,7 @@
 
 #include "al/sound_system.h"
 #include "common/file_storage.h"
-#include "common/game_input.h"
+#include "common/input_state.h"
 #include "common/native_side.h"
 #include "common/screen_control_set.h"
 #include "gl/gl_renderer.h"
@@ -36,7 +36,7 @@ struct StoragePaths {
 // sound system's; the rest is here.
 class RenderedPlatform : public Platform,
                          public FrameHost,
-                         public Input,
+                         public InputState,
                          public FileStorage,
                          public NativeHost,
                          public NativeEffects {
@@ -59,8 +59,7 @@ public:
     // A typed character; none reaches the game while a box is up.
     void typed(int codepoint);
     // Keyboard and pad, as the host has mapped them.
-    GameInput& input() { return input_; }
-    const GameInput& input() const { return input_; }
+    using InputState::input;
     // Before each update: the focus takes the screen's buttons as they are
     // (the game's own `drawn` ones with the platform's) and a waiting press
     // becomes pointer 0 down on the focused one, let go before the update
@@ -106,14 +105,6 @@ public:
     void log(const std::string& line) override;
     double wallClockSeconds() const override;
 
-    // --- Input ------------------------------------------------------------------
-    PointerState pointer(int index) const override;
-    int keySlotCode(int slot) const override;
-    bool keySlotDown(int slot) const override;
-    int lastTypedCharacter() const override { return typedCharacter_; }
-    int lastSpecialKey() const override { return specialKey_; }
-    HeldControls heldControls() const override { return input_.held(); }
-
     // --- NativeHost -------------------------------------------------------------
     std::string sendHostCommand(const std::string& command) override;
 
@@ -128,12 +119,6 @@ public:
     static constexpr double TOAST_SECONDS = 3.0;
 
 protected:
-    // Key codes are the host's own; a slot holds a key from press to release.
-    void pressKey(int code);
-    void releaseKey(int code);
-    void releaseAllKeys();
-    void setSpecialKey(int key) { specialKey_ = key; }
-    void setTypedCharacter(int code) { typedCharacter_ = code; }
     // Scripts dismiss boxes at once, as the headless runner does.
     void clearMessageBoxes();
     void setReply(const std::string& command, const std::string& text) {
@@ -156,19 +141,10 @@ private:
 
     NativeSide native_;
     ScreenControlSet controls_;
-    GameInput input_;
     FocusRing focusRing_;
     bool synthetic_ = false;  // pointer events made by a focus press, not a hand
 
-    std::map<int, PointerState> pointers_;
     std::map<long long, int> touches_;  // touch identifier -> pointer number
-    struct KeySlot {
-        int code = 0;
-        bool down = false;
-    };
-    KeySlot keySlots_[KEY_SLOT_COUNT];
-    int typedCharacter_ = 0;
-    int specialKey_ = SPECIAL_KEY_NONE;
     bool boxPointerDown_ = false;
 
     std::deque<Box> boxes_;

@@ -7,15 +7,10 @@
 
 #include <string>
 
+#include "support/submission_text.h"
+
 namespace tg {
 namespace {
-
-PullSubmission decoded(const std::string& json) {
-    PullSubmission s;
-    std::string error;
-    EXPECT_TRUE(decodeSubmission(json, s, error)) << error;
-    return s;
-}
 
 TEST(Submission, ASubmissionRoundTripsThroughItsText) {
     PullSubmission s;
@@ -35,7 +30,7 @@ TEST(Submission, ASubmissionRoundTripsThroughItsText) {
     s.inputs.throttleSet = {1, 3};
     s.inputs.clutchSet = {2};
     s.inputs.nitrousPressed = {3};
-    const PullSubmission back = decoded(encodeSubmission(s));
+    const PullSubmission back = decodedSubmission(encodeSubmission(s));
     EXPECT_EQ(back.ticket, s.ticket);
     EXPECT_EQ(back.board, s.board);
     EXPECT_EQ(back.distance, s.distance);

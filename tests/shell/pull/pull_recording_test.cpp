@@ -7,22 +7,16 @@
 #include "headless/pull_replay.h"
 #include "race_fixture.h"
 #include "support/ranked_pull.h"
+#include "support/submission_text.h"
 
 namespace tg {
 namespace {
-
-PullSubmission decoded(const std::string& json) {
-    PullSubmission s;
-    std::string error;
-    EXPECT_TRUE(decodeSubmission(json, s, error)) << error;
-    return s;
-}
 
 TEST(PullRecording, ARankedPullRunAgainReachesTheSameDistanceExactly) {
     const std::string json = playRankedPull(RankedPullPlay{.ticket = "abc", .seed = 4242});
     ASSERT_FALSE(json.empty()) << "the ranked pull sent no submitPull";
     EXPECT_EQ(json.find('\n'), std::string::npos);
-    const PullSubmission s = decoded(json);
+    const PullSubmission s = decodedSubmission(json);
     EXPECT_EQ(s.ticket, "abc");
     EXPECT_EQ(s.board, 0);  // Hot Farm
     EXPECT_EQ(s.setup.tractor, "Big Yeller");
@@ -41,7 +35,7 @@ TEST(PullRecording, ARankedPullRunAgainReachesTheSameDistanceExactly) {
 TEST(PullRecording, APullDrivenByKeysAndAPadRunsAgainToTheSameDistance) {
     const std::string json = playRankedPull(RankedPullPlay{.seed = 77, .keysAndPad = true});
     ASSERT_FALSE(json.empty());
-    const PullSubmission s = decoded(json);
+    const PullSubmission s = decodedSubmission(json);
     ASSERT_GT(s.distance, 0);
     // The ramp of the held key and the pedal arrive as slider settings.
     EXPECT_GE(s.inputs.throttleSet.size(), 10u);
@@ -56,7 +50,7 @@ TEST(PullRecording, APhonesNoisyTiltFitsTheSubmissionAndNeverMovesTheDistance) {
     ASSERT_FALSE(json.empty());
     // The server's limit on a body.
     EXPECT_LT(json.size(), 64u * 1024);
-    const PullSubmission s = decoded(json);
+    const PullSubmission s = decodedSubmission(json);
     EXPECT_GT(s.inputs.size(), 600u);
     // The readings as recorded (to a hundredth), not as the sensor gave them.
     const PullReplayResult again = replayPull(s.setup, 5, s.inputs);
@@ -65,7 +59,7 @@ TEST(PullRecording, APhonesNoisyTiltFitsTheSubmissionAndNeverMovesTheDistance) {
 }
 
 TEST(PullRecording, TheSeedDecidesTheTrackAndChangedInputsChangeTheDistance) {
-    const PullSubmission s = decoded(playRankedPull(RankedPullPlay{.seed = 99}));
+    const PullSubmission s = decodedSubmission(playRankedPull(RankedPullPlay{.seed = 99}));
     // Another seed draws another track randomness factor: the pull ends
     // elsewhere, or at another time than the inputs do.
     const PullReplayResult otherSeed = replayPull(s.setup, 100, s.inputs);
