@@ -11,12 +11,14 @@
 
 namespace tg {
 
-PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs) {
+PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
+                            const PullEntry& base) {
     PullReplayResult out;
     // The pull saves the game when it is judged: a directory of its own.
     const ScratchDirectory storage("tillgrove-replay-");
     if (storage.path().empty()) {
         out.error = "cannot make a temporary storage directory";
+        out.fault = true;
         return out;
     }
     HeadlessPlatform platform(storage.path());
@@ -26,9 +28,9 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     std::unique_ptr<Game> game = startGame(platform, std::uint64_t{0});
     applySetup(setup, game->record);
 
-    PullStart entry;
-    entry.recordedInputs = std::make_shared<PullInputs>(inputs);
-    game->startPull(entry);
+    PullStart start{base};
+    start.recordedInputs = std::make_shared<PullInputs>(inputs);
+    game->startPull(start);
 
     std::size_t update = 0;
     bool ended = false;
@@ -47,6 +49,8 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
                 return out;
             }
             out.distance = pull.maxDistance;
+            out.result = pull.result;
+            out.award = pull.award;
             ended = true;
             ++update;
             break;

@@ -6,9 +6,8 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "base/game_context.h"
 #include "contract/submission.h"
 
 namespace tg {
@@ -16,9 +15,14 @@ namespace tg {
 struct PullReplayResult {
     bool ok = false;
     std::string error;    // why the pull could not be run to its end
+    bool fault = false;   // the error is this machine's, not the pull's
     double distance = 0;  // feet, the pull's greatest distance
+    int result = 0;       // RACE_RESULT_WIN or RACE_RESULT_LOSE
+    double award = 0;     // points the pull paid
 };
 
-PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs);
+// `entry` is the event's goal and payout (a quick pull by default).
+PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
+                            const PullEntry& entry = PullEntry{});
 
 }  // namespace tg

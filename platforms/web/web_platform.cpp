@@ -72,6 +72,8 @@ EM_JS(char*, promptLine, (const char* title, const char* prompt), {
 inline constexpr int KEY_ENTER = 13;
 inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_SPACE = 32;
+inline constexpr int KEY_TAB = 9;
+inline constexpr int KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40;
 
 }  // namespace
 
@@ -89,6 +91,14 @@ void WebPlatform::setViewport(int widthPixels, int heightPixels, double pixelsPe
 // --- input -----------------------------------------------------------------------
 
 void WebPlatform::keyDown(int keyCode, bool repeat) {
+    if (choiceShown()) {
+        if (keyCode == KEY_UP || keyCode == KEY_LEFT) moveChoice(-1);
+        if (keyCode == KEY_DOWN || keyCode == KEY_RIGHT || keyCode == KEY_TAB) moveChoice(1);
+        if (!repeat && (keyCode == KEY_ENTER || keyCode == KEY_SPACE))
+            finishChoice(choiceInFocus());
+        if (!repeat && keyCode == KEY_ESCAPE) finishChoice(std::nullopt);
+        return;
+    }
     if (messageBoxShown()) {
         if (!repeat && (keyCode == KEY_ENTER || keyCode == KEY_ESCAPE || keyCode == KEY_SPACE))
             dismissMessageBox();
@@ -99,7 +109,9 @@ void WebPlatform::keyDown(int keyCode, bool repeat) {
 }
 
 void WebPlatform::backPressed() {
-    if (messageBoxShown())
+    if (choiceShown())
+        finishChoice(std::nullopt);
+    else if (messageBoxShown())
         dismissMessageBox();
     else
         setSpecialKey(SPECIAL_KEY_BACK);

@@ -17,6 +17,7 @@ namespace tg {
 
 class AssetRegistry;
 class PlayerRecord;
+struct CareerAction;
 
 // The screen on show; the numbers are what the scripted runner prints.
 enum class Mode : int {
@@ -69,6 +70,9 @@ public:
     virtual void soundEnabled(bool enabled) = 0;
     // The player record has just been written to disk whole.
     virtual void recordSaved() {}
+    // A step of the career has just been taken on the record (the host may
+    // keep a career elsewhere too).
+    virtual void careerStep(const CareerAction& /*action*/) {}
 };
 
 // What a widget draws with: the platform and the declared texture sizes.

@@ -8,19 +8,28 @@ int leaderboardNumber(const std::string& tractorClass) {
     return 0;
 }
 
-std::string displayNameProblem(const std::string& name) {
+bool nameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '-' || c == '_' || c == '.';
+}
+
+std::string plainNameProblem(const std::string& name) {
     if (name.empty()) return "A name needs at least one character.";
+    if (name.find_first_not_of(' ') == std::string::npos) return "A name cannot be only spaces.";
     if (name.size() > MAX_NAME_LENGTH)
         return "A name has at most " + std::to_string(MAX_NAME_LENGTH) + " characters.";
-    bool onlySpaces = true;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
-        if (!ok) return "A name may have only letters, digits, spaces and the marks - _ and .";
-        if (c != ' ') onlySpaces = false;
+        if (!nameCharacter(c))
+            return "A name may have only letters, digits, spaces and the marks - _ and .";
     }
-    if (onlySpaces) return "A name cannot be only spaces.";
     return "";
+}
+
+std::string displayNameProblem(const std::string& name) {
+    bool plain = true;
+    for (char c : name) plain = plain && static_cast<unsigned char>(c) < 0x80;
+    if (plain) return plainNameProblem(name);
+    return name.size() > 4 * MAX_NAME_LENGTH ? "A name is too long." : "";
 }
 
 }  // namespace tg

@@ -23,11 +23,21 @@ int leaderboardNumber(const std::string& tractorClass);
 inline constexpr std::size_t MAX_SUBMISSION_BYTES = 64 * 1024;
 // How long a ticket stands, seconds from when the server issues it.
 inline constexpr double TICKET_LIFETIME_SECONDS = 600;
+// A pull seeded by the device itself (no server ticket at hand) counts for
+// the career once the server has run it again, but not on a board.
+inline constexpr const char* DEVICE_TICKET_PREFIX = "local-";
 
+// The name rule: 1 to 20 letters, digits, spaces and the marks - _ and .,
+// and not only spaces. The server reads a name in Unicode NFKC and trims its
+// blanks first (a fullwidth letter is the letter); the game cannot, so it
+// checks plain names itself and leaves any other to the server.
 inline constexpr std::size_t MAX_NAME_LENGTH = 20;
-// "" for a name the server takes, otherwise what is wrong with it, for the
-// player: 1 to 20 letters, digits, spaces and the marks - _ and ., and not
-// only spaces.
+bool nameCharacter(char c);
+// "" for a plain name that keeps the rule, otherwise what is wrong with it,
+// for the player.
+std::string plainNameProblem(const std::string& name);
+// The game's check before it sends a name: plainNameProblem for a plain
+// name; beyond plain letters only a length no name can have after NFKC.
 std::string displayNameProblem(const std::string& name);
 
 }  // namespace tg

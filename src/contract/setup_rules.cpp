@@ -5,8 +5,8 @@
 
 #include "base/fixed_step.h"
 #include "contract/online_rules.h"
+#include "data/career.h"
 #include "data/catalogue.h"
-#include "data/gear_rules.h"
 
 namespace tg {
 
@@ -28,12 +28,10 @@ std::optional<std::string> submissionProblem(const PullSubmission& s) {
         return "board " + std::to_string(s.board) + " is not the board of the " +
                tractor->carClass + " class";
 
-    static const std::vector<std::string> ownableList = items.ownablePartCategories();
-    static const std::set<std::string> ownable(ownableList.begin(), ownableList.end());
     std::set<std::string> seen;
     bool adjustable = false;
     for (const auto& [category, part] : s.setup.parts) {
-        if (ownable.count(category) == 0 || items.findPart(category, part) == nullptr)
+        if (!soldInShop(category) || items.findPart(category, part) == nullptr)
             return "the part \"" + part + "\" in \"" + category + "\" does not fit the tractor";
         if (!seen.insert(category).second) return "two parts in \"" + category + "\"";
         adjustable = adjustable || part == ADJUSTABLE_TRANSMISSION;
@@ -41,10 +39,13 @@ std::optional<std::string> submissionProblem(const PullSubmission& s) {
 
     if (!s.setup.gears.empty()) {
         if (!adjustable) return "custom gear ratios without the adjustable transmission";
-        if (s.setup.gears.size() != static_cast<std::size_t>(tractor->gears))
-            return "the tractor has " + std::to_string(tractor->gears) + " gears, not " +
-                   std::to_string(s.setup.gears.size());
-        for (std::size_t i = 0; i < s.setup.gears.size(); ++i) {
+        // A list longer than the tractor's gears (saved before it lost one)
+        // plays with one ratio a gear, as assembly takes them.
+        const std::size_t used = static_cast<std::size_t>(tractor->gears);
+        if (s.setup.gears.size() < used)
+            return "the tractor has " + std::to_string(tractor->gears) + " gears, and only " +
+                   std::to_string(s.setup.gears.size()) + " ratios";
+        for (std::size_t i = 0; i < used && i < GEAR_RANGES.size(); ++i) {
             const GearRange& range = GEAR_RANGES[i];
             if (!within(s.setup.gears[i], range.lower, range.upper))
                 return "gear " + std::to_string(i + 1) +

@@ -88,14 +88,6 @@ std::optional<ItemKind> Catalogue::categoryKind(const std::string& category) con
     return it->second.kind;
 }
 
-std::vector<std::string> Catalogue::ownablePartCategories() const {
-    std::vector<std::string> names;
-    for (const auto& [name, category] : categories_) {
-        if (category.kind == ItemKind::Part && name != NITROUS_CATEGORY) names.push_back(name);
-    }
-    return names;
-}
-
 const Item* Catalogue::find(const std::string& category, const std::string& name) const {
     auto c = categories_.find(category);
     if (c == categories_.end()) return nullptr;

@@ -33,9 +33,6 @@ struct PowerCurve {
 
 enum class ItemKind { Tractor, Part, Service };
 
-// The nitrous kit's category, and its tank's key among a tractor's service items.
-inline constexpr const char* NITROUS_CATEGORY = "Nitrous";
-
 // What every item has; the screens' carousels need only this.
 struct Item {
     ItemKind kind = ItemKind::Part;
@@ -146,9 +143,6 @@ public:
     std::vector<std::string> categoryNames() const;
     std::vector<std::string> itemNames(const std::string& category) const;
     std::optional<ItemKind> categoryKind(const std::string& category) const;
-    // The part categories a player can own: every one but the nitrous kit's,
-    // which no screen sells (the pull simulator fits it).
-    std::vector<std::string> ownablePartCategories() const;
 
     // Lookups by category and item name; nullptr when absent or of another kind.
     const Item* find(const std::string& category, const std::string& name) const;
@@ -231,6 +225,22 @@ inline constexpr std::array<double, 6> DEFAULT_6_SPEED_GEARS = {3.266, 2.13,  1.
 // A fresh list of the default ratios for a tractor with `gears` gears (5 or 6;
 // anything but 5 gets the 6-speed list).
 Value defaultGearsFor(int gears);
+
+// The adjustable transmission's ratio range of each gear.
+struct GearRange {
+    double upper = 0;
+    double lower = 0;
+};
+
+// Per gear, gear 1 first: what a slider can set.
+inline constexpr std::array<GearRange, 6> GEAR_RANGES{{
+    {3.467, 2.80},
+    {2.430, 1.70},
+    {1.817, 1.10},
+    {1.447, 0.80},
+    {1.251, 0.60},
+    {1.001, 0.40},
+}};
 
 inline constexpr double MAX_NITROUS = 140;  // a full bottle
 

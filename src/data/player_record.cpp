@@ -56,6 +56,21 @@ void PlayerRecord::fillMissingDefaults() {
         if (!root.has(e.key)) root.set(e.key, e.value);
 }
 
+void PlayerRecord::trimCustomGears() {
+    Value* cars = root.find("Cars");
+    if (cars == nullptr || !cars->isTable()) return;
+    for (TableEntry& e : cars->entries()) {
+        if (e.key.isNumber || !e.value.isTable()) continue;
+        const TractorItem* tractor = catalogue().tractor(e.key.text);
+        Value* gears = e.value.find("CustomGears");
+        if (tractor == nullptr || gears == nullptr || !gears->isTable()) continue;
+        // A list saved before the tractor lost a gear: the pull only ever
+        // used one ratio a gear, and the next save keeps just those.
+        for (std::size_t n = gears->length(); n > static_cast<std::size_t>(tractor->gears); --n)
+            gears->erase(static_cast<double>(n));
+    }
+}
+
 // --- typed accessors -------------------------------------------------------------------------
 
 double PlayerRecord::money() const {

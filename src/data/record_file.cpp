@@ -26,6 +26,7 @@ std::string PlayerRecord::previousSavePath(const Platform& platform) const {
 void PlayerRecord::adopt(ParsedSave parsed) {
     root = std::move(parsed.record);
     fillMissingDefaults();
+    trimCustomGears();
     fullBins = !parsed.trailer;
     if (parsed.trailer) addCarPartsBin(selectedCar());
 }
@@ -215,6 +216,38 @@ std::string PlayerRecord::storageNotice() const {
     if (!savesRefused_.empty()) return "Progress is not being kept: " + savesRefused_ + ".";
     if (!saveFailure_.empty()) return "The game could not be saved: " + saveFailure_ + ".";
     return "";
+}
+
+namespace {
+
+// The device's own choices, which stay when another record takes its place.
+inline constexpr const char* DEVICE_SETTINGS[] = {"soundEnabled", "musicEnabled", "showFPS",
+                                                  "flippedGauges"};
+
+}  // namespace
+
+bool PlayerRecord::replaceWith(Platform& platform, Value record, std::string* keptAs) {
+    const std::optional<std::string> free =
+        freeAsideName(platform, savePath(platform) + REPLACED_SAVE_SUFFIX);
+    if (!free) return false;
+    std::string error;
+    if (!platform.storage().writeFileAtomically(*free, saveText(), &error)) {
+        platform.host().log("Could not keep the record on show as " + *free + ": " + error +
+                            "; it is not replaced");
+        return false;
+    }
+    platform.host().log("Kept the record on show as " + *free);
+    if (keptAs != nullptr) *keptAs = *free;
+    if (!record.isTable()) record = defaultRecord();
+    for (const char* key : DEVICE_SETTINGS) {
+        if (const Value* mine = root.find(key)) record.set(key, *mine);
+    }
+    root = std::move(record);
+    fillMissingDefaults();
+    trimCustomGears();
+    fullBins = false;
+    addCarPartsBin(selectedCar());
+    return true;
 }
 
 std::string PlayerRecord::saveText() const {

@@ -1,5 +1,7 @@
 #include "pull/scoring.h"
 
+#include "data/player_record.h"
+
 namespace tg {
 
 PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<double> goalFeet,
@@ -36,6 +38,19 @@ PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<d
         judgement.kind = PayoutKind::ClassTable;
     }
     return judgement;
+}
+
+std::vector<const PullAchievement*> markAchievements(PlayerRecord& record, double maxDistanceFeet,
+                                                     const std::string& tractor) {
+    std::vector<const PullAchievement*> earned;
+    for (const PullAchievement& a : PULL_ACHIEVEMENTS) {
+        if (maxDistanceFeet < a.feet) continue;
+        if (a.tractor != nullptr && tractor != a.tractor) continue;
+        if (record.flag(a.flag)) continue;
+        record.setFlag(a.flag, true);
+        earned.push_back(&a);
+    }
+    return earned;
 }
 
 }  // namespace tg

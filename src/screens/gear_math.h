@@ -1,12 +1,9 @@
 #pragma once
 
-// The mapping between a gear slider knob's place on its bar and the ratio it
-// sets, over the ranges of data/gear_rules.h. Positions are reference-layout
-// units.
+// The mapping between a gear slider knob's place on its bar and the ratio
+// it sets (the ranges are the catalogue's). Positions are reference-layout units.
 
-#include <cstddef>
-
-#include "data/gear_rules.h"
+#include "data/catalogue.h"
 
 namespace tg {
 
@@ -31,10 +28,12 @@ inline double clampKnobX(double x) {
     return x < GEAR_KNOB_MIN_X ? GEAR_KNOB_MIN_X : (x > GEAR_KNOB_MAX_X ? GEAR_KNOB_MAX_X : x);
 }
 
-// Ratio set by a knob at x (already within its travel) on gear `gear`'s bar.
+// Ratio set by a knob at x (already within its travel) on gear `gear`'s bar;
+// never a rounding past either end of the gear's range.
 inline double ratioForKnobX(int gear, double knobX) {
     const GearRange& r = GEAR_RANGES[static_cast<std::size_t>(gear)];
-    return r.lower + (knobX - GEAR_KNOB_MIN_X) / GEAR_BAR_WIDTH * (r.upper - r.lower);
+    const double ratio = r.lower + (knobX - GEAR_KNOB_MIN_X) / GEAR_BAR_WIDTH * (r.upper - r.lower);
+    return ratio < r.lower ? r.lower : (ratio > r.upper ? r.upper : ratio);
 }
 
 }  // namespace tg

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/screen.h"
+#include "data/career.h"
 #include "data/catalogue.h"
-#include "data/gear_rules.h"
 #include "screens/carousel.h"
 #include "screens/gear_panel.h"
 #include "ui/screen_control.h"
@@ -140,8 +140,9 @@ protected:
     void chooseCategory(const std::string& name);
     void pressBack();
     // The install operation: the current item (a part the selected tractor
-    // owns in the chosen category) swaps places with the installed one.
-    void installCurrentItem();
+    // owns in the chosen category) swaps places with the installed one, and
+    // the built-in parts follow. False when it could not be installed.
+    bool installCurrentItem();
     // Every button of the lineup on display but "Tractors" made available.
     void enableLineup();
 

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "base/fixed_step.h"
-#include "data/gear_rules.h"
+#include "data/career.h"
+#include "data/catalogue.h"
 
 namespace tg {
 namespace {
@@ -38,6 +39,9 @@ TEST(SetupRules, APullThePlayerCouldHaveMadeIsTaken) {
                          {ADJUSTABLE_TRANSMISSION, ADJUSTABLE_TRANSMISSION}};
     for (const GearRange& range : GEAR_RANGES) tuned.setup.gears.push_back(range.lower);
     EXPECT_EQ(submissionProblem(tuned), std::nullopt);
+    // A list saved before the tractor lost a gear plays one ratio a gear.
+    tuned.setup.gears.push_back(0.5);
+    EXPECT_EQ(submissionProblem(tuned), std::nullopt);
 }
 
 TEST(SetupRules, EveryOtherIsRefusedWithItsReason) {
@@ -64,7 +68,7 @@ TEST(SetupRules, EveryOtherIsRefusedWithItsReason) {
          }},
         {"without the adjustable",
          [](PullSubmission& s) { s.setup.gears = {3, 2, 1.5, 1.1, 0.9, 0.7}; }},
-        {"gears, not",
+        {"and only 3 ratios",
          [](PullSubmission& s) {
              s.setup.parts = {{ADJUSTABLE_TRANSMISSION, ADJUSTABLE_TRANSMISSION}};
              s.setup.gears = {3, 2, 1.5};

@@ -4,9 +4,12 @@
 // tests and benchmarks of the recording, the server and the online client.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "data/value.h"
 
 namespace tg {
 
@@ -24,9 +27,24 @@ struct RankedPullPlay {
     bool noisyTilt = false;
     // Keys and a pad's trigger drive the sliders instead of fingers.
     bool keysAndPad = false;
+    // The pull runs on this record as it stands (a career's), instead of a
+    // fresh one owning `tractor` with `parts` and `gears`.
+    std::optional<Value> record{};
+    // An event pull of the record's selected tractor for its goal and
+    // payout: a given record has been entered already, a fresh one is
+    // entered first (its cost charged).
+    std::string eventClass{};
+    int eventNumber = 0;
+};
+
+struct RankedPullOutcome {
+    std::string submission;             // the `submitPull` JSON, "" when none was sent
+    std::vector<std::string> commands;  // every host command of the run, in order
+    Value record;                       // the record after the pull
 };
 
 // The `submitPull` JSON the game sent, or "" when it sent none.
 std::string playRankedPull(const RankedPullPlay& play);
+RankedPullOutcome playRankedPullOutcome(const RankedPullPlay& play);
 
 }  // namespace tg
