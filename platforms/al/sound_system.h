@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +31,13 @@ public:
 
     // --- Audio ------------------------------------------------------------------
     void declareSound(const std::string& name) override;
-    void loadDeclaredSounds() override;  // decodes what was declared
+    // Decodes what was declared; with loads in steps it is only marked as due.
+    void loadDeclaredSounds() override {
+        if (loadInSteps_)
+            loadDue_ = true;
+        else
+            preload();
+    }
     SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,
                           double rate = 1.0) override;
     void setSoundRate(SoundHandle sound, double rate) override;
@@ -40,6 +47,12 @@ public:
     void stopMusic() override;
     void setSoundEffectsEnabled(bool enabled) override;
 
+    // Decodes what was declared, while `more` (when given) allows another:
+    // true once nothing is left.
+    bool preload(const std::function<bool()>& more = {});
+    // As the renderer's: a page takes the declared loads a little at a time.
+    void setLoadInSteps(bool steps) { loadInSteps_ = steps; }
+    bool loadDue() const { return loadDue_; }
     // Once a frame: refills the music stream and frees finished effects.
     void update();
 
@@ -54,6 +67,13 @@ public:
     bool musicPlaying() const;
 
 private:
+    struct PendingMusic {
+        std::string name;
+        bool loop = false;
+        double volume = 1, rate = 1;
+    };
+    // Music asked for before open(): a host may open the device late.
+    std::optional<PendingMusic> pendingMusic_;
     struct Playing {
         unsigned source = 0;
         std::string name;
@@ -75,6 +95,8 @@ private:
     std::map<SoundHandle, Playing> playing_;
     SoundHandle next_ = 0;
     bool effectsEnabled_ = true;
+    bool loadInSteps_ = false;
+    bool loadDue_ = false;
     std::unique_ptr<Music> music_;
 };
 

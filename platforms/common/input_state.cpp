@@ -7,6 +7,13 @@ PointerState InputState::pointer(int index) const {
     return it == pointers_.end() ? PointerState{} : it->second;
 }
 
+std::vector<int> InputState::pointersDown() const {
+    std::vector<int> down;
+    for (const auto& [index, state] : pointers_)
+        if (state.down) down.push_back(index);
+    return down;
+}
+
 int InputState::keySlotCode(int slot) const {
     return slot >= 0 && slot < KEY_SLOT_COUNT ? keySlots_[slot].code : 0;
 }

@@ -6,6 +6,7 @@
 // its own events; the tilt is the host's own.
 
 #include <map>
+#include <vector>
 
 #include "common/game_input.h"
 #include "platform/input.h"
@@ -15,6 +16,8 @@ namespace tg {
 class InputState : public Input {
 public:
     PointerState pointer(int index) const override;
+    // The pointers down now, by number.
+    std::vector<int> pointersDown() const;
     int keySlotCode(int slot) const override;
     bool keySlotDown(int slot) const override;
     int lastTypedCharacter() const override { return typedCharacter_; }

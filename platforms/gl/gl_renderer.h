@@ -47,7 +47,8 @@ public:
     // Needs a current GL ES 2 context. False (logged) when the shaders fail.
     bool init();
 
-    void beginFrame(int widthPixels, int heightPixels);
+    // `pixelsPerPoint` keeps text legible on dense screens (common/text_size.h).
+    void beginFrame(int widthPixels, int heightPixels, double pixelsPerPoint = 1);
     void endFrame();
     // The finished frame's pixels, RGBA, top row first.
     std::vector<std::uint8_t> readPixels() const;
@@ -79,7 +80,22 @@ public:
     // Flag animations are drawn frame by frame from their textures.
     void declareAnimation(const std::string&) override {}
     // Loads what was declared and not yet loaded (not the on-demand textures).
-    void loadDeclaredResources() override;
+    // Loads what was declared and not yet loaded (not the on-demand
+    // textures); with loads in steps it is only marked as due.
+    void loadDeclaredResources() override {
+        if (loadInSteps_)
+            loadDue_ = true;
+        else
+            preload();
+    }
+    // While `more` (when given) allows another file: true once nothing is
+    // left, false when stopped early (the rest loads on the next call, or
+    // when first drawn).
+    bool preload(const std::function<bool()>& more = {});
+    // A host whose frames must stay short (a page) takes the declared loads
+    // a little at a time: preload with a `more`, once a frame, while one is due.
+    void setLoadInSteps(bool steps) { loadInSteps_ = steps; }
+    bool loadDue() const { return loadDue_; }
     std::optional<Size> loadedTextureSize(const std::string& name) override;
     // A host whose files come in over time (the browser's second pack) says
     // which missing files are still on their way: those are skipped by
@@ -89,6 +105,13 @@ public:
         arriving_ = std::move(arriving);
     }
     long awaitedUses() const { return awaitedUses_; }
+    // A host whose frames must stay short (a page) says when a frame has
+    // loaded enough: a picture drawn after that shows from a later frame, at
+    // least one loading each frame. Sizes asked for still load at once.
+    void setFrameLoadBudget(std::function<bool()> more) { frameLoadBudget_ = std::move(more); }
+    // Bakes the declared fonts' letters for this screen size while `more`
+    // allows another: true once every font is ready.
+    bool bakeFonts(const std::function<bool()>& more);
 
     // --- 3D -------------------------------------------------------------------
     RenderItem drawModel(const std::string& model, const std::string& subModel,
@@ -173,8 +196,10 @@ private:
     RenderItem addItem(const std::string& model, const std::string& subModel,
                        const std::string& texture, Vec3 position, double scale,
                        Vec3 rotationDegrees, bool whole);
-    Texture& texture(const std::string& name);
-    unsigned uploadTexture(const unsigned char* rgba, int w, int h, bool mipmap);
+    // `mayWait`: a draw, which may show the picture from a later frame;
+    // `flat`: a 2D picture, never tiled (see uploadTexture).
+    Texture& texture(const std::string& name, bool mayWait = false, bool flat = false);
+    unsigned uploadTexture(const unsigned char* rgba, int w, int h, bool mipmap, bool flat = false);
     Texture makePlaceholderTexture(const std::string& label);
     Model& model(const std::string& name);
     Atlas* atlas(const std::string& tag);
@@ -182,6 +207,10 @@ private:
     // The "ui" font's bytes (chosen at first use); null when there is none.
     const std::vector<unsigned char>* uiFont();
     void logOnce(const std::string& key, const std::string& line);
+    bool loadDone() {
+        loadDue_ = false;
+        return true;
+    }
     bool arrivingFile(const std::string& path) const;
     void addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& batches, unsigned tex,
                  bool opaque, const std::array<float, 8>& corners, const std::array<float, 4>& uv,
@@ -197,6 +226,7 @@ private:
     LogFn log_;
     std::set<std::string> logged_;
     int width_ = 1280, height_ = 768;
+    double pixelsPerPoint_ = 1;
     bool ready_ = false;
 
     // GL objects
@@ -232,7 +262,11 @@ private:
     std::function<bool(const std::string&)> arriving_;
     long awaitedUses_ = 0;
     Texture arrivingTexture_;  // clear, and never cached under a name
-    Model arrivingModel_;      // no pieces
+    std::function<bool()> frameLoadBudget_;
+    int loadsThisFrame_ = 0;
+    bool loadInSteps_ = false;
+    bool loadDue_ = false;
+    Model arrivingModel_;  // no pieces
 };
 
 }  // namespace tg

@@ -5,6 +5,7 @@
 
 #include "common/file_store.h"
 #include "common/reference_scale.h"
+#include "common/text_size.h"
 
 namespace tg {
 
@@ -139,15 +140,19 @@ void HeadlessPlatform::drawBackgroundQuad(const std::string& texture, double cx,
 
 void HeadlessPlatform::drawText(const std::string& fontTag, const std::string& text, double x,
                                 double y, bool centred) {
-    texts_.push_back(DrawnText{fontTag, text, x, y, centred});
+    texts_.push_back(DrawnText{fontTag, text, x, y, centred, textLine(fontTag)});
+}
+
+double HeadlessPlatform::textLine(const std::string& fontTag) const {
+    double pixels = DEFAULT_FONT_PIXELS;
+    auto font = fonts_.find(fontTag);
+    if (font != fonts_.end() && font->second.pixelSize > 0) pixels = font->second.pixelSize;
+    return textLinePixels(pixels, std::max(0.0, referenceScale(width_, height_)), pixelsPerPoint_);
 }
 
 Size HeadlessPlatform::measureText(const std::string& fontTag, const std::string& text,
                                    double scale) {
-    double pixels = DEFAULT_FONT_PIXELS;
-    auto font = fonts_.find(fontTag);
-    if (font != fonts_.end() && font->second.pixelSize > 0) pixels = font->second.pixelSize;
-    pixels *= std::max(0.0, referenceScale(width_, height_));
+    const double pixels = textLine(fontTag);
     return Size{static_cast<double>(codePoints(text)) * CHARACTER_WIDTH * pixels * scale,
                 pixels * scale};
 }

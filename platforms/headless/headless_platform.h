@@ -48,6 +48,7 @@ public:
         std::string text;
         double x = 0, y = 0;  // pixels
         bool centred = false;
+        double linePixels = 0;  // the font's line as drawn (common/text_size.h)
     };
     struct DrawnModel {
         RenderItem item = -1;
@@ -291,6 +292,7 @@ protected:
 
 private:
     void record(const std::string& line);
+    double textLine(const std::string& fontTag) const;
     DrawnModel* findModel(RenderItem item);
 
     std::string assets_;

@@ -9,6 +9,7 @@
 // input comes from, the clipboard and pages.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,6 +56,7 @@ public:
     // Touch identifiers become pointer numbers: the first finger is 0.
     // -1 for an unknown touch when `create` is false.
     int touchPointer(long long identifier, bool create);
+    // The pointers down now, by number.
     void touchEnded(long long identifier) { touches_.erase(identifier); }
     // A typed character; none reaches the game while a box is up.
     void typed(int codepoint);
@@ -71,7 +73,7 @@ public:
     // After each fixed update: the frame's typed character and special key
     // are spent, particles and toasts move on by dt seconds.
     virtual void afterUpdate(double dt);
-    void beginFrame() { renderer_.beginFrame(viewportWidth(), viewportHeight()); }
+    void beginFrame() { renderer_.beginFrame(viewportWidth(), viewportHeight(), pixelsPerPoint()); }
     // Screen controls, boxes, toasts and the counter, on top of the game.
     void drawHostLayer(double realSecondsSinceLastFrame);
     bool quitRequested() const { return quitRequested_; }
@@ -81,10 +83,28 @@ public:
         return r;
     }
     bool messageBoxShown() const { return !boxes_.empty(); }
+    // A line of the host's own across the top of every screen (the browser's
+    // storage trouble); empty for none.
+    void setHostNotice(std::string text) { hostNotice_ = std::move(text); }
+    const std::string& hostNotice() const { return hostNotice_; }
     // The box on top: its title, then its lines; empty when none is up.
     std::vector<std::string> frontBoxText() const;
     void dismissMessageBox();
     const ScreenControlSet& controls() const { return controls_; }
+    // A page must not stop for long: it loads what was declared a little at
+    // a time (preloadStep, once a frame) instead of all at once; anything
+    // drawn before its turn loads when first drawn.
+    void setPreloadInSteps(bool steps) {
+        renderer_.setLoadInSteps(steps);
+        sound_.setLoadInSteps(steps);
+    }
+    // Loads while `more` allows, pictures and models before sounds; false
+    // while something is left.
+    bool preloadStep(const std::function<bool()>& more) {
+        return (!renderer_.loadDue() || renderer_.preload(more)) &&
+               (!sound_.loadDue() || sound_.preload(more));
+    }
+    bool preloadPending() const { return renderer_.loadDue() || sound_.loadDue(); }
     // The storage directory's lock, looked at again before every save.
     void setStorageLock(StorageLock* lock) { FileStorage::setStorageLock(lock, this); }
     // The online boards; none keeps them on the device.
@@ -180,6 +200,7 @@ private:
     bool boxPointerDown_ = false;
 
     std::deque<Box> boxes_;
+    std::string hostNotice_;
     std::string toastText_;
     double toastLeft_ = 0;  // seconds
     bool showFps_ = false;
