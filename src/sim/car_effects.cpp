@@ -82,13 +82,13 @@ void Car::setupEmitters(Platform& platform, int exhaustPorts) {
 }
 
 void Car::updateEmitters(Platform& platform, bool replayPlaying) {
-    for (EmitterId id : emitters)
-        platform.particles().setEmitterRate(id, maxEmissionRate * emissionFactor);
+    // Every update moves each emitter: the particles are looked up once.
+    Particles& particles = platform.particles();
+    for (EmitterId id : emitters) particles.setEmitterRate(id, maxEmissionRate * emissionFactor);
 
     if (replayPlaying) {
         // The recorded dirt rate is shown, thrown towards the replay camera.
-        for (EmitterId id : dirtEmitters)
-            platform.particles().setEmitterDirection(id, replayDirtDirection);
+        for (EmitterId id : dirtEmitters) particles.setEmitterDirection(id, replayDirtDirection);
     } else {
         dirtRate = static_cast<int>(std::floor(rpm / 6000 * DIRT_PER_SECOND_AT_FULL_RPM));
         if (rpm <= 700 || distance == 0) {
@@ -97,19 +97,19 @@ void Car::updateEmitters(Platform& platform, bool replayPlaying) {
             dirtRate = static_cast<int>(DIRT_PER_SECOND_SLIPPING);
         }
     }
-    for (EmitterId id : dirtEmitters) platform.particles().setEmitterRate(id, dirtRate);
+    for (EmitterId id : dirtEmitters) particles.setEmitterRate(id, dirtRate);
 
     const double y = distance * trackDistanceScale;
     const double ox = exhaustOffset.x, oy = exhaustOffset.y, oz = exhaustOffset.z;
     for (std::size_t i = 0; i < emitters.size(); ++i) {
         const double k = static_cast<double>(i);
-        platform.particles().setEmitterPosition(emitters[i],
-                                                {LANE_CENTRE_X - ox + 2 * ox * k + x, y + oy, oz});
+        particles.setEmitterPosition(emitters[i],
+                                     {LANE_CENTRE_X - ox + 2 * ox * k + x, y + oy, oz});
     }
     // 4.5 either side of the lane centre, 11.5 behind the tractor's origin.
     for (std::size_t i = 0; i < dirtEmitters.size(); ++i) {
         const double k = static_cast<double>(i);
-        platform.particles().setEmitterPosition(dirtEmitters[i], {-0.5 + 9 * k + x, y - 11.5, 0.5});
+        particles.setEmitterPosition(dirtEmitters[i], {-0.5 + 9 * k + x, y - 11.5, 0.5});
     }
 }
 
