@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "contract/board.h"
+#include "contract/online_rules.h"
+#include "contract/setup_rules.h"
 #include "crypto.h"
 #include "data/json.h"
 #include "headless/pull_replay.h"
 #include "names.h"
-#include "setup_check.h"
 
 namespace tg::server {
 
@@ -23,9 +25,6 @@ namespace {
 inline constexpr std::size_t KEY_BYTES = 32;
 inline constexpr std::size_t ID_BYTES = 16;
 inline constexpr std::size_t TOKEN_BYTES = 32;
-inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
-inline constexpr int TOP_ROWS = 10;
-
 // The "name" of a body {"name":"..."}, or none.
 std::optional<std::string> nameFromBody(const std::string& body) {
     std::string error;
@@ -360,7 +359,7 @@ Answer PullServer::submitPull(const Player& player, const std::string& body,
     // The ticket: one of this server's, signed for this player, unused, and
     // a pull started in its time arrives within the late limit; or the
     // device's own, whose pull counts for the career but not on a board.
-    const bool local = s.ticket.rfind(LOCAL_TICKET_PREFIX, 0) == 0;
+    const bool local = s.ticket.rfind(DEVICE_TICKET_PREFIX, 0) == 0;
     const std::vector<std::string> fields = split(s.ticket, '.');
     std::uint32_t seed = s.seed;
     if (local) {
@@ -462,32 +461,27 @@ Answer PullServer::board(int board, const std::string& player) {
         "SELECT players.name, bests.best FROM (SELECT player, MAX(distance) AS best FROM pulls "
         "WHERE board = $1 GROUP BY player) AS bests JOIN players ON players.id = bests.player "
         "ORDER BY bests.best DESC, players.id LIMIT $2",
-        {board, TOP_ROWS});
-    std::string rows;
-    int rank = 0;
+        {board, BOARD_TOP_ROWS});
+    OnlineBoard out;
+    out.board = board;
     double previous = 0;
     for (std::size_t i = 0; i < top.rows.size(); ++i) {
         const double distance = number(top.rows[i][1]);
         // Equal distances share a rank.
-        if (i == 0 || distance != previous) rank = static_cast<int>(i) + 1;
+        const int rank =
+            i == 0 || distance != previous ? static_cast<int>(i) + 1 : out.top.back().rank;
         previous = distance;
-        if (i > 0) rows += ",";
-        rows += "{\"rank\":" + std::to_string(rank) +
-                ",\"name\":" + jsonString(top.rows[i][0].value_or("")) +
-                ",\"distance\":" + jsonNumber(distance) + "}";
+        out.top.push_back({rank, top.rows[i][0].value_or(""), distance});
     }
-    std::string you = "null";
     if (!player.empty()) {
         const SqlResult best = db_->run(
             "SELECT MAX(distance) FROM pulls WHERE board = $1 AND player = $2", {board, player});
         if (!best.rows.empty() && best.rows[0][0]) {
             const double distance = number(best.rows[0][0]);
-            you = "{\"rank\":" + std::to_string(rankOf(board, distance)) +
-                  ",\"distance\":" + jsonNumber(distance) + "}";
+            out.you = BoardRow{rankOf(board, distance), "", distance};
         }
     }
-    return {200,
-            "{\"board\":" + std::to_string(board) + ",\"top\":[" + rows + "],\"you\":" + you + "}"};
+    return {200, boardJson(out)};
 }
 
 void PullServer::routes() {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/point.h"
 #include "base/screen.h"
+#include "common/focus.h"
 #include "common/screen_control_set.h"
-#include "platform/platform.h"
-#include "ui/focus.h"
-#include "ui/layout.h"
+#include "platform/input.h"
 
 namespace tg {
 

@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/platform.h"
+#include "common/emitter_table.h"
+#include "platform/particles.h"
 
 namespace tg {
 
@@ -33,7 +34,7 @@ inline constexpr double THIN_LEAST = 0.12;
 // the ground only, so smoke rising straight up keeps all of it.
 double thinnedTowardCamera(Vec3 particle, Vec3 emitter, Vec3 forward);
 
-class ParticleSystem {
+class ParticleSystem : public EmitterTable {
 public:
     // Used where an emitter leaves them unset.
     static constexpr double DEFAULT_GRAVITY = 0;    // world units per second squared
@@ -41,29 +42,21 @@ public:
     static constexpr double DEFAULT_SPEED_MAX = 10;
     static constexpr int MAX_PARTICLES_PER_EMITTER = 400;
 
-    EmitterId add(const EmitterSettings& settings);
-    void start(EmitterId id);
-    void setRate(EmitterId id, double particlesPerSecond);
-    void setPosition(EmitterId id, Vec3 position);
-    void setDirection(EmitterId id, Vec3 direction);
-    void remove(EmitterId id);
-    void clear() { emitters_.clear(); }
-
     // Moves time on by dt seconds: spawns, moves and retires particles.
     void advance(double dt);
 
-    struct Emitter {
-        EmitterSettings settings;
-        bool started = false;
+    // The live particles of an emitter (none for an unknown one).
+    const std::vector<Particle>& particlesOf(EmitterId id) const;
+
+private:
+    struct Flight {
         double carry = 0;  // fraction of a particle owed from earlier steps
         std::vector<Particle> particles;
     };
-    const std::map<EmitterId, Emitter>& emitters() const { return emitters_; }
-
-private:
+    void forget(EmitterId id) override { flights_.erase(id); }
     double uniform(double lo, double hi);
-    std::map<EmitterId, Emitter> emitters_;
-    EmitterId next_ = 0;
+
+    std::map<EmitterId, Flight> flights_;
     std::minstd_rand random_{12345};
 };
 

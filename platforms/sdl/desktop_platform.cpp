@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/number_text.h"
+#include "common/script_game.h"
 #include "shell/game.h"
 #include "ui/layout.h"
 
@@ -353,7 +353,7 @@ void DesktopPlatform::setRumble(double strength) {
 void DesktopPlatform::beforeUpdate() {
     if (game_ == nullptr) return;
     if (const std::optional<GameInput::Adjustment> a =
-            applyGameInput(game_->drawnControls(), game_->pullState(), game_->mode()))
+            applyGameInput(game_->drawnControls(), game_->pullState(), modeNumber(game_->mode())))
         game_->adjust(a->name, a->steps, a->fine);
 }
 
@@ -417,31 +417,12 @@ void DesktopPlatform::scriptViewport(int width, int height, double density) {
 
 std::optional<Point> DesktopPlatform::scriptPlace(const std::string& name) {
     if (game_ == nullptr) return std::nullopt;
-    std::optional<PullControlPlaces> pull;
-    if (std::optional<PullSnapshot> s = game_->pullSnapshot()) pull = s->places;
-    return findPlace(name, controls(), game_->drawnControls(), pull);
+    return gamePlace(*game_, controls(), name);
 }
 
 void DesktopPlatform::scriptPrint(const std::string& what) {
     if (game_ == nullptr) return;
-    std::string line;
-    if (what == "money")
-        line = "money " + formatNumber(game_->record.money());
-    else if (what == "selected")
-        line = "selected " + game_->record.selectedCar();
-    else if (what == "mode")
-        line = "mode " + formatNumber(game_->mode());
-    else if (what == "record")
-        line = game_->record.saveText();
-    else if (what == "focus") {
-        const FocusTarget* f = input().focus().focused();
-        line =
-            "focus " + (f != nullptr && input().focus().visible() ? f->name : std::string("none"));
-    } else if (what == "pull") {
-        std::optional<PullSnapshot> s = game_->pullSnapshot();
-        line = s ? pullLine(*s) : "pull none";
-    }
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", printedLine(*game_, input().focus(), what).c_str());
     std::fflush(stdout);
 }
 

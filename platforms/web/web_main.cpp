@@ -29,6 +29,7 @@
 #include "base/number_text.h"
 #include "common/file_store.h"
 #include "common/frame_step.h"
+#include "data/json.h"
 #include "gl/gl_renderer.h"
 #include "shell/boot.h"
 #include "shell/game.h"
@@ -449,7 +450,7 @@ void frame(void* data) {
         }
         // The keyboard's and the pad's moves and presses, as on the desktop.
         if (const std::optional<GameInput::Adjustment> a = h.platform->applyGameInput(
-                h.game->drawnControls(), h.game->pullState(), h.game->mode()))
+                h.game->drawnControls(), h.game->pullState(), modeNumber(h.game->mode())))
             h.game->adjust(a->name, a->steps, a->fine);
         h.game->update(h.step.step());
         h.platform->afterUpdate(h.step.step());
@@ -533,16 +534,6 @@ EM_JS(int, audioRunning, (), {
     return -1;
 });
 
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) continue;
-        out += c;
-    }
-    return out + "\"";
-}
-
 // A new platform and game on the host's renderer and sound: at the start,
 // and again after the closed screen's tap.
 // The pull server the page was built or served with (Module.server), "" for
@@ -613,8 +604,8 @@ void closeGame(WebHost& h) {
     h.held.clear();
     setHolding(h, false);
     h.sound->stopMusic();
-    h.sound->setEffectsEnabled(false);  // stops what still plays
-    h.sound->setEffectsEnabled(true);
+    h.sound->setSoundEffectsEnabled(false);  // stops what still plays
+    h.sound->setSoundEffectsEnabled(true);
     h.closed = true;
     EM_ASM({
         if (typeof Module.onClosed == 'function') Module.onClosed();
@@ -748,7 +739,7 @@ EMSCRIPTEN_KEEPALIVE void tgWebSavingStopped(tg::WebHost* host) {
     if (host->platform) host->platform->stopSaving("Tillgrove is open in another tab");
     if (host->sound) {
         host->sound->stopMusic();
-        host->sound->setEffectsEnabled(false);  // stops what still plays
+        host->sound->setSoundEffectsEnabled(false);  // stops what still plays
     }
 }
 
@@ -876,7 +867,7 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
                ",\"clutchBottom\":" + point(at.clutchBottom) + "}}";
     }
     const std::optional<double> distance = h.platform->lastSubmittedDistance();
-    text = "{\"ready\":true,\"mode\":" + formatNumber(h.game->mode()) +
+    text = "{\"ready\":true,\"mode\":" + formatNumber(modeNumber(h.game->mode())) +
            ",\"points\":" + formatNumber(r.money()) +
            ",\"selected\":" + jsonString(r.selectedCar()) + ",\"owned\":[" + owned +
            "],\"viewport\":[" + formatNumber(h.platform->viewportWidth()) + "," +
@@ -895,10 +886,9 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            ",\"paused\":" + (h.upright ? "true" : "false") + ",\"awaited\":" +
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
            ",\"online\":" + onlineState(h) + ",\"panel\":" + panelState(h) +
-           ",\"choices\":" + choicesState(h) + ",\"race\":" + race +
-           ",\"focus\":" + focusState(h) + ",\"notice\":" + noticeState(h) +
-           ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
-           formatNumber(h.platform->accelerometer().x) + "," +
+           ",\"choices\":" + choicesState(h) + ",\"race\":" + race + ",\"focus\":" + focusState(h) +
+           ",\"notice\":" + noticeState(h) + ",\"audio\":" + formatNumber(audioRunning()) +
+           ",\"tilt\":[" + formatNumber(h.platform->accelerometer().x) + "," +
            formatNumber(h.platform->accelerometer().y) + "," +
            formatNumber(h.platform->accelerometer().z) + "]}";
     return text.c_str();

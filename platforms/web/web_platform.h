@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "common/turn_hold.h"
 #include "common/standard_pad.h"
+#include "common/turn_hold.h"
 #include "rendered/rendered_platform.h"
 
 namespace tg {
@@ -68,7 +68,6 @@ public:
     void clipboardAnswered(int id, bool copied);
     // Says in the game, once, that progress lasts only as long as the page.
     void showStorageNotice(const std::string& why);
-    bool storageNoticeShown() const { return storageNoticeShown_; }
     // Copies of the save to IndexedDB fail (`why`: a full phone, ...): the
     // record lives on in memory, the top of every screen says so, and a box
     // says what the player can do, once until a copy lands again.
@@ -77,7 +76,6 @@ public:
     void copiesLanding();
     // Another tab has taken the game over: every later write is refused.
     void stopSaving(const std::string& why) { savingStopped_ = why; }
-    bool savingStopped() const { return !savingStopped_.empty(); }
 
     // --- Platform -------------------------------------------------------------
     void requestQuit() override;

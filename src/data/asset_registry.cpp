@@ -309,8 +309,8 @@ std::vector<AssetDeclaration> allAssets() {
 void AssetRegistry::addTexture(const std::string& tex, std::optional<double> width,
                                std::optional<double> height, bool onDemand, bool mipmap) {
     if (width && height) sizes_[tex] = Size{*width, *height};
-    platform_.declareTexture(tex, onDemand);
-    if (mipmap) platform_.buildMipmaps(tex);
+    platform_.draw().declareTexture(tex, onDemand);
+    if (mipmap) platform_.draw().buildMipmaps(tex);
 }
 
 std::optional<Size> AssetRegistry::declaredSize(const std::string& tex) const {
@@ -321,12 +321,12 @@ std::optional<Size> AssetRegistry::declaredSize(const std::string& tex) const {
 
 std::optional<Size> AssetRegistry::getTextureDimensions(const std::string& tex) {
     if (tex.empty()) {
-        platform_.log("Warning - getTextureDimensions(nil) called!");
+        platform_.host().log("Warning - getTextureDimensions(nil) called!");
         return std::nullopt;
     }
     if (auto declared = declaredSize(tex)) return declared;
-    std::optional<Size> loaded = platform_.loadedTextureSize(tex);
-    if (!loaded) platform_.log("Warning - Texture [" + tex + "] has nil dimensions");
+    std::optional<Size> loaded = platform_.draw().loadedTextureSize(tex);
+    if (!loaded) platform_.host().log("Warning - Texture [" + tex + "] has nil dimensions");
     return loaded;
 }
 
@@ -339,23 +339,23 @@ void AssetRegistry::declare(const AssetDeclaration& d) {
                 addTexture(d.name, std::nullopt, std::nullopt, d.onDemand, d.mipmap);
             break;
         case AssetKind::Font:
-            platform_.declareFont(d.name, d.fontFile, d.fontPixelSize, d.innerStroke, d.outerStroke,
-                                  d.r, d.g, d.b, d.a);
+            platform_.draw().declareFont(d.name, d.fontFile, d.fontPixelSize, d.innerStroke,
+                                         d.outerStroke, d.r, d.g, d.b, d.a);
             break;
         case AssetKind::Sound:
-            platform_.declareSound(d.name);
+            platform_.audio().declareSound(d.name);
             break;
         case AssetKind::Model:
-            platform_.declareModel(d.name, d.modelFlag);
+            platform_.draw().declareModel(d.name, d.modelFlag);
             break;
         case AssetKind::Animation:
-            platform_.declareAnimation(d.name);
+            platform_.draw().declareAnimation(d.name);
             break;
     }
 }
 
 void AssetRegistry::declareBootAssets() {
-    platform_.setDefaultTextureFilterBilinear();
+    platform_.draw().setDefaultTextureFilterBilinear();
     for (const AssetDeclaration& d : bootAssetDeclarations()) declare(d);
 }
 

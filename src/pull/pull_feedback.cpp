@@ -14,7 +14,7 @@
 #include "pull/race.h"
 #include "pull/result_board.h"
 #include "ui/layout.h"
-#include "ui/util.h"
+#include "ui/text_wrap.h"
 
 namespace tg {
 
@@ -105,8 +105,8 @@ void Race::updateLaunch() {
     run_.trace.launchRpm = car.rpm;
     fb.bogged = fb.engagedRpm && *fb.engagedRpm < BOGGED_RPM && car.speed < BOGGED_SPEED;
     if (fb.bogged)
-        ctx_.platform.log("The launch bogged down: the drive engaged at " +
-                          formatNumber(std::round(*fb.engagedRpm)) + " rpm");
+        ctx_.platform.host().log("The launch bogged down: the drive engaged at " +
+                                 formatNumber(std::round(*fb.engagedRpm)) + " rpm");
 }
 
 void Race::updateSlip() {
@@ -114,20 +114,21 @@ void Race::updateSlip() {
     PullFeedback& fb = run_.feedback;
     const Car& car = *run_.car;
     const bool slip = run_.state == State::Racing && !car.isFinished && car.isSlipping;
-    if (slip && !fb.slipping) fb.slipSound = platform.playSound(TIRE_SPIN_SOUND, true, 0.8, 1.0);
+    if (slip && !fb.slipping)
+        fb.slipSound = platform.audio().playSound(TIRE_SPIN_SOUND, true, 0.8, 1.0);
     if (!slip && fb.slipping && fb.slipSound != -1) {
-        platform.stopSound(fb.slipSound);
+        platform.audio().stopSound(fb.slipSound);
         fb.slipSound = -1;
     }
     fb.slipping = slip;
     // The squeal climbs with the engine spinning the wheels.
     if (slip && fb.slipSound != -1)
-        platform.setSoundRate(fb.slipSound, 0.8 + 0.4 * std::min(1.0, car.rpm / 6000));
+        platform.audio().setSoundRate(fb.slipSound, 0.8 + 0.4 * std::min(1.0, car.rpm / 6000));
 
     if (fb.spray.empty()) {
         for (int i = 0; i < 2; ++i) {
-            const EmitterId id = platform.addEmitter(sprayEmitter());
-            platform.startEmitter(id);
+            const EmitterId id = platform.particles().addEmitter(sprayEmitter());
+            platform.particles().startEmitter(id);
             fb.spray.push_back(id);
         }
     }
@@ -135,8 +136,8 @@ void Race::updateSlip() {
     for (std::size_t i = 0; i < fb.spray.size(); ++i) {
         const double k = static_cast<double>(i);
         // The rear wheels, where the tractor's own dirt comes from.
-        platform.setEmitterPosition(fb.spray[i], {-0.5 + 9 * k + car.x, y - 11.5, 0.5});
-        platform.setEmitterRate(fb.spray[i], slip ? SLIP_SPRAY_RATE : 0);
+        platform.particles().setEmitterPosition(fb.spray[i], {-0.5 + 9 * k + car.x, y - 11.5, 0.5});
+        platform.particles().setEmitterRate(fb.spray[i], slip ? SLIP_SPRAY_RATE : 0);
     }
 }
 
@@ -147,7 +148,7 @@ void Race::updateMilestones(double delta) {
     if (run_.state == State::Racing) {
         if (!fb.fullPull && car.distance >= trackDistance) {
             fb.fullPull = true;
-            platform.playSound(FULL_PULL_SOUND);
+            platform.audio().playSound(FULL_PULL_SOUND);
             fb.bannerTitle = "FULL PULL";
             fb.bannerText.clear();
             fb.bannerTimeLeft = FULL_PULL_BANNER_SECONDS;
@@ -156,7 +157,7 @@ void Race::updateMilestones(double delta) {
         // judging, instead of seconds of nothing.
         if (!fb.stopMarked && car.tireStopPlayed) {
             fb.stopMarked = true;
-            platform.playSound(STOP_HORN_SOUND);
+            platform.audio().playSound(STOP_HORN_SOUND);
             fb.bannerTitle = fb.fullPull ? "FULL PULL" : "STOP";
             fb.bannerText = formatFeet(car.maxDistance);
             fb.bannerHeld = true;
@@ -177,7 +178,7 @@ void Race::updateBackfire() {
         fb.throttleHeldHigh = true;
     } else if (run_.throttleValue <= BACKFIRE_TO && fb.throttleHeldHigh) {
         fb.throttleHeldHigh = false;
-        if (running && car.rpm >= BACKFIRE_RPM) ctx_.platform.playSound(BACKFIRE_SOUND);
+        if (running && car.rpm >= BACKFIRE_RPM) ctx_.platform.audio().playSound(BACKFIRE_SOUND);
     }
 }
 
@@ -195,7 +196,7 @@ void Race::pullJudged() {
     // A pull that never got going has had no dead stop: the horn marks its end.
     if (!fb.stopMarked) {
         fb.stopMarked = true;
-        ctx_.platform.playSound(STOP_HORN_SOUND);
+        ctx_.platform.audio().playSound(STOP_HORN_SOUND);
     }
     run_.trace.slipDistance = car.slipDistance;
     run_.trace.maxDistance = car.maxDistance;
@@ -218,9 +219,9 @@ std::string Race::eventKey() const {
 void Race::stopFeedback() {
     Platform& platform = ctx_.platform;
     PullFeedback& fb = run_.feedback;
-    if (fb.slipSound != -1) platform.stopSound(fb.slipSound);
+    if (fb.slipSound != -1) platform.audio().stopSound(fb.slipSound);
     fb.slipSound = -1;
-    for (EmitterId id : fb.spray) platform.removeEmitter(id);
+    for (EmitterId id : fb.spray) platform.particles().removeEmitter(id);
     fb.spray.clear();
 }
 
@@ -261,8 +262,8 @@ void Race::renderThrottleCue() {
     const bool flipped = ctx_.settings.flippedGauges;
     const Rect r = placeRect(platform, gaugePoint(THROTTLE_ANCHOR, flipped),
                              gaugePoint(THROTTLE_CUE_PLACE, flipped), THROTTLE_CUE_SIZE);
-    platform.drawQuad(THROTTLE_CUE, (r.left + r.right) / 2, (r.top + r.bottom) / 2, r.width(),
-                      r.height(), 0, opacity);
+    platform.draw().drawQuad(THROTTLE_CUE, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
+                             r.width(), r.height(), 0, opacity);
     // Text cannot fade: it goes with the last of the plate.
     if (opacity < 0.3) return;
     const double ui = uiScale(platform);
@@ -270,7 +271,7 @@ void Race::renderThrottleCue() {
     const double n = static_cast<double>(std::size(THROTTLE_CUE_LINES));
     double y = (r.top + r.bottom) / 2 - (n - 1) / 2 * THROTTLE_CUE_LINE * ui;
     for (const char* line : THROTTLE_CUE_LINES) {
-        platform.drawText("cue", line, x, y, true);
+        platform.draw().drawText("cue", line, x, y, true);
         y += THROTTLE_CUE_LINE * ui;
     }
 }
@@ -296,12 +297,12 @@ void Race::renderNotice(bool onBoard) {
     }
     const double height =
         (static_cast<double>(lines.size()) * NOTICE_LINE + 2 * NOTICE_MARGIN) * ui;
-    platform.drawQuad(NOTICE_PLATE, foot.x, foot.y - height / 2, width, height, 0);
+    platform.draw().drawQuad(NOTICE_PLATE, foot.x, foot.y - height / 2, width, height, 0);
     double y = foot.y - height + (NOTICE_MARGIN + NOTICE_LINE / 2) * ui;
     for (std::string& line : lines) {
         // A wrapped line keeps the space it was broken at.
         if (!line.empty() && line.front() == ' ') line.erase(0, 1);
-        platform.drawText("notice", line, foot.x, y, true);
+        platform.draw().drawText("notice", line, foot.x, y, true);
         y += NOTICE_LINE * ui;
     }
 }
@@ -314,8 +315,8 @@ void Race::renderSlipIcon() {
     const Rect r =
         placeRect(platform, gaugePoint(GAUGE_ANCHOR, flipped), gaugePoint(SLIP_ICON_PLACE, flipped),
                   Size{SLIP_ICON_SIZE, SLIP_ICON_SIZE});
-    platform.drawQuad(SLIP_SIGN, (r.left + r.right) / 2, (r.top + r.bottom) / 2, r.width(),
-                      r.height(), 0, slipSignOpacity(fb.secondsSinceGreen));
+    platform.draw().drawQuad(SLIP_SIGN, (r.left + r.right) / 2, (r.top + r.bottom) / 2, r.width(),
+                             r.height(), 0, slipSignOpacity(fb.secondsSinceGreen));
 }
 
 void Race::renderBanner() {
@@ -327,15 +328,15 @@ void Race::renderBanner() {
     const Rect r = placeRect(platform, BOARD_ANCHOR,
                              gaugePoint(BANNER_PLACE, ctx_.settings.flippedGauges), BANNER_SIZE);
     const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    platform.drawQuad("race/Banner.png", cx, cy, r.width(), r.height(), 0, opacity);
+    platform.draw().drawQuad("race/Banner.png", cx, cy, r.width(), r.height(), 0, opacity);
     // Text cannot fade: it goes with the last of the plate.
     if (opacity < 0.3) return;
     const double ui = uiScale(platform);
     if (fb.bannerText.empty()) {
-        platform.drawText("banner", fb.bannerTitle, cx, cy, true);
+        platform.draw().drawText("banner", fb.bannerTitle, cx, cy, true);
     } else {
-        platform.drawText("banner", fb.bannerTitle, cx, cy - 20 * ui, true);
-        platform.drawText("bannerText", fb.bannerText, cx, cy + 32 * ui, true);
+        platform.draw().drawText("banner", fb.bannerTitle, cx, cy - 20 * ui, true);
+        platform.draw().drawText("bannerText", fb.bannerText, cx, cy + 32 * ui, true);
     }
 }
 

@@ -25,13 +25,14 @@
 #include "pull/pull_feedback.h"
 #include "pull/pull_recording.h"
 #include "pull/pull_snapshot.h"
+#include "pull/pull_start.h"
 #include "pull/race_result_listener.h"
 #include "pull/replay.h"
 #include "pull/scoring.h"
 #include "sim/car.h"
+#include "ui/key_poll.h"
 #include "ui/screen_control.h"
 #include "ui/touch_control.h"
-#include "ui/util.h"
 
 namespace tg {
 
@@ -109,6 +110,9 @@ public:
     void viewportChanged() override;
     std::vector<DrawnControl> drawnControls() const override;
 
+    // The next pull starts so (the controller hands it over before show()).
+    void prepare(PullStart start) { start_ = std::move(start); }
+
     // What hosts and tools may see of the pull as it stands.
     PullSnapshot snapshot() const;
     // The snapshot's state alone, for hosts that ask every frame.
@@ -153,6 +157,8 @@ public:
     std::map<std::string, PullTrace> bestTraces;
 
 private:
+    PullStart start_;
+
     void updateState(double delta);
     void updatePrerace();
     void updateCounting(double delta);

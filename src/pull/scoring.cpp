@@ -40,12 +40,6 @@ PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<d
     return judgement;
 }
 
-int leaderboardNumber(const std::string& tractorClass) {
-    if (tractorClass == "Super Farm") return 1;
-    if (tractorClass == "Super Stock") return 2;
-    return 0;
-}
-
 std::vector<const PullAchievement*> markAchievements(PlayerRecord& record, double maxDistanceFeet,
                                                      const std::string& tractor) {
     std::vector<const PullAchievement*> earned;
@@ -57,12 +51,6 @@ std::vector<const PullAchievement*> markAchievements(PlayerRecord& record, doubl
         earned.push_back(&a);
     }
     return earned;
-}
-
-std::string achievementTitle(const std::string& id) {
-    for (const PullAchievement& a : PULL_ACHIEVEMENTS)
-        if (id == a.id) return a.title;
-    return id;
 }
 
 }  // namespace tg

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/achievements.h"
+
 namespace tg {
 
 class PlayerRecord;
@@ -41,33 +43,9 @@ PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<d
                         std::optional<double> fixedPayout, double classWinningAmount,
                         double losingAmount);
 
-// The leaderboard of a tractor class: "Hot Farm" 0, "Super Farm" 1,
-// "Super Stock" 2 (and 0 for anything else).
-int leaderboardNumber(const std::string& tractorClass);
-
-struct PullAchievement {
-    const char* flag;     // player record flag, set once sent
-    const char* id;       // "unlockAchievement" id
-    double feet;          // least greatest distance
-    const char* tractor;  // the selected tractor it needs, or nullptr
-    const char* title;    // as a player reads it
-};
-inline constexpr PullAchievement PULL_ACHIEVEMENTS[] = {
-    {"achievement200", "200feet", 200, nullptr, "Pulled 200 feet"},
-    {"achievement250", "250feet", 250, nullptr, "Pulled 250 feet"},
-    {"achievement300", "300feet", 300, nullptr, "Pulled 300 feet"},
-    {"achievement300bullseye", "300bullseye", 300, "Bullseye Power",
-     "Pulled 300 feet in Bullseye Power"},
-    {"achievement300sand", "300sand", 300, "Sand Hill Binder",
-     "Pulled 300 feet in Sand Hill Binder"},
-    {"achievement300jane", "300jane", 300, "Jane Deere", "Pulled 300 feet in Jane Deere"},
-};
-
 // The achievements a pull that reached `maxDistanceFeet` with `tractor`
 // earns and the record had not marked yet, now marked.
 std::vector<const PullAchievement*> markAchievements(PlayerRecord& record, double maxDistanceFeet,
                                                      const std::string& tractor);
-// The title of the achievement `id` names; the id itself for one not known.
-std::string achievementTitle(const std::string& id);
 
 }  // namespace tg

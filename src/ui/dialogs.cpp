@@ -5,7 +5,7 @@
 #include "base/number_text.h"
 #include "data/player_record.h"
 #include "ui/layout.h"
-#include "ui/util.h"
+#include "ui/text_wrap.h"
 
 namespace tg {
 
@@ -48,9 +48,9 @@ Point fromCentre(const Platform& p, double dx, double dy) {
 }
 
 void dimBehind(Platform& p) {
-    const double w = p.viewportWidth(), h = p.viewportHeight();
-    p.drawQuad(DIM_TEX, w / 2, h / 2, w, h, 0, DIM_OPACITY, DIM_UV_LEFT, DIM_UV_LEFT, DIM_UV_RIGHT,
-               DIM_UV_RIGHT);
+    const double w = p.host().viewportWidth(), h = p.host().viewportHeight();
+    p.draw().drawQuad(DIM_TEX, w / 2, h / 2, w, h, 0, DIM_OPACITY, DIM_UV_LEFT, DIM_UV_LEFT,
+                      DIM_UV_RIGHT, DIM_UV_RIGHT);
 }
 
 // Dimmed screen, panel and wrapped title shared by Message and RaceDialog.
@@ -59,11 +59,11 @@ void renderPanelAndTitle(Platform& p, const std::string& title) {
     const Point centre = fromCentre(p, 0, 0);
     const Point panel = fromCentre(p, 0, DIALOG_CENTRE_DROP);
     dimBehind(p);
-    p.drawQuad(DIALOG_PANEL, panel.x, panel.y, DIALOG_WIDTH * s, DIALOG_HEIGHT * s, 0);
+    p.draw().drawQuad(DIALOG_PANEL, panel.x, panel.y, DIALOG_WIDTH * s, DIALOG_HEIGHT * s, 0);
     const auto lines = parseStringForMultiLine(p, title, 0.9 * DIALOG_WIDTH * s, "ui", 1.0);
     for (size_t i = 0; i < lines.size(); ++i) {
-        p.drawText("ui", lines[i], centre.x,
-                   centre.y - 200 * s + static_cast<double>(i + 1) * 60 * s, true);
+        p.draw().drawText("ui", lines[i], centre.x,
+                          centre.y - 200 * s + static_cast<double>(i + 1) * 60 * s, true);
     }
 }
 
@@ -74,7 +74,7 @@ void renderInfoLines(Platform& p, const std::string& text, double top) {
     const auto lines = parseStringForMultiLine(p, text, 0.9 * DIALOG_WIDTH * s, "info", 1.0);
     for (size_t i = 0; i < lines.size(); ++i) {
         const Point at = fromCentre(p, 0, top + static_cast<double>(i + 1) * 30);
-        p.drawText("info2", lines[i], at.x, at.y, true);
+        p.draw().drawText("info2", lines[i], at.x, at.y, true);
     }
 }
 
@@ -204,11 +204,11 @@ void RaceDialog::render() const {
     const double first = hint.empty() ? -50 : -62;
     for (int i = 0; i < 4; ++i) {
         const Point at = fromCentre(p, 0, first + gap * i);
-        p.drawText("ui", lines[i], at.x, at.y, true);
+        p.draw().drawText("ui", lines[i], at.x, at.y, true);
     }
     if (!hint.empty()) {
         const Point at = fromCentre(p, 0, first + gap * 4 - 4);
-        p.drawText("info2", hint, at.x, at.y, true);
+        p.draw().drawText("info2", hint, at.x, at.y, true);
     }
     renderButtons(buttons);
 }
@@ -248,7 +248,7 @@ void Options::show() {
 
 void Options::toggleSound(UIButton& b) {
     soundEnabled = !soundEnabled;
-    ctx_.platform.setSoundEffectsEnabled(soundEnabled);
+    ctx_.platform.audio().setSoundEffectsEnabled(soundEnabled);
     ctx_.controller.soundEnabled(soundEnabled);
     ctx_.record.setFlag("soundEnabled", soundEnabled);
     b.label = onOff("Sound: ", soundEnabled);
@@ -265,7 +265,7 @@ void Options::toggleMusic(UIButton& b) {
 
 void Options::toggleFPS(UIButton& b) {
     showFPS = !showFPS;
-    ctx_.platform.setFrameRateDisplay(showFPS);
+    ctx_.platform.host().setFrameRateDisplay(showFPS);
     ctx_.record.setFlag("showFPS", showFPS);
     b.label = onOff("FPS: ", showFPS);
     saveGame(ctx_);
@@ -286,7 +286,7 @@ void Options::close(const std::string& result) {
 }
 
 void Options::update(double delta) {
-    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
         close("quit");
     } else {
         updateButtons(buttons, delta);
@@ -303,10 +303,10 @@ void Options::render() const {
     const double s = uiScale(p);
     const Point centre = fromCentre(p, 0, 0);
     dimBehind(p);
-    p.drawQuad(OPTIONS_PANEL, centre.x, centre.y, OPTIONS_PANEL_WIDTH * s, OPTIONS_PANEL_HEIGHT * s,
-               0);
+    p.draw().drawQuad(OPTIONS_PANEL, centre.x, centre.y, OPTIONS_PANEL_WIDTH * s,
+                      OPTIONS_PANEL_HEIGHT * s, 0);
     const Point heading = fromCentre(p, 0, OPTIONS_HEADING_Y);
-    p.drawText("ui", "Options", heading.x, heading.y, true);
+    p.draw().drawText("ui", "Options", heading.x, heading.y, true);
     renderButtons(buttons);
 }
 

@@ -15,32 +15,13 @@
 
 #include <vector>
 
+#include "base/point.h"
 #include "platform/platform.h"
 
 namespace tg {
 
 inline constexpr double LAYOUT_WIDTH = 1280;  // layout units
 inline constexpr double LAYOUT_HEIGHT = 768;  // layout units
-
-struct Point {
-    double x = 0;
-    double y = 0;
-};
-using ScreenPoint = Point;
-
-// A rectangle in pixels (or layout units where a name says so).
-struct Rect {
-    double left = 0;
-    double top = 0;
-    double right = 0;
-    double bottom = 0;
-
-    double width() const { return right - left; }
-    double height() const { return bottom - top; }
-    bool contains(double x, double y) const {
-        return x >= left && x <= right && y >= top && y <= bottom;
-    }
-};
 
 // Group anchors on the edges and corners of the reference layout.
 inline constexpr Point ANCHOR_TOP_LEFT{0, 0};

@@ -27,8 +27,6 @@ public:
     TouchControl(UiContext& ui, double x, double y, double width, double height);
     virtual ~TouchControl() = default;
 
-    // True when the layout point lies outside the rectangle; edges count as inside.
-    bool isOutside(double px, double py) const;
     void enable(bool flag) { enabled = flag; }
     virtual void update(double /*delta*/) {}
     // Background, then the wrapped label, then the badge.

@@ -271,7 +271,7 @@ protected:
         for (int i = 0; i < n; ++i) frame();
     }
 
-    void open(int mode) {
+    void open(Mode mode) {
         game->currentModule()->cleanUp();
         game->setMode(mode);
         frames(30);
@@ -895,7 +895,7 @@ protected:
                texture == "race/Chart/Best.png";
     }
 
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform;
     std::unique_ptr<Game> game;
 };

@@ -20,7 +20,7 @@
 #include "painters.h"
 #include "sounds.h"
 #include "style.h"
-#include "ui/util.h"
+#include "ui/strings.h"
 
 namespace fs = std::filesystem;
 using namespace assetgen;

@@ -10,8 +10,9 @@
 #include <memory>
 
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
+#include "data/achievements.h"
 #include "headless/headless_platform.h"
-#include "pull/scoring.h"
 
 namespace tg {
 namespace {
@@ -49,13 +50,11 @@ struct Effects : NativeEffects {
 class NativeSideTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tillgrove-native-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.path();
+        ASSERT_FALSE(dir_.empty());
         path_ = dir_ + "/" + NATIVE_RECORD_FILE;
         files_ = std::make_unique<HeadlessPlatform>(dir_);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
     NativeSide make() {
         PromotionSettings promo;
         promo.promotedAppId = "com.example.other";
@@ -64,6 +63,7 @@ protected:
         return side;
     }
     Effects effects_;
+    ScratchDirectory scratch_;
     std::string dir_, path_;
     std::unique_ptr<HeadlessPlatform> files_;
 };

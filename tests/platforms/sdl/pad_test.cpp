@@ -14,13 +14,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "common/scratch_directory.h"
 
-std::string temporaryDirectory() {
-    char pattern[] = "/tmp/tillgrove-pad-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return made != nullptr ? made : "";
-}
+namespace {
 
 bool haveXvfb() {
     return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
@@ -93,7 +89,8 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
 
 TEST(DesktopPad, DpadBuysATractorAndTheTriggersPullAsTheSlidersDo) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
-    const std::string dir = temporaryDirectory();
+    const tg::ScratchDirectory scratch;
+    const std::string dir = scratch.path();
     ASSERT_FALSE(dir.empty());
 
     // A raw 20000 on the trigger is 26383 of SDL's 32767: the knob's place
@@ -137,7 +134,6 @@ TEST(DesktopPad, DpadBuysATractorAndTheTriggersPullAsTheSlidersDo) {
     EXPECT_EQ(padPull.back().rfind("pull postrace maxDistance ", 0), 0u) << padPull.back();
     EXPECT_EQ(padPull.back().find("maxDistance 0 "), std::string::npos) << padPull.back();
     EXPECT_EQ(padPull, linesStarting(bySliders.output, "pull")) << bySliders.output;
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
