@@ -25,9 +25,10 @@ public:
     HeldControls heldControls() const override { return input_.held(); }
     PlayedWith playedWith() const override { return input_.lastUsed(); }
 
-    // Keyboard and pad, as the host has mapped them.
-    GameInput& input() { return input_; }
-    const GameInput& input() const { return input_; }
+    // Keyboard and pad, as the host has mapped them (the game reads them
+    // through heldControls() and playedWith()).
+    GameInput& gameInput() { return input_; }
+    const GameInput& gameInput() const { return input_; }
 
     void setTypedCharacter(int code) { typedCharacter_ = code; }
     void setSpecialKey(int key) { specialKey_ = key; }

@@ -117,9 +117,9 @@ public:
     // Ends the typed character and special key of the frame; call after it.
     void endFrame();
     void setAccelerometer(Vec3 reading) { accelerometer_ = reading; }
-    // Keyboard and pad, as scripts and tests press them; typed characters,
-    // the special key and the key slots (InputState's setters).
-    using InputState::input;
+    // Keyboard and pad are InputState's gameInput(), as scripts and tests
+    // press them; typed characters, the special key and the key slots are
+    // its setters.
     double rumble() const { return rumble_; }
     // Pointer number `pointer` goes down, moves, is released at (x, y) pixels;
     // the screen controls hear of it at once.

@@ -14,7 +14,7 @@ std::function<void(Game&)> noteModes(HeadlessPlatform& platform) {
 
 void applyGameInput(HeadlessPlatform& platform, Game& game) {
     const std::optional<std::string> pullState = game.pullState();
-    const GameInput::Step step = platform.input().beforeUpdate(
+    const GameInput::Step step = platform.gameInput().beforeUpdate(
         focusTargets(platform.screenControls(), game.drawnControls(), platform.viewportWidth(),
                      platform.viewportHeight()),
         focusWanted(pullState), modeNumber(game.mode()));

@@ -140,7 +140,7 @@ public:
     }
 
     void scriptPointer(const std::string& verb, int pointer, double x, double y) override {
-        platform_.input().pointerUsed();
+        platform_.gameInput().pointerUsed();
         if (verb == "down") platform_.pointerDown(pointer, x, y);
         if (verb == "move") platform_.pointerMove(pointer, x, y);
         if (verb == "up") platform_.pointerUp(pointer, x, y);
@@ -168,13 +168,13 @@ public:
         return gamePlace(*game_, platform_.screenControls(), name);
     }
     void scriptPrint(const std::string& what) override {
-        emit(printedLine(*game_, platform_.input().focus(), what));
+        emit(printedLine(*game_, platform_.gameInput().focus(), what));
     }
     void scriptKey(const std::string& name, bool down) override {
-        if (std::optional<InputKey> k = inputKeyNamed(name)) platform_.input().key(*k, down);
+        if (std::optional<InputKey> k = inputKeyNamed(name)) platform_.gameInput().key(*k, down);
     }
     void scriptPad(const std::string& verb, const std::string& name, int raw) override {
-        GameInput& in = platform_.input();
+        GameInput& in = platform_.gameInput();
         if (verb == "detach") in.padRemoved();
         if (verb == "down" || verb == "up")
             if (std::optional<PadButton> b = padButtonNamed(name)) in.padButton(*b, verb == "down");

@@ -67,7 +67,7 @@ RenderedPlatform::RenderedPlatform(GlRenderer& renderer, SoundSystem& sound, Sto
 // --- input -----------------------------------------------------------------------
 
 void RenderedPlatform::pointerDown(int pointer, double x, double y) {
-    if (!synthetic_) input().pointerUsed();
+    if (!synthetic_) gameInput().pointerUsed();
     if (messageBoxShown()) {
         boxPointerDown_ = true;
         return;
@@ -107,8 +107,8 @@ std::optional<GameInput::Adjustment> RenderedPlatform::applyGameInput(
     const std::vector<DrawnControl>& drawn, const std::optional<std::string>& pullState,
     int screen) {
     const GameInput::Step step =
-        input().beforeUpdate(focusTargets(controls_, drawn, viewportWidth(), viewportHeight()),
-                             focusWanted(pullState) && !messageBoxShown(), screen);
+        gameInput().beforeUpdate(focusTargets(controls_, drawn, viewportWidth(), viewportHeight()),
+                                 focusWanted(pullState) && !messageBoxShown(), screen);
     synthetic_ = true;
     if (step.release) pointerUp(0, step.release->x, step.release->y);
     if (step.press) pointerDown(0, step.press->x, step.press->y);
@@ -336,8 +336,8 @@ void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
                                    Color{1, 1, 1, alpha});
     }
     focusRing_.advance(realSecondsSinceLastFrame);
-    if (input().focus().visible() && boxes_.empty())
-        focusRing_.draw(renderer_, *input().focus().ring(), s);
+    if (gameInput().focus().visible() && boxes_.empty())
+        focusRing_.draw(renderer_, *gameInput().focus().ring(), s);
     if (!boxes_.empty()) drawBox(boxes_.front());
 }
 

@@ -60,8 +60,6 @@ public:
     void touchEnded(long long identifier) { touches_.erase(identifier); }
     // A typed character; none reaches the game while a box is up.
     void typed(int codepoint);
-    // Keyboard and pad, as the host has mapped them.
-    using InputState::input;
     // Before each update: the focus takes the screen's buttons as they are
     // (the game's own `drawn` ones with the platform's) and a waiting press
     // becomes pointer 0 down on the focused one, let go before the update

@@ -200,21 +200,11 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
             touchEnded(static_cast<long long>(e.tfinger.fingerId));
             break;
         }
-        case SDL_KEYDOWN: {
-            // A key that dismisses a box does nothing else.
-            const bool boxUp = messageBoxShown();
-            keyDown(e.key.keysym.sym, e.key.repeat != 0);
-            if (!boxUp)
-                if (std::optional<InputKey> k =
-                        inputKeyFor(e.key.keysym.sym, (e.key.keysym.mod & KMOD_SHIFT) != 0))
-                    input().key(*k, true, e.key.repeat != 0);
+        case SDL_KEYDOWN:
+            keyDown(e.key.keysym.sym, e.key.repeat != 0, (e.key.keysym.mod & KMOD_SHIFT) != 0);
             break;
-        }
         case SDL_KEYUP:
-            keyUp(e.key.keysym.sym);
-            if (std::optional<InputKey> k =
-                    inputKeyFor(e.key.keysym.sym, (e.key.keysym.mod & KMOD_SHIFT) != 0))
-                input().key(*k, false);
+            keyUp(e.key.keysym.sym, (e.key.keysym.mod & KMOD_SHIFT) != 0);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             controllerAdded(e.cdevice.which);
@@ -225,7 +215,7 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION:
             if (e.caxis.which != controllerId_) break;
             if (std::optional<PadAxis> a = padAxisFor(e.caxis.axis))
-                input().padAxis(*a, padAxisValue(*a, e.caxis.value));
+                gameInput().padAxis(*a, padAxisValue(*a, e.caxis.value));
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
@@ -246,13 +236,13 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
                 break;
             }
             if (std::optional<PadButton> b = padButtonFor(e.cbutton.button))
-                input().padButton(*b, e.type == SDL_CONTROLLERBUTTONDOWN);
+                gameInput().padButton(*b, e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_WINDOWEVENT:
             // Keys released in another window never report here.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 releaseAllKeys();
-                input().keysReleased();
+                gameInput().keysReleased();
                 tiltKeys_ = 0;
             }
             // A resize or full screen (F11): the screen lays out again before
@@ -272,7 +262,7 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
     }
 }
 
-void DesktopPlatform::keyDown(int keycode, bool repeat) {
+void DesktopPlatform::keyDown(int keycode, bool repeat, bool shift) {
     if (keycode == SDLK_F11 && !repeat) {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -304,12 +294,15 @@ void DesktopPlatform::keyDown(int keycode, bool repeat) {
     if (keycode == SDLK_LEFT) tiltKeys_ = -1;
     if (keycode == SDLK_RIGHT) tiltKeys_ = 1;
     if (!repeat) pressKey(keycode);
+    if (std::optional<InputKey> k = inputKeyFor(keycode, shift)) gameInput().key(*k, true, repeat);
 }
 
-void DesktopPlatform::keyUp(int keycode) {
+void DesktopPlatform::keyUp(int keycode, bool shift) {
     if ((keycode == SDLK_LEFT && tiltKeys_ < 0) || (keycode == SDLK_RIGHT && tiltKeys_ > 0))
         tiltKeys_ = 0;
     releaseKey(keycode);
+    // Let go even while a box is up: nothing stays held behind it.
+    if (std::optional<InputKey> k = inputKeyFor(keycode, shift)) gameInput().key(*k, false);
 }
 
 void DesktopPlatform::controllerAdded(int deviceIndex) {
@@ -333,7 +326,7 @@ void DesktopPlatform::controllerRemoved(int instanceId) {
     controller_ = nullptr;
     controllerId_ = -1;
     // Whatever it held is let go: no throttle stays open on a pulled cable.
-    input().padRemoved();
+    gameInput().padRemoved();
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (SDL_IsGameController(i)) {
             controllerAdded(i);
@@ -366,7 +359,7 @@ void DesktopPlatform::afterUpdate(double dt) {
 
 Vec3 DesktopPlatform::accelerometer() const {
     if (scriptTilt_) return *scriptTilt_;
-    if (std::optional<Vec3> stick = input().stickTiltReading()) return *stick;
+    if (std::optional<Vec3> stick = gameInput().stickTiltReading()) return *stick;
     if (tiltKeys_ == 0 && sensor_ != nullptr) {
         float data[3] = {};
         if (SDL_SensorGetData(static_cast<SDL_Sensor*>(sensor_), data, 3) == 0)
@@ -422,12 +415,12 @@ std::optional<Point> DesktopPlatform::scriptPlace(const std::string& name) {
 
 void DesktopPlatform::scriptPrint(const std::string& what) {
     if (game_ == nullptr) return;
-    std::printf("%s\n", printedLine(*game_, input().focus(), what).c_str());
+    std::printf("%s\n", printedLine(*game_, gameInput().focus(), what).c_str());
     std::fflush(stdout);
 }
 
 void DesktopPlatform::scriptKey(const std::string& name, bool down) {
-    if (std::optional<InputKey> k = inputKeyNamed(name)) input().key(*k, down);
+    if (std::optional<InputKey> k = inputKeyNamed(name)) gameInput().key(*k, down);
 }
 
 void DesktopPlatform::scriptPad(const std::string& verb, const std::string& name, int raw) {

@@ -78,8 +78,10 @@ private:
     // fits (SMALLEST_SCREEN_POINTS at the density in force): it is made as
     // big where it is smaller.
     void keepSmallestSize();
-    void keyDown(int keycode, bool repeat);
-    void keyUp(int keycode);
+    // Every key takes this one route: a box on screen first, then the
+    // back key, the tilt, the key slots and the game's keys and focus.
+    void keyDown(int keycode, bool repeat, bool shift);
+    void keyUp(int keycode, bool shift);
     void controllerAdded(int deviceIndex);
     void controllerRemoved(int instanceId);
     // Handles the pad events SDL has queued, at once.

@@ -783,7 +783,7 @@ std::string onlineState(WebHost& h) {
 
 // The button the keyboard's or pad's ring is on, while it shows.
 std::string focusState(WebHost& h) {
-    const FocusNavigator& f = h.platform->input().focus();
+    const FocusNavigator& f = h.platform->gameInput().focus();
     const FocusTarget* t = f.focused();
     return t != nullptr && f.visible() ? jsonString(t->name) : "null";
 }

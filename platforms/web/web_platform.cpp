@@ -113,23 +113,23 @@ void WebPlatform::keyDown(int keyCode, bool repeat, bool shift) {
     if (keyCode == KEY_ESCAPE) setSpecialKey(SPECIAL_KEY_BACK);
     if (!repeat) pressKey(keyCode);
     if (std::optional<InputKey> k = inputKeyForBrowser(keyCode, shift))
-        input().key(*k, true, repeat);
+        gameInput().key(*k, true, repeat);
 }
 
 void WebPlatform::keyUp(int keyCode, bool shift) {
     releaseKey(keyCode);
-    if (std::optional<InputKey> k = inputKeyForBrowser(keyCode, shift)) input().key(*k, false);
+    if (std::optional<InputKey> k = inputKeyForBrowser(keyCode, shift)) gameInput().key(*k, false);
 }
 
 void WebPlatform::keysLost() {
     releaseAllKeys();
-    input().keysReleased();
+    gameInput().keysReleased();
 }
 
 void WebPlatform::padRead(const StandardPadReading& reading) {
     if (choiceShown()) {
         // A box of choices takes the d-pad, A and B as the desktop's does.
-        pad_.read(reading, input(), false);
+        pad_.read(reading, gameInput(), false);
         if (pad_.justPressed(PAD_UP) || pad_.justPressed(PAD_DOWN))
             moveChoice(pad_.justPressed(PAD_UP) ? -1 : 1);
         if (pad_.justPressed(PAD_A)) finishChoice(choiceInFocus());
@@ -139,15 +139,15 @@ void WebPlatform::padRead(const StandardPadReading& reading) {
     if (messageBoxShown()) {
         // A box on screen takes A and B as its OK; the pad's held pedals
         // still go where they go.
-        pad_.read(reading, input(), false);
+        pad_.read(reading, gameInput(), false);
         if (pad_.justPressed(PAD_A) || pad_.justPressed(PAD_B)) dismissMessageBox();
         return;
     }
-    pad_.read(reading, input());
+    pad_.read(reading, gameInput());
 }
 
 Vec3 WebPlatform::accelerometer() const {
-    if (std::optional<Vec3> stick = input().stickTiltReading()) return *stick;
+    if (std::optional<Vec3> stick = gameInput().stickTiltReading()) return *stick;
     return tilt_;
 }
 

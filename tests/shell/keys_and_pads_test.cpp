@@ -38,20 +38,20 @@ protected:
         for (int i = 0; i < n; ++i) frame();
     }
     void key(InputKey k) {
-        platform.input().key(k, true);
-        platform.input().key(k, false);
+        platform.gameInput().key(k, true);
+        platform.gameInput().key(k, false);
         frames(2);
     }
     void pad(PadButton b) {
-        platform.input().padButton(b, true);
-        platform.input().padButton(b, false);
+        platform.gameInput().padButton(b, true);
+        platform.gameInput().padButton(b, false);
         frames(2);
     }
     // What the ring is on (the name its button goes by now), "none" when
     // it does not show.
     std::string focus() const {
-        const FocusTarget* f = platform.input().focus().focused();
-        return f != nullptr && platform.input().focus().visible() ? f->name : "none";
+        const FocusTarget* f = platform.gameInput().focus().focused();
+        return f != nullptr && platform.gameInput().focus().visible() ? f->name : "none";
     }
     // Tab until the ring is on `name`; false when it goes round without.
     bool tabTo(const std::string& name) {
@@ -111,9 +111,9 @@ TEST_F(KeysAndPadsTest, GearKnobsAreSetByKeysAndByAPad) {
         {"d-pad left", [&] { pad(PadButton::Left); }, -GEAR_STEP},
         {"stick right",
          [&] {
-             platform.input().padAxis(PadAxis::LeftX, 1);
+             platform.gameInput().padAxis(PadAxis::LeftX, 1);
              frames(1);
-             platform.input().padAxis(PadAxis::LeftX, 0);
+             platform.gameInput().padAxis(PadAxis::LeftX, 0);
              frames(1);
          },
          GEAR_STEP},
@@ -128,9 +128,9 @@ TEST_F(KeysAndPadsTest, GearKnobsAreSetByKeysAndByAPad) {
     }
     EXPECT_GT(platform.screenControl("gearslider0")->drawLeft, knobStart);  // the knob moved
     // Held against the end of the range, it goes no further.
-    for (int i = 0; i < 200; ++i) platform.input().key(InputKey::Right, true, true);
+    for (int i = 0; i < 200; ++i) platform.gameInput().key(InputKey::Right, true, true);
     frames(220);
-    platform.input().key(InputKey::Right, false);
+    platform.gameInput().key(InputKey::Right, false);
     EXPECT_DOUBLE_EQ(ratio(1), GEAR_RANGES[0].upper);
     // Enter on a knob presses nothing: the ratio stays, the screen too.
     key(InputKey::Enter);
@@ -211,9 +211,9 @@ TEST_F(KeysAndPadsTest, TheResultBoardsReturnIsAButtonSayingWhatToPress) {
     press("Race");
     press("Quick Pull");
     ASSERT_EQ(game->mode(), MODE_RACE);
-    platform.input().key(InputKey::W, true);
+    platform.gameInput().key(InputKey::W, true);
     for (int i = 0; i < 4000 && game->pullSnapshot()->state != "replay"; ++i) frame();
-    platform.input().key(InputKey::W, false);
+    platform.gameInput().key(InputKey::W, false);
     for (int i = 0; i < 4000 && (game->pullSnapshot()->state != "postrace" ||
                                  game->pullSnapshot()->resultCount < RESULTS_COUNT ||
                                  platform.screenControl("returnPrompt") == nullptr);
@@ -234,7 +234,7 @@ TEST_F(KeysAndPadsTest, TheResultBoardsReturnIsAButtonSayingWhatToPress) {
     // The pad says its own button.
     pad(PadButton::Down);
     EXPECT_NE(platform.findText("A to return"), nullptr);
-    platform.input().pointerUsed();  // the mouse moved
+    platform.gameInput().pointerUsed();  // the mouse moved
     frame();
     EXPECT_NE(platform.findText("Touch Screen To Return"), nullptr);
 

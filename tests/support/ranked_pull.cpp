@@ -63,8 +63,8 @@ RankedPullOutcome playRankedPullOutcome(const RankedPullPlay& play) {
             if (play.keysAndPad) {
                 // W held (the throttle ramps), taps of it later, the clutch
                 // pedal eased on and off early.
-                platform.input().key(InputKey::W, t < 6 || (t > 7 && std::fmod(t, 0.5) < 0.3));
-                platform.input().padAxis(PadAxis::LeftTrigger, t > 1 && t < 2 ? 0.6 : 0);
+                platform.gameInput().key(InputKey::W, t < 6 || (t > 7 && std::fmod(t, 0.5) < 0.3));
+                platform.gameInput().padAxis(PadAxis::LeftTrigger, t > 1 && t < 2 ? 0.6 : 0);
             } else if (!play.varied) {
                 fingers.throttle(1);
             } else {

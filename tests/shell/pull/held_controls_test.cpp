@@ -13,7 +13,7 @@ protected:
     double knobY(const std::string& name) const {
         return centreY(*control(name));  // pixels; layout units at 1280x768
     }
-    GameInput& input() { return platform.input(); }
+    GameInput& input() { return platform.gameInput(); }
 };
 
 TEST_F(HeldControlsTest, AHeldThrottleKeyRampsUpOverHalfASecondAndDropsWhenLetGo) {
