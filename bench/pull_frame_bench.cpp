@@ -22,7 +22,7 @@ void frame(tg::HeadlessPlatform& platform, tg::Game& game) {
 
 // Starts a quick pull and runs it to the green light, throttle held.
 void startPull(tg::HeadlessPlatform& platform, tg::Game& game, tg::Race& race) {
-    if (race.state() != tg::Race::State::None) {
+    if (race.state() != tg::PullState::None) {
         platform.pointerUp(0, 100, 140);
         race.cleanUp();
     }
@@ -34,7 +34,7 @@ void startPull(tg::HeadlessPlatform& platform, tg::Game& game, tg::Race& race) {
     game.startPull(tg::PullEntry{});
     frame(platform, game);
     platform.pointerDown(0, 100, 140);  // full throttle
-    while (race.state() != tg::Race::State::Racing) frame(platform, game);
+    while (race.state() != tg::PullState::Racing) frame(platform, game);
 }
 
 void BM_PullFrame(benchmark::State& state) {
@@ -52,7 +52,7 @@ void BM_PullFrame(benchmark::State& state) {
 
         for (auto _ : state) {
             frame(platform, *game);
-            if (race.state() != tg::Race::State::Racing) {
+            if (race.state() != tg::PullState::Racing) {
                 // The pull has ended: start another one off the clock.
                 state.PauseTiming();
                 startPull(platform, *game, race);

@@ -40,7 +40,7 @@ void BM_WholePullOnThePullScreen(benchmark::State& state) {
         frames = 0;
         bench.frame();
         fingers.throttle(1);
-        while (race.state() != tg::Race::State::Replay && frames < 10000) {
+        while (race.state() != tg::PullState::Replay && frames < 10000) {
             bench.frame();
             ++frames;
         }

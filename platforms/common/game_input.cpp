@@ -138,10 +138,6 @@ std::vector<FocusTarget> focusTargets(const ScreenControlSet& controls,
     return out;
 }
 
-bool focusWanted(const std::optional<std::string>& pullState) {
-    return !pullState || *pullState == "replay" || *pullState == "postrace";
-}
-
 void GameInput::key(InputKey k, bool down, bool repeat) {
     if (down) lastUsed_ = PlayedWith::Keys;
     switch (k) {

@@ -70,10 +70,6 @@ int controllerAxisFromRaw(PadAxis axis, int raw);
 std::vector<FocusTarget> focusTargets(const ScreenControlSet& controls,
                                       const std::vector<DrawnControl>& drawn, double width,
                                       double height);
-// Whether the focus has buttons to visit: the menus, the pull's replay and
-// result board, not the pull itself (there the keys drive). pullState is
-// the pull snapshot's state, none outside a pull.
-bool focusWanted(const std::optional<std::string>& pullState);
 
 class GameInput {
 public:

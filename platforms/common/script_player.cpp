@@ -30,9 +30,9 @@ std::optional<Point> findPlace(const std::string& name, const ScreenControlSet& 
 }
 
 std::string pullLine(const PullSnapshot& pull) {
-    return "pull " + pull.state + " maxDistance " + formatNumber(pull.maxDistance) + " throttle " +
-           formatNumber(pull.throttle) + " clutch " + formatNumber(pull.clutch) + " distance " +
-           formatNumber(pull.distance);
+    return "pull " + std::string(pullStateName(pull.state)) + " maxDistance " +
+           formatNumber(pull.maxDistance) + " throttle " + formatNumber(pull.throttle) +
+           " clutch " + formatNumber(pull.clutch) + " distance " + formatNumber(pull.distance);
 }
 
 bool ScriptPlayer::load(std::istream& in, std::string* error) {

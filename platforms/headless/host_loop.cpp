@@ -1,6 +1,7 @@
 #include "headless/host_loop.h"
 
 #include "base/number_text.h"
+#include "common/game_focus.h"
 
 namespace tg {
 
@@ -13,11 +14,10 @@ std::function<void(Game&)> noteModes(HeadlessPlatform& platform) {
 }
 
 void applyGameInput(HeadlessPlatform& platform, Game& game) {
-    const std::optional<std::string> pullState = game.pullState();
     const GameInput::Step step = platform.gameInput().beforeUpdate(
         focusTargets(platform.screenControls(), game.drawnControls(), platform.viewportWidth(),
                      platform.viewportHeight()),
-        focusWanted(pullState), modeNumber(game.mode()));
+        focusWanted(game.pullState()), modeNumber(game.mode()));
     if (step.release) platform.pointerUp(0, step.release->x, step.release->y);
     if (step.back) platform.setSpecialKey(SPECIAL_KEY_BACK);
     if (step.press) platform.pointerDown(0, step.press->x, step.press->y);

@@ -42,7 +42,7 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
             out.error = "the pull could not be set up";
             return out;
         }
-        if (pull.state == "replay" || pull.state == "postrace") {
+        if (pull.state == PullState::Replay || pull.state == PullState::Postrace) {
             if (pull.result == RACE_RESULT_BAD_START) {
                 // A jumped start is never sent to the boards.
                 out.error = "a bad start is not ranked";

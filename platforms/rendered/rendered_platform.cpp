@@ -104,11 +104,10 @@ void RenderedPlatform::pointerUp(int pointer, double x, double y) {
 }
 
 std::optional<GameInput::Adjustment> RenderedPlatform::applyGameInput(
-    const std::vector<DrawnControl>& drawn, const std::optional<std::string>& pullState,
-    int screen) {
+    const std::vector<DrawnControl>& drawn, bool focusWanted, int screen) {
     const GameInput::Step step =
         gameInput().beforeUpdate(focusTargets(controls_, drawn, viewportWidth(), viewportHeight()),
-                                 focusWanted(pullState) && !messageBoxShown(), screen);
+                                 focusWanted && !messageBoxShown(), screen);
     synthetic_ = true;
     if (step.release) pointerUp(0, step.release->x, step.release->y);
     if (step.press) pointerDown(0, step.press->x, step.press->y);

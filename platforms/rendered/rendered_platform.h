@@ -63,12 +63,11 @@ public:
     // Before each update: the focus takes the screen's buttons as they are
     // (the game's own `drawn` ones with the platform's) and a waiting press
     // becomes pointer 0 down on the focused one, let go before the update
-    // after. pullState: the pull snapshot's state, none outside a pull;
+    // after. focusWanted: the focus visits buttons now (common/game_focus.h);
     // screen: the game's mode. A knob turned by a key or the pad is the
     // host's to hand to the game.
     std::optional<GameInput::Adjustment> applyGameInput(const std::vector<DrawnControl>& drawn,
-                                                        const std::optional<std::string>& pullState,
-                                                        int screen);
+                                                        bool focusWanted, int screen);
 
     // --- the host's loop ------------------------------------------------------
     // After each fixed update: the frame's typed character and special key

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/game_focus.h"
 #include "common/script_game.h"
 #include "shell/game.h"
 #include "ui/layout.h"
@@ -345,8 +346,8 @@ void DesktopPlatform::setRumble(double strength) {
 
 void DesktopPlatform::beforeUpdate() {
     if (game_ == nullptr) return;
-    if (const std::optional<GameInput::Adjustment> a =
-            applyGameInput(game_->drawnControls(), game_->pullState(), modeNumber(game_->mode())))
+    if (const std::optional<GameInput::Adjustment> a = applyGameInput(
+            game_->drawnControls(), focusWanted(game_->pullState()), modeNumber(game_->mode())))
         game_->adjust(a->name, a->steps, a->fine);
 }
 

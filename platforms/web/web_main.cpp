@@ -450,7 +450,8 @@ void frame(void* data) {
         }
         // The keyboard's and the pad's moves and presses, as on the desktop.
         if (const std::optional<GameInput::Adjustment> a = h.platform->applyGameInput(
-                h.game->drawnControls(), h.game->pullState(), modeNumber(h.game->mode())))
+                h.game->drawnControls(), focusWanted(h.game->pullState()),
+                modeNumber(h.game->mode())))
             h.game->adjust(a->name, a->steps, a->fine);
         h.game->update(h.step.step());
         h.platform->afterUpdate(h.step.step());
@@ -461,8 +462,8 @@ void frame(void* data) {
             return;
         }
     }
-    const std::optional<std::string> pull = h.game->pullState();
-    const bool playing = pull && *pull != "postrace";
+    const std::optional<PullState> pull = h.game->pullState();
+    const bool playing = pull && *pull != PullState::Postrace;
     if (playing != h.playing) {
         h.playing = playing;
         EM_ASM(
@@ -855,7 +856,7 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
     std::string race = "null";
     if (const std::optional<PullSnapshot> pull = h.game->pullSnapshot()) {
         const PullControlPlaces& at = pull->places;
-        race = "{\"state\":" + jsonString(pull->state) +
+        race = "{\"state\":" + jsonString(pullStateName(pull->state)) +
                ",\"throttle\":" + formatNumber(pull->throttle) +
                ",\"clutch\":" + formatNumber(pull->clutch) +
                ",\"maxDistance\":" + formatNumber(pull->maxDistance) +

@@ -266,8 +266,8 @@ void Race::pressNitrous() {
 // --- keyboard and pad -----------------------------------------------------------------
 
 void Race::applyHeldControls(double delta) {
-    const bool driving = run_.state == State::Prerace || run_.state == State::Counting ||
-                         run_.state == State::Racing;
+    const bool driving = run_.state == PullState::Prerace || run_.state == PullState::Counting ||
+                         run_.state == PullState::Racing;
     HeldInputState& held = run_.held;
     const HeldControls in = ctx_.platform.input().heldControls();
     held.throttleKeyRamp = throttleKeyRamp(held.throttleKeyRamp, in.throttleKey, delta);
@@ -291,7 +291,7 @@ void Race::applyHeldControls(double delta) {
     held.nitrous = in.nitrous;
 
     const double rumble =
-        run_.state == State::Racing && run_.car && run_.car->isSlipping ? SLIP_RUMBLE : 0.0;
+        run_.state == PullState::Racing && run_.car && run_.car->isSlipping ? SLIP_RUMBLE : 0.0;
     if (rumble != held.rumble) {
         held.rumble = rumble;
         ctx_.platform.input().setRumble(rumble);
@@ -350,7 +350,7 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
     sc->popUp(ctx_);
     if (isThrottle(name)) setThrottleFromLayoutY(BOTTOM_NUB_Y);
     if (isClutch(name)) setClutchFromLayoutY(BOTTOM_NUB_Y);
-    if (name == "skip" && run_.state == State::Replay) run_.replaySkipped = true;
+    if (name == "skip" && run_.state == PullState::Replay) run_.replaySkipped = true;
 }
 
 }  // namespace tg

@@ -73,9 +73,9 @@ double slipSignOpacity(double secondsSinceGreen) {
 
 void Race::updateFeedback(double delta) {
     if (!run_.car) return;
-    if (run_.state == State::Racing) run_.feedback.secondsSinceGreen += delta;
+    if (run_.state == PullState::Racing) run_.feedback.secondsSinceGreen += delta;
     // The launch on the chart: the countdown from the stage lamp on.
-    if (run_.state == State::Counting) recordTrace();
+    if (run_.state == PullState::Counting) recordTrace();
     updateLaunch();
     updateLightTree();
     updateThrottleCue(delta);
@@ -86,7 +86,7 @@ void Race::updateFeedback(double delta) {
 
 void Race::updateThrottleCue(double delta) {
     PullFeedback& fb = run_.feedback;
-    const bool staging = run_.state == State::Prerace || run_.state == State::Counting;
+    const bool staging = run_.state == PullState::Prerace || run_.state == PullState::Counting;
     const double target = staging && run_.throttleValue < THROTTLE_HELD_UP ? 1 : 0;
     const double step = THROTTLE_CUE_FADE_PER_SECOND * delta;
     if (fb.throttleCueOpacity < target)
@@ -98,9 +98,9 @@ void Race::updateThrottleCue(double delta) {
 void Race::updateLaunch() {
     PullFeedback& fb = run_.feedback;
     const Car& car = *run_.car;
-    const bool running = run_.state == State::Counting || run_.state == State::Racing;
+    const bool running = run_.state == PullState::Counting || run_.state == PullState::Racing;
     if (running && !fb.engagedRpm && car.gear >= 1) fb.engagedRpm = car.rpm;
-    if (run_.state != State::Racing || run_.trace.launchRpm) return;
+    if (run_.state != PullState::Racing || run_.trace.launchRpm) return;
     // The green light: the engine as the pull begins, and whether it bogged.
     run_.trace.launchRpm = car.rpm;
     fb.bogged = fb.engagedRpm && *fb.engagedRpm < BOGGED_RPM && car.speed < BOGGED_SPEED;
@@ -113,7 +113,7 @@ void Race::updateSlip() {
     Platform& platform = ctx_.platform;
     PullFeedback& fb = run_.feedback;
     const Car& car = *run_.car;
-    const bool slip = run_.state == State::Racing && !car.isFinished && car.isSlipping;
+    const bool slip = run_.state == PullState::Racing && !car.isFinished && car.isSlipping;
     if (slip && !fb.slipping)
         fb.slipSound = platform.audio().playSound(TIRE_SPIN_SOUND, true, 0.8, 1.0);
     if (!slip && fb.slipping && fb.slipSound != -1) {
@@ -145,7 +145,7 @@ void Race::updateMilestones(double delta) {
     Platform& platform = ctx_.platform;
     PullFeedback& fb = run_.feedback;
     const Car& car = *run_.car;
-    if (run_.state == State::Racing) {
+    if (run_.state == PullState::Racing) {
         if (!fb.fullPull && car.distance >= trackDistance) {
             fb.fullPull = true;
             platform.audio().playSound(FULL_PULL_SOUND);
@@ -162,7 +162,7 @@ void Race::updateMilestones(double delta) {
             fb.bannerText = formatFeet(car.maxDistance);
             fb.bannerHeld = true;
         }
-    } else if (run_.state == State::Replay || run_.state == State::Postrace) {
+    } else if (run_.state == PullState::Replay || run_.state == PullState::Postrace) {
         fb.bannerHeld = false;
         fb.bannerTimeLeft = 0;
     }
@@ -173,7 +173,7 @@ void Race::updateBackfire() {
     PullFeedback& fb = run_.feedback;
     const Car& car = *run_.car;
     const bool running =
-        (run_.state == State::Counting || run_.state == State::Racing) && !car.isFinished;
+        (run_.state == PullState::Counting || run_.state == PullState::Racing) && !car.isFinished;
     if (run_.throttleValue >= BACKFIRE_FROM) {
         fb.throttleHeldHigh = true;
     } else if (run_.throttleValue <= BACKFIRE_TO && fb.throttleHeldHigh) {
@@ -185,7 +185,7 @@ void Race::updateBackfire() {
 void Race::recordTrace() {
     const Car& car = *run_.car;
     std::optional<double> countdown;
-    if (run_.state == State::Counting) countdown = run_.treeLightTimer;
+    if (run_.state == PullState::Counting) countdown = run_.treeLightTimer;
     run_.trace.points.push_back(
         {car.distance, car.rpm, car.speed, run_.throttleValue, run_.clutchValue, countdown});
 }
@@ -231,12 +231,12 @@ void Race::addFeedback(PullSnapshot& s) const {
     s.treeShown = treeOpacity() > 0;
     s.throttleCue = fb.throttleCueOpacity;
     s.launchRpm = run_.trace.launchRpm;
-    if (fb.bogged && (run_.state == State::Racing || run_.state == State::Postrace))
+    if (fb.bogged && (run_.state == PullState::Racing || run_.state == PullState::Postrace))
         s.notice = BOGGED_NOTICE;
     s.slipping = fb.slipping;
     s.fullPull = fb.fullPull;
     if (fb.bannerHeld || fb.bannerTimeLeft > 0) s.banner = fb.bannerTitle;
-    if (run_.state == State::Postrace && run_.car) {
+    if (run_.state == PullState::Postrace && run_.car) {
         const ResultBoardText text =
             resultBoardText(run_.result, run_.car->maxDistance,
                             ctx_.controller.pullEntry().goalDistance, run_.award);

@@ -2,19 +2,20 @@
 
 // What hosts and tools may see of a pull: the browser host's state hook, the
 // pull simulator and the browser test read this and nothing else of the pull
-// screen. States travel by name, so reordering them breaks no reader silently.
+// screen. The state is its enum; pullStateName gives its text where it
+// leaves the game.
 
 #include <optional>
 #include <string>
 
 #include "pull/pull_layout.h"
+#include "pull/pull_state.h"
 #include "pull/scoring.h"
 
 namespace tg {
 
 struct PullSnapshot {
-    // "none", "prerace", "counting", "racing", "replay" or "postrace".
-    std::string state = "none";
+    PullState state = PullState::None;
     bool hasTractor = false;
     bool started = false;                // from the green light until the result board
     double distance = 0;                 // feet, as shown (the replay's during the replay)

@@ -69,7 +69,7 @@ void Race::showAfterLoaded() {
     // once: a pull left early or an app killed mid-pull must not get it back.
     saveGame(ctx_);
 
-    run_.state = State::Prerace;
+    run_.state = PullState::Prerace;
     car.setRaceMode(CAR_RACE_MODE_PRERACE);
 
     lightTrack();
@@ -94,7 +94,7 @@ void Race::removeTrackLights() {
 void Race::update(double delta) {
     treeLight.update(delta);
 
-    if (run_.state == State::Racing) {
+    if (run_.state == PullState::Racing) {
         recordSample(delta);
     } else if (run_.replayPlaying()) {
         playReplay(delta);
@@ -104,8 +104,8 @@ void Race::update(double delta) {
     if (run_.car)
         sledWheelRotation = std::fmod(sledWheelRotation + delta * run_.car->speed * 20, 360.0);
 
-    if (resourcesAdded && run_.state == State::None) showAfterLoaded();
-    if (run_.state == State::None) return;
+    if (resourcesAdded && run_.state == PullState::None) showAfterLoaded();
+    if (run_.state == PullState::None) return;
     Car& car = *run_.car;
     playRecordedInputs();
 
@@ -179,28 +179,28 @@ void Race::playReplay(double delta) {
 }
 
 void Race::showResultBoard() {
-    run_.state = State::Postrace;
+    run_.state = PullState::Postrace;
     removeAllControls();
 }
 
 void Race::updateState(double delta) {
     switch (run_.state) {
-        case State::Prerace:
+        case PullState::Prerace:
             updatePrerace();
             break;
-        case State::Counting:
+        case PullState::Counting:
             updateCounting(delta);
             break;
-        case State::Racing:
+        case PullState::Racing:
             updateRacing(delta);
             break;
-        case State::Replay:
+        case PullState::Replay:
             updateReplayState();
             break;
-        case State::Postrace:
+        case PullState::Postrace:
             updatePostrace(delta);
             break;
-        case State::None:
+        case PullState::None:
             break;
     }
 }
@@ -213,7 +213,7 @@ void Race::updatePrerace() {
     Car& car = *run_.car;
     car.distance = 0;
     if (car.speed < 0.5) car.speed = 0;
-    if (car.speed < 0.1) run_.state = State::Counting;
+    if (car.speed < 0.1) run_.state = PullState::Counting;
 }
 
 void Race::updateCounting(double delta) {
@@ -227,7 +227,7 @@ void Race::updateCounting(double delta) {
         if (car.distance >= BAD_START_DISTANCE) run_.result = RACE_RESULT_BAD_START;
         run_.treeLightTimer = 0;
         car.setRaceMode(CAR_RACE_MODE_RACE);
-        run_.state = State::Racing;
+        run_.state = PullState::Racing;
     }
 }
 
@@ -312,7 +312,7 @@ void Race::raceFinished() {
 
 void Race::enterReplay() {
     Car& car = *run_.car;
-    run_.state = State::Replay;
+    run_.state = PullState::Replay;
     car.distance = 0;
     run_.replay.startPlayback();
     car.setAccelerating(0);
@@ -349,27 +349,9 @@ void Race::checkAchievements() {
 
 // --- what others see -------------------------------------------------------------------
 
-const char* Race::stateName(State state) {
-    switch (state) {
-        case State::None:
-            return "none";
-        case State::Prerace:
-            return "prerace";
-        case State::Counting:
-            return "counting";
-        case State::Racing:
-            return "racing";
-        case State::Replay:
-            return "replay";
-        case State::Postrace:
-            return "postrace";
-    }
-    return "none";
-}
-
 PullSnapshot Race::snapshot() const {
     PullSnapshot s;
-    s.state = stateName(run_.state);
+    s.state = run_.state;
     s.started = run_.started();
     s.clock = run_.raceClock.value_or(0.0);
     s.result = run_.result;

@@ -26,6 +26,7 @@
 #include "pull/pull_recording.h"
 #include "pull/pull_snapshot.h"
 #include "pull/pull_start.h"
+#include "pull/pull_state.h"
 #include "pull/race_result_listener.h"
 #include "pull/replay.h"
 #include "pull/scoring.h"
@@ -46,14 +47,9 @@ inline constexpr double EXIT_AREA_STRIP = 100;
 
 class Race : public Screen {
 public:
-    // None: no pull set up (before the first update of a visit, or after
-    // leaving). Racing and Replay are the running pull: the recording is made
-    // while racing and shown in the replay.
-    enum class State { None, Prerace, Counting, Racing, Replay, Postrace };
-
     // Everything one pull changes.
     struct Run {
-        State state = State::None;
+        PullState state = PullState::None;
         std::unique_ptr<Car> car;
         int result = RACE_RESULT_NONE;
         double award = 0;           // points paid for this pull
@@ -91,9 +87,9 @@ public:
         std::optional<PullTrace> bestTrace;
 
         // From the green light until the result board.
-        bool started() const { return state == State::Racing || state == State::Replay; }
+        bool started() const { return pullStarted(state); }
         // The recording is on show.
-        bool replayPlaying() const { return state == State::Replay && !replaySkipped; }
+        bool replayPlaying() const { return state == PullState::Replay && !replaySkipped; }
     };
 
     explicit Race(GameContext& ctx);
@@ -115,9 +111,6 @@ public:
 
     // What hosts and tools may see of the pull as it stands.
     PullSnapshot snapshot() const;
-    // The snapshot's state alone, for hosts that ask every frame.
-    const char* stateNow() const { return stateName(run_.state); }
-    static const char* stateName(State state);
 
     // --- steps (public for tests) -------------------------------------------------
     void showAfterLoaded();
@@ -137,7 +130,7 @@ public:
     const Car& tractor() const { return *run_.car; }
     bool hasTractor() const { return run_.car != nullptr; }
     const Run& run() const { return run_; }
-    State state() const { return run_.state; }
+    PullState state() const { return run_.state; }
 
     // --- kept from pull to pull -------------------------------------------------
     RaceResultListener* resultListener = nullptr;  // set by the controller

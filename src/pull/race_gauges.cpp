@@ -18,7 +18,7 @@ inline constexpr const char* RESULT_FONT = "result";
 }  // namespace
 
 void Race::render() {
-    if (run_.state == State::None || !run_.car) return;
+    if (run_.state == PullState::None || !run_.car) return;
     renderNitrousIcon();
     renderScene();
     if (run_.showTreeLight && !run_.started()) treeLight.render(ctx_.platform);
@@ -29,8 +29,8 @@ void Race::render() {
         renderThrottleCue();
     }
     renderBanner();
-    if (run_.state == State::Racing) renderNotice(false);
-    if (run_.state == State::Postrace) renderResultBoard();
+    if (run_.state == PullState::Racing) renderNotice(false);
+    if (run_.state == PullState::Postrace) renderResultBoard();
 }
 
 void Race::renderNitrousIcon() {
@@ -62,7 +62,7 @@ void Race::renderGauges() {
     gauge("ui/controls/BoostGauge.png", 750, 70, 140, boostNeedleAngle(run_.car->boost));
     gauge("ui/controls/EGTgauge.png", 1055, 355, 140,
           egtNeedleAngle(
-              shownEgt(run_.car->egt, run_.state == State::Counting, run_.treeLightTimer)));
+              shownEgt(run_.car->egt, run_.state == PullState::Counting, run_.treeLightTimer)));
     const Point word = placeOnScreen(platform, gaugePoint(RESULT_WORD_ANCHOR, flipped),
                                      gaugePoint(RESULT_WORD_PLACE, flipped));
     platform.draw().drawText(RESULT_FONT, "result", word.x, word.y, true);

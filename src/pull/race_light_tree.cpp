@@ -24,9 +24,9 @@ inline constexpr Size TREE_BODY{96, 300};
 void Race::updateLightTree() {
     PullFeedback& fb = run_.feedback;
     int lit = 0;
-    if (run_.state == State::Counting)
+    if (run_.state == PullState::Counting)
         lit = treeLampsLit(run_.treeLightTimer);
-    else if (run_.started() || run_.state == State::Postrace)
+    else if (run_.started() || run_.state == PullState::Postrace)
         lit = TREE_LAMP_COUNT;
     while (fb.treeLampsLit < lit) {
         ++fb.treeLampsLit;
@@ -40,10 +40,10 @@ double Race::treeOpacity() const {
     // A banner over the track (an early stop) takes the tree's place.
     if (run_.feedback.bannerHeld || run_.feedback.bannerTimeLeft > 0) return 0;
     switch (run_.state) {
-        case State::Prerace:
-        case State::Counting:
+        case PullState::Prerace:
+        case PullState::Counting:
             return 1;
-        case State::Racing: {
+        case PullState::Racing: {
             const double fading = run_.feedback.secondsSinceGreen - TREE_SHOWN_AFTER_GREEN;
             if (fading <= 0) return 1;
             return std::max(0.0, 1 - fading / TREE_FADE_SECONDS);

@@ -46,8 +46,8 @@ void Race::playRecordedInputs() {
 }
 
 void Race::recordInputs(double delta) {
-    if (run_.state != State::Prerace && run_.state != State::Counting &&
-        run_.state != State::Racing) {
+    if (run_.state != PullState::Prerace && run_.state != PullState::Counting &&
+        run_.state != PullState::Racing) {
         return;
     }
     const Vec3 tilt = ctx_.platform.input().accelerometer();

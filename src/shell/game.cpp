@@ -297,9 +297,9 @@ void Game::startPull(const PullStart& start) {
     setMode(MODE_RACE);
 }
 
-std::optional<std::string> Game::pullState() const {
+std::optional<PullState> Game::pullState() const {
     if (mode_ != MODE_RACE || race_ == nullptr) return std::nullopt;
-    return std::string(race_->stateNow());
+    return race_->state();
 }
 
 std::optional<PullSnapshot> Game::pullSnapshot() const {

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "pull/pull_snapshot.h"
 #include "pull/pull_start.h"
+#include "pull/pull_state.h"
 
 namespace tg {
 
@@ -83,8 +84,8 @@ public:
     Mode mode() const { return mode_; }
     // The pull as hosts and tools may see it; none unless a pull is on show.
     std::optional<PullSnapshot> pullSnapshot() const;
-    // The pull's state by name (as in its snapshot), none outside a pull.
-    std::optional<std::string> pullState() const;
+    // The pull's state (as in its snapshot), none outside a pull.
+    std::optional<PullState> pullState() const;
     // The game-drawn controls of the screen on show that take a touch now,
     // topmost first (the platform's own controls are the platform's).
     std::vector<DrawnControl> drawnControls() const;

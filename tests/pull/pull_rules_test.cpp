@@ -1,4 +1,5 @@
-// The pure rules of a pull: judging, slider travel, clutch, gauges, camera.
+// The pure rules of a pull: its states' names, judging, slider travel,
+// clutch, gauges, camera.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 #include "pull/gauges.h"
 #include "pull/pull_controls.h"
+#include "pull/pull_state.h"
 #include "pull/scoring.h"
 #include "pull/track_scene.h"
 
@@ -14,6 +16,15 @@ namespace {
 
 constexpr double CLASS_WIN = 40;  // a stand-in for the class table's amount
 constexpr double LOSING = 5;
+
+// The names scripts and the browser's state hook read; hosts use the enum.
+TEST(PullStateName, EachStateHasItsOwnName) {
+    const std::pair<PullState, const char*> cases[] = {
+        {PullState::None, "none"},         {PullState::Prerace, "prerace"},
+        {PullState::Counting, "counting"}, {PullState::Racing, "racing"},
+        {PullState::Replay, "replay"},     {PullState::Postrace, "postrace"}};
+    for (const auto& [state, name] : cases) EXPECT_STREQ(pullStateName(state), name);
+}
 
 struct JudgeCase {
     const char* what;

@@ -212,9 +212,9 @@ TEST_F(KeysAndPadsTest, TheResultBoardsReturnIsAButtonSayingWhatToPress) {
     press("Quick Pull");
     ASSERT_EQ(game->mode(), MODE_RACE);
     platform.gameInput().key(InputKey::W, true);
-    for (int i = 0; i < 4000 && game->pullSnapshot()->state != "replay"; ++i) frame();
+    for (int i = 0; i < 4000 && game->pullSnapshot()->state != PullState::Replay; ++i) frame();
     platform.gameInput().key(InputKey::W, false);
-    for (int i = 0; i < 4000 && (game->pullSnapshot()->state != "postrace" ||
+    for (int i = 0; i < 4000 && (game->pullSnapshot()->state != PullState::Postrace ||
                                  game->pullSnapshot()->resultCount < RESULTS_COUNT ||
                                  platform.screenControl("returnPrompt") == nullptr);
          ++i)

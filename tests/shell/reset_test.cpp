@@ -84,7 +84,7 @@ public:
         frame();
         tapControl("skip");
         frames(90);
-        ASSERT_EQ(race().state(), Race::State::Postrace);
+        ASSERT_EQ(race().state(), PullState::Postrace);
         ASSERT_NE(platform.screenControl("exitPostRace"), nullptr);
     }
 
@@ -115,7 +115,7 @@ public:
         if (selection.raceSelectionDialog() != nullptr) out << "pre-pull dialog\n";
         if (selection.raceInfoDialog() != nullptr) out << "message dialog\n";
         const Race& race = *game.raceModule();
-        if (race.state() != Race::State::None || race.hasTractor()) out << "pull\n";
+        if (race.state() != PullState::None || race.hasTractor()) out << "pull\n";
         out << "mode " << modeNumber(game.mode()) << "\n";
         for (const HeadlessPlatform::DrawnQuad& q : platform.quads()) {
             out << "quad " << q.texture << " " << q.cx << "," << q.cy << "\n";

@@ -391,7 +391,7 @@ protected:
         for (int i = 0; i < 3000 && game->pullSnapshot()->distance < 30; ++i) frame();
         pictures.push_back(take("a pull, mid-run"));
 
-        for (int i = 0; i < 6000 && game->pullSnapshot()->state != "replay"; ++i) frame();
+        for (int i = 0; i < 6000 && game->pullSnapshot()->state != PullState::Replay; ++i) frame();
         platform.pointerUp(0, places.throttleTop.x, places.throttleTop.y);
         EXPECT_TRUE(touch("skip"));
         for (int i = 0; i < 600 && (game->pullSnapshot()->resultCount < RESULTS_COUNT ||
@@ -734,9 +734,9 @@ protected:
         };
         Race& race = *game->raceModule();
         const auto state = [&] { return game->pullSnapshot()->state; };
-        const auto racing = [&] { return state() == "racing"; };
+        const auto racing = [&] { return state() == PullState::Racing; };
         const auto onBoard = [&] {
-            for (int i = 0; i < 6000 && state() == "racing"; ++i) frame();
+            for (int i = 0; i < 6000 && state() == PullState::Racing; ++i) frame();
             fingers->throttle(0);
             EXPECT_TRUE(touch("skip"));
             for (int i = 0; i < 600 && (game->pullSnapshot()->resultCount < RESULTS_COUNT ||
@@ -752,8 +752,9 @@ protected:
 
         // The throttle down through the countdown, up only at the green.
         startPull();
-        EXPECT_TRUE(pull(
-            racing, [&] { return state() == "counting" && race.run().treeLightTimer >= 4.6; }));
+        EXPECT_TRUE(pull(racing, [&] {
+            return state() == PullState::Counting && race.run().treeLightTimer >= 4.6;
+        }));
         pictures.push_back(take("the countdown"));
         EXPECT_TRUE(
             pull(racing, [&] { return racing() && race.run().feedback.secondsSinceGreen >= 0.5; }));
@@ -1175,8 +1176,8 @@ TEST_F(TurnTest, MidPullTheHeldSliderStaysHeldAndBothSlidersWorkAtTheirNewPlaces
     Race& race = *game->raceModule();
     PullFingers fingers(platform, game->pullSnapshot()->places);
     fingers.throttle(0.5);
-    for (int i = 0; i < 500 && game->pullSnapshot()->state != "racing"; ++i) frame();
-    ASSERT_EQ(game->pullSnapshot()->state, "racing");
+    for (int i = 0; i < 500 && game->pullSnapshot()->state != PullState::Racing; ++i) frame();
+    ASSERT_EQ(game->pullSnapshot()->state, PullState::Racing);
     ASSERT_NEAR(game->pullSnapshot()->throttle, 0.5, 1e-9);
 
     const Shape portrait{780, 1688, 2, "the phone held upright"};

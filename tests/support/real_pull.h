@@ -53,8 +53,8 @@ public:
     void run(const std::vector<double>& frameTimes, const std::function<void(RealPull&)>& input,
              int maxFrames = 100000) {
         for (std::size_t k = 0; frames < maxFrames; ++k) {
-            const Race::State state = race().state();
-            if (state == Race::State::Replay || state == Race::State::Postrace) return;
+            const PullState state = race().state();
+            if (state == PullState::Replay || state == PullState::Postrace) return;
             if (input) input(*this);
             frame(frameTimes[k % frameTimes.size()]);
         }

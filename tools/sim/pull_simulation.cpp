@@ -161,7 +161,7 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
         pull = game->pullSnapshot().value_or(PullSnapshot{});
         if (!pull.hasTractor) break;
         if (!out.distanceAtGreen && pull.started) out.distanceAtGreen = pull.distance;
-        if (pull.state == "replay" || pull.state == "postrace") break;
+        if (pull.state == PullState::Replay || pull.state == PullState::Postrace) break;
     }
 
     out.maxDistance = pull.maxDistance;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "common/game_focus.h"
 #include "common/standard_pad.h"
 
 namespace tg {
@@ -153,9 +154,17 @@ TEST(GameInput, FocusTargetsAreTheButtonsOnScreenOncePerName) {
     EXPECT_EQ(t[0].name, "Buy");
     EXPECT_EQ(t[0].left, 10);  // the platform's, the topmost
     EXPECT_EQ(t[1].name, "Race");
-    EXPECT_TRUE(focusWanted(std::nullopt));
-    EXPECT_TRUE(focusWanted(std::string("postrace")));
-    EXPECT_FALSE(focusWanted(std::string("racing")));
+}
+
+// The focus visits buttons outside a pull and once it is judged; from the
+// set-up to the stop the keys drive the tractor instead.
+TEST(GameFocus, VisitsButtonsOutsideThePullAndFromItsReplayOn) {
+    const std::pair<std::optional<PullState>, bool> cases[] = {
+        {std::nullopt, true},         {PullState::None, false},   {PullState::Prerace, false},
+        {PullState::Counting, false}, {PullState::Racing, false}, {PullState::Replay, true},
+        {PullState::Postrace, true}};
+    for (const auto& [state, wanted] : cases)
+        EXPECT_EQ(focusWanted(state), wanted) << (state ? pullStateName(*state) : "no pull");
 }
 
 // What the game tells of a platform control by naming it: a tap-anywhere

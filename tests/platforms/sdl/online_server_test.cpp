@@ -221,7 +221,7 @@ public:
         fingers.throttle(1);
         ASSERT_TRUE(until([&] {
             const std::optional<PullSnapshot> s = game_->pullSnapshot();
-            return s && s->state == "postrace" && s->resultCount >= 4;
+            return s && s->state == PullState::Postrace && s->resultCount >= 4;
         }));
         fingers.throttle(0);
         tap("exitPostRace");

@@ -100,10 +100,10 @@ TEST_F(HeldControlsTest, NitrousFiresFromTheKeyOnlyWhereFitted) {
 TEST_F(HeldControlsTest, ThePadRumblesWhileTheWheelsSlipAndStopsWhenThePullIsLeft) {
     startQuickPull();
     input().padAxis(PadAxis::RightTrigger, 1);
-    runUntil(Race::State::Racing);
+    runUntil(PullState::Racing);
     EXPECT_EQ(platform.rumble(), 0);
     bool rumbled = false;
-    for (int i = 0; i < 3000 && race->state() == Race::State::Racing; ++i) {
+    for (int i = 0; i < 3000 && race->state() == PullState::Racing; ++i) {
         // Every update tells the pad how the wheels stood after the last.
         const bool slipping = race->tractor().isSlipping;
         frame();

@@ -84,15 +84,15 @@ TEST(LightTree, LampsAndTheirSoundAtTheCountdownsOwnTimes) {
             const int tree = count(sounds.fresh(), TREE_LAMP_SOUND);
             EXPECT_EQ(p.snapshot().treeLamps, previousLamps + tree);
             for (int i = 0; i < tree; ++i)
-                litAt.push_back(run.state == Race::State::Counting ? run.treeLightTimer : -1);
-            if (tree > 0 && run.state == Race::State::Counting) {
+                litAt.push_back(run.state == PullState::Counting ? run.treeLightTimer : -1);
+            if (tree > 0 && run.state == PullState::Counting) {
                 // The first update at or past the lamp's time lit it.
                 const double due = TREE_LAMP_SECONDS[previousLamps];
                 EXPECT_GE(run.treeLightTimer, due);
                 EXPECT_LT(previousClock, due);
             }
             previousLamps = p.snapshot().treeLamps;
-            previousClock = run.state == Race::State::Counting ? run.treeLightTimer : -1;
+            previousClock = run.state == PullState::Counting ? run.treeLightTimer : -1;
         });
         ASSERT_EQ(litAt.size(), static_cast<std::size_t>(TREE_LAMP_COUNT));
         EXPECT_EQ(litAt.front(), 0);  // the stage lamp with the countdown's start
@@ -116,20 +116,20 @@ TEST(LightTree, DrawnLitAsTheCountdownGoesAndGoneAfterTheGreen) {
     EXPECT_EQ(quadsOf(pull.platform, "race/TreeAmber.png"), 2);
     EXPECT_EQ(quadsOf(pull.platform, "race/TreeLampOff.png"), 2);
     EXPECT_EQ(quadsOf(pull.platform, "ui/controls/GreenLight.png"), 0);
-    frameTo([&] { return pull.race().state() == Race::State::Racing; });
+    frameTo([&] { return pull.race().state() == PullState::Racing; });
     pull.frame(DT60);
     EXPECT_EQ(quadsOf(pull.platform, "ui/controls/GreenLight.png"), 1);
     frameTo([&] { return !pull.snapshot().treeShown; });
-    EXPECT_EQ(pull.race().state(), Race::State::Racing);
+    EXPECT_EQ(pull.race().state(), PullState::Racing);
     pull.frame(DT60);
     EXPECT_EQ(quadsOf(pull.platform, "race/TreeBody.png"), 0);
 }
 
 TEST_F(RaceTest, AJumpedStartShowsRedForGreen) {
     startQuickPull();
-    runUntil(Race::State::Counting);
+    runUntil(PullState::Counting);
     race->tractor().distance = BAD_START_DISTANCE + 1;  // crept over the line
-    runUntil(Race::State::Racing);
+    runUntil(PullState::Racing);
     frame();
     EXPECT_EQ(race->run().result, RACE_RESULT_BAD_START);
     EXPECT_NE(platform.findQuad("ui/controls/RedLight.png"), nullptr);
@@ -143,7 +143,7 @@ TEST(ThrottleCue, ShownWhileTheThrottleIsDownInTheCountdownGoneOnceItIsUp) {
         for (int i = 0; i < n; ++i) pull.frame(DT60);
     };
     frames(30);
-    ASSERT_EQ(pull.race().state(), Race::State::Counting);
+    ASSERT_EQ(pull.race().state(), PullState::Counting);
     EXPECT_EQ(pull.snapshot().throttleCue, 1);
     EXPECT_NE(pull.platform.findQuad(THROTTLE_CUE), nullptr);
 
@@ -167,7 +167,7 @@ TEST(ThrottleCue, ShownWhileTheThrottleIsDownInTheCountdownGoneOnceItIsUp) {
     EXPECT_EQ(pull.snapshot().throttleCue, 1);
 
     // After the green it is gone whatever the throttle.
-    for (int i = 0; i < 1000 && pull.race().state() != Race::State::Racing; ++i) pull.frame(DT60);
+    for (int i = 0; i < 1000 && pull.race().state() != PullState::Racing; ++i) pull.frame(DT60);
     frames(20);
     EXPECT_EQ(pull.snapshot().throttleCue, 0);
     EXPECT_EQ(pull.platform.findQuad(THROTTLE_CUE), nullptr);
@@ -212,7 +212,7 @@ TEST(PullFeedback, SlipSoundAndHeavierDirtFromTheUpdateGripIsLost) {
             slipSoundAt = *p.car().slipDistance;
         }
         gripLostBefore = p.car().slipDistance.has_value();
-        const bool slipping = p.car().isSlipping && p.race().state() == Race::State::Racing;
+        const bool slipping = p.car().isSlipping && p.race().state() == PullState::Racing;
         EXPECT_EQ(p.snapshot().slipping, slipping && !p.car().isFinished);
         for (const auto& [id, e] : p.platform.emitters()) {
             if (e.settings.texture != "race/DirtParticle1.png") continue;  // the heavier dirt
@@ -256,7 +256,7 @@ TEST(PullFeedback, TheStopIsMarkedByTheHornAndTheDistanceUntilTheJudging) {
 
 TEST_F(RaceTest, PassingTheTrackLengthIsAFullPull) {
     startQuickPull();
-    runUntil(Race::State::Racing);
+    runUntil(PullState::Racing);
     SoundLines sounds(platform);
     sounds.fresh();
     race->tractor().distance = race->trackDistance - 0.5;
@@ -281,7 +281,7 @@ TEST(PullFeedback, ALiftWithTheEngineUpBackfiresAndOneAtIdleDoesNot) {
     auto until = [&](auto done) {
         for (int i = 0; i < 2000 && !done(); ++i) pull.frame(DT60);
     };
-    until([&] { return pull.race().state() == Race::State::Counting; });
+    until([&] { return pull.race().state() == PullState::Counting; });
     // Up and straight down again, the engine still at idle: no bang.
     pull.fingers->throttle(1);
     pull.frame(DT60);
@@ -533,8 +533,8 @@ TEST(Launch, AThrottleOpenedAtTheGreenBogsDownAndTheGameSaysSo) {
         bool noticeBeforeGreen = false, noticeDrawn = false;
         pull.run(DT60, [&](RealPull& p) {
             const Race::Run& run = p.race().run();
-            const bool counting = run.state == Race::State::Counting;
-            const bool racing = run.state == Race::State::Racing;
+            const bool counting = run.state == PullState::Counting;
+            const bool racing = run.state == PullState::Racing;
             const double fromGreen =
                 racing ? run.feedback.secondsSinceGreen : run.treeLightTimer - GREEN_LIGHT_SECONDS;
             p.fingers->throttle((counting || racing) && fromGreen >= c.openedAt ? 1 : 0);
@@ -559,7 +559,7 @@ TEST(Launch, AThrottleOpenedAtTheGreenBogsDownAndTheGameSaysSo) {
 
         // The result board says it too, over the boards, with the launch
         // named on the chart.
-        for (int i = 0; i < 2000 && pull.race().state() != Race::State::Postrace; ++i)
+        for (int i = 0; i < 2000 && pull.race().state() != PullState::Postrace; ++i)
             pull.frame(DT60);
         pull.frame(DT60);
         EXPECT_EQ(pull.snapshot().notice, c.bogged ? BOGGED_NOTICE : "");
@@ -581,9 +581,9 @@ TEST(Launch, TheBestPullsLaunchIsNamedBesideThisOnes) {
     // The second: the throttle opened at the green.
     pull.start(DT60);
     pull.run(DT60, [](RealPull& p) {
-        p.fingers->throttle(p.race().state() == Race::State::Racing ? 1 : 0);
+        p.fingers->throttle(p.race().state() == PullState::Racing ? 1 : 0);
     });
-    for (int i = 0; i < 2000 && pull.race().state() != Race::State::Postrace; ++i) pull.frame(DT60);
+    for (int i = 0; i < 2000 && pull.race().state() != PullState::Postrace; ++i) pull.frame(DT60);
     pull.frame(DT60);
     EXPECT_NE(pull.platform.findText("launch 700 rpm"), nullptr);
     EXPECT_NE(pull.platform.findText("best 6000 rpm"), nullptr);

@@ -94,7 +94,7 @@ TEST_F(RaceTest, APullWithoutATicketIsNotSentAndDrawsAsBefore) {
     EXPECT_EQ(commands[commands.size() - 2], "pullTicket 0");
     // Its start is a step of the career all the same, without a ticket.
     EXPECT_EQ(commands.back(), "careerAction {\"kind\":\"pullStart\",\"event\":false}");
-    for (int i = 0; i < 60 * 60 && race->state() != Race::State::Postrace; ++i) frame();
+    for (int i = 0; i < 60 * 60 && race->state() != PullState::Postrace; ++i) frame();
     for (int i = 0; i < 120; ++i) frame();
     for (const std::string& command : platform.hostCommands())
         EXPECT_NE(command.rfind("submitPull", 0), 0u) << command;

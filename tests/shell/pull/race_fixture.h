@@ -59,14 +59,14 @@ protected:
 
     // Runs frames until the pull screen is in `state`; fails after a limit so
     // a fault cannot hang the test.
-    void runUntil(Race::State state, int maxFrames = 20000) {
+    void runUntil(PullState state, int maxFrames = 20000) {
         for (int i = 0; i < maxFrames && race->state() != state; ++i) frame();
         ASSERT_EQ(race->state(), state);
     }
 
     // Ends the running pull with the tractor standing at `feet`.
     void finishAt(double feet) {
-        runUntil(Race::State::Racing);
+        runUntil(PullState::Racing);
         Car& car = race->tractor();
         car.setAccelerating(0);
         car.rpm = 0;
@@ -75,14 +75,14 @@ protected:
         car.maxDistance = feet;
         car.isFinished = true;
         frame();
-        ASSERT_EQ(race->state(), Race::State::Replay);
+        ASSERT_EQ(race->state(), PullState::Replay);
         ASSERT_DOUBLE_EQ(race->tractor().maxDistance, feet);
     }
 
     // Through the replay (skipped) onto the result board, `seconds` into it.
     void onResultBoardFor(double seconds) {
-        if (race->state() == Race::State::Replay) tapControl("skip");
-        runUntil(Race::State::Postrace);
+        if (race->state() == PullState::Replay) tapControl("skip");
+        runUntil(PullState::Postrace);
         for (double t = 0; t < seconds - 1e-9; t += TEST_FRAME) frame();
     }
 

@@ -38,7 +38,7 @@ TEST_F(RaceTest, SetUpCountsThePullBuildsTheTractorAndCreatesTheControls) {
     EXPECT_EQ(serviceCount(game->record, "Gas"), gas - 1);
     EXPECT_EQ(serviceCount(game->record, "Engine Oil"), oil - 1);
     ASSERT_TRUE(race->hasTractor());
-    EXPECT_EQ(race->state(), Race::State::Prerace);
+    EXPECT_EQ(race->state(), PullState::Prerace);
     EXPECT_TRUE(platform.globalLightEnabled());
     EXPECT_FALSE(race->run().trackLights.empty());
     for (const char* name :
@@ -58,7 +58,7 @@ TEST_F(RaceTest, ASecondPullSetsUpAtOnceAndDeclaresNothingAgain) {
     tapControl("exit");
     ASSERT_EQ(game->mode(), MODE_RACESELECTION);
     game->setMode(MODE_RACE);
-    EXPECT_TRUE((race->state() != Race::State::None));  // no waiting frame the second time
+    EXPECT_TRUE((race->state() != PullState::None));  // no waiting frame the second time
     EXPECT_EQ(platform.loadCount(), loads);
     EXPECT_EQ(game->record.root.get("races").asNumber(), 2);
 }
@@ -67,20 +67,20 @@ TEST_F(RaceTest, CountdownStartsOnTheFourthUpdateShiftsAt5Point4AndGoesGreenAfte
     startQuickPull();  // update 1
     frame();
     frame();
-    EXPECT_EQ(race->state(), Race::State::Prerace);
+    EXPECT_EQ(race->state(), PullState::Prerace);
     frame();  // the fourth update
-    EXPECT_EQ(race->state(), Race::State::Counting);
+    EXPECT_EQ(race->state(), PullState::Counting);
     EXPECT_EQ(race->run().treeLightTimer, 0);
 
     double counted = 0;
-    while (race->state() == Race::State::Counting && counted < 10) {
+    while (race->state() == PullState::Counting && counted < 10) {
         frame();
         counted += TEST_FRAME;
-        if (race->state() == Race::State::Counting) {
+        if (race->state() == PullState::Counting) {
             EXPECT_EQ(race->tractor().gear, race->run().treeLightTimer > 5.4 ? 1 : 0) << counted;
         }
     }
-    EXPECT_EQ(race->state(), Race::State::Racing);
+    EXPECT_EQ(race->state(), PullState::Racing);
     EXPECT_TRUE(race->run().started());
     EXPECT_GT(counted, 5.5);
     EXPECT_LE(counted, 5.5 + TEST_FRAME + 1e-9);
@@ -150,12 +150,12 @@ TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
 
 TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
     startEventPull(100, 80.0);
-    runUntil(Race::State::Counting);
+    runUntil(PullState::Counting);
     // Creep past the line just before the green light.
     while (race->run().treeLightTimer + TEST_FRAME <= 5.5) frame();
     race->tractor().distance = BAD_START_DISTANCE;
     race->tractor().speed = 0;
-    runUntil(Race::State::Racing);
+    runUntil(PullState::Racing);
     EXPECT_EQ(race->run().result, RACE_RESULT_BAD_START);
     const double money = game->record.money();
     Car& car = race->tractor();
@@ -172,11 +172,11 @@ TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
 TEST_F(RaceTest, ABadStartUnlocksNothingAndSubmitsNothing) {
     own("Jane Deere");
     startQuickPull();
-    runUntil(Race::State::Counting);
+    runUntil(PullState::Counting);
     while (race->run().treeLightTimer + TEST_FRAME <= 5.5) frame();
     race->tractor().distance = BAD_START_DISTANCE;
     race->tractor().speed = 0;
-    runUntil(Race::State::Racing);
+    runUntil(PullState::Racing);
     ASSERT_EQ(race->run().result, RACE_RESULT_BAD_START);
     // Far enough for every achievement of the tractor, had the start been fair.
     Car& car = race->tractor();
@@ -255,7 +255,7 @@ TEST_F(RaceTest, WhatThePullSpendsIsOnDiskFromItsSetUp) {
     const double gas = serviceCount(game->record, "Gas");
     const double oil = serviceCount(game->record, "Gear Oil");
     startQuickPull();
-    runUntil(Race::State::Counting);
+    runUntil(PullState::Counting);
     tapControl("exit");  // left before it is judged: nothing comes back
     ASSERT_EQ(game->mode(), MODE_RACESELECTION);
     const PlayerRecord saved = onDisk(platform);
@@ -312,15 +312,15 @@ TEST_F(RaceTest, LeavingByTheExitButtonMidPullShowsAnAdvertAndJudgesNothing) {
     const double money = game->record.money();
     startQuickPull();
     const double gasAfterBuild = serviceCount(game->record, "Gas");
-    runUntil(Race::State::Counting);
+    runUntil(PullState::Counting);
     tapControl("exit");
     EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     EXPECT_EQ(countHost("showFullScreenAd"), 1);
     EXPECT_TRUE(results.calls.empty());
     EXPECT_DOUBLE_EQ(game->record.money(), money);
     EXPECT_EQ(serviceCount(game->record, "Gas"), gasAfterBuild);  // the fuel stays spent
-    EXPECT_EQ(race->state(), Race::State::None);
-    EXPECT_FALSE((race->state() != Race::State::None));
+    EXPECT_EQ(race->state(), PullState::None);
+    EXPECT_FALSE((race->state() != PullState::None));
     EXPECT_TRUE(platform.screenControls().controls().empty());
     EXPECT_FALSE(race->run().raceClock.has_value());
     for (const auto& [id, light] : platform.pointLights()) EXPECT_TRUE(light.removed);
@@ -347,7 +347,7 @@ TEST_F(RaceTest, ResultRowsCountInWithTheShiftSoundExceptTheSecond) {
     startQuickPull();
     finishAt(60);
     tapControl("skip");
-    runUntil(Race::State::Postrace);
+    runUntil(PullState::Postrace);
     platform.clearEvents();
     std::vector<std::pair<int, double>> rowTimes;  // row count, seconds into the board
     double t = 0;
@@ -588,14 +588,14 @@ TEST_F(RaceTest, StartFlagWavesUntilTheGreenLight) {
         return false;
     };
     EXPECT_TRUE(flagDrawn());
-    runUntil(Race::State::Racing);
+    runUntil(PullState::Racing);
     frame();
     EXPECT_FALSE(flagDrawn());
 }
 
 TEST_F(RaceTest, CameraClosesInAndTheWeightBoxSlidesUpTheSled) {
     startQuickPull();
-    runUntil(Race::State::Racing);
+    runUntil(PullState::Racing);
     Car& car = race->tractor();
     auto weightY = [this]() {
         for (const auto& m : platform.models()) {
@@ -677,7 +677,7 @@ TEST_F(RaceTest, RollerCrossesTheTrackAndTheSledFollowsTheTractor) {
 
 TEST_F(RaceTest, ReplayPlaysTheRecordingFromTheSideThenShowsTheResultBoard) {
     startQuickPull();
-    runUntil(Race::State::Racing);
+    runUntil(PullState::Racing);
     const std::size_t recordedAtStart = race->run().replay.samples().size();
     EXPECT_EQ(recordedAtStart, 0u);
     for (int i = 0; i < 120; ++i) frame();
@@ -686,7 +686,7 @@ TEST_F(RaceTest, ReplayPlaysTheRecordingFromTheSideThenShowsTheResultBoard) {
     race->tractor().setAccelerating(0);
     race->tractor().isFinished = true;
     frame();
-    ASSERT_EQ(race->state(), Race::State::Replay);
+    ASSERT_EQ(race->state(), PullState::Replay);
     const std::size_t recorded = race->run().replay.samples().size();
     EXPECT_TRUE(race->run().replayPlaying());
     EXPECT_NE(control("skip"), nullptr);
@@ -695,17 +695,17 @@ TEST_F(RaceTest, ReplayPlaysTheRecordingFromTheSideThenShowsTheResultBoard) {
 
     int updates = 0;
     double lastShown = -1;
-    while (race->state() == Race::State::Replay && updates < 1000) {
+    while (race->state() == PullState::Replay && updates < 1000) {
         frame();
         ++updates;
-        if (race->state() == Race::State::Replay) {
+        if (race->state() == PullState::Replay) {
             EXPECT_GE(race->tractor().distance, lastShown);
             lastShown = race->tractor().distance;
             EXPECT_DOUBLE_EQ(platform.camera().position.x, -40);
             EXPECT_DOUBLE_EQ(platform.camera().angleAround, 270);
         }
     }
-    EXPECT_EQ(race->state(), Race::State::Postrace);
+    EXPECT_EQ(race->state(), PullState::Postrace);
     EXPECT_NEAR(updates, static_cast<int>(recorded), 3);
     EXPECT_NEAR(lastShown, reached, 1.0);
     EXPECT_EQ(race->run().replay.samples().size(), recorded);  // nothing more recorded
@@ -718,7 +718,7 @@ TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording)
     own("Stainless Diesel");
     startQuickPull();
     platform.pointerDown(0, centreX(*control("scrollBg")), 140);  // full throttle
-    runUntil(Race::State::Racing);
+    runUntil(PullState::Racing);
     Car& car = race->tractor();
     for (int i = 0; i < 3000 && car.distance < HARD_STOP_DISTANCE; ++i) frame();
     ASSERT_GT(car.distance, HARD_STOP_DISTANCE);
@@ -728,15 +728,15 @@ TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording)
     // Standing at the hard stop, the engine back to idle and the wheels at rest.
     int standing = 0, moving = 0;
     double lastRpm = 0, lastWheelSpeed = 0;
-    while (race->state() == Race::State::Racing && standing < 1000) {
+    while (race->state() == PullState::Racing && standing < 1000) {
         frame();
         ++standing;
-        if (race->state() != Race::State::Racing) break;
+        if (race->state() != PullState::Racing) break;
         if (car.speed != 0 || car.distance != HARD_STOP_DISTANCE) ++moving;
         lastRpm = car.rpm;
         lastWheelSpeed = car.wheelSpeed;
     }
-    ASSERT_EQ(race->state(), Race::State::Replay);
+    ASSERT_EQ(race->state(), PullState::Replay);
     EXPECT_EQ(moving, 0);
     EXPECT_EQ(lastRpm, 700);
     EXPECT_EQ(lastWheelSpeed, 0);
@@ -759,7 +759,7 @@ TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording)
         const ReplaySample& s = samples[race->run().replay.keyIndex() - 1];
         if (car.distance != s.distance || car.wheelRotation != s.wheelRotation) ++differing;
     }
-    EXPECT_EQ(race->state(), Race::State::Postrace);
+    EXPECT_EQ(race->state(), PullState::Postrace);
     EXPECT_GT(shown, 200);
     EXPECT_EQ(differing, 0);
 }
@@ -769,7 +769,7 @@ TEST_F(RaceTest, SkipOnTheFirstReplayUpdateGoesStraightToTheResultBoard) {
     finishAt(90);
     tapControl("skip");
     frame();
-    EXPECT_EQ(race->state(), Race::State::Postrace);
+    EXPECT_EQ(race->state(), PullState::Postrace);
     EXPECT_FALSE(race->run().replayPlaying());
     EXPECT_FALSE(race->run().started());
     EXPECT_TRUE(platform.screenControls().controls().empty());

@@ -38,7 +38,7 @@ TEST(ReferencePull, SixtyUpdatesASecondFullThrottle) {
         p.fingers->throttle(1);
         const Race::Run& run = p.race().run();
         if (run.firstShift) rpmBeforeShift = p.car().rpm;
-        if (run.state == Race::State::Racing) {
+        if (run.state == PullState::Racing) {
             if (!distanceAtGreen) distanceAtGreen = p.car().distance;
             distanceAtTheEnd = p.car().distance;
         }
@@ -89,7 +89,7 @@ TEST(ReferencePull, IdleThroughTheCountdownBarelyMovesTheSled) {
     bool everMoved = false;
     pull.start(DT60);
     pull.run(DT60, [&](RealPull& p) {
-        if (p.race().state() != Race::State::Racing) return;
+        if (p.race().state() != PullState::Racing) return;
         if (!rpmAtGreen) rpmAtGreen = p.car().rpm;
         if (racingUpdates++ == 60) rpmOneSecondIn = p.car().rpm;
         everMoved = everMoved || p.car().speed != 0;
