@@ -887,7 +887,7 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
            ",\"online\":" + onlineState(h) + ",\"panel\":" + panelState(h) +
            ",\"choices\":" + choicesState(h) + ",\"race\":" + race + ",\"focus\":" + focusState(h) +
-           ",\"notice\":" + noticeState(h) + ",\"audio\":" + formatNumber(audioRunning()) +
+           ",\"pullNotice\":" + noticeState(h) + ",\"audio\":" + formatNumber(audioRunning()) +
            ",\"tilt\":[" + formatNumber(h.platform->accelerometer().x) + "," +
            formatNumber(h.platform->accelerometer().y) + "," +
            formatNumber(h.platform->accelerometer().z) + "]}";
