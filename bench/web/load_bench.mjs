@@ -186,7 +186,7 @@ async function main() {
     }
     return;
   }
-  const site = path.resolve(root, args.site || 'build-web/site');
+  const site = path.resolve(root, args.site || 'build/web/site');
   if (!fs.existsSync(path.join(site, 'index.html'))) throw new Error(`no site in ${site}: run make web first`);
   const server = await serve(path.join(root, 'platforms', 'web', 'serve.py'), site, 0);
   let after;

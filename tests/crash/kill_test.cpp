@@ -5,13 +5,16 @@
 //
 //   kill_test SAVE_LOOP_PROGRAM [KILLS]
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -39,6 +42,44 @@ long versionOf(const std::string& text) {
     return k;
 }
 
+// Starts PROGRAM DIR in a child and returns once the program runs: the
+// child's end of a close-on-exec pipe closes at a successful exec, or
+// carries exec's errno when it fails. So the kill's random delay falls on the
+// program itself and not on fork and exec, however loaded the machine is.
+// Returns the child's pid, or -1 with `why` set.
+pid_t startProgram(const std::string& program, const std::string& dir, std::string& why) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        why = std::string("pipe: ") + std::strerror(errno);
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        why = std::string("fork: ") + std::strerror(errno);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return -1;
+    }
+    if (child == 0) {
+        ::close(ready[0]);
+        ::execl(program.c_str(), program.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+        const int error = errno;
+        (void)!::write(ready[1], &error, sizeof error);
+        std::_Exit(127);
+    }
+    ::close(ready[1]);
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(ready[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(ready[0]);
+    if (got == 0) return child;
+    ::waitpid(child, nullptr, 0);
+    why = std::string("exec: ") + std::strerror(got == sizeof error ? error : errno);
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,17 +99,20 @@ int main(int argc, char** argv) {
     long lastVersion = 0;
     int bad = 0, lost = 0, strayFiles = 0;
     for (int i = 0; i < kills; ++i) {
-        pid_t child = ::fork();
-        if (child == 0) {
-            ::execl(program.c_str(), program.c_str(), dir.c_str(), static_cast<char*>(nullptr));
-            std::_Exit(127);
+        std::string why;
+        const pid_t child = startProgram(program, dir.string(), why);
+        if (child < 0) {
+            std::fprintf(stderr, "kill_test: cannot run %s (%s)\n", program.c_str(), why.c_str());
+            return 2;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
         ::kill(child, SIGKILL);
         int status = 0;
-        ::waitpid(child, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-            std::fprintf(stderr, "kill_test: cannot run %s\n", program.c_str());
+        // Only the kill may end it: a save loop that stops on its own (a failed
+        // save, a loader error after exec) is a fault, not a kill.
+        if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) {
+            std::fprintf(stderr, "kill_test: %s ended by itself before the kill (exit %d)\n",
+                         program.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
             return 2;
         }
         if (!fs::exists(save)) continue;  // killed before its first save
