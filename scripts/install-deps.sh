@@ -89,7 +89,7 @@ node_modules_missing() {
 
 case $mode in
   list)
-    printf '%s\n' "${missing[@]}"
+    [ ${#missing[@]} -eq 0 ] || printf '%s\n' "${missing[@]}"
     exit 0 ;;
   simulate)
     [ ${#missing[@]} -eq 0 ] && { echo "nothing to install for: $*"; exit 0; }

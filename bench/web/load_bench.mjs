@@ -152,7 +152,7 @@ browser. Wall-clock figures vary from run to run and machine to machine; the
 byte counts do not.
 
 Before: ${before ? before.what : 'not measured'}.
-After: this tree's \`build-web/site\` served by \`platforms/web/serve.py\` (${new Date().toISOString().slice(0, 10)}).
+After: this tree's \`build/web/site\` served by \`platforms/web/serve.py\` (${new Date().toISOString().slice(0, 10)}).
 
 | figure | before | after | aim |
 |---|---|---|---|
