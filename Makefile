@@ -37,11 +37,10 @@ play:
 	@cmake --build $(BUILD) -j $(JOBS) --target tillgrove assets
 	./$(BUILD)/tillgrove
 
-# Every part required, warnings as errors.
+# Every part required, warnings as errors; run-tests.sh builds and runs each.
 test:
 	@$(DEPS) test
 	$(call configure,-DTG_DESKTOP=ON -DTG_TESTS=ON -DTG_SERVER=ON -DTG_BENCH=ON -DTG_WERROR=ON)
-	@cmake --build $(BUILD) -j $(JOBS)
 	JOBS=$(JOBS) ./scripts/run-tests.sh $(BUILD)
 
 bench:

@@ -33,8 +33,11 @@ if [ ! -d "$native/assets" ]; then
   exit 1
 fi
 
+# stb is headers only: the browser build takes the native build's.
+stb=$(sed -n 's/^TG_STB_INCLUDE_DIR:PATH=//p' "$native/CMakeCache.txt")
 mkdir -p "$web"
-emcmake cmake -S "$root" -B "$web" -DCMAKE_BUILD_TYPE=Release ${TG_WEB_CMAKE_FLAGS:-} \
+emcmake cmake -S "$root" -B "$web" -DCMAKE_BUILD_TYPE=Release "-DTG_STB_INCLUDE_DIR=$stb" \
+  ${TG_WEB_CMAKE_FLAGS:-} \
   > "$web/configure.log" 2>&1 || { cat "$web/configure.log"; exit 1; }
 cmake --build "$web" -j "$jobs" --target tillgrove
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Everything `make test` runs, in order: the test suite of the main build, the
+# Everything `make test` runs, in order: the main build and its test suite, the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer built by
 # GCC and by clang, short fuzzing runs, and the browser game end to end. Every
 # tree is under BUILD. Installs nothing: `make test` installed what this needs
@@ -52,8 +52,15 @@ ctest_part() {
     "$total tests"
 }
 
+# The main build, as make test configured it (every part on, -Werror).
 start=$(date +%s)
-ctest_part "$build" "main suite" "$start"
+echo "== building the main suite"
+if cmake --build "$build" -j "$jobs" > "$build/build.log" 2>&1; then
+  ctest_part "$build" "main suite" "$start"
+else
+  tail -n 40 "$build/build.log"
+  part "main suite" 0 1 0 "$(seconds_since "$start")" "did not build"
+fi
 
 # The sanitizer builds: the whole suite again, without the desktop window and
 # the asset pack (both covered by the main build; the tests that read the pack
@@ -136,7 +143,8 @@ part "browser tests" "$browser_passed" "$browser_failed" 0 "$(seconds_since "$st
   "3 scripts, $browser_checks checks passed"
 
 echo
-echo "== summary (ctest parts count test cases; fuzzers count targets; browser tests count scripts)"
+echo "== summary: each part's time includes its build; ctest parts count test cases, the"
+echo "   fuzzers their targets, the browser tests their scripts"
 printf '%s\n' "${summary[@]}"
 echo "tests: $total_passed passed, $total_failed failed, $total_skipped skipped"
 exit $status
