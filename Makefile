@@ -120,7 +120,7 @@ server:
 
 # Submissions verified and board requests a second, SQLite and PostgreSQL (docs/server.md).
 bench-server:
-	@$(DEPS) server bench
+	@$(DEPS) server postgres bench
 	$(call configure,-DTG_SERVER=ON -DTG_BENCH=ON)
 	@cmake --build $(BUILD) -j $(JOBS) --target bench_server
 	./$(BUILD)/bench/server/bench_server --report docs/server.md

@@ -6,12 +6,14 @@
 #   play     build and run the desktop game
 #   test     everything `make test` builds and runs (every group below)
 #   web      the browser build and its site
-#   server   tillgrove-server and its PostgreSQL tests
+#   serve    the browser build and its server's LAN certificate and QR code
+#   server   tillgrove-server (it runs on SQLite)
+#   postgres the PostgreSQL server its tests and benchmark start
 #   fuzz     the libFuzzer targets (clang)
 #   shots    the desktop window under Xvfb (make screenshots)
 #   bench    the benchmark programs
 #   soak     the soak test (the test framework on top of play)
-#   browser  the node packages the browser tests and benchmark drive Chromium with
+#   browser  Chromium, Node.js and the playwright-core that drives it (tests/web)
 #   package  the .deb (make package)
 #
 # --list prints the missing packages instead of installing them; --simulate
@@ -35,7 +37,8 @@ group_packages() {
            emscripten nodejs brotli python3-fonttools optipng libjpeg-turbo-progs ;;
     serve) echo "$(group_packages web)" qrencode openssl ;;
     server) echo build-essential cmake pkg-config libstb-dev libvorbis-dev \
-              libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev postgresql-15 ;;
+              libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev ;;
+    postgres) echo postgresql-15 ;;
     soak) echo "$(group_packages play)" libgtest-dev libgmock-dev ;;
     browser) echo nodejs npm chromium ;;
     fuzz) echo build-essential cmake pkg-config libstb-dev libvorbis-dev \
@@ -48,6 +51,7 @@ group_packages() {
     test) echo "$(group_packages play)" "$(group_packages web)" "$(group_packages server)" \
             "$(group_packages fuzz)" "$(group_packages shots)" "$(group_packages bench)" \
             "$(group_packages package)" "$(group_packages soak)" "$(group_packages browser)" \
+            "$(group_packages postgres)" \
             clang-format-14 git openssl \
             appstream desktop-file-utils ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;

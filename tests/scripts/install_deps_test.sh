@@ -14,7 +14,7 @@ failures=0
 cases=(
   "play|build-essential cmake libsdl2-dev libgles-dev libopenal-dev libstb-dev libvorbis-dev|chromium emscripten nodejs postgresql-15 xvfb clang-14 libgtest-dev libpqxx-dev"
   "web|emscripten nodejs brotli python3-fonttools|libsdl2-dev chromium postgresql-15 xvfb clang-14"
-  "server|libpqxx-dev libsqlite3-dev postgresql-15|libsdl2-dev chromium emscripten xvfb"
+  "server|libpqxx-dev libsqlite3-dev libcpp-httplib-dev|libsdl2-dev chromium emscripten xvfb postgresql-15"
   "fuzz|clang-14 libclang-rt-14-dev|libsdl2-dev chromium emscripten postgresql-15"
   "shots|libsdl2-dev xvfb xauth|chromium emscripten postgresql-15"
   "test|libsdl2-dev xvfb emscripten chromium postgresql-15 clang-14 libgtest-dev clang-format-14|"
