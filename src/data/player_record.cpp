@@ -1,5 +1,6 @@
 #include "data/player_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +26,15 @@ const std::string_view SAVE_TRAILER =
 
 namespace {
 
+// Whole numbers below 1e14 print the same with %.14g and as integers, digit
+// for digit (-0 keeps its sign through printf).
+bool printsAsInteger(double n) {
+    return n == std::floor(n) && std::fabs(n) < 1e14 && !(n == 0 && std::signbit(n));
+}
+
 void appendRecordNumber(std::string& out, double n) {
-    // Whole numbers below 1e14 print the same with %.14g and as integers;
-    // the integer path is much cheaper (-0 keeps its sign through printf).
-    if (n == std::floor(n) && std::fabs(n) < 1e14 && !(n == 0 && std::signbit(n))) {
+    // The integer path is much cheaper.
+    if (printsAsInteger(n)) {
         out += std::to_string(static_cast<long long>(n));
         return;
     }
@@ -82,17 +88,39 @@ public:
                 }
                 text_ += "={";
                 const std::size_t open = text_.size();
+                // Keys rounded to 14 digits may print alike (0.1 and
+                // 0.100000000000001, 1 and 1.000000000000001): the reader would
+                // keep only one of them, so the others are left out here, and
+                // said so.
+                std::vector<std::string> roundedKeys;
                 for (const TableEntry& e : v.entries()) {
                     path_.push_back(&e.key);
                     const std::size_t entryStart = text_.size();
                     if (e.key.isNumber) {
-                        if (std::isfinite(e.key.number)) {
+                        if (!std::isfinite(e.key.number)) {
+                            problem("has a key that is not a finite number; left out");
+                        } else if (printsAsInteger(e.key.number)) {
                             text_ += '[';
                             appendRecordNumber(text_, e.key.number);
                             text_ += ']';
                             value(e.value, entryStart);
                         } else {
-                            problem("has a key that is not a finite number; left out");
+                            std::string key;
+                            appendRecordNumber(key, e.key.number);
+                            const Key readBack(std::strtod(key.c_str(), nullptr));
+                            // The key that is what it is written as wins.
+                            if ((readBack.number != e.key.number && v.has(readBack)) ||
+                                std::find(roundedKeys.begin(), roundedKeys.end(), key) !=
+                                    roundedKeys.end()) {
+                                problem("has a key that is written as another's (" + key +
+                                        "); left out");
+                            } else {
+                                text_ += '[';
+                                text_ += key;
+                                text_ += ']';
+                                value(e.value, entryStart);
+                                roundedKeys.push_back(std::move(key));
+                            }
                         }
                     } else if (e.key.text.find("']") == std::string::npos) {
                         text_ += "['";
