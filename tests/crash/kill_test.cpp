@@ -1,11 +1,16 @@
-// Kills a saving process with SIGKILL at random moments, many times over, and
-// checks after every kill that the save file reads back as a whole record:
-// the one before the interrupted save or the one after, never anything else,
-// and never older than what was already on disk.
+// Kills a saving process with SIGKILL many times over and checks after every
+// kill that the save file reads back as a whole record: the one before the
+// interrupted save or the one after, never anything else, and never older
+// than what was already on disk. Every other kill lands inside the step back
+// (the previous save written, or a damaged one kept aside first), and the
+// step back is checked the same way: a whole record no newer than the save,
+// never older than before. Now and then the step back is damaged on purpose
+// before a run: what it held must survive, moved aside, never written over.
 //
 //   kill_test SAVE_LOOP_PROGRAM [KILLS]
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/file_store.h"
 #include "data/player_record.h"
@@ -26,6 +33,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// How long a run may take to reach its step back: a hang guard, never met
+// by a run that works.
+inline constexpr int STEP_WATCHDOG_MS = 30000;
 
 // The version a save file holds, or -1 when it is not a consistent record.
 long versionOf(const std::string& text) {
@@ -42,12 +53,20 @@ long versionOf(const std::string& text) {
     return k;
 }
 
-// Starts PROGRAM DIR in a child and returns once the program runs: the
-// child's end of a close-on-exec pipe closes at a successful exec, or
-// carries exec's errno when it fails. So the kill's random delay falls on the
-// program itself and not on fork and exec, however loaded the machine is.
-// Returns the child's pid, or -1 with `why` set.
-pid_t startProgram(const std::string& program, const std::string& dir, std::string& why) {
+std::string read(const fs::path& path) {
+    return tg::readWholeFile(path.string()).value_or("");
+}
+
+// Starts PROGRAM ARGS... in a child (closing `parentEnd` there) and returns
+// once the program runs: the child's end of a close-on-exec pipe closes at a
+// successful exec, or carries exec's errno when it fails. So the kill's
+// random delay falls on the program itself and not on fork and exec, however
+// loaded the machine is. Returns the child's pid, or -1 with `why` set.
+pid_t startProgram(const std::string& program, const std::vector<std::string>& args, int parentEnd,
+                   std::string& why) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         why = std::string("pipe: ") + std::strerror(errno);
@@ -62,7 +81,8 @@ pid_t startProgram(const std::string& program, const std::string& dir, std::stri
     }
     if (child == 0) {
         ::close(ready[0]);
-        ::execl(program.c_str(), program.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+        ::close(parentEnd);
+        ::execv(program.c_str(), argv.data());
         const int error = errno;
         (void)!::write(ready[1], &error, sizeof error);
         std::_Exit(127);
@@ -93,30 +113,61 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path save = dir / "savegame.data";
+    const fs::path previous = dir / "savegame.data.previous";
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> delayMicros(200, 20000);
-    long lastVersion = 0;
-    int bad = 0, lost = 0, strayFiles = 0;
+    // Within the step back: its writes flush to disk, a few milliseconds.
+    std::uniform_int_distribution<int> stepMicros(0, 3000);
+    long lastVersion = 0, lastPrevious = 0;
+    int bad = 0, lost = 0, strayFiles = 0, inStep = 0, planted = 0, destroyed = 0;
+    std::vector<std::string> plantedTexts;
     for (int i = 0; i < kills; ++i) {
+        const bool duringStep = i % 2 == 1;
+        // Damaged on purpose: the next run must keep it aside before it
+        // writes the step back.
+        if (i % 10 == 5 && fs::exists(save)) {
+            const std::string text = "carinventory={['Money']=" + std::to_string(i);
+            std::ofstream(previous, std::ios::binary | std::ios::trunc) << text;
+            plantedTexts.push_back(text);
+            ++planted;
+        }
+        int steps[2];
+        if (::pipe(steps) != 0) return 2;
         std::string why;
-        const pid_t child = startProgram(program, dir.string(), why);
+        const pid_t child = startProgram(
+            program, {dir.string(), "1000000", std::to_string(steps[1])}, steps[0], why);
+        ::close(steps[1]);
         if (child < 0) {
             std::fprintf(stderr, "kill_test: cannot run %s (%s)\n", program.c_str(), why.c_str());
             return 2;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        if (duringStep) {
+            // The event is the run entering its step back; then a moment into it.
+            struct pollfd wait {
+                steps[0], POLLIN, 0
+            };
+            char step;
+            if (::poll(&wait, 1, STEP_WATCHDOG_MS) == 1 && ::read(steps[0], &step, 1) == 1) {
+                ++inStep;
+                std::this_thread::sleep_for(std::chrono::microseconds(stepMicros(random)));
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        }
         ::kill(child, SIGKILL);
         int status = 0;
+        const pid_t ended = ::waitpid(child, &status, 0);
+        ::close(steps[0]);
         // Only the kill may end it: a save loop that stops on its own (a failed
         // save, a loader error after exec) is a fault, not a kill.
-        if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) {
+        if (ended != child || !WIFSIGNALED(status)) {
             std::fprintf(stderr, "kill_test: %s ended by itself before the kill (exit %d)\n",
                          program.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
             return 2;
         }
         if (!fs::exists(save)) continue;  // killed before its first save
-        long version = versionOf(tg::readWholeFile(save.string()).value_or(""));
+        long version = versionOf(read(save));
         if (version < 0) {
             ++bad;
             fs::copy_file(save, dir / ("bad-" + std::to_string(i)));
@@ -125,21 +176,48 @@ int main(int argc, char** argv) {
         } else {
             lastVersion = version;
         }
-        // The only other files a save may leave are the previous generation
-        // and its own scratch copies, which no start ever reads as a save.
+        // The step back: a whole record no newer than the save and never
+        // older than before, or a planted text not yet kept aside.
+        if (fs::exists(previous)) {
+            const std::string text = read(previous);
+            const long back = versionOf(text);
+            const bool plantedThere = !plantedTexts.empty() && text == plantedTexts.back();
+            if (back < 0 && !plantedThere) {
+                ++bad;
+                fs::copy_file(previous, dir / ("bad-previous-" + std::to_string(i)));
+            } else if (back >= 0 && (back > version || back < lastPrevious)) {
+                ++lost;
+            } else if (back >= 0) {
+                lastPrevious = back;
+            }
+        }
+        // The only other files a save may leave are its own scratch copies,
+        // which no start ever reads as a save, and the kept-aside step backs.
         for (const auto& e : fs::directory_iterator(dir)) {
             std::string name = e.path().filename().string();
             if (name != "savegame.data" && name != "savegame.data.previous" &&
                 name.rfind("savegame.data.tmp-", 0) != 0 &&
-                name.rfind("savegame.data.previous.tmp-", 0) != 0 && name.rfind("bad-", 0) != 0)
+                name.rfind("savegame.data.previous.tmp-", 0) != 0 &&
+                name.rfind("savegame.data.previous.unreadable", 0) != 0 &&
+                name.rfind("bad-", 0) != 0)
                 ++strayFiles;
         }
     }
+    // Every damaged step back planted is still there: in its place, or kept aside.
+    for (const std::string& text : plantedTexts) {
+        bool found = read(previous) == text;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("savegame.data.previous.unreadable", 0) == 0)
+                found = found || read(e.path()) == text;
+        if (!found) ++destroyed;
+    }
     std::printf(
-        "%d kills, %d unreadable or lost saves (%d unreadable, %d older than before, %d stray "
-        "files); "
-        "last version %ld\n",
-        kills, bad + lost, bad, lost, strayFiles, lastVersion);
-    if (bad + lost + strayFiles == 0) fs::remove_all(dir);
-    return bad + lost + strayFiles == 0 && lastVersion > 0 ? 0 : 1;
+        "%d kills (%d inside the step back), %d unreadable or lost saves (%d unreadable, %d "
+        "older than before, %d stray files); %d damaged step backs planted, %d destroyed; last "
+        "version %ld\n",
+        kills, inStep, bad + lost, bad, lost, strayFiles, planted, destroyed, lastVersion);
+    const bool ok = bad + lost + strayFiles + destroyed == 0 && lastVersion > 0 &&
+                    inStep >= kills / 2 - kills / 20;
+    if (ok) fs::remove_all(dir);
+    return ok ? 0 : 1;
 }
