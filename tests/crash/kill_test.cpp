@@ -126,7 +126,11 @@ int main(int argc, char** argv) {
         const bool duringStep = i % 2 == 1;
         // Damaged on purpose: the next run must keep it aside before it
         // writes the step back.
-        if (i % 10 == 5 && fs::exists(save)) {
+        // Never over the last one planted while it is still there: on a loaded
+        // machine every run may be killed before it kept that one aside, and
+        // writing over it would be this test destroying it.
+        if (i % 10 == 5 && fs::exists(save) &&
+            (plantedTexts.empty() || read(previous) != plantedTexts.back())) {
             const std::string text = "carinventory={['Money']=" + std::to_string(i);
             std::ofstream(previous, std::ios::binary | std::ios::trunc) << text;
             plantedTexts.push_back(text);
