@@ -37,7 +37,7 @@ group_packages() {
            emscripten nodejs brotli python3-fonttools optipng libjpeg-turbo-progs ;;
     serve) echo "$(group_packages web)" qrencode openssl ;;
     server) echo build-essential cmake pkg-config libstb-dev libvorbis-dev \
-              libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev ;;
+              libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev libicu-dev ;;
     postgres) echo postgresql-15 ;;
     soak) echo "$(group_packages play)" libgtest-dev libgmock-dev ;;
     browser) echo nodejs npm chromium ;;

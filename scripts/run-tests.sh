@@ -134,13 +134,24 @@ if TG_WEB_CMAKE_FLAGS=-DTG_WERROR=ON "$root/scripts/build-web.sh" "$build" > "$w
   browser_script game browser_test.mjs --web "$web" --native "$build"
   browser_script tabs tabs_test.mjs --web "$web"
   browser_script leaderboard leaderboard_test.mjs --web "$web" --native "$build"
+  # A full phone (the browser's real storage quota), twenty updates in a row,
+  # and the site built twice to the same bytes.
+  browser_script storage storage_test.mjs --web "$web"
+  browser_script update update_test.mjs --web "$web"
+  echo "== browser: reproducible site"
+  if /usr/bin/python3 "$root/tests/web/reproducible_site_test.py" --assets "$build/assets" \
+       --program "$web" --icons "$web/icons"; then
+    browser_passed=$((browser_passed + 1))
+  else
+    browser_failed=$((browser_failed + 1))
+  fi
 else
   tail -n 30 "$web/build.log"
   echo "the browser build failed"
-  browser_failed=3
+  browser_failed=6
 fi
 part "browser tests" "$browser_passed" "$browser_failed" 0 "$(seconds_since "$start")" \
-  "3 scripts, $browser_checks checks passed"
+  "6 scripts, $browser_checks checks passed"
 
 echo
 echo "== summary: each part's time includes its build; ctest parts count test cases, the"

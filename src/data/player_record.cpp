@@ -1,11 +1,11 @@
 #include "data/player_record.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/number_text.h"
 #include "data/catalogue.h"
@@ -27,15 +27,10 @@ const std::string_view SAVE_TRAILER =
 
 namespace {
 
-// Whole numbers below 1e14 print the same with %.14g and as integers, digit
-// for digit (-0 keeps its sign through printf).
-bool printsAsInteger(double n) {
-    return n == std::floor(n) && std::fabs(n) < 1e14 && !(n == 0 && std::signbit(n));
-}
-
 void appendRecordNumber(std::string& out, double n) {
-    // The integer path is much cheaper.
-    if (printsAsInteger(n)) {
+    // Whole numbers below 1e14 print the same with %.14g and as integers;
+    // the integer path is much cheaper (-0 keeps its sign through printf).
+    if (n == std::floor(n) && std::fabs(n) < 1e14 && !(n == 0 && std::signbit(n))) {
         out += std::to_string(static_cast<long long>(n));
         return;
     }
@@ -89,39 +84,24 @@ public:
                 }
                 text_ += "={";
                 const std::size_t open = text_.size();
-                // Keys rounded to 14 digits may print alike (0.1 and
-                // 0.100000000000001, 1 and 1.000000000000001): the reader would
-                // keep only one of them, so the others are left out here, and
-                // said so.
-                std::vector<std::string> roundedKeys;
+                // Number keys keep 14 digits: two that differ only beyond
+                // them would be one key when read back.
+                std::unordered_set<std::string> numberKeys;
                 for (const TableEntry& e : v.entries()) {
                     path_.push_back(&e.key);
                     const std::size_t entryStart = text_.size();
                     if (e.key.isNumber) {
+                        std::string keyText;
                         if (!std::isfinite(e.key.number)) {
                             problem("has a key that is not a finite number; left out");
-                        } else if (printsAsInteger(e.key.number)) {
+                        } else if (appendRecordNumber(keyText, e.key.number);
+                                   !numberKeys.insert(keyText).second) {
+                            problem("has a key that reads back as an earlier one; left out");
+                        } else {
                             text_ += '[';
-                            appendRecordNumber(text_, e.key.number);
+                            text_ += keyText;
                             text_ += ']';
                             value(e.value, entryStart);
-                        } else {
-                            std::string key;
-                            appendRecordNumber(key, e.key.number);
-                            const Key readBack(std::strtod(key.c_str(), nullptr));
-                            // The key that is what it is written as wins.
-                            if ((readBack.number != e.key.number && v.has(readBack)) ||
-                                std::find(roundedKeys.begin(), roundedKeys.end(), key) !=
-                                    roundedKeys.end()) {
-                                problem("has a key that is written as another's (" + key +
-                                        "); left out");
-                            } else {
-                                text_ += '[';
-                                text_ += key;
-                                text_ += ']';
-                                value(e.value, entryStart);
-                                roundedKeys.push_back(std::move(key));
-                            }
                         }
                     } else if (e.key.text.find("']") == std::string::npos) {
                         text_ += "['";
@@ -417,9 +397,25 @@ std::string PlayerRecord::previousSavePath(const Platform& platform) const {
     return savePath(platform) + PREVIOUS_SAVE_SUFFIX;
 }
 
+void PlayerRecord::trimCustomGears() {
+    Value* cars = root.find("Cars");
+    if (cars == nullptr || !cars->isTable()) return;
+    for (TableEntry& e : cars->entries()) {
+        if (e.key.isNumber || !e.value.isTable()) continue;
+        const TractorItem* tractor = catalogue().tractor(e.key.text);
+        Value* gears = e.value.find("CustomGears");
+        if (tractor == nullptr || gears == nullptr || !gears->isTable()) continue;
+        // A list saved before the tractor lost a gear: the pull only ever
+        // used one ratio a gear, and the next save keeps just those.
+        for (std::size_t n = gears->length(); n > static_cast<std::size_t>(tractor->gears); --n)
+            gears->erase(static_cast<double>(n));
+    }
+}
+
 void PlayerRecord::adopt(ParsedSave parsed) {
     root = std::move(parsed.record);
     fillMissingDefaults();
+    trimCustomGears();
     fullBins = !parsed.trailer;
     if (parsed.trailer) addCarPartsBin(selectedCar());
 }
@@ -606,6 +602,38 @@ std::string PlayerRecord::storageNotice() const {
     if (!savesRefused_.empty()) return "Progress is not being kept: " + savesRefused_ + ".";
     if (!saveFailure_.empty()) return "The game could not be saved: " + saveFailure_ + ".";
     return "";
+}
+
+namespace {
+
+// The device's own choices, which stay when another record takes its place.
+inline constexpr const char* DEVICE_SETTINGS[] = {"soundEnabled", "musicEnabled", "showFPS",
+                                                  "flippedGauges"};
+
+}  // namespace
+
+bool PlayerRecord::replaceWith(Platform& platform, Value record, std::string* keptAs) {
+    const std::optional<std::string> free =
+        freeAsideName(platform, savePath(platform) + REPLACED_SAVE_SUFFIX);
+    if (!free) return false;
+    std::string error;
+    if (!platform.writeFileAtomically(*free, saveText(), &error)) {
+        platform.log("Could not keep the record on show as " + *free + ": " + error +
+                     "; it is not replaced");
+        return false;
+    }
+    platform.log("Kept the record on show as " + *free);
+    if (keptAs != nullptr) *keptAs = *free;
+    if (!record.isTable()) record = defaultRecord();
+    for (const char* key : DEVICE_SETTINGS) {
+        if (const Value* mine = root.find(key)) record.set(key, *mine);
+    }
+    root = std::move(record);
+    fillMissingDefaults();
+    trimCustomGears();
+    fullBins = false;
+    addCarPartsBin(selectedCar());
+    return true;
 }
 
 std::string PlayerRecord::saveText() const {

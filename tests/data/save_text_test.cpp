@@ -149,33 +149,22 @@ TEST(SaveText, TextsThatCannotBeReadBackAreLeftOut) {
     EXPECT_EQ(s.problems.size(), 2u);
 }
 
-// Keys are written with 14 digits like every number, so two of them can be
-// written alike; the reader would keep one, so the writer keeps the one that
-// is what it is written as (or else the first) and says so. Writing what it
-// reads back then gives the same text again.
-TEST(SaveText, NumberKeysWrittenAlikeAreWrittenOnce) {
-    struct Case {
-        std::vector<double> keys;
-        const char* text;
-    } cases[] = {
-        {{0.1, 0.100000000000001}, "carinventory={['t']={[0.1]=1}}"},
-        {{0.100000000000001, 0.1}, "carinventory={['t']={[0.1]=2}}"},
-        {{0.100000000000001, 0.100000000000002}, "carinventory={['t']={[0.1]=1}}"},
-        {{1.000000000000001, 1}, "carinventory={['t']={[1]=2}}"},
-        {{100000000000000.5, 1e14}, "carinventory={['t']={[1e+14]=2}}"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        Value r = Value::table();
-        for (std::size_t i = 0; i < c.keys.size(); ++i)
-            r["t"][c.keys[i]] = static_cast<double>(i + 1);
-        SerializedRecord s = serializeRecord(r);
-        EXPECT_EQ(s.text, c.text);
-        EXPECT_EQ(s.problems.size(), 1u);
-        std::optional<ParsedSave> again = parseSaveText(s.text);
-        ASSERT_TRUE(again.has_value());
-        EXPECT_EQ(serializeRecord(again->record).text, s.text);
-    }
+// Number keys are written with 14 digits: two that differ only beyond them
+// would read back as one, so the second is left out (and said), and what is
+// written reads back and writes the same again. Found by the save fuzzer.
+TEST(SaveText, NumberKeysThatWouldReadBackAsOneAreWrittenOnce) {
+    Value r = Value::table();
+    r["t"][Key(37777777771522.708)] = 1;
+    r["t"][Key(37777777771522.777)] = 2;
+    r["t"][Key(3)] = 3;
+    SerializedRecord s = serializeRecord(r);
+    EXPECT_EQ(s.text, "carinventory={['t']={[37777777771523]=1,[3]=3}}");
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_NE(s.problems[0].find("reads back as an earlier one"), std::string::npos)
+        << s.problems[0];
+    std::optional<ParsedSave> again = parseSaveText(s.text);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(serializeRecord(again->record).text, s.text);
 }
 
 TEST(SaveText, MalformedTextsAreUnreadable) {
