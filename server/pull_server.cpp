@@ -22,7 +22,6 @@ namespace {
 
 inline constexpr std::size_t KEY_BYTES = 32;
 inline constexpr std::size_t ID_BYTES = 16;
-inline constexpr std::size_t TOKEN_BYTES = 32;
 inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
 inline constexpr int TOP_ROWS = 10;
 
