@@ -24,7 +24,6 @@ namespace {
 
 inline constexpr std::size_t KEY_BYTES = 32;
 inline constexpr std::size_t ID_BYTES = 16;
-inline constexpr std::size_t TOKEN_BYTES = 32;
 // The "name" of a body {"name":"..."}, or none.
 std::optional<std::string> nameFromBody(const std::string& body) {
     std::string error;
