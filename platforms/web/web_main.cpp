@@ -29,6 +29,7 @@
 #include "base/number_text.h"
 #include "common/file_store.h"
 #include "common/frame_step.h"
+#include "common/game_focus.h"
 #include "data/json.h"
 #include "gl/gl_renderer.h"
 #include "shell/boot.h"

@@ -15,22 +15,11 @@
 
 namespace tg {
 
-namespace {
-
-bool isThrottle(const std::string& name) {
-    return name == "scrollBg" || name == "scroller";
-}
-bool isClutch(const std::string& name) {
-    return name == "clutchBg" || name == "clutch";
-}
-
-}  // namespace
-
 void Race::createControls() {
     const bool flipped = ctx_.settings.flippedGauges;
-    auto add = [this](ScreenControl sc) {
-        std::string name = sc.name;
-        screenControls.insert_or_assign(name, std::move(sc));
+    auto add = [this](PullControl which, ScreenControlDef def) {
+        def.name = pullControlName(which);
+        screenControls.insert_or_assign(which, makeScreenControl(ctx_, def));
     };
     const Point throttle = gaugePoint(THROTTLE_ANCHOR, flipped);
     const Point clutch = gaugePoint(CLUTCH_ANCHOR, flipped);
@@ -40,73 +29,67 @@ void Race::createControls() {
     // The exit button sits just inside the top corner whatever its art's size.
     const Size exitSize =
         ctx_.textures.getTextureDimensions("ui/controls/ExitButton.png").value_or(Size{100, 90});
-    add(makeScreenControl(
-        ctx_, {.name = "exit",
-               .position = {gaugeX(exitSize.width / 2 + 10, flipped), exitSize.height / 2 + 5},
-               .anchor = gaugePoint(EXIT_ANCHOR, flipped),
-               .asset = "ui/controls/ExitButton.png",
-               .pressedAsset = "ui/controls/ExitButton.png",
-               .isInteractive = true,
-               .scaleX = 1.0,
-               .scaleY = 1.0,
-               .touchEdges = gaugeEdge(TOUCH_EDGE_LEFT | TOUCH_EDGE_TOP, flipped),
-               .silent = true}));
-    add(makeScreenControl(ctx_, {.name = "feet",
-                                 .label = "0",
-                                 .position = {gaugeX(FEET_X, flipped), BOTTOM_NUB_Y},
-                                 .anchor = clutch,
-                                 .asset = "ui/controls/ShiftKnob.png"}));
-    add(makeScreenControl(ctx_, {.name = "clutchw",
-                                 .label = "clutch",
-                                 .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y},
-                                 .anchor = clutch,
-                                 .asset = "ui/blank.png"}));
-    add(makeScreenControl(ctx_, {.name = "scrollBg",
-                                 .position = {gaugeX(THROTTLE_X, flipped), SLIDER_BAR_Y},
-                                 .anchor = throttle,
-                                 .asset = "ui/controls/SliderBar.png",
-                                 .pressedAsset = "ui/controls/SliderBar.png",
-                                 .isInteractive = true,
-                                 .touchEdges = throttleEdge,
-                                 .silent = true}));
-    add(makeScreenControl(ctx_, {.name = "scroller",
-                                 .position = {gaugeX(THROTTLE_X, flipped), BOTTOM_NUB_Y},
-                                 .anchor = throttle,
-                                 .asset = "ui/controls/SliderKnob.png",
-                                 .pressedAsset = "ui/controls/SliderKnob.png",
-                                 .isInteractive = true,
-                                 .touchEdges = throttleEdge,
-                                 .silent = true}));
-    add(makeScreenControl(ctx_, {.name = "clutchBg",
-                                 .position = {gaugeX(CLUTCH_X, flipped), SLIDER_BAR_Y},
+    add(PullControl::Exit,
+        {.position = {gaugeX(exitSize.width / 2 + 10, flipped), exitSize.height / 2 + 5},
+         .anchor = gaugePoint(EXIT_ANCHOR, flipped),
+         .asset = "ui/controls/ExitButton.png",
+         .pressedAsset = "ui/controls/ExitButton.png",
+         .isInteractive = true,
+         .scaleX = 1.0,
+         .scaleY = 1.0,
+         .touchEdges = gaugeEdge(TOUCH_EDGE_LEFT | TOUCH_EDGE_TOP, flipped),
+         .silent = true});
+    add(PullControl::Feet, {.label = "0",
+                            .position = {gaugeX(FEET_X, flipped), BOTTOM_NUB_Y},
+                            .anchor = clutch,
+                            .asset = "ui/controls/ShiftKnob.png"});
+    add(PullControl::ClutchCaption, {.label = "clutch",
+                                     .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y},
+                                     .anchor = clutch,
+                                     .asset = "ui/blank.png"});
+    add(PullControl::ThrottleBar, {.position = {gaugeX(THROTTLE_X, flipped), SLIDER_BAR_Y},
+                                   .anchor = throttle,
+                                   .asset = "ui/controls/SliderBar.png",
+                                   .pressedAsset = "ui/controls/SliderBar.png",
+                                   .isInteractive = true,
+                                   .touchEdges = throttleEdge,
+                                   .silent = true});
+    add(PullControl::ThrottleKnob, {.position = {gaugeX(THROTTLE_X, flipped), BOTTOM_NUB_Y},
+                                    .anchor = throttle,
+                                    .asset = "ui/controls/SliderKnob.png",
+                                    .pressedAsset = "ui/controls/SliderKnob.png",
+                                    .isInteractive = true,
+                                    .touchEdges = throttleEdge,
+                                    .silent = true});
+    add(PullControl::ClutchBar, {.position = {gaugeX(CLUTCH_X, flipped), SLIDER_BAR_Y},
                                  .anchor = clutch,
                                  .asset = "ui/controls/SliderBar2.png",
                                  .pressedAsset = "ui/controls/SliderBar2.png",
                                  .isInteractive = true,
                                  .touchEdges = clutchEdge,
-                                 .silent = true}));
-    add(makeScreenControl(ctx_, {.name = "clutch",
-                                 .position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y},
-                                 .anchor = clutch,
-                                 .asset = "ui/controls/SliderKnob2.png",
-                                 .pressedAsset = "ui/controls/SliderKnob2.png",
-                                 .isInteractive = true,
-                                 .touchEdges = clutchEdge,
-                                 .silent = true}));
+                                 .silent = true});
+    add(PullControl::ClutchKnob, {.position = {gaugeX(CLUTCH_X, flipped), BOTTOM_NUB_Y},
+                                  .anchor = clutch,
+                                  .asset = "ui/controls/SliderKnob2.png",
+                                  .pressedAsset = "ui/controls/SliderKnob2.png",
+                                  .isInteractive = true,
+                                  .touchEdges = clutchEdge,
+                                  .silent = true});
 }
 
 void Race::createNitrousButton() {
     const bool flipped = ctx_.settings.flippedGauges;
     screenControls.insert_or_assign(
-        "boost", makeScreenControl(ctx_, {.name = "boost",
-                                          .position = gaugePoint(NITROUS_PLACE, flipped),
-                                          .anchor = gaugePoint(CLUTCH_ANCHOR, flipped),
-                                          .asset = "ui/controls/NitrousButton.png",
-                                          .pressedAsset = "ui/controls/NitrousButtonPressed.png",
-                                          .isInteractive = true,
-                                          .scaleX = 0.45,
-                                          .scaleY = 0.45,
-                                          .silent = true}));
+        PullControl::Nitrous,
+        makeScreenControl(ctx_, {.name = pullControlName(PullControl::Nitrous),
+                                 .position = gaugePoint(NITROUS_PLACE, flipped),
+                                 .anchor = gaugePoint(CLUTCH_ANCHOR, flipped),
+                                 .asset = "ui/controls/NitrousButton.png",
+                                 .pressedAsset = "ui/controls/NitrousButtonPressed.png",
+                                 .isInteractive = true,
+                                 .scaleX = 0.45,
+                                 .scaleY = 0.45,
+                                 .silent = true}));
 }
 
 ScreenControlValues Race::exitAreaValues() {
@@ -115,13 +98,13 @@ ScreenControlValues Race::exitAreaValues() {
     // button, 100 layout units high along the bottom, and never over the
     // button's own touch area (grown for a finger, it reaches above the strip).
     ScreenControlValues area;
-    area.name = "exitPostRace";
+    area.name = pullControlName(PullControl::ExitArea);
     area.drawLeft = area.touchLeft = 0;
     area.drawTop = area.touchTop = 0;
     area.drawRight = area.touchRight = platform.host().viewportWidth();
     area.drawBottom = area.touchBottom =
         platform.host().viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
-    if (const ScreenControl* facebook = control("facebook")) {
+    if (const ScreenControl* facebook = control(PullControl::Facebook)) {
         const ScreenControlValues button = screenControlValues(ctx_, *facebook);
         area.drawBottom = area.touchBottom = std::min(area.touchBottom, button.touchTop);
     }
@@ -150,7 +133,7 @@ ScreenControlValues Race::returnPromptValues() const {
                      at.y + words.height / 2};
     const Rect touch = touchArea(platform, drawn);
     ScreenControlValues v;
-    v.name = "returnPrompt";
+    v.name = pullControlName(PullControl::ReturnPrompt);
     v.drawLeft = drawn.left;
     v.drawTop = drawn.top;
     v.drawRight = drawn.right;
@@ -167,21 +150,22 @@ std::vector<DrawnControl> Race::drawnControls() const {
     if (!run_.exitAreaShown) return {};
     // The whole board is a button for a finger, not for the focus.
     DrawnControl area;
-    area.name = "exitPostRace";
+    area.name = pullControlName(PullControl::ExitArea);
     area.noFocus = true;
     return {area};
 }
 
 void Race::createPostRaceControls() {
     screenControls.insert_or_assign(
-        "facebook", makeScreenControl(ctx_, {.name = "facebook",
-                                             .label = "Post to Facebook",
-                                             .position = FACEBOOK_PLACE,
-                                             .anchor = BOARD_ANCHOR,
-                                             .asset = "Menu System/Button.png",
-                                             .pressedAsset = "Menu System/ButtonPressed.png",
-                                             .isInteractive = true,
-                                             .silent = true}));
+        PullControl::Facebook,
+        makeScreenControl(ctx_, {.name = pullControlName(PullControl::Facebook),
+                                 .label = "Post to Facebook",
+                                 .position = FACEBOOK_PLACE,
+                                 .anchor = BOARD_ANCHOR,
+                                 .asset = "Menu System/Button.png",
+                                 .pressedAsset = "Menu System/ButtonPressed.png",
+                                 .isInteractive = true,
+                                 .silent = true}));
     ctx_.platform.controls().addScreenControl(exitAreaValues());
     ctx_.platform.controls().addScreenControl(returnPromptValues());
     run_.exitAreaShown = true;
@@ -190,7 +174,7 @@ void Race::createPostRaceControls() {
 void Race::viewportChanged() {
     // Every control keeps its layout place and what it shows: a held slider
     // stays held at its value, a pressed button pressed.
-    for (auto& [name, sc] : screenControls) sc.updateSettings(ctx_);
+    for (auto& [which, sc] : screenControls) sc.updateSettings(ctx_);
     if (run_.exitAreaShown) {
         ctx_.platform.controls().updateScreenControl(exitAreaValues());
         ctx_.platform.controls().updateScreenControl(returnPromptValues());
@@ -203,33 +187,47 @@ void Race::removeAllControls() {
     run_.exitAreaShown = false;
 }
 
-ScreenControl* Race::control(const std::string& name) {
-    auto it = screenControls.find(name);
+ScreenControl* Race::control(PullControl which) {
+    auto it = screenControls.find(which);
     return it == screenControls.end() ? nullptr : &it->second;
 }
 
 // --- sliders ---------------------------------------------------------------------------
 
-double Race::updateScrollNub(const std::string& knob, double layoutY) {
-    const double y = clampNubY(layoutY);
+void Race::placeKnob(PullControl knob, double layoutY) {
     if (ScreenControl* sc = control(knob)) {
-        if (sc->position.y != y) {
-            sc->position.y = y;
+        if (sc->position.y != layoutY) {
+            sc->position.y = layoutY;
             sc->modified = true;
             updateScreenControl(ctx_, *sc);
         }
     }
-    return sliderValue(y);
 }
 
 double Race::setThrottleFromLayoutY(double layoutY) {
-    applyThrottle(updateScrollNub("scroller", layoutY));
+    const double y = clampNubY(layoutY);
+    placeKnob(PullControl::ThrottleKnob, y);
+    applyThrottle(sliderValue(y));
     return run_.throttleValue;
 }
 
 double Race::setClutchFromLayoutY(double layoutY) {
-    applyClutch(updateScrollNub("clutch", layoutY));
+    const double y = clampNubY(layoutY);
+    placeKnob(PullControl::ClutchKnob, y);
+    applyClutch(sliderValue(y));
     return run_.clutchValue;
+}
+
+void Race::setThrottle(double value) {
+    const double v = clampSliderValue(value);
+    placeKnob(PullControl::ThrottleKnob, knobLayoutY(v));
+    applyThrottle(v);
+}
+
+void Race::setClutch(double value) {
+    const double v = clampSliderValue(value);
+    placeKnob(PullControl::ClutchKnob, knobLayoutY(v));
+    applyClutch(v);
 }
 
 void Race::applyThrottle(double value) {
@@ -275,9 +273,9 @@ void Race::applyHeldControls(double delta) {
     const double clutch = std::max(in.clutchPedal, in.clutchKey ? 1.0 : 0.0);
     if (driving) {
         // Only a change acts, as a finger's move does: the last to move wins.
-        if (throttle != held.throttle) setThrottleFromLayoutY(pedalLayoutY(throttle));
-        if (clutch != held.clutch) setClutchFromLayoutY(pedalLayoutY(clutch));
-        if (ScreenControl* boost = control("boost")) {
+        if (throttle != held.throttle) setThrottle(throttle);
+        if (clutch != held.clutch) setClutch(clutch);
+        if (ScreenControl* boost = control(PullControl::Nitrous)) {
             if (in.nitrous && !held.nitrous) {
                 pressNitrous();
                 boost->holdDown(ctx_);
@@ -306,51 +304,63 @@ void Race::stopRumble() {
 // --- pointer handlers ------------------------------------------------------------------
 
 void Race::screenControlPointerDown(const std::string& name, double /*x*/, double y) {
-    ScreenControl* sc = control(name);
+    const std::optional<PullControl> which = pullControlNamed(name);
+    if (!which) return;
+    ScreenControl* sc = control(*which);
     if (sc == nullptr) return;
-    if (name == "boost") pressNitrous();
+    if (*which == PullControl::Nitrous) pressNitrous();
     sc->holdDown(ctx_);
     const double layoutY = sliderLayoutY(ctx_.platform, y);
-    if (isThrottle(name)) setThrottleFromLayoutY(layoutY);
-    if (isClutch(name)) setClutchFromLayoutY(layoutY);
+    if (movesThrottle(*which)) setThrottleFromLayoutY(layoutY);
+    if (movesClutch(*which)) setClutchFromLayoutY(layoutY);
 }
 
 void Race::screenControlPointerMove(const std::string& name, double /*x*/, double y) {
-    if (control(name) == nullptr) return;
+    const std::optional<PullControl> which = pullControlNamed(name);
+    if (!which || control(*which) == nullptr) return;
     const double layoutY = sliderLayoutY(ctx_.platform, y);
-    if (isThrottle(name)) setThrottleFromLayoutY(layoutY);
-    if (isClutch(name)) setClutchFromLayoutY(layoutY);
+    if (movesThrottle(*which)) setThrottleFromLayoutY(layoutY);
+    if (movesClutch(*which)) setClutchFromLayoutY(layoutY);
 }
 
 void Race::screenControlPointerUp(const std::string& name, double /*x*/, double /*y*/) {
-    if (name == "exit") {
-        // Leaving mid-pull: nothing is judged or paid.
-        leave(true);
-        return;
-    }
-    if (name == "exitPostRace" || name == "returnPrompt") {
-        if (run_.resultCount < RESULTS_COUNT) {
-            run_.resultCount = RESULTS_COUNT;
+    if (const std::optional<PullControl> which = pullControlNamed(name)) controlReleased(*which);
+}
+
+void Race::controlReleased(PullControl which) {
+    switch (which) {
+        case PullControl::Exit:
+            // Leaving mid-pull: nothing is judged or paid.
+            leave(true);
+            return;
+        case PullControl::ExitArea:
+        case PullControl::ReturnPrompt: {
+            if (run_.resultCount < RESULTS_COUNT) {
+                run_.resultCount = RESULTS_COUNT;
+                return;
+            }
+            // Every seventh pull of the game's life ends with a full-screen advert.
+            const double races = ctx_.record.root.get("races").asNumber(0);
+            leave(std::fmod(races, 7.0) == 0);
             return;
         }
-        // Every seventh pull of the game's life ends with a full-screen advert.
-        const double races = ctx_.record.root.get("races").asNumber(0);
-        leave(std::fmod(races, 7.0) == 0);
-        return;
+        case PullControl::Facebook: {
+            const std::string feet = formatNumber("%.2f", run_.car ? run_.car->maxDistance : 0.0);
+            ctx_.platform.native().sendHostCommand("facebookPost I just pulled " + feet +
+                                                   " feet in Tillgrove using " +
+                                                   selectedTractorName());
+            if (ScreenControl* sc = control(which)) sc->popUp(ctx_);
+            return;
+        }
+        default:
+            break;
     }
-    if (name == "facebook") {
-        const std::string feet = formatNumber("%.2f", run_.car ? run_.car->maxDistance : 0.0);
-        ctx_.platform.native().sendHostCommand("facebookPost I just pulled " + feet +
-                                               " feet in Tillgrove using " + selectedTractorName());
-        if (ScreenControl* sc = control(name)) sc->popUp(ctx_);
-        return;
-    }
-    ScreenControl* sc = control(name);
+    ScreenControl* sc = control(which);
     if (sc == nullptr) return;
     sc->popUp(ctx_);
-    if (isThrottle(name)) setThrottleFromLayoutY(BOTTOM_NUB_Y);
-    if (isClutch(name)) setClutchFromLayoutY(BOTTOM_NUB_Y);
-    if (name == "skip" && run_.state == PullState::Replay) run_.replaySkipped = true;
+    if (movesThrottle(which)) setThrottleFromLayoutY(BOTTOM_NUB_Y);
+    if (movesClutch(which)) setClutchFromLayoutY(BOTTOM_NUB_Y);
+    if (which == PullControl::Skip && run_.state == PullState::Replay) run_.replaySkipped = true;
 }
 
 }  // namespace tg

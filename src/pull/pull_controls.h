@@ -20,12 +20,13 @@ inline constexpr double THROTTLE_KEY_RAMP_SECONDS = 0.5;
 // Rumble of a pad while the driven wheels slip, 0 to 1.
 inline constexpr double SLIP_RUMBLE = 0.6;
 
-// The knob position, layout y, of a pedal pressed `pedal` of the way (0 to 1):
-// the pedal's travel is the slider's, so a pedal and a finger at the same
-// place give the same throttle.
-inline double pedalLayoutY(double pedal) {
-    const double p = pedal < 0 ? 0 : (pedal > 1 ? 1 : pedal);
-    return BOTTOM_NUB_Y - p * SLIDER_TRAVEL;
+inline double clampSliderValue(double value) {
+    return value < 0 ? 0 : (value > 1 ? 1 : value);
+}
+// Where the knob stands, layout y, for a slider at `value` (0 to 1): a pedal
+// sets the value and the knob follows, as a finger sets the knob.
+inline double knobLayoutY(double value) {
+    return BOTTOM_NUB_Y - clampSliderValue(value) * SLIDER_TRAVEL;
 }
 
 // How far a held throttle key has opened the throttle after dt more seconds:

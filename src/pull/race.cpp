@@ -109,11 +109,11 @@ void Race::update(double delta) {
     Car& car = *run_.car;
     playRecordedInputs();
 
-    for (auto& [name, sc] : screenControls) sc.update(ctx_, delta);
+    for (auto& [which, sc] : screenControls) sc.update(ctx_, delta);
     keyPoll_.poll(ctx_.platform);
 
     if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
-        screenControlPointerUp("exit", 0, 0);
+        controlReleased(PullControl::Exit);
         return;
     }
 
@@ -129,7 +129,7 @@ void Race::update(double delta) {
         }
     }
 
-    if (ScreenControl* feet = control("feet")) {
+    if (ScreenControl* feet = control(PullControl::Feet)) {
         const std::string text = formatNumber(std::floor(car.distance));
         if (feet->label != text) {
             feet->label = text;
@@ -318,8 +318,8 @@ void Race::enterReplay() {
     car.setAccelerating(0);
     run_.showTreeLight = false;
     removeAllControls();
-    screenControls.emplace("skip",
-                           makeScreenControl(ctx_, {.name = "skip",
+    screenControls.emplace(PullControl::Skip,
+                           makeScreenControl(ctx_, {.name = pullControlName(PullControl::Skip),
                                                     .label = "Skip",
                                                     .position = SKIP_PLACE,
                                                     .anchor = BOARD_ANCHOR,
@@ -359,7 +359,7 @@ PullSnapshot Race::snapshot() const {
     s.throttle = run_.throttleValue;
     s.clutch = run_.clutchValue;
     s.resultCount = run_.resultCount;
-    s.nitrousOffered = screenControls.count("boost") != 0;
+    s.nitrousOffered = screenControls.count(PullControl::Nitrous) != 0;
     s.places = pullControlPlaces(ctx_.platform, ctx_.settings.flippedGauges);
     if (const Car* car = run_.car.get()) {
         s.hasTractor = true;

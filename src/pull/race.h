@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "pull/light_tree.h"
 #include "pull/pull_chart.h"
+#include "pull/pull_control.h"
 #include "pull/pull_controls.h"
 #include "pull/pull_feedback.h"
 #include "pull/pull_recording.h"
@@ -117,9 +118,12 @@ public:
     void raceFinished();
     void enterReplay();
     void checkAchievements();
-    // Slider positions are layout y; each returns the slider's new value.
+    // A finger's slider positions are layout y; each returns the slider's new value.
     double setThrottleFromLayoutY(double layoutY);
     double setClutchFromLayoutY(double layoutY);
+    // A pedal's or key's value, 0 to 1, taken as it is; the knob follows.
+    void setThrottle(double value);
+    void setClutch(double value);
     void pressNitrous();
     // The sliders' values as the car hears them, from a finger or a replay.
     void applyThrottle(double value);
@@ -134,7 +138,7 @@ public:
 
     // --- kept from pull to pull -------------------------------------------------
     RaceResultListener* resultListener = nullptr;  // set by the controller
-    std::map<std::string, ScreenControl> screenControls;
+    std::map<PullControl, ScreenControl> screenControls;
     double trackDistance = 300;       // feet, the same for every pull
     double trackDistanceScale = 1.0;  // world units per foot
     bool resourcesAdded = false;
@@ -178,15 +182,17 @@ private:
     std::string returnPrompt() const;
     ScreenControlValues returnPromptValues() const;
     void removeAllControls();
-    ScreenControl* control(const std::string& name);
+    ScreenControl* control(PullControl which);
+    // A press let go (or the back key, the exit's release).
+    void controlReleased(PullControl which);
     void lightTrack();
     void removeTrackLights();
     // Keyboard and pad: pedals and keys move the sliders, the nitrous button
     // fires, the pad rumbles while the wheels slip.
     void applyHeldControls(double delta);
     void stopRumble();
-    // Moves the knob to the slider position and gives the slider's value.
-    double updateScrollNub(const std::string& knob, double layoutY);
+    // Moves the knob to a layout y already within the slider's travel.
+    void placeKnob(PullControl knob, double layoutY);
 
     // Feedback and the chart's trace (pull_feedback.cpp).
     void updateFeedback(double delta);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "pull/gauges.h"
+#include "pull/pull_control.h"
 #include "pull/pull_controls.h"
 #include "pull/pull_state.h"
 #include "pull/scoring.h"
@@ -24,6 +25,22 @@ TEST(PullStateName, EachStateHasItsOwnName) {
         {PullState::Counting, "counting"}, {PullState::Racing, "racing"},
         {PullState::Replay, "replay"},     {PullState::Postrace, "postrace"}};
     for (const auto& [state, name] : cases) EXPECT_STREQ(pullStateName(state), name);
+}
+
+// A control's name turns back into it; the enum runs in the names' order, so
+// the pull walks its controls in the order it always told the platform of
+// them; anything else is not the pull's.
+TEST(PullControlName, NamesReadBackInTheirOwnOrder) {
+    std::string previous;
+    for (int i = 0; i <= static_cast<int>(PullControl::Skip); ++i) {
+        const auto control = static_cast<PullControl>(i);
+        const std::string name = pullControlName(control);
+        EXPECT_EQ(pullControlNamed(name), control) << name;
+        EXPECT_LT(previous, name);
+        previous = name;
+    }
+    for (const char* other : {"", "Scroller", "scroll", "exitPostRace ", "Buy"})
+        EXPECT_EQ(pullControlNamed(other), std::nullopt) << other;
 }
 
 struct JudgeCase {

@@ -20,9 +20,10 @@ TEST_F(HeldControlsTest, AHeldThrottleKeyRampsUpOverHalfASecondAndDropsWhenLetGo
     startQuickPull();
     input().key(InputKey::W, true);
     frames(15);
-    EXPECT_NEAR(throttle(), 0.5, 1e-12);
+    // Fifteen steps of a thirtieth add up to a half within a rounding.
+    EXPECT_DOUBLE_EQ(throttle(), 0.5);
     EXPECT_NEAR(knobY("scroller"), BOTTOM_NUB_Y - 0.5 * SLIDER_TRAVEL, 1e-9);
-    EXPECT_NEAR(race->tractor().acceleratorRatio, 0.5, 1e-12);
+    EXPECT_EQ(race->tractor().acceleratorRatio, throttle());
     frames(30);
     EXPECT_DOUBLE_EQ(throttle(), 1);
     EXPECT_NEAR(knobY("scroller"), TOP_NUB_Y, 1e-9);
@@ -30,6 +31,22 @@ TEST_F(HeldControlsTest, AHeldThrottleKeyRampsUpOverHalfASecondAndDropsWhenLetGo
     frame();
     EXPECT_EQ(throttle(), 0);
     EXPECT_NEAR(knobY("scroller"), BOTTOM_NUB_Y, 1e-9);
+}
+
+// A pedal's value is the slider's as it is, not as read back from where its
+// knob stands: these values would not survive that round trip.
+TEST_F(HeldControlsTest, APedalsValueIsTheSlidersExactlyAndTheKnobFollows) {
+    startQuickPull();
+    for (const double pedal : {0.1, 0.3, 0.45}) {
+        input().padAxis(PadAxis::RightTrigger, pedal);
+        input().padAxis(PadAxis::LeftTrigger, pedal);
+        frame();
+        EXPECT_EQ(throttle(), pedal);
+        EXPECT_EQ(race->tractor().acceleratorRatio, pedal);
+        EXPECT_EQ(race->run().clutchValue, pedal);
+        EXPECT_NEAR(knobY("scroller"), BOTTOM_NUB_Y - pedal * SLIDER_TRAVEL, 1e-9) << pedal;
+        EXPECT_NEAR(knobY("clutch"), BOTTOM_NUB_Y - pedal * SLIDER_TRAVEL, 1e-9) << pedal;
+    }
 }
 
 TEST_F(HeldControlsTest, PedalsAndFingersShareTheSlidersTheLastToMoveWins) {
