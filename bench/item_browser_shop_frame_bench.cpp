@@ -28,7 +28,7 @@ void BM_ShopFrameWithSpinningTractor(benchmark::State& state) {
         return;
     }
     tg::Game& game = bench.game();
-    game.record.setMoney(100000);
+    game.record().setMoney(100000);
     game.currentModule()->cleanUp();
     game.setMode(tg::MODE_SHOP);
     release(bench, "Tractors");

@@ -18,10 +18,10 @@ void selectionFrame(benchmark::State& state, bool eventView) {
         return;
     }
     tg::Game& game = bench.game();
-    game.record.cars().set("Red Eye", tg::defaultVehicleSave());
-    game.record.setSelectedCar("Red Eye");
+    game.record().cars().set("Red Eye", tg::defaultVehicleSave());
+    game.record().setSelectedCar("Red Eye");
     for (int n = 1; n <= 9; ++n) {
-        if (tg::Value* r = game.record.resultRecord("Hot Farm", n)) r->set("status", "complete");
+        if (tg::Value* r = game.record().resultRecord("Hot Farm", n)) r->set("status", "complete");
     }
     game.mainMenuModule()->cleanUp();
     game.setMode(tg::MODE_RACESELECTION);

@@ -26,7 +26,7 @@ void startPull(tg::HeadlessPlatform& platform, tg::Game& game, tg::Race& race) {
         platform.pointerUp(0, 100, 140);
         race.cleanUp();
     }
-    game.record.getActiveCarServiceItems()->set("Gas", [] {
+    game.record().getActiveCarServiceItems()->set("Gas", [] {
         tg::Value gas = tg::Value::table();
         gas.set("Diesel", 10);
         return gas;
@@ -44,9 +44,9 @@ void BM_PullFrame(benchmark::State& state) {
         platform.setClock(1700000000);
         std::unique_ptr<tg::Game> game = tg::bootGame(platform);
         game->init();
-        game->record.cars().set("Big Yeller", tg::defaultVehicleSave());
-        game->record.addCarPartsBin("Big Yeller");
-        game->record.setSelectedCar("Big Yeller");
+        game->record().cars().set("Big Yeller", tg::defaultVehicleSave());
+        game->record().addCarPartsBin("Big Yeller");
+        game->record().setSelectedCar("Big Yeller");
         tg::Race& race = *game->raceModule();
         startPull(platform, *game, race);
 

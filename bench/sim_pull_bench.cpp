@@ -21,14 +21,14 @@ void BM_WholePullOnThePullScreen(benchmark::State& state) {
         return;
     }
     tg::Game& game = bench.game();
-    game.record.cars().set("Big Yeller", tg::defaultVehicleSave());
-    game.record.addCarPartsBin("Big Yeller");
-    game.record.setSelectedCar("Big Yeller");
+    game.record().cars().set("Big Yeller", tg::defaultVehicleSave());
+    game.record().addCarPartsBin("Big Yeller");
+    game.record().setSelectedCar("Big Yeller");
     tg::Race& race = *game.raceModule();
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        game.record.getActiveCarServiceItems()->set("Gas", [] {
+        game.record().getActiveCarServiceItems()->set("Gas", [] {
             tg::Value gas = tg::Value::table();
             gas.set("Diesel", 10);
             return gas;

@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
         }
-        if (!std::isfinite(game->record.money())) std::abort();
+        if (!std::isfinite(game->record().money())) std::abort();
     }
     return 0;
 }

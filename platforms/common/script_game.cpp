@@ -14,10 +14,10 @@ std::optional<Point> gamePlace(const Game& game, const ScreenControlSet& control
 }
 
 std::string printedLine(const Game& game, const FocusNavigator& focus, const std::string& what) {
-    if (what == "money") return "money " + formatNumber(game.record.money());
-    if (what == "selected") return "selected " + game.record.selectedCar();
+    if (what == "money") return "money " + formatNumber(game.record().money());
+    if (what == "selected") return "selected " + game.record().selectedCar();
     if (what == "mode") return "mode " + formatNumber(modeNumber(game.mode()));
-    if (what == "record") return game.record.saveText();
+    if (what == "record") return game.record().saveText();
     if (what == "focus") {
         const FocusTarget* f = focus.focused();
         return "focus " + (f != nullptr && focus.visible() ? f->name : std::string("none"));

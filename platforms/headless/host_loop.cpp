@@ -7,9 +7,8 @@ namespace tg {
 
 std::function<void(Game&)> noteModes(HeadlessPlatform& platform) {
     return [&platform](Game& game) {
-        game.modeObserver = [&platform](Mode mode) {
-            platform.note("mode " + formatNumber(modeNumber(mode)));
-        };
+        game.setModeObserver(
+            [&platform](Mode mode) { platform.note("mode " + formatNumber(modeNumber(mode))); });
     };
 }
 

@@ -26,7 +26,7 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     // The pull asks for its ticket as in play and is seeded from the answer.
     platform.setHostReply("pullTicket", "replay " + std::to_string(seed));
     std::unique_ptr<Game> game = startGame(platform, std::uint64_t{0});
-    applySetup(setup, game->record);
+    applySetup(setup, game->record());
 
     PullStart start{base};
     start.recordedInputs = std::make_shared<PullInputs>(inputs);

@@ -304,7 +304,7 @@ int runDesktop(int argc, char** argv) {
         if (platform->quitRequested()) break;
 
         const auto frameStart = std::chrono::steady_clock::now();
-        if (online) game->awardsFromServer = online->careerLinked();
+        if (online) game->setAwardsFromServer(online->careerLinked());
         for (int i = 0; i < updates && running; ++i) {
             platform->beforeUpdate();
             game->update(dt);

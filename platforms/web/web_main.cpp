@@ -446,7 +446,7 @@ void frame(void* data) {
     h.pausedH = drawnH;
     const int updates = h.upright ? 0 : h.step.advance(real);
     if (!h.holding) readPad(h, now);
-    if (h.online) h.game->awardsFromServer = h.online->careerLinked();
+    if (h.online) h.game->setAwardsFromServer(h.online->careerLinked());
     // While waiting, time is not paid out: the game carries on where it stood.
     for (int i = 0; i < updates && !h.holding; ++i) {
         // What was held goes on one input an update, as it came.
@@ -837,7 +837,7 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
     if (host == nullptr || !host->game) return "{\"ready\":false}";
     WebHost& h = *host;
     std::string& text = h.stateText;
-    PlayerRecord& r = h.game->record;
+    PlayerRecord& r = h.game->record();
     std::string owned;
     const Value& cars = r.cars();
     for (const TableEntry& e : cars.entries()) {

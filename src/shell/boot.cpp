@@ -4,8 +4,8 @@ namespace tg {
 
 std::unique_ptr<Game> bootGame(Platform& platform, PromotionSettings promotions) {
     auto game = std::make_unique<Game>(platform, std::move(promotions));
-    game->textures.declareBootAssets();
-    game->record.load(platform);
+    game->textures().declareBootAssets();
+    game->record().load(platform);
     return game;
 }
 
@@ -15,7 +15,7 @@ std::unique_ptr<Game> startGame(Platform& platform, std::optional<std::uint64_t>
     std::unique_ptr<Game> game = bootGame(platform, std::move(promotions));
     if (beforeInit) beforeInit(*game);
     game->init();
-    if (seed) game->random.seed(*seed);
+    if (seed) game->random().seed(*seed);
     game->reset();
     return game;
 }

@@ -28,15 +28,15 @@ inline constexpr Point STORAGE_NOTICE_AT{LAYOUT_WIDTH / 2, 22};  // from the top
 }  // namespace
 
 Game::Game(Platform& host, PromotionSettings promotions)
-    : platform(host),
-      textures(host),
-      context_{{platform, textures}, record, random, settings, *this} {
-    settings.promotions = std::move(promotions);
-    platform.controls().setScreenControlListener(this);
+    : platform_(host),
+      textures_(host),
+      context_{{platform_, textures_}, record_, random_, settings_, *this} {
+    settings_.promotions = std::move(promotions);
+    platform_.controls().setScreenControlListener(this);
 }
 
 Game::~Game() {
-    platform.controls().setScreenControlListener(nullptr);
+    platform_.controls().setScreenControlListener(nullptr);
 }
 
 // --- host entry points ----------------------------------------------------------
@@ -76,39 +76,39 @@ void Game::useScreen(Mode mode, std::unique_ptr<Screen> screen) {
 void Game::init() {
     // Again here: a game made to replace another on the same platform loses
     // the listener when the old one goes.
-    platform.controls().setScreenControlListener(this);
+    platform_.controls().setScreenControlListener(this);
     stopMusic();
     mode_ = MODE_MAINMENU;
     createScreens();
     currentModule_ = nullptr;
-    settings.flippedGauges = record.flag("flippedGauges");
-    random.seed(seedFromClock(context_.nowSeconds()));
+    settings_.flippedGauges = record_.flag("flippedGauges");
+    random_.seed(seedFromClock(context_.nowSeconds()));
     // Said once, before anything else: a save that could not be used, and
     // whether progress is being kept.
-    if (!record.loadNotice().empty()) platform.host().messageBox("Notice", record.loadNotice());
+    if (!record_.loadNotice().empty()) platform_.host().messageBox("Notice", record_.loadNotice());
 
-    settings.pointGiftAvailable = false;
-    const Value* lastGift = record.root.find("lastGiftTime");
+    settings_.pointGiftAvailable = false;
+    const Value* lastGift = record_.root.find("lastGiftTime");
     const double now = context_.nowSeconds();
     if (lastGift == nullptr || !lastGift->isNumber()) {
         // A first start: the hour is counted from now.
-        record.root.set("lastGiftTime", now);
+        record_.root.set("lastGiftTime", now);
         saveGame();
     } else if (lastGift->asNumber() - now > CLOCK_FAULT_SECONDS) {
         // Only a clock that was wrong (set years ahead, then put right) puts
         // the last gift in the future; taken literally, no gift would come
         // for years.
-        platform.host().log("The last gift time " + formatNumber(lastGift->asNumber()) +
-                            " is more than a day after the clock's " + formatNumber(now) +
-                            ": a clock fault; the hour is counted from now");
-        record.root.set("lastGiftTime", now);
+        platform_.host().log("The last gift time " + formatNumber(lastGift->asNumber()) +
+                             " is more than a day after the clock's " + formatNumber(now) +
+                             ": a clock fault; the hour is counted from now");
+        record_.root.set("lastGiftTime", now);
         saveGame();
     } else if (now - lastGift->asNumber() > GIFT_INTERVAL_SECONDS) {
-        settings.pointGiftAvailable = true;
+        settings_.pointGiftAvailable = true;
     }
 
-    platform.draw().setShadowType(0);
-    platform.native().sendHostCommand("initBW");
+    platform_.draw().setShadowType(0);
+    platform_.native().sendHostCommand("initBW");
 }
 
 void Game::reset(bool /*invalidate*/) {
@@ -123,19 +123,19 @@ void Game::reset(bool /*invalidate*/) {
                                                             {"showFPS", false},
                                                             {"flippedGauges", false}};
     for (const auto& [key, fallback] : DEFAULTS) {
-        if (!record.root.has(key)) record.setFlag(key, fallback);
+        if (!record_.root.has(key)) record_.setFlag(key, fallback);
     }
-    platform.audio().setSoundEffectsEnabled(record.flag("soundEnabled", true));
-    musicEnabled(record.flag("musicEnabled", true));
-    platform.host().setFrameRateDisplay(record.flag("showFPS"));
-    settings.flippedGauges = record.flag("flippedGauges");
+    platform_.audio().setSoundEffectsEnabled(record_.flag("soundEnabled", true));
+    musicEnabled(record_.flag("musicEnabled", true));
+    platform_.host().setFrameRateDisplay(record_.flag("showFPS"));
+    settings_.flippedGauges = record_.flag("flippedGauges");
     setMode(MODE_MAINMENU);
 }
 
 void Game::update(double tickDelta) {
-    if (platform.input().lastTypedCharacter() == RESET_CHARACTER || resetFlag) {
-        resetFlag = false;
-        platform.host().requestReset();
+    if (platform_.input().lastTypedCharacter() == RESET_CHARACTER || resetFlag_) {
+        resetFlag_ = false;
+        platform_.host().requestReset();
         return;
     }
     checkViewport();
@@ -149,15 +149,15 @@ void Game::render() {
 }
 
 void Game::drawStorageNotice() {
-    const std::string notice = record.storageNotice();
+    const std::string notice = record_.storageNotice();
     if (notice.empty()) return;
-    const Point at = placeOnScreen(platform, Point{LAYOUT_WIDTH / 2, 0}, STORAGE_NOTICE_AT);
-    platform.draw().drawText(STORAGE_NOTICE_FONT, notice, at.x, at.y, true);
+    const Point at = placeOnScreen(platform_, Point{LAYOUT_WIDTH / 2, 0}, STORAGE_NOTICE_AT);
+    platform_.draw().drawText(STORAGE_NOTICE_FONT, notice, at.x, at.y, true);
 }
 
 Game::ViewportShape Game::currentShape() const {
-    return {platform.host().viewportWidth(), platform.host().viewportHeight(),
-            platform.host().pixelsPerPoint()};
+    return {platform_.host().viewportWidth(), platform_.host().viewportHeight(),
+            platform_.host().pixelsPerPoint()};
 }
 
 void Game::checkViewport() {
@@ -201,26 +201,26 @@ void Game::callback(const std::string& callbackData) {
     const bool plain = amountText.find_first_not_of("0123456789.+-eE") == std::string::npos;
     std::optional<double> amount = plain ? parseNumber(amountText) : std::nullopt;
     if (!amount) {
-        platform.host().log("awardPoints ignored: no finite amount in \"" + callbackData + "\"");
+        platform_.host().log("awardPoints ignored: no finite amount in \"" + callbackData + "\"");
         return;
     }
     if (*amount < 0) {
-        platform.host().log("awardPoints refused: an award of " + amountText +
-                            " points would take points away");
+        platform_.host().log("awardPoints refused: an award of " + amountText +
+                             " points would take points away");
         return;
     }
-    if (awardsFromServer) {
+    if (awardsFromServer_) {
         // The offer wall's provider tells the server, which adds the points
         // to the career; this device takes them with the career's next update.
-        platform.host().log("awardPoints " + amountText +
-                            ": the points reach the career through its server");
-        platform.native().sendHostCommand("careerRefresh");
+        platform_.host().log("awardPoints " + amountText +
+                             ": the points reach the career through its server");
+        platform_.native().sendHostCommand("careerRefresh");
         return;
     }
-    if (!record.addMoney(*amount)) {
-        platform.host().log("awardPoints refused: " + amountText +
-                            " more points would take the balance past " + formatNumber(MAX_MONEY) +
-                            ", the most a save keeps exactly");
+    if (!record_.addMoney(*amount)) {
+        platform_.host().log("awardPoints refused: " + amountText +
+                             " more points would take the balance past " + formatNumber(MAX_MONEY) +
+                             ", the most a save keeps exactly");
         return;
     }
     // Acknowledged once a save holds it. Should this save fail, the host hears
@@ -234,19 +234,19 @@ void Game::recordSaved() {
     std::vector<std::string> kept;
     kept.swap(awardsToAcknowledge_);
     for (const std::string& amountText : kept) {
-        platform.native().sendHostCommand("vpointsAdded " + amountText);
-        platform.host().messageBox("Coins Awarded", "Added " + amountText + " coins.");
+        platform_.native().sendHostCommand("vpointsAdded " + amountText);
+        platform_.host().messageBox("Coins Awarded", "Added " + amountText + " coins.");
     }
 }
 
 void Game::careerStep(const CareerAction& action) {
-    platform.native().sendHostCommand("careerAction " + encodeCareerAction(action));
+    platform_.native().sendHostCommand("careerAction " + encodeCareerAction(action));
 }
 
 bool Game::adoptCareer(const Value& career, const std::string& notice) {
     if (mode_ == MODE_RACE) return false;
     std::string keptAs;
-    if (!record.replaceWith(platform, career, &keptAs)) return false;
+    if (!record_.replaceWith(platform_, career, &keptAs)) return false;
     saveGame();
     // The screens start again from the main menu on the new record.
     reset();
@@ -257,7 +257,7 @@ bool Game::adoptCareer(const Value& career, const std::string& notice) {
                 std::string("The game as it was on this device is kept as ") +
                 (slash == std::string::npos ? keptAs : keptAs.substr(slash + 1)) + ".";
     }
-    platform.host().messageBox("Career", text);
+    platform_.host().messageBox("Career", text);
     return true;
 }
 
@@ -272,7 +272,7 @@ Screen* Game::moduleForMode(Mode mode) const {
 void Game::setMode(Mode newMode) {
     Screen* next = moduleForMode(newMode);
     if (next == nullptr) {
-        platform.host().log("setMode: no screen for mode " + formatNumber(modeNumber(newMode)));
+        platform_.host().log("setMode: no screen for mode " + formatNumber(modeNumber(newMode)));
         return;
     }
     mode_ = newMode;
@@ -283,7 +283,7 @@ void Game::setMode(Mode newMode) {
         stopMusic();
     else
         startMusic();
-    if (modeObserver) modeObserver(newMode);
+    if (modeObserver_) modeObserver_(newMode);
     currentModule_->show();
 }
 
@@ -308,19 +308,19 @@ std::optional<PullSnapshot> Game::pullSnapshot() const {
 }
 
 void Game::startMusic() {
-    if (musicSettingEnabled && MUSIC != 1) {
-        platform.audio().playMusic(MENU_MUSIC, true, 1.0, 1.0);
-        MUSIC = 1;
+    if (musicSettingEnabled_ && music_ != 1) {
+        platform_.audio().playMusic(MENU_MUSIC, true, 1.0, 1.0);
+        music_ = 1;
     }
 }
 
 void Game::stopMusic() {
-    if (MUSIC == 1) platform.audio().stopMusic();
-    MUSIC = 0;
+    if (music_ == 1) platform_.audio().stopMusic();
+    music_ = 0;
 }
 
 void Game::musicEnabled(bool enabled) {
-    musicSettingEnabled = enabled;
+    musicSettingEnabled_ = enabled;
     if (enabled && mode_ != MODE_RACE) {
         stopMusic();
         startMusic();
@@ -330,10 +330,10 @@ void Game::musicEnabled(bool enabled) {
 }
 
 void Game::soundEnabled(bool enabled) {
-    if (enabled && musicSettingEnabled && mode_ != MODE_RACE) {
+    if (enabled && musicSettingEnabled_ && mode_ != MODE_RACE) {
         stopMusic();
         startMusic();
-    } else if (!enabled || !musicSettingEnabled) {
+    } else if (!enabled || !musicSettingEnabled_) {
         stopMusic();
     }
 }

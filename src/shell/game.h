@@ -76,7 +76,7 @@ public:
     bool adoptCareer(const Value& record, const std::string& notice);
     // Points from the offer wall reach a career on a server through the
     // server: the host's award message is then not added here.
-    bool awardsFromServer = false;
+    void setAwardsFromServer(bool fromServer) { awardsFromServer_ = fromServer; }
 
     void startMusic();
     void stopMusic();
@@ -95,17 +95,22 @@ public:
 
     // Told of every switch of mode, after the music rule and before the new
     // screen's show() (the scripted runner prints "mode N" from it).
-    std::function<void(Mode mode)> modeObserver;
+    void setModeObserver(std::function<void(Mode mode)> observer) {
+        modeObserver_ = std::move(observer);
+    }
 
     // The run's state, owned here and shared with the screens through context().
-    Platform& platform;
-    AssetRegistry textures;  // `textures`: declared sizes of this run
-    PlayerRecord record;     // `carinventory`, alias `SavedGame`
-    Random random;
-    Settings settings;
-    bool resetFlag = false;  // a reset asked for by the game itself
-    int MUSIC = 0;           // 1 while the menu music plays
-    bool musicSettingEnabled = true;
+    PlayerRecord& record() { return record_; }
+    const PlayerRecord& record() const { return record_; }
+    Settings& settings() { return settings_; }
+    const Settings& settings() const { return settings_; }
+    Random& random() { return random_; }
+    AssetRegistry& textures() { return textures_; }
+    // A reset the game asks of the host at the next update, as the reset key does.
+    void requestReset() { resetFlag_ = true; }
+    bool resetRequested() const { return resetFlag_; }
+    bool musicPlaying() const { return music_ == 1; }
+    bool musicSettingEnabled() const { return musicSettingEnabled_; }
 
     // The screens, for tests that look inside one (null before init, and
     // for a screen replaced by useScreen).
@@ -121,6 +126,18 @@ public:
     void useScreen(Mode mode, std::unique_ptr<Screen> screen);
 
 private:
+    // Before context_, which refers to them.
+    Platform& platform_;
+    AssetRegistry textures_;  // `textures`: declared sizes of this run
+    PlayerRecord record_;     // `carinventory`, alias `SavedGame`
+    Random random_;
+    Settings settings_;
+    bool resetFlag_ = false;  // a reset asked for by the game itself
+    int music_ = 0;           // `MUSIC`: 1 while the menu music plays
+    bool musicSettingEnabled_ = true;
+    bool awardsFromServer_ = false;
+    std::function<void(Mode mode)> modeObserver_;
+
     void createScreens();
     // Drawn over every screen while progress is not being kept.
     void drawStorageNotice();

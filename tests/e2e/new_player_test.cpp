@@ -128,7 +128,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
     {
         Session s(storage.path(), FIRST_EVENING);
         s.frames(30);
-        EXPECT_DOUBLE_EQ(s.game->record.money(), 600);
+        EXPECT_DOUBLE_EQ(s.game->record().money(), 600);
 
         // No tractor yet: the pull selection is refused.
         s.tapMenuButton("Race");
@@ -144,14 +144,14 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         s.tapControl("Hot Farm");
         EXPECT_EQ(s.label("action"), "Buy");
         s.tapControl("action");
-        tractor = s.game->record.selectedCar();
+        tractor = s.game->record().selectedCar();
         ASSERT_FALSE(tractor.empty());
         ASSERT_NE(catalogue().tractor(tractor), nullptr);
         EXPECT_EQ(catalogue().tractor(tractor)->carClass, "Hot Farm");
         EXPECT_DOUBLE_EQ(priceOf("Tractors", tractor), cheapest("Hot Farm"));
         EXPECT_EQ(s.label("action"), "Selected");
         double balance = 600 - priceOf("Tractors", tractor);
-        EXPECT_DOUBLE_EQ(s.game->record.money(), balance);
+        EXPECT_DOUBLE_EQ(s.game->record().money(), balance);
 
         // A part for it: bought, then installed at once.
         s.tapControl("back");
@@ -161,11 +161,11 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         EXPECT_EQ(s.label("action"), "Buy");
         s.tapControl("action");
         balance -= priceOf("Intercooler", part);
-        EXPECT_DOUBLE_EQ(s.game->record.money(), balance);
+        EXPECT_DOUBLE_EQ(s.game->record().money(), balance);
         EXPECT_EQ(s.label("action"), "Install!");
         s.tapControl("action");
         EXPECT_EQ(s.label("action"), "Installed");
-        EXPECT_EQ(s.game->record.installedPart(tractor, "Intercooler"), part);
+        EXPECT_EQ(s.game->record().installedPart(tractor, "Intercooler"), part);
 
         // The garage agrees.
         s.tapNavigation(2);
@@ -178,7 +178,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         EXPECT_EQ(s.label("action"), "Buy");
         s.tapControl("action");
         balance -= cheapest("Gas");
-        EXPECT_DOUBLE_EQ(s.game->record.money(), balance);
+        EXPECT_DOUBLE_EQ(s.game->record().money(), balance);
 
         // Back to the menu, into the pull selection, the first Hot Farm event.
         s.tapNavigation(0);
@@ -199,7 +199,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         s.tapAt(780, 550);
         ASSERT_EQ(s.game->mode(), MODE_RACE);
         balance -= event->Cost;
-        EXPECT_DOUBLE_EQ(s.game->record.money(), balance);
+        EXPECT_DOUBLE_EQ(s.game->record().money(), balance);
         s.frame();
         s.platform.pointerDown(0, 100, 140);
         for (int i = 0; i < 60 * 60 && s.platform.screenControl("skip") == nullptr; ++i) s.frame();
@@ -208,14 +208,14 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         s.frame();
 
         // The pull is judged and paid before the replay.
-        const Value* result = s.game->record.resultRecord("Hot Farm", 1);
+        const Value* result = s.game->record().resultRecord("Hot Farm", 1);
         ASSERT_NE(result, nullptr);
         ASSERT_EQ(result->get("status").asString(), "complete") << "the event was lost";
         const double feet = result->get("besttime").asNumber();
         EXPECT_GE(feet, event->goal);
         EXPECT_EQ(result->get("bestvehicle").asString(), tractor);
         balance += event->Payout;
-        EXPECT_DOUBLE_EQ(s.game->record.money(), balance);
+        EXPECT_DOUBLE_EQ(s.game->record().money(), balance);
 
         // Skip the replay, count in the board, and leave it.
         s.tapControl("skip");
@@ -224,7 +224,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         }
         for (int i = 0; i < 3 && s.game->mode() == MODE_RACE; ++i) s.tapAt(640, 300);
         ASSERT_EQ(s.game->mode(), MODE_RACESELECTION);
-        EXPECT_DOUBLE_EQ(s.game->record.money(), balance);
+        EXPECT_DOUBLE_EQ(s.game->record().money(), balance);
 
         // The trophy is on the event, and the dialog shows the pull. (The
         // screen made its buttons anew when it was shown again.)
@@ -236,7 +236,7 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
         EXPECT_TRUE(s.drewText("Best Pull: " + formatFeet(feet)));
         EXPECT_TRUE(s.drewText("Best Vehicle: " + tractor));
         s.tapAt(500, 550);  // "Back": nothing charged
-        EXPECT_DOUBLE_EQ(s.game->record.money(), balance);
+        EXPECT_DOUBLE_EQ(s.game->record().money(), balance);
 
         // Leave for the menu (which saves) and close the game there.
         s.platform.setSpecialKey(SPECIAL_KEY_BACK);
@@ -259,15 +259,15 @@ TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTi
                     feet * 1e-13);  // 14 significant digits in the file
         leftBehind = onDisk.root;
         // The service fill and the pull: one unit burnt from a full tank.
-        const Value& gas = s.game->record.getActiveCarServiceItems()->get("Gas");
+        const Value& gas = s.game->record().getActiveCarServiceItems()->get("Gas");
         EXPECT_DOUBLE_EQ(gas.get("Diesel").asNumber(),
                          catalogue().findService("Gas", "Diesel")->amount - 1);
     }
 
     // The next morning, from the same storage directory.
     Session s(storage.path(), NEXT_MORNING);
-    EXPECT_EQ(s.game->record.root, leftBehind);
-    EXPECT_EQ(s.game->record.selectedCar(), tractor);
+    EXPECT_EQ(s.game->record().root, leftBehind);
+    EXPECT_EQ(s.game->record().selectedCar(), tractor);
     s.frames(30);
     EXPECT_TRUE(s.platform.messageBoxes().empty());  // no gift within the hour
 

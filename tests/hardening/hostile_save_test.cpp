@@ -79,8 +79,8 @@ TEST_P(HostileSave, StartsFromDefaultsAndKeepsTheFile) {
                         "Something went wrong loading the savegame.  resetting"),
               logs.end())
         << file.name;
-    EXPECT_EQ(game->record.money(), 600) << file.name;
-    EXPECT_EQ(game->record.selectedCar(), "") << file.name;
+    EXPECT_EQ(game->record().money(), 600) << file.name;
+    EXPECT_EQ(game->record().selectedCar(), "") << file.name;
     ASSERT_TRUE(fs::exists(dir / "savegame.data.unreadable")) << file.name;
     EXPECT_TRUE(tg::readWholeFile((dir / "savegame.data.unreadable").string()).value_or("") ==
                 file.text)

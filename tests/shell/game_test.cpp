@@ -15,8 +15,8 @@ const char* const GIFT_TEXT = "5 points have been added to your account.  Thanks
 TEST_F(GameTest, FirstStartSavesTheGiftTimeAndGrantsNothing) {
     boot();
     game->init();
-    EXPECT_FALSE(game->settings.pointGiftAvailable);
-    EXPECT_EQ(game->record.root.get("lastGiftTime").asNumber(-1), TEST_CLOCK);
+    EXPECT_FALSE(game->settings().pointGiftAvailable);
+    EXPECT_EQ(game->record().root.get("lastGiftTime").asNumber(-1), TEST_CLOCK);
     EXPECT_EQ(platform.events(), (std::vector<std::string>{"save", "host initBW"}));
     EXPECT_EQ(platform.shadowType(), 0);
     EXPECT_EQ(game->currentModule(), nullptr);  // nothing shown before the first reset
@@ -30,7 +30,7 @@ TEST_F(GameTest, FirstStartSavesTheGiftTimeAndGrantsNothing) {
     EXPECT_EQ(parsed->record, expected);
 
     game->reset();
-    EXPECT_EQ(game->record.money(), 600);
+    EXPECT_EQ(game->record().money(), 600);
     EXPECT_TRUE(platform.messageBoxes().empty());
 }
 
@@ -47,7 +47,7 @@ TEST_F(GameTest, HourlyGiftIsDueOnlyAfterMoreThanAnHour) {
         platform.clearEvents();
         boot();
         game->init();
-        EXPECT_EQ(game->settings.pointGiftAvailable, c.gift);
+        EXPECT_EQ(game->settings().pointGiftAvailable, c.gift);
         EXPECT_EQ(countEvents("save"), 0);  // the time is known: init does not save
     }
 }
@@ -66,9 +66,9 @@ TEST_F(GameTest, AGiftTimeMoreThanADayAheadIsAClockFaultAndIsReset) {
         platform.clearEvents();
         boot();
         game->init();
-        EXPECT_FALSE(game->settings.pointGiftAvailable);
+        EXPECT_FALSE(game->settings().pointGiftAvailable);
         EXPECT_EQ(countEvents("save"), c.fault ? 1 : 0);
-        EXPECT_EQ(game->record.root.get("lastGiftTime").asNumber(),
+        EXPECT_EQ(game->record().root.get("lastGiftTime").asNumber(),
                   c.fault ? TEST_CLOCK : c.lastGift);
         bool said = false;
         for (const std::string& line : platform.logLines())
@@ -84,7 +84,7 @@ TEST_F(GameTest, AGiftTimeMoreThanADayAheadIsAClockFaultAndIsReset) {
         platform.setClock(TEST_CLOCK + 3601);
         boot();
         game->init();
-        EXPECT_TRUE(game->settings.pointGiftAvailable);
+        EXPECT_TRUE(game->settings().pointGiftAvailable);
         platform.setClock(TEST_CLOCK);
     }
 }
@@ -98,9 +98,9 @@ TEST_F(GameTest, TheBalanceStopsWhereASaveKeepsItExactly) {
     });
     start();
     // The hourly gift fits: 5 points to MAX_MONEY - 5.
-    EXPECT_EQ(game->record.money(), MAX_MONEY - 5);
+    EXPECT_EQ(game->record().money(), MAX_MONEY - 5);
     game->callback("awardPoints 5");
-    EXPECT_EQ(game->record.money(), MAX_MONEY);
+    EXPECT_EQ(game->record().money(), MAX_MONEY);
     EXPECT_EQ(parseSaveText(*readWholeFile(storage.file("savegame.data")))
                   ->record.get("Money")
                   .asNumber(),
@@ -112,7 +112,7 @@ TEST_F(GameTest, TheBalanceStopsWhereASaveKeepsItExactly) {
         SCOPED_TRACE(award);
         platform.clearEvents();
         game->callback(award);
-        EXPECT_EQ(game->record.money(), MAX_MONEY);
+        EXPECT_EQ(game->record().money(), MAX_MONEY);
         ASSERT_EQ(platform.events().size(), 1u);
         EXPECT_EQ(platform.events()[0].rfind("log awardPoints refused: ", 0), 0u);
         EXPECT_NE(platform.events()[0].find("the most a save keeps exactly"), std::string::npos);
@@ -124,7 +124,7 @@ TEST_F(GameTest, TheBalanceStopsWhereASaveKeepsItExactly) {
     });
     platform.clearEvents();
     start();
-    EXPECT_EQ(game->record.money(), MAX_MONEY - 1);
+    EXPECT_EQ(game->record().money(), MAX_MONEY - 1);
     EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 0);
 }
 
@@ -132,9 +132,9 @@ TEST_F(GameTest, GiftOfFivePointsOnTheFirstMenuShowingOnly) {
     writeSave([](PlayerRecord& r) { r.root.set("lastGiftTime", TEST_CLOCK - 3601); });
     platform.setClock(TEST_CLOCK + 0.75);  // the gift time is whole seconds
     start();
-    EXPECT_EQ(game->record.money(), 605);
+    EXPECT_EQ(game->record().money(), 605);
     EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 1);
-    EXPECT_FALSE(game->settings.pointGiftAvailable);
+    EXPECT_FALSE(game->settings().pointGiftAvailable);
 
     // Leaving and coming back grants nothing more in this run.
     game->currentModule()->cleanUp();
@@ -142,7 +142,7 @@ TEST_F(GameTest, GiftOfFivePointsOnTheFirstMenuShowingOnly) {
     game->currentModule()->cleanUp();
     game->setMode(MODE_MAINMENU);
     game->reset();
-    EXPECT_EQ(game->record.money(), 605);
+    EXPECT_EQ(game->record().money(), 605);
     EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 1);
 
     auto saved = parseSaveText(*readWholeFile(storage.file("savegame.data")));
@@ -170,8 +170,8 @@ TEST_F(GameTest, ResetAppliesStoredSettingsAndShowsTheMainMenu) {
     EXPECT_FALSE(platform.music().playing);
     EXPECT_EQ(countEvents("music start"), 0);
     EXPECT_TRUE(platform.frameRateDisplay());
-    EXPECT_TRUE(game->settings.flippedGauges);
-    EXPECT_FALSE(game->musicSettingEnabled);
+    EXPECT_TRUE(game->settings().flippedGauges);
+    EXPECT_FALSE(game->musicSettingEnabled());
 }
 
 TEST_F(GameTest, ResetFillsMissingSettingsWithoutSaving) {
@@ -181,10 +181,10 @@ TEST_F(GameTest, ResetFillsMissingSettingsWithoutSaving) {
     useRecordingScreens();
     platform.clearEvents();
     game->reset();
-    EXPECT_EQ(game->record.root.get("soundEnabled"), Value(true));
-    EXPECT_EQ(game->record.root.get("musicEnabled"), Value(true));
-    EXPECT_EQ(game->record.root.get("showFPS"), Value(false));
-    EXPECT_EQ(game->record.root.get("flippedGauges"), Value(false));
+    EXPECT_EQ(game->record().root.get("soundEnabled"), Value(true));
+    EXPECT_EQ(game->record().root.get("musicEnabled"), Value(true));
+    EXPECT_EQ(game->record().root.get("showFPS"), Value(false));
+    EXPECT_EQ(game->record().root.get("flippedGauges"), Value(false));
     EXPECT_EQ(platform.events(), (std::vector<std::string>{"music start", "mode 3"}));
     EXPECT_TRUE(platform.soundEffectsEnabled());
     EXPECT_FALSE(platform.frameRateDisplay());
@@ -210,11 +210,11 @@ TEST_F(GameTest, BackquoteOrResetFlagRequestsResetAndSkipsTheScreenUpdate) {
     EXPECT_TRUE(platform.resetRequested());
     platform.clearRequests();
 
-    game->resetFlag = true;
+    game->requestReset();
     frame();
     EXPECT_EQ(garage.count("update"), 2);
     EXPECT_TRUE(platform.resetRequested());
-    EXPECT_FALSE(game->resetFlag);
+    EXPECT_FALSE(game->resetRequested());
     frame();
     EXPECT_EQ(garage.count("update"), 3);
 
@@ -268,7 +268,7 @@ TEST_F(GameTest, MusicFollowsTheModeAndTheSettings) {
     EXPECT_TRUE(platform.music().playing);
     EXPECT_EQ(platform.music().name, "sound/MenuMusic.ogg");
     EXPECT_TRUE(platform.music().loop);
-    EXPECT_EQ(game->MUSIC, 1);
+    EXPECT_TRUE(game->musicPlaying());
 
     struct Step {
         const char* what;
@@ -297,7 +297,7 @@ TEST_F(GameTest, MusicFollowsTheModeAndTheSettings) {
         if (std::string(s.what) == "music") game->musicEnabled(s.argument != 0);
         if (std::string(s.what) == "sound") game->soundEnabled(s.argument != 0);
         EXPECT_EQ(platform.music().playing, s.playing);
-        EXPECT_EQ(game->MUSIC, s.playing ? 1 : 0);
+        EXPECT_EQ(game->musicPlaying(), s.playing);
         EXPECT_EQ(countEvents("music start") - before, s.starts);
     }
 }
@@ -325,7 +325,7 @@ TEST_F(GameTest, AwardAddsSavesAcknowledgesAndShowsTheBox) {
     start();
     platform.clearEvents();
     game->callback("awardPoints 250");
-    EXPECT_EQ(game->record.money(), 850);
+    EXPECT_EQ(game->record().money(), 850);
     EXPECT_EQ(platform.events(), (std::vector<std::string>{"save", "host vpointsAdded 250",
                                                            "box Coins Awarded|Added 250 coins."}));
     auto saved = parseSaveText(*readWholeFile(storage.file("savegame.data")));
@@ -335,7 +335,7 @@ TEST_F(GameTest, AwardAddsSavesAcknowledgesAndShowsTheBox) {
     // The amount text goes back exactly as it came.
     platform.clearEvents();
     game->callback("awardPoints 12.50");
-    EXPECT_EQ(game->record.money(), 862.5);
+    EXPECT_EQ(game->record().money(), 862.5);
     EXPECT_EQ(platform.events(),
               (std::vector<std::string>{"save", "host vpointsAdded 12.50",
                                         "box Coins Awarded|Added 12.50 coins."}));
@@ -356,15 +356,15 @@ TEST_F(GameTest, BadAwardAmountsChangeNothing) {
         platform.clearEvents();
         std::size_t logs = platform.logLines().size();
         game->callback(message);
-        EXPECT_EQ(game->record.money(), 600);
-        EXPECT_TRUE(std::isfinite(game->record.money()));
+        EXPECT_EQ(game->record().money(), 600);
+        EXPECT_TRUE(std::isfinite(game->record().money()));
         ASSERT_EQ(platform.logLines().size(), logs + 1);  // said why, and only that
         EXPECT_EQ(platform.events().size(), 1u);
     }
     // A finite amount that would overflow the balance is refused too.
-    game->record.setMoney(1e308);
+    game->record().setMoney(1e308);
     game->callback("awardPoints 1e308");
-    EXPECT_EQ(game->record.money(), 1e308);
+    EXPECT_EQ(game->record().money(), 1e308);
 
     // Not the word itself: some other message, ignored quietly.
     for (const char* message : {"hello 250", "awardPointsX 3", "awardpoints 3", "awardPoints\t3"}) {
@@ -372,7 +372,7 @@ TEST_F(GameTest, BadAwardAmountsChangeNothing) {
         platform.clearEvents();
         game->callback(message);
         EXPECT_TRUE(platform.events().empty());
-        EXPECT_EQ(game->record.money(), 1e308);
+        EXPECT_EQ(game->record().money(), 1e308);
     }
 }
 
@@ -383,7 +383,7 @@ TEST_F(GameTest, AnAwardIsAcknowledgedOnceASaveHoldsIt) {
     platform.clearEvents();
     game->callback("awardPoints 10");
     game->callback("awardPoints 2.5");
-    EXPECT_EQ(game->record.money(), 612.5);  // kept in memory, waiting
+    EXPECT_EQ(game->record().money(), 612.5);  // kept in memory, waiting
     for (const std::string& h : platform.hostCommands()) EXPECT_NE(h.rfind("vpointsAdded", 0), 0u);
     EXPECT_TRUE(platform.messageBoxes().empty());
     // Each failed save tries to keep the previous generation first.
@@ -421,7 +421,7 @@ TEST_F(GameTest, FooterShowsBalanceAndSetsMenuCamera) {
                           Case{1024, 768, 0.1 + 0.2, "0.3"}, Case{2400, 1080, 5, "5"}}) {
         SCOPED_TRACE(c.text);
         platform.setViewport(c.width, c.height);
-        game->record.setMoney(c.money);
+        game->record().setMoney(c.money);
         platform.beginFrame();
         drawFooter(game->context());
         // The coin and the balance keep their place against the top right
@@ -451,7 +451,7 @@ TEST_F(GameTest, RandomGeneratorIsSeededFromWholeSecondsOfTheClock) {
     platform.setClock(1000.9);
     start();
     Random expected(1000);
-    EXPECT_EQ(game->random.next(), expected.next());
+    EXPECT_EQ(game->random().next(), expected.next());
 }
 
 // An online career's record taken in place of the one on show: kept aside,
@@ -472,14 +472,14 @@ TEST_F(GameTest, ACareerFromTheServerTakesThePlaceOfTheRecordOnShow) {
     game->setMode(MODE_RACE);
     frames(3);
     EXPECT_FALSE(game->adoptCareer(career, "Later."));  // a pull is on
-    EXPECT_EQ(game->record.money(), 1234);
+    EXPECT_EQ(game->record().money(), 1234);
     EXPECT_FALSE(platform.fileExists(storage.file("savegame.data.replaced")));
 
     game->setMode(MODE_SHOP);
     platform.clearEvents();
     ASSERT_TRUE(game->adoptCareer(career, "Changed elsewhere."));
-    EXPECT_EQ(game->record.money(), 385);
-    EXPECT_FALSE(game->record.flag("musicEnabled", true));  // this device's choice
+    EXPECT_EQ(game->record().money(), 385);
+    EXPECT_FALSE(game->record().flag("musicEnabled", true));  // this device's choice
     EXPECT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_EQ(countEvents("box Career|Changed elsewhere. The game as it was on this device is kept "
                           "as savegame.data.replaced."),
@@ -498,10 +498,10 @@ TEST_F(GameTest, ACareerFromTheServerTakesThePlaceOfTheRecordOnShow) {
 // server: the host's message adds nothing here, and the career is looked at.
 TEST_F(GameTest, AnAwardForACareerOnAServerIsLeftToTheServer) {
     start();
-    game->awardsFromServer = true;
+    game->setAwardsFromServer(true);
     platform.clearEvents();
     game->callback("awardPoints 250");
-    EXPECT_EQ(game->record.money(), 600);
+    EXPECT_EQ(game->record().money(), 600);
     EXPECT_EQ(countEvents("host careerRefresh"), 1);
     EXPECT_EQ(countEvents("host vpointsAdded 250"), 0);
     EXPECT_EQ(countEvents("save"), 0);

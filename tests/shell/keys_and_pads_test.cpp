@@ -67,7 +67,7 @@ protected:
         frames(30);
     }
     double ratio(int gear) const {
-        return game->record.getActiveCarUpgrades()->get("CustomGears").get(gear).asNumber();
+        return game->record().getActiveCarUpgrades()->get("CustomGears").get(gear).asNumber();
     }
 };
 
@@ -161,7 +161,7 @@ TEST_F(KeysAndPadsTest, TheOptionsRingSurvivesAToggle) {
     // B closes the options; the menu's buttons have the focus again.
     pad(PadButton::B);
     frames(5);
-    EXPECT_FALSE(game->settings.modalUp);
+    EXPECT_FALSE(game->settings().modalUp);
     key(InputKey::Tab);
     EXPECT_NE(focus(), "Sound: Off");
     EXPECT_NE(focus(), "none");

@@ -109,7 +109,7 @@ public:
         }
         if (platform.bannerVisible()) out << "banner\n";
         if (platform.music().playing) out << "music " << platform.music().name << "\n";
-        if (game.settings.modalUp) out << "modal\n";
+        if (game.settings().modalUp) out << "modal\n";
         if (game.mainMenuModule()->optionsOpen()) out << "options overlay\n";
         const RaceSelection& selection = *game.raceSelectionModule();
         if (selection.raceSelectionDialog() != nullptr) out << "pre-pull dialog\n";
@@ -215,12 +215,12 @@ TEST_F(ResetTest, ADialogOpenAtTheResetCannotChargeLater) {
     open(MODE_SERVICE);
     tapControl("Gas");
     tapControl(ACTION_NAME);  // Diesel
-    ASSERT_DOUBLE_EQ(game->record.money(), 20);
+    ASSERT_DOUBLE_EQ(game->record().money(), 20);
     open(MODE_RACESELECTION);
     EXPECT_EQ(selection().raceSelectionDialog(), nullptr);
     selection().MessageMenuCallback("pull");  // what "Pull" would have sent
     EXPECT_EQ(game->mode(), MODE_RACESELECTION);
-    EXPECT_DOUBLE_EQ(game->record.money(), 20);
+    EXPECT_DOUBLE_EQ(game->record().money(), 20);
     PlayerRecord saved;
     saved.load(platform);
     EXPECT_DOUBLE_EQ(saved.money(), 20);

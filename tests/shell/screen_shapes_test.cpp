@@ -623,7 +623,7 @@ protected:
                 }
             }
             if (SHAPED_BY_THE_LAYOUT.count(e.texture) != 0) continue;
-            const std::optional<Size> art = game->textures.getTextureDimensions(e.texture);
+            const std::optional<Size> art = game->textures().getTextureDimensions(e.texture);
             if (!art || art->width <= 0 || art->height <= 0) continue;
             EXPECT_NEAR(aspect / (art->width / art->height), 1, ASPECT_TOLERANCE)
                 << e.kind << " " << e.texture
@@ -713,8 +713,8 @@ protected:
     // board with the chart beside the bogged one.
     std::vector<Picture> pullTour(bool swapped) {
         std::vector<Picture> pictures;
-        game->settings.flippedGauges = swapped;
-        game->record.setFlag("flippedGauges", swapped);
+        game->settings().flippedGauges = swapped;
+        game->record().setFlag("flippedGauges", swapped);
         open(MODE_RACESELECTION);
         std::optional<PullFingers> fingers;
         const auto startPull = [&] {

@@ -55,7 +55,7 @@ public:
         platform.setClock(1700000000 + number * 4000.0);
         std::unique_ptr<tg::Game> game = tg::startGame(platform, random_());
 
-        std::set<Owned> before = ownedParts(game->record.root);
+        std::set<Owned> before = ownedParts(game->record().root);
         for (const Owned& o : everOwned_)
             if (!before.count(o)) return fail(number, "a part owned before the restart is gone", o);
 
@@ -64,9 +64,9 @@ public:
             bool wasRace = game->mode() == tg::MODE_RACE;
             act(platform, *game);
             if (!wasRace && game->mode() == tg::MODE_RACE) ++pulls;
-            if (!std::isfinite(game->record.money()))
+            if (!std::isfinite(game->record().money()))
                 return fail(number, "points are not finite", {});
-            std::set<Owned> now = ownedParts(game->record.root);
+            std::set<Owned> now = ownedParts(game->record().root);
             for (const Owned& o : everOwned_)
                 if (!now.count(o)) return fail(number, "a part was lost", o);
             everOwned_.insert(now.begin(), now.end());

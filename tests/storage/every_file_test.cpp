@@ -156,7 +156,7 @@ int startAndWriteEverything(const Dirs& dirs, std::string& out) {
     std::ostringstream o;
     for (const std::string& e : platform.events()) o << "event " << e << "\n";
     for (const auto& t : platform.texts()) o << "text " << t.text << "\n";
-    o << "money " << game->record.money() << "\n";
+    o << "money " << game->record().money() << "\n";
     out = o.str();
     return 0;
 }

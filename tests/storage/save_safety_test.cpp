@@ -81,7 +81,7 @@ int startAndReport(const std::string& dir, std::string& out, int readFailure = 0
     std::ostringstream o;
     for (const std::string& e : platform.events()) o << "event " << e << "\n";
     for (const auto& t : platform.texts()) o << "text " << t.text << "\n";
-    o << "money " << game->record.money() << "\n";
+    o << "money " << game->record().money() << "\n";
     o << "read " << (after - before) << "\n";
     out = o.str();
     return 0;
@@ -328,8 +328,8 @@ TEST(PreviousGeneration, DamagedSaveIsRestoredFromIt) {
     HeadlessPlatform platform(storage.path());
     platform.setClock(CLOCK);
     std::unique_ptr<Game> game = startGame(platform);
-    EXPECT_EQ(game->record.money(), 285);
-    EXPECT_EQ(game->record.selectedCar(), "Big Yeller");
+    EXPECT_EQ(game->record().money(), 285);
+    EXPECT_EQ(game->record().selectedCar(), "Big Yeller");
     const auto& events = platform.events();
     EXPECT_TRUE(
         contains(events, "log Restored the game from the previous save " + save + ".previous"));
@@ -356,7 +356,7 @@ TEST(PreviousGeneration, BothDamagedStartsANewGameAndKeepsBoth) {
     HeadlessPlatform platform(storage.path());
     platform.setClock(CLOCK);
     std::unique_ptr<Game> game = startGame(platform);
-    EXPECT_EQ(game->record.money(), 600);
+    EXPECT_EQ(game->record().money(), 600);
     EXPECT_TRUE(contains(platform.logLines(), "cannot be used either; starting from a new game"));
     EXPECT_TRUE(contains(platform.events(),
                          "box Notice|The save file could not be used, so a new game was started."));
@@ -393,7 +393,7 @@ ChildRun startAsOrdinaryUser(const std::string& dir) {
         runFrame(platform, *game, 1.0 / 60);
         for (const std::string& e : platform.events()) out += "event " + e + "\n";
         for (const auto& t : platform.texts()) out += "text " + t.text + "\n";
-        out += "money " + formatNumber(game->record.money()) + "\n";
+        out += "money " + formatNumber(game->record().money()) + "\n";
         return 0;
     });
 }
@@ -553,7 +553,7 @@ TEST(ClockSeed, GameStartsOnAClockPastTheLargestSeed) {
         HeadlessPlatform platform(storage.path());
         platform.setClock(clock);
         std::unique_ptr<Game> game = startGame(platform);
-        const double drawn = game->random.next();
+        const double drawn = game->random().next();
         EXPECT_TRUE(drawn >= 0 && drawn < 1);
     }
 }

@@ -28,7 +28,7 @@ RankedPullOutcome playRankedPullOutcome(const RankedPullPlay& play) {
     platform.setClock(0);
     platform.setHostReply("pullTicket", play.ticket + " " + std::to_string(play.seed));
     std::unique_ptr<Game> game = startGame(platform, std::uint64_t{7});
-    PlayerRecord& record = game->record;
+    PlayerRecord& record = game->record();
     if (play.record) {
         record.root = *play.record;
     } else {

@@ -29,7 +29,7 @@ public:
     explicit RealPull(const std::string& tractor = REFERENCE_TRACTOR) : platform(storage.path()) {
         platform.setClock(1700000000);
         game = startGame(platform, 7);
-        PlayerRecord& record = game->record;
+        PlayerRecord& record = game->record();
         record.cars().set(tractor, defaultVehicleSave());
         record.addCarPartsBin(tractor);
         record.setSelectedCar(tractor);

@@ -42,9 +42,8 @@ class GameTest : public HeadlessGameTest {
 protected:
     void boot() {
         game = bootGame(platform);
-        game->modeObserver = [this](Mode mode) {
-            platform.note("mode " + std::to_string(modeNumber(mode)));
-        };
+        game->setModeObserver(
+            [this](Mode mode) { platform.note("mode " + std::to_string(modeNumber(mode))); });
     }
 
     // Replaces every screen by a recording one, as init would have made them.

@@ -126,8 +126,8 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
     HeadlessPlatform platform(storage.path());
     platform.setClock(0);
     std::unique_ptr<Game> game = startGame(platform, options.seed);
-    if (!setUpRecord(game->record, options, out.error)) return out;
-    game->settings.flippedGauges = options.swappedControls;
+    if (!setUpRecord(game->record(), options, out.error)) return out;
+    game->settings().flippedGauges = options.swappedControls;
 
     PullStart entry;
     entry.entry.quick = !options.goal.has_value();

@@ -151,7 +151,7 @@ public:
     // comes when the frames say, whatever the machine's speed.
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
-            game_->awardsFromServer = online_.careerLinked();
+            game_->setAwardsFromServer(online_.careerLinked());
             runHostFrame(platform_, *game_, 1.0 / 60);
             clock_ += 1.0 / 60;
             side_.update();
@@ -196,7 +196,7 @@ public:
         tap(ACTION_NAME);
         tap("back");
         back();
-        ASSERT_EQ(game_->record.selectedCar(), "Big Yeller");
+        ASSERT_EQ(game_->record().selectedCar(), "Big Yeller");
     }
     // In the shop: the part `item` of `category` (under `group`), bought.
     void buy(const std::string& group, const std::string& category, const std::string& item) {
@@ -310,7 +310,7 @@ TEST(OnlineServerTest, ACareerMovesToASecondDeviceAndTwoDevicesApartAreTold) {
         ASSERT_TRUE(phone.until([&] { return phone.online().holdsTicket(); }));
         phone.quickPull();
         ASSERT_TRUE(phone.until([&] { return phone.online().queuedEntries() == 0; }));
-        const double earned = phone.game().record.money();
+        const double earned = phone.game().record().money();
         EXPECT_GT(earned, 350);  // the pull paid
 
         // The phone shows a code for the tablet.
@@ -333,8 +333,8 @@ TEST(OnlineServerTest, ACareerMovesToASecondDeviceAndTwoDevicesApartAreTold) {
         tablet.picks = {1};
         tablet.answers = {code};
         ASSERT_TRUE(tablet.until([&] { return tablet.online().careerLinked(); }));
-        EXPECT_EQ(tablet.game().record.money(), earned);
-        EXPECT_EQ(tablet.game().record.selectedCar(), "Big Yeller");
+        EXPECT_EQ(tablet.game().record().money(), earned);
+        EXPECT_EQ(tablet.game().record().selectedCar(), "Big Yeller");
         ASSERT_FALSE(tablet.boxes().empty());
         EXPECT_EQ(tablet.boxes().back(),
                   "Career|The career of Desk Ada from your other device is on this device now. "
@@ -357,7 +357,7 @@ TEST(OnlineServerTest, ACareerMovesToASecondDeviceAndTwoDevicesApartAreTold) {
         phone.tap("Shop");
         phone.buy("Engine", "Cam", "Race Cam");
         phone.buy("Engine", "Heads", "Race Head");
-        EXPECT_EQ(phone.game().record.money(), earned - 320);
+        EXPECT_EQ(phone.game().record().money(), earned - 320);
         EXPECT_EQ(phone.online().queuedEntries(), 2u);
         phone.back();
         phone.setOffline(false);
@@ -374,7 +374,7 @@ TEST(OnlineServerTest, ACareerMovesToASecondDeviceAndTwoDevicesApartAreTold) {
                   std::string::npos)
             << told;
         // What the server verified stays: the pull's points, the cam bought.
-        const PlayerRecord& now = phone.game().record;
+        const PlayerRecord& now = phone.game().record();
         EXPECT_EQ(now.money(), earned - 165 - 140);
         EXPECT_TRUE(now.inBin("Big Yeller", "Cam", "Race Cam"));
         EXPECT_TRUE(now.inBin("Big Yeller", "Twins", "Twin Cast Turbos"));

@@ -178,7 +178,7 @@ TEST(ThrottleCue, StandsBesideTheThrottleOnEitherSide) {
     for (bool swapped : {false, true}) {
         SCOPED_TRACE(swapped);
         RealPull pull;
-        pull.game->settings.flippedGauges = swapped;
+        pull.game->settings().flippedGauges = swapped;
         pull.start(DT60);
         pull.frame(DT60);
         const HeadlessPlatform::DrawnQuad* cue = pull.platform.findQuad(THROTTLE_CUE);
@@ -642,8 +642,8 @@ TEST_F(RaceTest, TheBestPullOfTheEventIsTheChartsSecondLine) {
         game->setMode(MODE_RACESELECTION);
         return std::make_pair(s.chartHasBest, best);
     };
-    game->record.root.set("currentRaceClass", "Hot Farm");
-    game->record.root.set("currentRaceLevel", 2);
+    game->record().root.set("currentRaceClass", "Hot Farm");
+    game->record().root.set("currentRaceLevel", 2);
     EXPECT_EQ(pullTo(120, false), std::make_pair(false, std::optional<double>()));
     EXPECT_EQ(pullTo(100, false), std::make_pair(true, std::optional<double>(120)));
     EXPECT_EQ(pullTo(130, false), std::make_pair(true, std::optional<double>(120)));

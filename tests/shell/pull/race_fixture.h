@@ -32,8 +32,8 @@ protected:
     void SetUp() override {
         game = bootGame(platform);
         game->init();
-        game->random.seed(1);
-        game->modeObserver = [this](Mode mode) { modes.push_back(mode); };
+        game->random().seed(1);
+        game->setModeObserver([this](Mode mode) { modes.push_back(mode); });
         own("Big Yeller");
         race = game->raceModule();
         race->resultListener = &results;
@@ -41,10 +41,10 @@ protected:
 
     // A fresh tractor record for `name`, selected.
     Value& own(const std::string& name) {
-        game->record.cars().set(name, defaultVehicleSave());
-        game->record.addCarPartsBin(name);
-        game->record.setSelectedCar(name);
-        return *game->record.carRecord(name);
+        game->record().cars().set(name, defaultVehicleSave());
+        game->record().addCarPartsBin(name);
+        game->record().setSelectedCar(name);
+        return *game->record().carRecord(name);
     }
 
     void startQuickPull() {

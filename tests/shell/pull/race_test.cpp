@@ -30,13 +30,13 @@ PlayerRecord onDisk(HeadlessPlatform& platform) {
 // --- set-up and timeline ---------------------------------------------------------
 
 TEST_F(RaceTest, SetUpCountsThePullBuildsTheTractorAndCreatesTheControls) {
-    const double gas = serviceCount(game->record, "Gas");
-    const double oil = serviceCount(game->record, "Engine Oil");
+    const double gas = serviceCount(game->record(), "Gas");
+    const double oil = serviceCount(game->record(), "Engine Oil");
     startQuickPull();
 
-    EXPECT_EQ(game->record.root.get("races").asNumber(), 1);
-    EXPECT_EQ(serviceCount(game->record, "Gas"), gas - 1);
-    EXPECT_EQ(serviceCount(game->record, "Engine Oil"), oil - 1);
+    EXPECT_EQ(game->record().root.get("races").asNumber(), 1);
+    EXPECT_EQ(serviceCount(game->record(), "Gas"), gas - 1);
+    EXPECT_EQ(serviceCount(game->record(), "Engine Oil"), oil - 1);
     ASSERT_TRUE(race->hasTractor());
     EXPECT_EQ(race->state(), PullState::Prerace);
     EXPECT_TRUE(platform.globalLightEnabled());
@@ -60,7 +60,7 @@ TEST_F(RaceTest, ASecondPullSetsUpAtOnceAndDeclaresNothingAgain) {
     game->setMode(MODE_RACE);
     EXPECT_TRUE((race->state() != PullState::None));  // no waiting frame the second time
     EXPECT_EQ(platform.loadCount(), loads);
-    EXPECT_EQ(game->record.root.get("races").asNumber(), 2);
+    EXPECT_EQ(game->record().root.get("races").asNumber(), 2);
 }
 
 TEST_F(RaceTest, CountdownStartsOnTheFourthUpdateShiftsAt5Point4AndGoesGreenAfter5Point5) {
@@ -120,7 +120,7 @@ TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
         SCOPED_TRACE(c.what);
         results.calls.clear();
         platform.clearEvents();
-        const double money = game->record.money();
+        const double money = game->record().money();
         if (c.goal) {
             startEventPull(*c.goal, c.payout);
         } else {
@@ -129,7 +129,7 @@ TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
         finishAt(c.feet);
         EXPECT_EQ(race->run().result, c.result);
         EXPECT_DOUBLE_EQ(race->run().award, c.award);
-        EXPECT_DOUBLE_EQ(game->record.money(), money + c.award);
+        EXPECT_DOUBLE_EQ(game->record().money(), money + c.award);
         ASSERT_EQ(results.calls.size(), 1u);
         EXPECT_EQ(results.calls[0].first, c.result);
         EXPECT_DOUBLE_EQ(results.calls[0].second, c.feet);
@@ -142,7 +142,7 @@ TEST_F(RaceTest, JudgingPaysAndReportsOncePerPull) {
         // Judged once: more updates neither pay nor report again.
         for (int i = 0; i < 30; ++i) frame();
         EXPECT_EQ(results.calls.size(), 1u);
-        EXPECT_DOUBLE_EQ(game->record.money(), money + c.award);
+        EXPECT_DOUBLE_EQ(game->record().money(), money + c.award);
         race->cleanUp();
         game->setMode(MODE_RACESELECTION);
     }
@@ -157,14 +157,14 @@ TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
     race->tractor().speed = 0;
     runUntil(PullState::Racing);
     EXPECT_EQ(race->run().result, RACE_RESULT_BAD_START);
-    const double money = game->record.money();
+    const double money = game->record().money();
     Car& car = race->tractor();
     car.setAccelerating(0);
     car.isFinished = true;
     frame();
     EXPECT_EQ(race->run().result, RACE_RESULT_BAD_START);
     EXPECT_EQ(race->run().award, 0);
-    EXPECT_DOUBLE_EQ(game->record.money(), money);
+    EXPECT_DOUBLE_EQ(game->record().money(), money);
     ASSERT_EQ(results.calls.size(), 1u);
     EXPECT_EQ(results.calls[0].first, RACE_RESULT_BAD_START);
 }
@@ -190,7 +190,7 @@ TEST_F(RaceTest, ABadStartUnlocksNothingAndSubmitsNothing) {
         EXPECT_NE(h.rfind("unlockAchievement", 0), 0u) << h;
         EXPECT_NE(h.rfind("submitDistance", 0), 0u) << h;
     }
-    for (const PullAchievement& a : PULL_ACHIEVEMENTS) EXPECT_FALSE(game->record.flag(a.flag));
+    for (const PullAchievement& a : PULL_ACHIEVEMENTS) EXPECT_FALSE(game->record().flag(a.flag));
 }
 
 // --- achievements and the leaderboard ------------------------------------------------
@@ -213,8 +213,8 @@ TEST_F(RaceTest, AFirst300FootPullWithJaneDeereUnlocksItsAchievementsThenSubmits
         }
     }
     EXPECT_EQ(sent, expected);
-    EXPECT_TRUE(game->record.flag("achievement300jane"));
-    EXPECT_FALSE(game->record.flag("achievement300sand"));
+    EXPECT_TRUE(game->record().flag("achievement300jane"));
+    EXPECT_FALSE(game->record().flag("achievement300sand"));
     EXPECT_NE(control("exitPostRace"), nullptr);
     EXPECT_NE(control("facebook"), nullptr);
 
@@ -252,8 +252,8 @@ TEST_F(RaceTest, BackKeyBeforeOneSecondOfTheResultBoardSendsNoDistance) {
 // --- what a pull keeps on disk -------------------------------------------------------
 
 TEST_F(RaceTest, WhatThePullSpendsIsOnDiskFromItsSetUp) {
-    const double gas = serviceCount(game->record, "Gas");
-    const double oil = serviceCount(game->record, "Gear Oil");
+    const double gas = serviceCount(game->record(), "Gas");
+    const double oil = serviceCount(game->record(), "Gear Oil");
     startQuickPull();
     runUntil(PullState::Counting);
     tapControl("exit");  // left before it is judged: nothing comes back
@@ -267,7 +267,7 @@ TEST_F(RaceTest, WhatThePullSpendsIsOnDiskFromItsSetUp) {
 TEST_F(RaceTest, AchievementFlagsAreOnDiskAsSoonAsTheyAreSent) {
     startQuickPull();
     finishAt(260);
-    EXPECT_DOUBLE_EQ(onDisk(platform).money(), game->record.money());  // the judgement is kept
+    EXPECT_DOUBLE_EQ(onDisk(platform).money(), game->record().money());  // the judgement is kept
     onResultBoardFor(0.5);
     EXPECT_FALSE(onDisk(platform).flag("achievement200"));  // not sent yet
     for (int i = 0; i < 40; ++i) frame();
@@ -294,7 +294,7 @@ TEST_F(RaceTest, AchievementFlagsAreOnDiskAsSoonAsTheyAreSent) {
 TEST_F(RaceTest, EverySeventhPullLeftThroughTheResultBoardShowsAnAdvert) {
     for (int races : {5, 6}) {  // the pull about to begin is the sixth, then the seventh
         SCOPED_TRACE(races + 1);
-        game->record.root.set("races", races);
+        game->record().root.set("races", races);
         platform.clearEvents();
         const std::size_t before = hostCommands().size();
         startQuickPull();
@@ -309,16 +309,16 @@ TEST_F(RaceTest, EverySeventhPullLeftThroughTheResultBoardShowsAnAdvert) {
 }
 
 TEST_F(RaceTest, LeavingByTheExitButtonMidPullShowsAnAdvertAndJudgesNothing) {
-    const double money = game->record.money();
+    const double money = game->record().money();
     startQuickPull();
-    const double gasAfterBuild = serviceCount(game->record, "Gas");
+    const double gasAfterBuild = serviceCount(game->record(), "Gas");
     runUntil(PullState::Counting);
     tapControl("exit");
     EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     EXPECT_EQ(countHost("showFullScreenAd"), 1);
     EXPECT_TRUE(results.calls.empty());
-    EXPECT_DOUBLE_EQ(game->record.money(), money);
-    EXPECT_EQ(serviceCount(game->record, "Gas"), gasAfterBuild);  // the fuel stays spent
+    EXPECT_DOUBLE_EQ(game->record().money(), money);
+    EXPECT_EQ(serviceCount(game->record(), "Gas"), gasAfterBuild);  // the fuel stays spent
     EXPECT_EQ(race->state(), PullState::None);
     EXPECT_FALSE((race->state() != PullState::None));
     EXPECT_TRUE(platform.screenControls().controls().empty());
@@ -462,7 +462,7 @@ protected:
         tractor.set("Nitrous", "Nitrous Kit");
         tractor["serviceItems"].set("Nitrous", 100);
     }
-    double tank() { return game->record.getActiveCarServiceItems()->get("Nitrous").asNumber(); }
+    double tank() { return game->record().getActiveCarServiceItems()->get("Nitrous").asNumber(); }
 };
 
 TEST_F(NitrousRaceTest, FiresOnceAtTenMilesAnHourAndBurnsOut) {
@@ -519,7 +519,7 @@ TEST_F(NitrousRaceTest, AShotBurntInAPullLeftEarlyIsKept) {
 
 TEST_F(NitrousRaceTest, OneShotInTheTankShowsTheIconButNoButton) {
     const double shot = catalogue().findPart("Nitrous", "Nitrous Kit")->consumptionAmount.value();
-    game->record.getActiveCarServiceItems()->set("Nitrous", shot);
+    game->record().getActiveCarServiceItems()->set("Nitrous", shot);
     startQuickPull();
     EXPECT_EQ(control("boost"), nullptr);
     EXPECT_NE(platform.findQuad("ui/controls/Nitrous.png"), nullptr);
@@ -530,7 +530,7 @@ TEST_F(NitrousRaceTest, OneShotInTheTankShowsTheIconButNoButton) {
 TEST_F(RaceTest, SwappedControlsMirrorSlidersExitAndTheEngineGauge) {
     for (bool swapped : {false, true}) {
         SCOPED_TRACE(swapped);
-        game->settings.flippedGauges = swapped;
+        game->settings().flippedGauges = swapped;
         startQuickPull();
         frame();
         EXPECT_DOUBLE_EQ(centreX(*control("scrollBg")), swapped ? 1180 : 100);

@@ -22,7 +22,7 @@ class ItemBrowserTest : public HeadlessGameTest {
 protected:
     ItemBrowserTest() { start(); }
 
-    PlayerRecord& record() { return game->record; }
+    PlayerRecord& record() { return game->record(); }
     Shop& shop() { return static_cast<Shop&>(*game->shopModule()); }
     Garage& garage() { return static_cast<Garage&>(*game->garageModule()); }
     ItemBrowser& current() { return static_cast<ItemBrowser&>(*game->currentModule()); }

@@ -117,7 +117,7 @@ TEST_F(MainMenuTest, FacebookPaysOnceThenZanderpopAfterTheNextOptionsVisit) {
     ASSERT_TRUE(tapControl(FACEBOOK_PROMO));
     EXPECT_DOUBLE_EQ(record().money(), 700);
     EXPECT_TRUE(record().flag("likedOnFacebook"));
-    EXPECT_EQ(countEvents("host openURL " + game->settings.promotions.promotedPageAddress), 1);
+    EXPECT_EQ(countEvents("host openURL " + game->settings().promotions.promotedPageAddress), 1);
     EXPECT_TRUE(sawBox("Thanks!", "100 points have been added to your account."));
     EXPECT_EQ(countEvents("save"), 1);
     EXPECT_EQ(platform.screenControl(FACEBOOK_PROMO), nullptr);
@@ -137,7 +137,7 @@ TEST_F(MainMenuTest, FacebookPaysOnceThenZanderpopAfterTheNextOptionsVisit) {
     ASSERT_TRUE(tapControl(ZANDERPOP_PROMO));
     EXPECT_TRUE(record().flag("zanderpopDownloaded"));
     EXPECT_DOUBLE_EQ(record().money(), 700);
-    EXPECT_EQ(countEvents("host openApp " + game->settings.promotions.promotedAppId), 1);
+    EXPECT_EQ(countEvents("host openApp " + game->settings().promotions.promotedAppId), 1);
     EXPECT_EQ(countEvents("save"), 1);
     EXPECT_EQ(platform.messageBoxes().size(), boxes);
 
@@ -176,7 +176,7 @@ TEST_F(MainMenuTest, OnAndroidAFreshPlayerSeesEitherPromotion) {
     bool sawFacebook = false, sawZanderpop = false;
     for (int seed = 0; seed < 40 && !(sawFacebook && sawZanderpop); ++seed) {
         start();
-        game->random.seed(static_cast<std::uint64_t>(seed));
+        game->random().seed(static_cast<std::uint64_t>(seed));
         menu().makePromoButton();
         ASSERT_TRUE(menu().promotion().has_value());
         sawFacebook |= *menu().promotion() == FACEBOOK_PROMO;
@@ -230,12 +230,12 @@ TEST_F(MainMenuTest, TheBackKeyClosesTheOverlayFirstAndQuitsTheSecondTime) {
     startSettled();
     tapMenu("Options");
     ASSERT_TRUE(menu().optionsOpen());
-    EXPECT_TRUE(game->settings.modalUp);
+    EXPECT_TRUE(game->settings().modalUp);
     EXPECT_EQ(platform.screenControl(FACEBOOK_PROMO), nullptr);
 
     pressBack();
     EXPECT_FALSE(menu().optionsOpen());
-    EXPECT_FALSE(game->settings.modalUp);
+    EXPECT_FALSE(game->settings().modalUp);
     EXPECT_FALSE(platform.quitRequested());
 
     platform.clearEvents();

@@ -30,7 +30,7 @@ protected:
         return dynamic_cast<RaceSelection&>(*game->raceSelectionModule());
     }
     Service& service() { return dynamic_cast<Service&>(*game->serviceModule()); }
-    PlayerRecord& record() { return game->record; }
+    PlayerRecord& record() { return game->record(); }
 
     // A tap on a platform screen control; false when there is none to tap.
     bool tapControl(const std::string& name) {

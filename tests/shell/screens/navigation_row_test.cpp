@@ -93,7 +93,7 @@ TEST_F(NavigationTest, ClickUpNavigatesOrRefusesWithoutATractor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.nav) * 10 + c.selected);
-        game->record.setSelectedCar(c.selected ? "Big Yeller" : "");
+        game->record().setSelectedCar(c.selected ? "Big Yeller" : "");
         game->setMode(MODE_RACESELECTION);
         RecordingScreen& from = *screens[MODE_RACESELECTION];
         from.calls.clear();

@@ -62,8 +62,8 @@ TEST_P(OwnershipTest, PartsAreNeverLost) {
     open(MODE_SHOP);
     for (int step = 0; step < 300; ++step) {
         if (step % 60 == 59)
-            open(game->mode() == MODE_SHOP && game->record.tractorSelected() ? MODE_GARAGE
-                                                                             : MODE_SHOP);
+            open(game->mode() == MODE_SHOP && game->record().tractorSelected() ? MODE_GARAGE
+                                                                               : MODE_SHOP);
         // What the player can touch now: the lineup on display, the arrows,
         // the action button.
         std::vector<std::string> choices;

@@ -361,7 +361,7 @@ TEST_F(ServiceTest, ExitStandsWhereNoScreenHasAWayBackAndLooksLikeLeavingTheGame
     }
     for (bool swapped : {false, true}) {
         game->currentModule()->cleanUp();
-        game->settings.flippedGauges = swapped;
+        game->settings().flippedGauges = swapped;
         game->startPull(PullEntry{});
         frames(2);
         waysBack.push_back({swapped ? "swapped pull exit" : "pull exit", areaOf(control("exit"))});

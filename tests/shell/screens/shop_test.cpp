@@ -23,7 +23,7 @@ std::vector<int> pricesOf(const std::string& category, const std::vector<std::st
 
 TEST_F(ShopTest, WithoutATractorOnlyTractorsAndPointsRespond) {
     open(MODE_SHOP);
-    ASSERT_FALSE(game->record.tractorSelected());
+    ASSERT_FALSE(game->record().tractorSelected());
     for (const CategoryGroup& g : browserCategoryTree(true)) {
         const bool expected = g.parent == "Tractors" || g.parent == "Points";
         EXPECT_EQ(responds(g.parent), expected) << g.parent;
