@@ -5,6 +5,7 @@
 // green light itself. The lamps follow the countdown clock of the pull; they
 // never move it.
 
+#include "pull/pull_state.h"
 #include "ui/layout.h"
 
 namespace tg {
@@ -26,6 +27,33 @@ inline constexpr const char* TREE_LAMP_SOUND = "sound/TreeLight.ogg";
 
 // Lamps lit during the countdown `countdownSeconds` in (the green excluded).
 int treeLampsLit(double countdownSeconds);
+
+// The countdown from the stage lamp to the green light.
+struct Countdown {
+    double seconds = 0;  // from the stage lamp; back to 0 at the green
+    bool firstShiftDue = true;
+};
+
+// What one update of the countdown asks of the pull.
+struct CountdownStep {
+    bool shiftUp = false;  // the first gear goes in
+    bool green = false;    // the green light: the pull itself begins
+};
+
+// Runs the countdown on by `delta` seconds: the first gear goes in once it
+// is past FIRST_SHIFT_SECONDS, the green comes once past GREEN_LIGHT_SECONDS.
+CountdownStep advanceCountdown(Countdown& countdown, double delta);
+
+// The lamps the tree shows in `state`, the countdown `countdownSeconds` in
+// while counting: all of them from the green on.
+int treeLampsDue(PullState state, double countdownSeconds);
+// The sound's rate for lamp `lamp` (1, the stage lamp, to TREE_LAMP_COUNT):
+// the green rings higher than the ambers.
+double treeLampSoundRate(int lamp);
+// How much of the tree shows, 0 to 1: up through the countdown, fading after
+// the green; bannerShown: a banner over the track (an early stop) takes its
+// place.
+double treeOpacity(PullState state, double secondsSinceGreen, bool bannerShown);
 
 // Where the tree stands, layout units, about the middle of the screen: left
 // of the track, clear of the throttle and of the start flag (and right of

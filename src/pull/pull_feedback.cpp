@@ -185,7 +185,7 @@ void Race::updateBackfire() {
 void Race::recordTrace() {
     const Car& car = *run_.car;
     std::optional<double> countdown;
-    if (run_.state == PullState::Counting) countdown = run_.treeLightTimer;
+    if (run_.state == PullState::Counting) countdown = run_.countdown.seconds;
     run_.trace.points.push_back(
         {car.distance, car.rpm, car.speed, run_.throttleValue, run_.clutchValue, countdown});
 }
@@ -228,7 +228,7 @@ void Race::stopFeedback() {
 void Race::addFeedback(PullSnapshot& s) const {
     const PullFeedback& fb = run_.feedback;
     s.treeLamps = fb.treeLampsLit;
-    s.treeShown = treeOpacity() > 0;
+    s.treeShown = shownTreeOpacity() > 0;
     s.throttleCue = fb.throttleCueOpacity;
     s.launchRpm = run_.trace.launchRpm;
     if (fb.bogged && (run_.state == PullState::Racing || run_.state == PullState::Postrace))

@@ -218,14 +218,10 @@ void Race::updatePrerace() {
 
 void Race::updateCounting(double delta) {
     Car& car = *run_.car;
-    run_.treeLightTimer += delta;
-    if (run_.treeLightTimer > FIRST_SHIFT_SECONDS && run_.firstShift) {
-        car.shiftUp();
-        run_.firstShift = false;
-    }
-    if (run_.treeLightTimer > GREEN_LIGHT_SECONDS) {
+    const CountdownStep step = advanceCountdown(run_.countdown, delta);
+    if (step.shiftUp) car.shiftUp();
+    if (step.green) {
         if (car.distance >= BAD_START_DISTANCE) run_.result = RACE_RESULT_BAD_START;
-        run_.treeLightTimer = 0;
         car.setRaceMode(CAR_RACE_MODE_RACE);
         run_.state = PullState::Racing;
     }

@@ -53,9 +53,8 @@ public:
         PullState state = PullState::None;
         std::unique_ptr<Car> car;
         int result = RACE_RESULT_NONE;
-        double award = 0;           // points paid for this pull
-        double treeLightTimer = 0;  // countdown clock, seconds
-        bool firstShift = true;
+        double award = 0;  // points paid for this pull
+        Countdown countdown;
         bool showTreeLight = true;
         int garbageUpdatesRemaining = PRERACE_IGNORED_UPDATES;
         bool boosting = false;
@@ -207,7 +206,7 @@ private:
     void stopFeedback();
     std::string eventKey() const;
     void addFeedback(PullSnapshot& s) const;
-    double treeOpacity() const;  // 0 when the light tree is off the screen
+    double shownTreeOpacity() const;  // 0 when the light tree is off the screen
     void renderLightTree();
     void renderThrottleCue();
     // The bogged launch told over the track, and on the result board.

@@ -62,7 +62,7 @@ void Race::renderGauges() {
     gauge("ui/controls/BoostGauge.png", 750, 70, 140, boostNeedleAngle(run_.car->boost));
     gauge("ui/controls/EGTgauge.png", 1055, 355, 140,
           egtNeedleAngle(
-              shownEgt(run_.car->egt, run_.state == PullState::Counting, run_.treeLightTimer)));
+              shownEgt(run_.car->egt, run_.state == PullState::Counting, run_.countdown.seconds)));
     const Point word = placeOnScreen(platform, gaugePoint(RESULT_WORD_ANCHOR, flipped),
                                      gaugePoint(RESULT_WORD_PLACE, flipped));
     platform.draw().drawText(RESULT_FONT, "result", word.x, word.y, true);

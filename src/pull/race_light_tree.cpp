@@ -1,8 +1,6 @@
 // The pull screen's light tree: its lamps as the countdown runs, its fade
 // and its drawing.
 
-#include <algorithm>
-
 #include "pull/light_tree.h"
 #include "pull/race.h"
 #include "ui/layout.h"
@@ -23,39 +21,22 @@ inline constexpr Size TREE_BODY{96, 300};
 
 void Race::updateLightTree() {
     PullFeedback& fb = run_.feedback;
-    int lit = 0;
-    if (run_.state == PullState::Counting)
-        lit = treeLampsLit(run_.treeLightTimer);
-    else if (run_.started() || run_.state == PullState::Postrace)
-        lit = TREE_LAMP_COUNT;
-    while (fb.treeLampsLit < lit) {
+    const int due = treeLampsDue(run_.state, run_.countdown.seconds);
+    while (fb.treeLampsLit < due) {
         ++fb.treeLampsLit;
-        // The green rings higher than the ambers.
-        const double rate = fb.treeLampsLit == TREE_LAMP_COUNT ? 1.5 : 1.0;
-        ctx_.platform.audio().playSound(TREE_LAMP_SOUND, false, 1.0, rate);
+        ctx_.platform.audio().playSound(TREE_LAMP_SOUND, false, 1.0,
+                                        treeLampSoundRate(fb.treeLampsLit));
     }
 }
 
-double Race::treeOpacity() const {
-    // A banner over the track (an early stop) takes the tree's place.
-    if (run_.feedback.bannerHeld || run_.feedback.bannerTimeLeft > 0) return 0;
-    switch (run_.state) {
-        case PullState::Prerace:
-        case PullState::Counting:
-            return 1;
-        case PullState::Racing: {
-            const double fading = run_.feedback.secondsSinceGreen - TREE_SHOWN_AFTER_GREEN;
-            if (fading <= 0) return 1;
-            return std::max(0.0, 1 - fading / TREE_FADE_SECONDS);
-        }
-        default:
-            return 0;
-    }
+double Race::shownTreeOpacity() const {
+    const PullFeedback& fb = run_.feedback;
+    return treeOpacity(run_.state, fb.secondsSinceGreen, fb.bannerHeld || fb.bannerTimeLeft > 0);
 }
 
 void Race::renderLightTree() {
     const PullFeedback& fb = run_.feedback;
-    const double opacity = treeOpacity();
+    const double opacity = shownTreeOpacity();
     if (opacity <= 0) return;
     Platform& platform = ctx_.platform;
     const double ui = uiScale(platform);

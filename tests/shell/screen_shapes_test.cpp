@@ -753,7 +753,7 @@ protected:
         // The throttle down through the countdown, up only at the green.
         startPull();
         EXPECT_TRUE(pull(racing, [&] {
-            return state() == PullState::Counting && race.run().treeLightTimer >= 4.6;
+            return state() == PullState::Counting && race.run().countdown.seconds >= 4.6;
         }));
         pictures.push_back(take("the countdown"));
         EXPECT_TRUE(

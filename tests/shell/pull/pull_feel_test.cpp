@@ -84,15 +84,15 @@ TEST(LightTree, LampsAndTheirSoundAtTheCountdownsOwnTimes) {
             const int tree = count(sounds.fresh(), TREE_LAMP_SOUND);
             EXPECT_EQ(p.snapshot().treeLamps, previousLamps + tree);
             for (int i = 0; i < tree; ++i)
-                litAt.push_back(run.state == PullState::Counting ? run.treeLightTimer : -1);
+                litAt.push_back(run.state == PullState::Counting ? run.countdown.seconds : -1);
             if (tree > 0 && run.state == PullState::Counting) {
                 // The first update at or past the lamp's time lit it.
                 const double due = TREE_LAMP_SECONDS[previousLamps];
-                EXPECT_GE(run.treeLightTimer, due);
+                EXPECT_GE(run.countdown.seconds, due);
                 EXPECT_LT(previousClock, due);
             }
             previousLamps = p.snapshot().treeLamps;
-            previousClock = run.state == PullState::Counting ? run.treeLightTimer : -1;
+            previousClock = run.state == PullState::Counting ? run.countdown.seconds : -1;
         });
         ASSERT_EQ(litAt.size(), static_cast<std::size_t>(TREE_LAMP_COUNT));
         EXPECT_EQ(litAt.front(), 0);  // the stage lamp with the countdown's start
@@ -110,7 +110,7 @@ TEST(LightTree, DrawnLitAsTheCountdownGoesAndGoneAfterTheGreen) {
             pull.frame(DT60);
         }
     };
-    frameTo([&] { return pull.race().run().treeLightTimer >= 3.6; });
+    frameTo([&] { return pull.race().run().countdown.seconds >= 3.6; });
     EXPECT_TRUE(pull.snapshot().treeShown);
     EXPECT_EQ(quadsOf(pull.platform, "race/TreeStage.png"), 1);
     EXPECT_EQ(quadsOf(pull.platform, "race/TreeAmber.png"), 2);
@@ -535,8 +535,8 @@ TEST(Launch, AThrottleOpenedAtTheGreenBogsDownAndTheGameSaysSo) {
             const Race::Run& run = p.race().run();
             const bool counting = run.state == PullState::Counting;
             const bool racing = run.state == PullState::Racing;
-            const double fromGreen =
-                racing ? run.feedback.secondsSinceGreen : run.treeLightTimer - GREEN_LIGHT_SECONDS;
+            const double fromGreen = racing ? run.feedback.secondsSinceGreen
+                                            : run.countdown.seconds - GREEN_LIGHT_SECONDS;
             p.fingers->throttle((counting || racing) && fromGreen >= c.openedAt ? 1 : 0);
             const PullSnapshot s = p.snapshot();
             if (!racing && !s.notice.empty()) noticeBeforeGreen = true;

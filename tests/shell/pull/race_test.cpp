@@ -70,14 +70,14 @@ TEST_F(RaceTest, CountdownStartsOnTheFourthUpdateShiftsAt5Point4AndGoesGreenAfte
     EXPECT_EQ(race->state(), PullState::Prerace);
     frame();  // the fourth update
     EXPECT_EQ(race->state(), PullState::Counting);
-    EXPECT_EQ(race->run().treeLightTimer, 0);
+    EXPECT_EQ(race->run().countdown.seconds, 0);
 
     double counted = 0;
     while (race->state() == PullState::Counting && counted < 10) {
         frame();
         counted += TEST_FRAME;
         if (race->state() == PullState::Counting) {
-            EXPECT_EQ(race->tractor().gear, race->run().treeLightTimer > 5.4 ? 1 : 0) << counted;
+            EXPECT_EQ(race->tractor().gear, race->run().countdown.seconds > 5.4 ? 1 : 0) << counted;
         }
     }
     EXPECT_EQ(race->state(), PullState::Racing);
@@ -85,7 +85,7 @@ TEST_F(RaceTest, CountdownStartsOnTheFourthUpdateShiftsAt5Point4AndGoesGreenAfte
     EXPECT_GT(counted, 5.5);
     EXPECT_LE(counted, 5.5 + TEST_FRAME + 1e-9);
     EXPECT_EQ(race->tractor().raceMode, CAR_RACE_MODE_RACE);
-    EXPECT_EQ(race->run().treeLightTimer, 0);
+    EXPECT_EQ(race->run().countdown.seconds, 0);
 }
 
 // --- judging and payout --------------------------------------------------------------
@@ -152,7 +152,7 @@ TEST_F(RaceTest, ABadStartIsJudgedWithoutPay) {
     startEventPull(100, 80.0);
     runUntil(PullState::Counting);
     // Creep past the line just before the green light.
-    while (race->run().treeLightTimer + TEST_FRAME <= 5.5) frame();
+    while (race->run().countdown.seconds + TEST_FRAME <= 5.5) frame();
     race->tractor().distance = BAD_START_DISTANCE;
     race->tractor().speed = 0;
     runUntil(PullState::Racing);
@@ -173,7 +173,7 @@ TEST_F(RaceTest, ABadStartUnlocksNothingAndSubmitsNothing) {
     own("Jane Deere");
     startQuickPull();
     runUntil(PullState::Counting);
-    while (race->run().treeLightTimer + TEST_FRAME <= 5.5) frame();
+    while (race->run().countdown.seconds + TEST_FRAME <= 5.5) frame();
     race->tractor().distance = BAD_START_DISTANCE;
     race->tractor().speed = 0;
     runUntil(PullState::Racing);

@@ -37,7 +37,7 @@ TEST(ReferencePull, SixtyUpdatesASecondFullThrottle) {
     pull.run(DT60, [&](RealPull& p) {
         p.fingers->throttle(1);
         const Race::Run& run = p.race().run();
-        if (run.firstShift) rpmBeforeShift = p.car().rpm;
+        if (run.countdown.firstShiftDue) rpmBeforeShift = p.car().rpm;
         if (run.state == PullState::Racing) {
             if (!distanceAtGreen) distanceAtGreen = p.car().distance;
             distanceAtTheEnd = p.car().distance;
