@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "pull/pull_state.h"
 
 namespace tg {
 
@@ -75,5 +76,41 @@ struct PullFeedback {
     double bannerTimeLeft = 0;  // seconds
     bool bannerHeld = false;    // the stop's banner: shown until the replay begins
 };
+
+// What the feedback reads after an update: the pull and the tractor as they
+// stand.
+struct FeedbackReading {
+    PullState state = PullState::None;
+    double countdownSeconds = 0;  // the countdown's clock while counting
+    double throttle = 0;          // the throttle slider, 0 to 1
+    double trackFeet = 300;       // the track's length
+    bool launchKnown = false;     // the launch is judged already
+    int gear = 0;
+    double rpm = 0;
+    double speed = 0;        // mph
+    double distance = 0;     // feet
+    double maxDistance = 0;  // feet
+    bool finished = false;
+    bool slipping = false;  // the driven wheels spin
+    bool stopped = false;   // the tractor has come to its dead stop
+};
+
+// What one update of the feedback calls for, played in this order.
+struct FeedbackCues {
+    std::optional<double> launchRpm;  // the launch judged now: the engine at the green
+    int lampsLitBefore = 0;           // lamps after these, up to treeLampsLit, lit now
+    bool slipBegan = false;           // the spin sound and the heavier dirt start
+    bool slipEnded = false;
+    bool fullPull = false;  // the track's length passed: its sound
+    bool stopHorn = false;  // the dead stop: the horn
+    bool backfire = false;  // a lift with the engine up
+};
+
+// Advances the feedback by one update of `delta` seconds from what the pull
+// reads after it.
+FeedbackCues advanceFeedback(PullFeedback& feedback, const FeedbackReading& reading, double delta);
+
+// The banner over the track is up (it takes the light tree's place).
+bool bannerShown(const PullFeedback& feedback);
 
 }  // namespace tg

@@ -193,14 +193,11 @@ private:
     // Moves the knob to a layout y already within the slider's travel.
     void placeKnob(PullControl knob, double layoutY);
 
-    // Feedback and the chart's trace (pull_feedback.cpp).
+    // Feedback and the chart's trace (race_feedback.cpp).
+    FeedbackReading feedbackReading() const;
     void updateFeedback(double delta);
-    void updateLightTree();
-    void updateThrottleCue(double delta);
-    void updateLaunch();
-    void updateSlip();
-    void updateMilestones(double delta);
-    void updateBackfire();
+    // The spin sound and the heavier dirt, as the cues say.
+    void updateSlip(const FeedbackCues& cues);
     void recordTrace();
     void pullJudged();
     void stopFeedback();

@@ -19,19 +19,9 @@ inline constexpr Size TREE_BODY{96, 300};
 
 }  // namespace
 
-void Race::updateLightTree() {
-    PullFeedback& fb = run_.feedback;
-    const int due = treeLampsDue(run_.state, run_.countdown.seconds);
-    while (fb.treeLampsLit < due) {
-        ++fb.treeLampsLit;
-        ctx_.platform.audio().playSound(TREE_LAMP_SOUND, false, 1.0,
-                                        treeLampSoundRate(fb.treeLampsLit));
-    }
-}
-
 double Race::shownTreeOpacity() const {
     const PullFeedback& fb = run_.feedback;
-    return treeOpacity(run_.state, fb.secondsSinceGreen, fb.bannerHeld || fb.bannerTimeLeft > 0);
+    return treeOpacity(run_.state, fb.secondsSinceGreen, bannerShown(fb));
 }
 
 void Race::renderLightTree() {
