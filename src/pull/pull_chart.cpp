@@ -57,6 +57,17 @@ bool pulling(const TracePoint& p) {
 
 }  // namespace
 
+std::optional<PullTrace> keepBestTrace(std::map<std::string, PullTrace>& bestByEvent,
+                                       const std::string& event, const PullTrace& trace,
+                                       bool fairStart) {
+    std::optional<PullTrace> before;
+    auto best = bestByEvent.find(event);
+    if (best != bestByEvent.end()) before = best->second;
+    if (fairStart && (!before || trace.maxDistance > before->maxDistance))
+        bestByEvent[event] = trace;
+    return before;
+}
+
 double chartDistanceX(double feet, double feetMax) {
     const double share = feetMax > 0 ? std::clamp(feet / feetMax, 0.0, 1.0) : 0.0;
     return CHART_LAUNCH_SHARE + share * (1 - CHART_LAUNCH_SHARE);

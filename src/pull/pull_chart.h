@@ -9,6 +9,7 @@
 // moments the replay is recorded (and through the countdown before it);
 // kept apart from the replay so the recording stays what it was.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ struct PullTrace {
     double maxDistance = 0;              // feet
     std::optional<double> launchRpm;     // the engine at the green light
 };
+
+// The best earlier trace of `event` in `bestByEvent`, for the chart beside
+// this one; `trace` takes its place when it went further and its start was
+// fair (a jumped start is never the best).
+std::optional<PullTrace> keepBestTrace(std::map<std::string, PullTrace>& bestByEvent,
+                                       const std::string& event, const PullTrace& trace,
+                                       bool fairStart);
 
 // A point of a chart line: x 0..1 from the stage lamp to the chart's far
 // end, y 0..1 from its foot to its top.

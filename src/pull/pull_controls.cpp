@@ -335,8 +335,8 @@ void Race::controlReleased(PullControl which) {
             return;
         case PullControl::ExitArea:
         case PullControl::ReturnPrompt: {
-            if (run_.resultCount < RESULTS_COUNT) {
-                run_.resultCount = RESULTS_COUNT;
+            if (run_.board.rows < RESULTS_COUNT) {
+                run_.board.rows = RESULTS_COUNT;
                 return;
             }
             // Every seventh pull of the game's life ends with a full-screen advert.

@@ -247,15 +247,9 @@ void Race::updateReplayState() {
 }
 
 void Race::updatePostrace(double delta) {
-    run_.resultCountTimeLeft -= delta;
-    if (run_.resultCount < RESULTS_COUNT && run_.resultCountTimeLeft <= 0) {
-        run_.resultCountTimeLeft = RESULT_ROW_SECONDS;
-        ++run_.resultCount;
-        if (run_.resultCount != 2) ctx_.platform.audio().playSound(RESULT_ROW_SOUND);
-    }
-    const bool exitDue = run_.postraceExitTimeLeft > 0;
-    run_.postraceExitTimeLeft -= delta;
-    if (exitDue && run_.postraceExitTimeLeft <= 0) {
+    const ResultBoardStep step = advanceResultBoard(run_.board, delta);
+    if (step.rowSound) ctx_.platform.audio().playSound(RESULT_ROW_SOUND);
+    if (step.exitsDue) {
         checkAchievements();
         createPostRaceControls();
     }
@@ -269,7 +263,7 @@ void Race::raceFinished() {
     platform.host().log("Race Finished");
     car.setAccelerating(0);
     run_.showTreeLight = false;
-    run_.postraceExitTimeLeft = POSTRACE_EXIT_SECONDS;
+    run_.board.exitTimeLeft = POSTRACE_EXIT_SECONDS;
     enterReplay();
 
     const double maxDistance = car.maxDistance;
@@ -354,7 +348,7 @@ PullSnapshot Race::snapshot() const {
     s.award = run_.award;
     s.throttle = run_.throttleValue;
     s.clutch = run_.clutchValue;
-    s.resultCount = run_.resultCount;
+    s.resultCount = run_.board.rows;
     s.nitrousOffered = screenControls.count(PullControl::Nitrous) != 0;
     s.places = pullControlPlaces(ctx_.platform, ctx_.settings.flippedGauges);
     if (const Car* car = run_.car.get()) {

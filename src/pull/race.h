@@ -30,6 +30,7 @@
 #include "pull/pull_state.h"
 #include "pull/race_result_listener.h"
 #include "pull/replay.h"
+#include "pull/result_board.h"
 #include "pull/scoring.h"
 #include "sim/car.h"
 #include "ui/key_poll.h"
@@ -38,9 +39,6 @@
 
 namespace tg {
 
-inline constexpr int RESULTS_COUNT = 4;  // result board rows that are counted in
-inline constexpr double RESULT_ROW_SECONDS = 0.7;
-inline constexpr double POSTRACE_EXIT_SECONDS = 1.0;
 inline constexpr int PRERACE_IGNORED_UPDATES = 3;
 // The strip along the bottom of the result board that its exit area leaves
 // to the Facebook button, layout units.
@@ -60,9 +58,7 @@ public:
         bool boosting = false;
         bool nitrousUnsaved = false;  // a shot was burnt since the last save
         bool replaySkipped = false;   // "Skip" was released during the replay
-        int resultCount = 0;
-        double resultCountTimeLeft = 0;  // seconds
-        double postraceExitTimeLeft = POSTRACE_EXIT_SECONDS;
+        ResultBoardClock board;
         PullRecording replay;
         double dt = 0;  // the last frame time, seconds
         // Seconds from the green light until the tractor passes the track length.

@@ -150,12 +150,9 @@ void Race::pullJudged() {
     }
     run_.trace.slipDistance = car.slipDistance;
     run_.trace.maxDistance = car.maxDistance;
-    const std::string key = eventKey();
-    auto best = bestTraces.find(key);
-    if (best != bestTraces.end()) run_.bestTrace = best->second;
-    if (run_.result == RACE_RESULT_BAD_START) return;
-    if (best == bestTraces.end() || car.maxDistance > best->second.maxDistance)
-        bestTraces[key] = run_.trace;
+    if (std::optional<PullTrace> best =
+            keepBestTrace(bestTraces, eventKey(), run_.trace, run_.result != RACE_RESULT_BAD_START))
+        run_.bestTrace = std::move(best);
 }
 
 std::string Race::eventKey() const {
@@ -194,7 +191,7 @@ void Race::addFeedback(PullSnapshot& s) const {
         s.boardDistance = text.distance;
         s.boardVerdict = text.verdict;
         s.boardAward = text.award;
-        if (run_.resultCount >= RESULTS_COUNT) s.boardPrompt = returnPrompt();
+        if (run_.board.rows >= RESULTS_COUNT) s.boardPrompt = returnPrompt();
         const PullChart chart =
             buildPullChart(run_.trace, run_.bestTrace ? &*run_.bestTrace : nullptr,
                            ctx_.controller.pullEntry().goalDistance);

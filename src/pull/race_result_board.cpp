@@ -81,7 +81,7 @@ void Race::renderResultBoard() {
         run_.result, run_.car->maxDistance, ctx_.controller.pullEntry().goalDistance, run_.award);
     const double labelX = right.x - boxW * 3 / 7;
     const double valueX = right.x + boxW * 0.02;
-    const int shown = std::min(run_.resultCount + 1, 5);
+    const int shown = std::min(run_.board.rows + 1, 5);
     if (shown >= 1)
         platform.draw().drawText(BOARD_FONT, text.goal, right.x, right.y - 150 * ui, true);
     if (shown >= 2) {
@@ -102,7 +102,7 @@ void Race::renderResultBoard() {
     // A launch that bogged down says why over the boards.
     renderNotice(true);
 
-    if (run_.resultCount >= RESULTS_COUNT) {
+    if (run_.board.rows >= RESULTS_COUNT) {
         const Point prompt = board(RETURN_PROMPT_PLACE.x, RETURN_PROMPT_PLACE.y);
         platform.draw().drawText("boardPrompt", returnPrompt(), prompt.x, prompt.y, true);
     }

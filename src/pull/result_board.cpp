@@ -5,6 +5,20 @@
 
 namespace tg {
 
+ResultBoardStep advanceResultBoard(ResultBoardClock& clock, double delta) {
+    ResultBoardStep step;
+    clock.rowTimeLeft -= delta;
+    if (clock.rows < RESULTS_COUNT && clock.rowTimeLeft <= 0) {
+        clock.rowTimeLeft = RESULT_ROW_SECONDS;
+        ++clock.rows;
+        step.rowSound = clock.rows != 2;
+    }
+    const bool exitPending = clock.exitTimeLeft > 0;
+    clock.exitTimeLeft -= delta;
+    step.exitsDue = exitPending && clock.exitTimeLeft <= 0;
+    return step;
+}
+
 ResultBoardText resultBoardText(int result, double maxDistanceFeet, std::optional<double> goalFeet,
                                 double award) {
     ResultBoardText text;

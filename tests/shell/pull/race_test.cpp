@@ -330,11 +330,11 @@ TEST_F(RaceTest, AFirstTapOnTheResultBoardShowsEveryRowTheNextLeaves) {
     startQuickPull();
     finishAt(60);
     onResultBoardFor(1.2);
-    EXPECT_EQ(race->run().resultCount, 2);  // rows at once and at 0.7 s
+    EXPECT_EQ(race->run().board.rows, 2);  // rows at once and at 0.7 s
     frame();
     EXPECT_EQ(platform.findText("Touch Screen To Return"), nullptr);
     tapControl("exitPostRace");
-    EXPECT_EQ(race->run().resultCount, RESULTS_COUNT);
+    EXPECT_EQ(race->run().board.rows, RESULTS_COUNT);
     EXPECT_EQ(game->mode(), MODE_RACE);
     frame();
     EXPECT_NE(platform.findText("Touch Screen To Return"), nullptr);
@@ -353,14 +353,14 @@ TEST_F(RaceTest, ResultRowsCountInWithTheShiftSoundExceptTheSecond) {
     double t = 0;
     int shiftSounds = 0;
     for (int i = 0; i < 200; ++i) {
-        const int before = race->run().resultCount;
+        const int before = race->run().board.rows;
         const int soundsBefore = countEvents("sound sound/shift_sound.ogg");
         frame();
         t += TEST_FRAME;
-        if (race->run().resultCount != before) {
-            rowTimes.emplace_back(race->run().resultCount, t - TEST_FRAME);
+        if (race->run().board.rows != before) {
+            rowTimes.emplace_back(race->run().board.rows, t - TEST_FRAME);
             const bool sounded = countEvents("sound sound/shift_sound.ogg") > soundsBefore;
-            EXPECT_EQ(sounded, race->run().resultCount != 2) << race->run().resultCount;
+            EXPECT_EQ(sounded, race->run().board.rows != 2) << race->run().board.rows;
             shiftSounds += sounded;
         }
     }
