@@ -229,13 +229,7 @@ void Race::updateCounting(double delta) {
 
 void Race::updateRacing(double delta) {
     Car& car = *run_.car;
-    // The clock starts on the first racing update and runs until the
-    // tractor passes the track length.
-    if (!run_.raceClock) {
-        run_.raceClock = 0.0;
-    } else if (car.distance < trackDistance) {
-        *run_.raceClock += delta;
-    }
+    advancePullClock(run_.raceClock, delta, car.distance, trackDistance);
     if (car.isFinished) {
         car.finish(ctx_.platform);
         raceFinished();

@@ -4,6 +4,14 @@
 
 namespace tg {
 
+void advancePullClock(std::optional<double>& clock, double delta, double distanceFeet,
+                      double trackFeet) {
+    if (!clock)
+        clock = 0.0;
+    else if (distanceFeet < trackFeet)
+        *clock += delta;
+}
+
 PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<double> goalFeet,
                         std::optional<double> fixedPayout, double classWinningAmount,
                         double losingAmount) {

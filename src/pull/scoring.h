@@ -20,6 +20,11 @@ inline constexpr int RACE_RESULT_BAD_START = 3;
 // Feet; a tractor at or beyond it at the green light has jumped the start.
 inline constexpr double BAD_START_DISTANCE = 19;
 
+// The pull's clock, seconds: it starts on the first racing update and runs
+// until the tractor, `distanceFeet` along, passes the track's `trackFeet`.
+void advancePullClock(std::optional<double>& clock, double delta, double distanceFeet,
+                      double trackFeet);
+
 struct QuickPullReward {
     double moreThanFeet;
     double points;

@@ -43,6 +43,20 @@ TEST(PullControlName, NamesReadBackInTheirOwnOrder) {
         EXPECT_EQ(pullControlNamed(other), std::nullopt) << other;
 }
 
+// Nought on the first racing update, then each update's time until the
+// tractor passes the track; it stands still from there.
+TEST(PullClock, StartsAtTheGreenAndStopsAtTheTracksLength) {
+    std::optional<double> clock;
+    advancePullClock(clock, 0.5, 0, 300);
+    EXPECT_EQ(clock, 0.0);
+    advancePullClock(clock, 0.25, 100, 300);
+    advancePullClock(clock, 0.25, 299.9, 300);
+    EXPECT_EQ(clock, 0.5);
+    advancePullClock(clock, 0.25, 300, 300);
+    advancePullClock(clock, 0.25, 350, 300);
+    EXPECT_EQ(clock, 0.5);
+}
+
 struct JudgeCase {
     const char* what;
     int resultSoFar;
