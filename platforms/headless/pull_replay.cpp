@@ -6,6 +6,7 @@
 #include "data/catalogue.h"
 #include "headless/headless_platform.h"
 #include "headless/pull_fingers.h"
+#include "headless/replay_platform.h"
 #include "headless/scratch_directory.h"
 #include "pull/scoring.h"
 #include "shell/boot.h"
@@ -15,13 +16,7 @@ namespace tg {
 
 PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs) {
     PullReplayResult out;
-    // The pull saves the game when it is judged: a directory of its own.
-    const ScratchDirectory storage("tillgrove-replay-");
-    if (storage.path().empty()) {
-        out.error = "cannot make a temporary storage directory";
-        return out;
-    }
-    HeadlessPlatform platform(storage.path());
+    ReplayPlatform platform;
     platform.setClock(0);
     // The pull asks for its ticket as in play and is seeded from the answer.
     platform.setHostReply("pullTicket", "replay " + std::to_string(seed));
@@ -36,22 +31,16 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     bool ended = false;
     for (; update < inputs.size(); ++update) {
         platform.setAccelerometer(Vec3{inputs.tiltX[update], inputs.tiltY[update], 0});
-        platform.beginFrame();
+        // Only updates: what a pull reaches never depends on what is drawn,
+        // since a host may draw once for several updates or not at all.
         game->update(inputs.frameSeconds[update]);
-        game->render();
         platform.endFrame();
-        const PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
-        if (!pull.hasTractor) {
+        if (update == 0 && !game->pullSnapshot().value_or(PullSnapshot{}).hasTractor) {
             out.error = "the pull could not be set up";
             return out;
         }
-        if (pull.state == "replay" || pull.state == "postrace") {
-            if (pull.result == RACE_RESULT_BAD_START) {
-                // A jumped start is never sent to the boards.
-                out.error = "a bad start is not ranked";
-                return out;
-            }
-            out.distance = pull.maxDistance;
+        const std::optional<std::string> state = game->pullState();
+        if (state && (*state == "replay" || *state == "postrace")) {
             ended = true;
             ++update;
             break;
@@ -61,10 +50,17 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
         out.error = "the inputs end before the pull does";
         return out;
     }
+    const PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
+    if (pull.result == RACE_RESULT_BAD_START) {
+        // A jumped start is never sent to the boards.
+        out.error = "a bad start is not ranked";
+        return out;
+    }
     if (update != inputs.size()) {
         out.error = "the inputs go on after the pull ended";
         return out;
     }
+    out.distance = pull.maxDistance;
     out.ok = true;
     return out;
 }
