@@ -1,15 +1,15 @@
 #include "pull_server.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <iostream>
+#include <thread>
 
+#include "boards.h"
 #include "crypto.h"
 #include "data/json.h"
 #include "headless/pull_replay.h"
@@ -25,6 +25,10 @@ inline constexpr std::size_t TOKEN_BYTES = 32;
 inline constexpr std::size_t MAX_NAME = 20;
 inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
 inline constexpr int TOP_ROWS = 10;
+// A ticket is held this long while its pull runs again; a server killed
+// halfway leaves it claimed no longer than this.
+inline constexpr std::int64_t CLAIM_SECONDS = 30;
+inline constexpr std::int64_t TIDY_EVERY_MS = 60000;
 
 std::string errorBody(const std::string& reason) {
     return "{\"error\":" + jsonString(reason) + "}";
@@ -75,6 +79,36 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
     return n;
 }
 
+int hardwareThreads() {
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+HttpServerConfig httpConfig(const ServerConfig& config) {
+    HttpServerConfig http;
+    http.heavyWorkers = config.replayWorkers > 0 ? config.replayWorkers : hardwareThreads();
+    http.quickWorkers =
+        config.quickWorkers > 0 ? config.quickWorkers : std::max(4, hardwareThreads() / 2);
+    http.limits.bodyBytes = config.maxBodyBytes;
+    http.headTimeout = config.headTimeout;
+    http.requestTimeout = config.requestTimeout;
+    http.idleTimeout = config.idleTimeout;
+    http.refused = [log = config.log](const std::string& address, int status,
+                                      const std::string& reason) {
+        const std::string line =
+            "refused a request from " + address + " (" + std::to_string(status) + "): " + reason;
+        if (log) {
+            log(line);
+        } else {
+            const std::string whole = line + "\n";
+            [[maybe_unused]] const ssize_t n = ::write(2, whole.data(), whole.size());
+        }
+    };
+    return http;
+}
+
+const char* const NAME_RULE =
+    "a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', and not only spaces";
+
 }  // namespace
 
 std::optional<std::string> loadOrCreateKey(const std::string& path, std::string& error) {
@@ -85,7 +119,10 @@ std::optional<std::string> loadOrCreateKey(const std::string& path, std::string&
             error = "no random bytes for a key";
             return std::nullopt;
         }
-        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // Written whole under a name of its own and then linked into place,
+        // so servers starting together agree on one key and none reads half.
+        const std::string scratch = path + ".new." + std::to_string(::getpid());
+        const int out = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0) {
             error = "cannot make the key file " + path;
             return std::nullopt;
@@ -94,12 +131,16 @@ std::optional<std::string> loadOrCreateKey(const std::string& path, std::string&
             ::write(out, key->data(), key->size()) == static_cast<ssize_t>(key->size()) &&
             ::fsync(out) == 0;
         ::close(out);
-        if (!written) {
-            ::unlink(path.c_str());
+        const bool linked = written && ::link(scratch.c_str(), path.c_str()) == 0;
+        const int linkError = errno;
+        ::unlink(scratch.c_str());
+        if (linked) return key;
+        if (!written || linkError != EEXIST) {
             error = "cannot write the key file " + path;
             return std::nullopt;
         }
-        return key;
+        // Another server made it first: its key is the one.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
         error = "cannot read the key file " + path;
@@ -123,13 +164,14 @@ std::optional<std::string> loadOrCreateKey(const std::string& path, std::string&
     return key;
 }
 
-PullServer::PullServer(ServerConfig config, std::unique_ptr<Database> db, std::string key)
+PullServer::PullServer(ServerConfig config, const std::string& database, std::string key)
     : config_(std::move(config)),
-      db_(std::move(db)),
       key_(std::move(key)),
-      http_(std::make_unique<httplib::Server>()) {
-    routes();
-}
+      http_(
+          httpConfig(config_),
+          [this](int worker, const HttpRequest& req) { return handle(worker, req); },
+          [](const HttpRequest& req) { return req.method == "POST" && req.path == "/v1/pulls"; }),
+      pool_(database, http_.workers()) {}
 
 PullServer::~PullServer() {
     stop();
@@ -142,68 +184,71 @@ std::int64_t PullServer::now() const {
         .count();
 }
 
+std::int64_t PullServer::nowMs() const {
+    // The database's buckets are shared by servers on several machines:
+    // they count in wall-clock time.
+    if (config_.clock) return config_.clock() * 1000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void PullServer::log(const std::string& line) const {
     if (config_.log) {
         config_.log(line);
-    } else {
-        std::cerr << line << std::endl;
+        return;
     }
+    // One write a line: lines from several workers never mix.
+    const std::string whole = line + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(2, whole.data(), whole.size());
 }
 
-bool PullServer::bind() {
-    if (config_.port == 0) {
-        port_ = http_->bind_to_any_port(config_.host.c_str());
-        return port_ > 0;
-    }
-    if (!http_->bind_to_port(config_.host.c_str(), config_.port)) return false;
-    port_ = config_.port;
-    return true;
+bool PullServer::bind(std::string& error) {
+    return http_.listen(config_.host, config_.port, error);
 }
 
 void PullServer::run() {
-    http_->listen_after_bind();
+    http_.run();
 }
 
 void PullServer::stop() {
-    if (http_) http_->stop();
+    http_.stop();
 }
 
-std::string PullServer::address(const httplib::Request& req) const {
-    if (!config_.behindProxy) return req.remote_addr;
-    const std::string forwarded = req.get_header_value("X-Forwarded-For");
-    if (forwarded.empty()) return req.remote_addr;
+std::string PullServer::address(const HttpRequest& req) const {
+    if (!config_.behindProxy) return req.remoteAddress;
+    const std::string forwarded = req.header("x-forwarded-for");
+    if (forwarded.empty()) return req.remoteAddress;
     std::string last = forwarded.substr(forwarded.rfind(',') + 1);
     while (!last.empty() && last.front() == ' ') last.erase(0, 1);
-    return last.empty() ? req.remote_addr : last;
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    return last.empty() ? req.remoteAddress : last;
 }
 
-bool PullServer::allow(const std::string& key, double perMinute) {
-    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count();
-    std::lock_guard<std::mutex> lock(bucketMutex_);
-    // A flood of addresses must not grow the table without end: full buckets
-    // carry no state and are dropped.
-    if (buckets_.size() > 100000) {
-        for (auto it = buckets_.begin(); it != buckets_.end();) {
-            if (ms - it->second.updatedMs > 60000)
-                it = buckets_.erase(it);
-            else
-                ++it;
-        }
-    }
-    auto [it, fresh] = buckets_.try_emplace(key, Bucket{perMinute, ms});
-    Bucket& b = it->second;
-    if (!fresh) {
-        b.tokens = std::min(perMinute, b.tokens + (ms - b.updatedMs) * perMinute / 60000.0);
-        b.updatedMs = ms;
-    }
-    if (b.tokens < 1) return false;
-    b.tokens -= 1;
-    return true;
+bool PullServer::allow(int worker, const std::string& key, double perMinute) {
+    const std::int64_t ms = nowMs();
+    if (!localBuckets_.holds(key, perMinute, ms)) return false;
+    bool taken = false;
+    pool_.writeQuickly(worker,
+                       [&](Database& db) { taken = takeFromBucket(db, key, perMinute, ms); });
+    if (taken) localBuckets_.take(key);
+    return taken;
 }
 
-std::optional<PullServer::Player> PullServer::authenticate(const std::string& header) {
+void PullServer::tidy(int worker) {
+    const std::int64_t ms = nowMs();
+    std::int64_t due = nextTidyMs_.load();
+    if (ms < due || !nextTidyMs_.compare_exchange_strong(due, ms + TIDY_EVERY_MS)) return;
+    const std::int64_t at = ms / 1000;
+    pool_.writeQuickly(worker, [&](Database& db) {
+        forgetFullBuckets(db, ms);
+        // Tickets that ran out unused an hour ago, with no claim on them.
+        db.run("DELETE FROM tickets WHERE used = 0 AND expires < $1 AND claimed_until < $2",
+               {at - 3600, at});
+    });
+}
+
+std::optional<PullServer::Player> PullServer::authenticate(int worker, const std::string& header) {
     const std::string prefix = "Bearer ";
     if (header.rfind(prefix, 0) != 0) return std::nullopt;
     const std::string credentials = header.substr(prefix.size());
@@ -212,45 +257,44 @@ std::optional<PullServer::Player> PullServer::authenticate(const std::string& he
     const std::string id = credentials.substr(0, colon);
     const std::string hash = sha256Hex(credentials.substr(colon + 1));
     SqlResult r;
-    {
-        std::lock_guard<std::mutex> lock(dbMutex_);
-        r = db_->run("SELECT token_hash, name FROM players WHERE id = $1", {id});
-    }
+    pool_.read(worker, [&](Database& db) {
+        r = db.run("SELECT token_hash, name FROM players WHERE id = $1", {id});
+    });
     // Compared in full even for an unknown player, so the time says nothing.
     const std::string stored = r.rows.empty() ? std::string(hash.size(), '0') : *r.rows[0][0];
     if (!constantTimeEqual(hash, stored) || r.rows.empty()) return std::nullopt;
     return Player{id, r.rows[0][1].value_or("")};
 }
 
-PullServer::Answer PullServer::registerPlayer(const std::string& body) {
+PullServer::Answer PullServer::health(int worker) {
+    if (pool_.reachable(worker)) return {200, "{\"ok\":true}"};
+    return {503, "{\"ok\":false,\"error\":\"the database cannot be reached\"}", "1"};
+}
+
+PullServer::Answer PullServer::registerPlayer(int worker, const std::string& body) {
     const std::optional<std::string> name = nameFromBody(body);
-    if (!name || !validName(*name))
-        return {400, errorBody("a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', "
-                               "and not only spaces")};
+    if (!name || !validName(*name)) return {400, errorBody(NAME_RULE)};
     const std::optional<std::string> id = randomHex(ID_BYTES);
     const std::optional<std::string> token = randomHex(TOKEN_BYTES);
     if (!id || !token) return {500, errorBody("no random bytes; try again later")};
-    {
-        std::lock_guard<std::mutex> lock(dbMutex_);
-        db_->run("INSERT INTO players (id, token_hash, name, created) VALUES ($1, $2, $3, $4)",
-                 {*id, sha256Hex(*token), *name, now()});
-    }
+    pool_.write(worker, [&](Database& db) {
+        db.run("INSERT INTO players (id, token_hash, name, created) VALUES ($1, $2, $3, $4)",
+               {*id, sha256Hex(*token), *name, now()});
+    });
     return {201, "{\"player\":" + jsonString(*id) + ",\"token\":" + jsonString(*token) + "}"};
 }
 
-PullServer::Answer PullServer::renamePlayer(const Player& player, const std::string& body) {
+PullServer::Answer PullServer::renamePlayer(int worker, const Player& player,
+                                            const std::string& body) {
     const std::optional<std::string> name = nameFromBody(body);
-    if (!name || !validName(*name))
-        return {400, errorBody("a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', "
-                               "and not only spaces")};
-    {
-        std::lock_guard<std::mutex> lock(dbMutex_);
-        db_->run("UPDATE players SET name = $1 WHERE id = $2", {*name, player.id});
-    }
+    if (!name || !validName(*name)) return {400, errorBody(NAME_RULE)};
+    pool_.write(worker, [&](Database& db) {
+        db.run("UPDATE players SET name = $1 WHERE id = $2", {*name, player.id});
+    });
     return {200, "{\"player\":" + jsonString(player.id) + ",\"name\":" + jsonString(*name) + "}"};
 }
 
-PullServer::Answer PullServer::issueTicket(const Player& player) {
+PullServer::Answer PullServer::issueTicket(int worker, const Player& player) {
     const std::optional<std::string> id = randomHex(ID_BYTES);
     const std::optional<std::uint32_t> seed = randomSeed();
     if (!id || !seed) return {500, errorBody("no random bytes; try again later")};
@@ -259,33 +303,34 @@ PullServer::Answer PullServer::issueTicket(const Player& player) {
     const std::string signedPart =
         *id + "." + std::to_string(*seed) + "." + std::to_string(expires);
     const std::string mac = hmacSha256Hex(key_, signedPart + "." + player.id);
-    {
-        std::lock_guard<std::mutex> lock(dbMutex_);
+    bool tooMany = false;
+    pool_.write(worker, [&](Database& db) {
+        Transaction tx(db);
+        // The player's row is held to the end: on any number of servers,
+        // one player's tickets are counted and made one request at a time.
+        db.run(std::string("SELECT id FROM players WHERE id = $1") + db.forUpdate(), {player.id});
         // The player's tickets that ran out unused go as new ones come.
-        db_->run("DELETE FROM tickets WHERE player = $1 AND used = 0 AND expires < $2",
-                 {player.id, issued});
+        db.run(
+            "DELETE FROM tickets WHERE player = $1 AND used = 0 AND expires < $2 AND "
+            "claimed_until <= $2",
+            {player.id, issued});
         const SqlResult open =
-            db_->run("SELECT COUNT(*) FROM tickets WHERE player = $1 AND used = 0 AND expires > $2",
-                     {player.id, issued});
-        if (number(open.rows.at(0).at(0)) >= config_.maxOpenTickets)
-            return {429, errorBody("too many unspent tickets; finish a pull or wait for one to "
-                                   "expire")};
-        db_->run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ($1, $2, $3, $4, 0)",
-                 {*id, player.id, static_cast<std::int64_t>(*seed), expires});
-    }
+            db.run("SELECT COUNT(*) FROM tickets WHERE player = $1 AND used = 0 AND expires > $2",
+                   {player.id, issued});
+        tooMany = number(open.rows.at(0).at(0)) >= config_.maxOpenTickets;
+        if (tooMany) return;
+        db.run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ($1, $2, $3, $4, 0)",
+               {*id, player.id, static_cast<std::int64_t>(*seed), expires});
+        tx.commit();
+    });
+    if (tooMany)
+        return {429, errorBody("too many unspent tickets; finish a pull or wait for one to expire"),
+                "60"};
     return {201, "{\"ticket\":" + jsonString(signedPart + "." + mac) + ",\"seed\":" +
                      std::to_string(*seed) + ",\"expires\":" + std::to_string(expires) + "}"};
 }
 
-int PullServer::rankOf(int board, double best) {
-    const SqlResult r = db_->run(
-        "SELECT COUNT(*) FROM (SELECT player, MAX(distance) AS best FROM pulls WHERE board = $1 "
-        "GROUP BY player) AS bests WHERE bests.best > $2",
-        {board, best});
-    return 1 + static_cast<int>(number(r.rows.at(0).at(0)));
-}
-
-PullServer::Answer PullServer::submitPull(const Player& player, const std::string& body,
+PullServer::Answer PullServer::submitPull(int worker, const Player& player, const std::string& body,
                                           const std::string& address) {
     auto refuse = [&](int status, const std::string& reason) {
         log("refused pull from player " + player.id + " at " + address + ": " + reason);
@@ -295,7 +340,8 @@ PullServer::Answer PullServer::submitPull(const Player& player, const std::strin
     std::string error;
     if (!decodeSubmission(body, s, error)) return refuse(400, error);
 
-    // The ticket: signed by this server, for this player, unused, in time.
+    // The ticket: signed by this server for this player, which vouches for
+    // its seed too.
     const std::vector<std::string> fields = split(s.ticket, '.');
     if (fields.size() != 4 ||
         !constantTimeEqual(
@@ -303,185 +349,203 @@ PullServer::Answer PullServer::submitPull(const Player& player, const std::strin
             fields[3])) {
         return refuse(409, "the ticket is unknown or not this player's");
     }
+    const std::optional<std::int64_t> signedSeed = wholeNumber(fields[1]);
+    if (!signedSeed || *signedSeed > 0xffffffffLL)
+        return refuse(409, "the ticket is unknown or not this player's");
+    const std::string& ticket = fields[0];
     const std::int64_t at = now();
-    std::uint32_t seed = 0;
-    {
-        std::lock_guard<std::mutex> lock(dbMutex_);
-        const SqlResult r =
-            db_->run("SELECT seed, expires, used FROM tickets WHERE id = $1 AND player = $2",
-                     {fields[0], player.id});
+
+    // Claimed before the replay: a second submission of the ticket is
+    // refused at once instead of running the pull again.
+    const std::optional<std::string> claim = randomHex(ID_BYTES);
+    if (!claim) return {500, errorBody("no random bytes; try again later")};
+    bool claimed = false;
+    pool_.writeQuickly(worker, [&](Database& db) {
+        claimed = db.run(
+                        "UPDATE tickets SET claim = $1, claimed_until = $2 WHERE id = $3 AND "
+                        "player = $4 AND used = 0 AND expires > $5 AND claimed_until <= $5",
+                        {*claim, at + CLAIM_SECONDS, ticket, player.id, at})
+                      .affected == 1;
+    });
+    if (!claimed) {
+        SqlResult r;
+        pool_.read(worker, [&](Database& db) {
+            r = db.run(
+                "SELECT used, expires, claimed_until FROM tickets WHERE id = $1 AND "
+                "player = $2",
+                {ticket, player.id});
+        });
         if (r.rows.empty()) return refuse(409, "the ticket is unknown or not this player's");
-        if (r.rows[0][2].value_or("0") != "0") return refuse(409, "the ticket was used already");
+        if (r.rows[0][0].value_or("0") != "0") return refuse(409, "the ticket was used already");
         if (number(r.rows[0][1]) <= static_cast<double>(at))
             return refuse(409, "the ticket has expired");
-        seed = static_cast<std::uint32_t>(number(r.rows[0][0]));
+        // Its pull is being checked for another request, which may still
+        // fail: this one is worth sending again later.
+        log("refused pull from player " + player.id + " at " + address +
+            ": its ticket is being checked");
+        return {503, errorBody("the ticket's pull is being checked; try again shortly"), "5"};
+    }
+    auto release = [&] {
+        try {
+            pool_.writeQuickly(worker, [&](Database& db) {
+                db.run(
+                    "UPDATE tickets SET claim = NULL, claimed_until = 0 WHERE id = $1 AND "
+                    "claim = $2",
+                    {ticket, *claim});
+            });
+        } catch (const DatabaseError&) {
+            // The claim runs out by itself.
+        }
+    };
+
+    if (const std::optional<std::string> problem = submissionProblem(s)) {
+        release();
+        return refuse(422, *problem);
+    }
+    ++replays_;
+    const PullReplayResult replay =
+        replayPull(s.setup, static_cast<std::uint32_t>(*signedSeed), s.inputs);
+    if (!replay.ok) {
+        release();
+        return refuse(422, "the pull does not run again: " + replay.error);
+    }
+    if (replay.distance != s.distance) {
+        release();
+        // Never the distance it does reach: that would tell a cheat what to
+        // claim next time.
+        return refuse(422, "the pull run again does not reach the distance claimed");
     }
 
-    if (const std::optional<std::string> problem = submissionProblem(s))
-        return refuse(422, *problem);
-    const PullReplayResult replay = replayPull(s.setup, seed, s.inputs);
-    if (!replay.ok) return refuse(422, "the pull does not run again: " + replay.error);
-    if (replay.distance != s.distance)
-        return refuse(422, "the pull run again reaches " + jsonNumber(replay.distance) +
-                               " ft, not the " + jsonNumber(s.distance) + " ft claimed");
+    bool taken = false;
+    try {
+        pool_.write(worker, [&](Database& db) {
+            Transaction tx(db);
+            taken = db.run(
+                          "UPDATE tickets SET used = 1, claim = NULL, claimed_until = 0 WHERE id = "
+                          "$1 AND claim = $2 AND used = 0",
+                          {ticket, *claim})
+                        .affected == 1;
+            if (!taken) return;
+            recordPull(db, ticket, player.id, s.board, s.distance, at);
+            tx.commit();
+        });
+    } catch (const DatabaseError& e) {
+        if (e.kind() != DatabaseError::Kind::InDoubt) release();
+        throw;
+    }
+    if (!taken) return refuse(409, "the ticket was used already");
 
-    std::lock_guard<std::mutex> lock(dbMutex_);
-    Transaction tx(*db_);
-    // Taking the ticket is one statement in the database, so two servers
-    // sharing it cannot both take it.
-    const SqlResult taken = db_->run(
-        "UPDATE tickets SET used = 1 WHERE id = $1 AND player = $2 AND used = 0 AND expires > $3",
-        {fields[0], player.id, at});
-    if (taken.affected != 1) return refuse(409, "the ticket was used already");
-    db_->run(
-        "INSERT INTO pulls (ticket, player, board, distance, created) VALUES ($1, $2, $3, $4, $5)",
-        {fields[0], player.id, s.board, s.distance, at});
-    const SqlResult best = db_->run(
-        "SELECT MAX(distance) FROM pulls WHERE board = $1 AND player = $2", {s.board, player.id});
-    const int rank = rankOf(s.board, number(best.rows.at(0).at(0)));
-    tx.commit();
+    // Read after the commit, outside it: the rank is news, the pull is kept.
+    std::string rank = "null";
+    try {
+        pool_.read(worker, [&](Database& db) {
+            const std::optional<double> best = bestOf(db, s.board, player.id);
+            if (best) rank = std::to_string(1 + playersAhead(db, s.board, *best));
+        });
+    } catch (const DatabaseError& e) {
+        log(std::string("the rank of an accepted pull could not be read: ") + e.what());
+    }
     log("ranked pull from player " + player.id + ": board " + std::to_string(s.board) + ", " +
-        jsonNumber(s.distance) + " ft, rank " + std::to_string(rank));
-    return {201, "{\"accepted\":true,\"board\":" + std::to_string(s.board) + ",\"distance\":" +
-                     jsonNumber(s.distance) + ",\"rank\":" + std::to_string(rank) + "}"};
+        jsonNumber(s.distance) + " ft, rank " + rank);
+    return {201, "{\"accepted\":true,\"board\":" + std::to_string(s.board) +
+                     ",\"distance\":" + jsonNumber(s.distance) + ",\"rank\":" + rank + "}"};
 }
 
-PullServer::Answer PullServer::board(int board, const std::string& player) {
-    std::lock_guard<std::mutex> lock(dbMutex_);
-    const SqlResult top = db_->run(
-        "SELECT players.name, bests.best FROM (SELECT player, MAX(distance) AS best FROM pulls "
-        "WHERE board = $1 GROUP BY player) AS bests JOIN players ON players.id = bests.player "
-        "ORDER BY bests.best DESC, players.id LIMIT $2",
-        {board, TOP_ROWS});
+PullServer::Answer PullServer::board(int worker, int board, const std::string& player) {
+    std::vector<BoardRow> top;
+    std::optional<double> best;
+    std::int64_t ahead = 0;
+    pool_.read(worker, [&](Database& db) {
+        top = topOfBoard(db, board, TOP_ROWS);
+        best = player.empty() ? std::nullopt : bestOf(db, board, player);
+        if (best) ahead = playersAhead(db, board, *best);
+    });
     std::string rows;
     int rank = 0;
-    double previous = 0;
-    for (std::size_t i = 0; i < top.rows.size(); ++i) {
-        const double distance = number(top.rows[i][1]);
+    for (std::size_t i = 0; i < top.size(); ++i) {
         // Equal distances share a rank.
-        if (i == 0 || distance != previous) rank = static_cast<int>(i) + 1;
-        previous = distance;
+        if (i == 0 || top[i].distance != top[i - 1].distance) rank = static_cast<int>(i) + 1;
         if (i > 0) rows += ",";
-        rows += "{\"rank\":" + std::to_string(rank) +
-                ",\"name\":" + jsonString(top.rows[i][0].value_or("")) +
-                ",\"distance\":" + jsonNumber(distance) + "}";
+        rows += "{\"rank\":" + std::to_string(rank) + ",\"name\":" + jsonString(top[i].name) +
+                ",\"distance\":" + jsonNumber(top[i].distance) + "}";
     }
-    std::string you = "null";
-    if (!player.empty()) {
-        const SqlResult best = db_->run(
-            "SELECT MAX(distance) FROM pulls WHERE board = $1 AND player = $2", {board, player});
-        if (!best.rows.empty() && best.rows[0][0]) {
-            const double distance = number(best.rows[0][0]);
-            you = "{\"rank\":" + std::to_string(rankOf(board, distance)) +
-                  ",\"distance\":" + jsonNumber(distance) + "}";
-        }
-    }
+    const std::string you =
+        best ? "{\"rank\":" + std::to_string(1 + ahead) + ",\"distance\":" + jsonNumber(*best) + "}"
+             : "null";
     return {200,
             "{\"board\":" + std::to_string(board) + ",\"top\":[" + rows + "],\"you\":" + you + "}"};
 }
 
-void PullServer::routes() {
-    httplib::Server& http = *http_;
-    http.set_payload_max_length(config_.maxBodyBytes);
+PullServer::Answer PullServer::route(int worker, const HttpRequest& req) {
+    const std::string& path = req.path;
+    const std::string& method = req.method;
+    // Where the load balancer and the monitor look: the database's state,
+    // not counted against any rate.
+    if (path == "/v1/health") {
+        if (method != "GET") return {405, errorBody("method not allowed")};
+        return health(worker);
+    }
+    const std::string from = address(req);
+    if (!allow(worker, "address " + from, config_.addressPerMinute))
+        return {429, errorBody("too many requests from this address; try again later"), "60"};
+    tidy(worker);
 
-    auto send = [](httplib::Response& res, const Answer& a) {
-        res.status = a.status;
-        res.set_content(a.body, "application/json");
-    };
-    // Every request: its address's rate, and a body over the limit refused
-    // from its header, before a byte of it is read.
-    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        const std::string length = req.get_header_value("Content-Length");
-        const std::optional<std::int64_t> bytes = wholeNumber(length);
-        if (!length.empty() &&
-            (!bytes || *bytes > static_cast<std::int64_t>(config_.maxBodyBytes))) {
-            log("refused a body of " + length + " bytes from " + address(req));
-            res.status = 413;
-            res.set_header("Connection", "close");
-            res.set_content(errorBody("the body is over the limit of " +
-                                      std::to_string(config_.maxBodyBytes) + " bytes"),
-                            "application/json");
-            return httplib::Server::HandlerResponse::Handled;
+    if (path.rfind("/v1/boards/", 0) == 0) {
+        const std::string n = path.substr(11);
+        const std::optional<std::int64_t> which = n.size() <= 3 ? wholeNumber(n) : std::nullopt;
+        if (!which) return {404, errorBody("no such resource")};
+        if (method != "GET") return {405, errorBody("method not allowed")};
+        if (*which >= BOARD_COUNT) return {404, errorBody("no board " + std::to_string(*which))};
+        return board(worker, static_cast<int>(*which), req.param("player"));
+    }
+    if (path == "/v1/players") {
+        if (method != "POST") return {405, errorBody("method not allowed")};
+        return registerPlayer(worker, req.body);
+    }
+    const bool me = path == "/v1/players/me", tickets = path == "/v1/tickets",
+               pulls = path == "/v1/pulls";
+    if (!me && !tickets && !pulls) return {404, errorBody("no such resource")};
+    if (method != (me ? "PUT" : "POST")) return {405, errorBody("method not allowed")};
+
+    const std::optional<Player> player = authenticate(worker, req.header("authorization"));
+    if (!player) {
+        const std::string why = req.hasHeader("authorization")
+                                    ? "unknown player or wrong token"
+                                    : "no Authorization: Bearer PLAYER:TOKEN header";
+        log("refused " + method + " " + path + " from " + from + ": " + why);
+        return {401, errorBody(why)};
+    }
+    if (me) return renamePlayer(worker, *player, req.body);
+    if (!allow(worker, "player " + player->id, config_.playerPerMinute))
+        return {429, errorBody("too many requests from this player; try again later"), "60"};
+    if (tickets) return issueTicket(worker, *player);
+    return submitPull(worker, *player, req.body, from);
+}
+
+HttpResponse PullServer::handle(int worker, const HttpRequest& req) {
+    HttpResponse response;
+    try {
+        const Answer a = route(worker, req);
+        response.status = a.status;
+        response.body = a.body;
+        if (!a.retryAfter.empty()) response.headers.emplace_back("Retry-After", a.retryAfter);
+    } catch (const DatabaseError& e) {
+        log(std::string("request failed: ") + e.what());
+        if (e.kind() == DatabaseError::Kind::Failed) {
+            response.status = 500;
+            response.body = errorBody("the server failed; try again later");
+        } else {
+            // The database is away for now: a client should come back.
+            response.status = 503;
+            response.body = errorBody("the boards cannot be reached just now; try again shortly");
+            response.headers.emplace_back("Retry-After", "1");
         }
-        if (!allow("address " + address(req), config_.addressPerMinute)) {
-            res.status = 429;
-            res.set_header("Retry-After", "60");
-            res.set_content(errorBody("too many requests from this address; try again later"),
-                            "application/json");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        const char* reason = res.status == 404   ? "no such resource"
-                             : res.status == 413 ? "the body is over the limit"
-                             : res.status == 405 ? "method not allowed"
-                                                 : "the request was refused";
-        res.set_content(errorBody(reason), "application/json");
-    });
-    http.set_exception_handler(
-        [this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-            try {
-                if (ep) std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                log(std::string("request failed: ") + e.what());
-            } catch (...) {
-                log("request failed");
-            }
-            res.status = 500;
-            res.set_content(errorBody("the server failed; try again later"), "application/json");
-        });
-
-    // Runs `handler` for an authenticated player, 401 otherwise; `limited`
-    // calls also count against the player's rate.
-    using Authed = std::function<Answer(const Player&, const httplib::Request&)>;
-    auto authed = [this, send](bool limited, Authed handler) {
-        return [this, send, limited, handler](const httplib::Request& req, httplib::Response& res) {
-            const std::optional<Player> player =
-                authenticate(req.get_header_value("Authorization"));
-            if (!player) {
-                const std::string why = req.has_header("Authorization")
-                                            ? "unknown player or wrong token"
-                                            : "no Authorization: Bearer PLAYER:TOKEN header";
-                log("refused " + req.method + " " + req.path + " from " + address(req) + ": " +
-                    why);
-                send(res, {401, errorBody(why)});
-                return;
-            }
-            if (limited && !allow("player " + player->id, config_.playerPerMinute)) {
-                res.set_header("Retry-After", "60");
-                send(res, {429, errorBody("too many requests from this player; try again later")});
-                return;
-            }
-            send(res, handler(*player, req));
-        };
-    };
-
-    http.Get("/v1/health", [send](const httplib::Request&, httplib::Response& res) {
-        send(res, {200, "{\"ok\":true}"});
-    });
-    http.Post("/v1/players", [this, send](const httplib::Request& req, httplib::Response& res) {
-        send(res, registerPlayer(req.body));
-    });
-    http.Put("/v1/players/me", authed(false, [this](const Player& p, const httplib::Request& req) {
-                 return renamePlayer(p, req.body);
-             }));
-    http.Post("/v1/tickets", authed(true, [this](const Player& p, const httplib::Request&) {
-                  return issueTicket(p);
-              }));
-    http.Post("/v1/pulls", authed(true, [this](const Player& p, const httplib::Request& req) {
-                  return submitPull(p, req.body, address(req));
-              }));
-    http.Get(R"(/v1/boards/(\d{1,3}))",
-             [this, send](const httplib::Request& req, httplib::Response& res) {
-                 const int n = std::atoi(req.matches[1].str().c_str());
-                 if (n < 0 || n >= BOARD_COUNT) {
-                     send(res, {404, errorBody("no board " + std::to_string(n))});
-                     return;
-                 }
-                 send(res, board(n, req.get_param_value("player")));
-             });
+    } catch (const std::exception& e) {
+        log(std::string("request failed: ") + e.what());
+        response.status = 500;
+        response.body = errorBody("the server failed; try again later");
+    }
+    return response;
 }
 
 }  // namespace tg::server

@@ -3,20 +3,17 @@
 // tillgrove-server: players, pull tickets, submitted pulls checked by
 // running them again, and the boards, over HTTP with JSON bodies.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include "database.h"
-
-namespace httplib {
-class Server;
-struct Request;
-}  // namespace httplib
+#include "database_pool.h"
+#include "http_server.h"
+#include "rate_limit.h"
 
 namespace tg::server {
 
@@ -35,6 +32,14 @@ struct ServerConfig {
     // Behind a reverse proxy every request comes from the proxy: the
     // player's address is then the last one the proxy adds to X-Forwarded-For.
     bool behindProxy = false;
+    // Threads that run pulls again (0: one for each hardware thread), and
+    // threads for every other request (0: half as many, at least four).
+    int replayWorkers = 0;
+    int quickWorkers = 0;
+    // How long a request may take to arrive, and an idle connection stay.
+    std::chrono::milliseconds headTimeout{10000};
+    std::chrono::milliseconds requestTimeout{30000};
+    std::chrono::milliseconds idleTimeout{60000};
     std::function<std::int64_t()> clock;          // Unix seconds; the wall clock when unset
     std::function<void(const std::string&)> log;  // standard error when unset
 };
@@ -46,50 +51,62 @@ std::optional<std::string> loadOrCreateKey(const std::string& path, std::string&
 
 class PullServer {
 public:
-    PullServer(ServerConfig config, std::unique_ptr<Database> db, std::string key);
+    // `database` as openDatabase takes it; its schema must be migrated.
+    PullServer(ServerConfig config, const std::string& database, std::string key);
     ~PullServer();
 
-    // Binds the listening socket; false when it cannot.
-    bool bind();
-    int port() const { return port_; }
+    // Binds the listening socket; false, with the reason, when it cannot.
+    bool bind(std::string& error);
+    bool bind() {
+        std::string error;
+        return bind(error);
+    }
+    int port() const { return http_.port(); }
     // Serves until stop(); call after bind().
     void run();
+    // From any thread, and from a signal handler.
     void stop();
 
+    // Pulls run again since the start (duplicates of a ticket run none).
+    std::uint64_t replays() const { return replays_; }
+    const HttpServer::Counters& connectionCounters() const { return http_.counters(); }
+
 private:
-    struct Bucket {
-        double tokens = 0;
-        std::int64_t updatedMs = 0;
-    };
     struct Answer {
+        Answer(int s, std::string b, std::string wait = "")
+            : status(s), body(std::move(b)), retryAfter(std::move(wait)) {}
         int status = 200;
         std::string body;
+        std::string retryAfter;  // seconds, when the client should wait
     };
     struct Player {
         std::string id, name;
     };
 
-    void routes();
+    HttpResponse handle(int worker, const HttpRequest& req);
+    Answer route(int worker, const HttpRequest& req);
     std::int64_t now() const;
+    std::int64_t nowMs() const;
     void log(const std::string& line) const;
-    bool allow(const std::string& key, double perMinute);
-    std::string address(const httplib::Request& req) const;
-    std::optional<Player> authenticate(const std::string& header);
-    Answer registerPlayer(const std::string& body);
-    Answer renamePlayer(const Player& player, const std::string& body);
-    Answer issueTicket(const Player& player);
-    Answer submitPull(const Player& player, const std::string& body, const std::string& address);
-    Answer board(int board, const std::string& player);
-    int rankOf(int board, double best);
+    bool allow(int worker, const std::string& key, double perMinute);
+    void tidy(int worker);
+    std::string address(const HttpRequest& req) const;
+    std::optional<Player> authenticate(int worker, const std::string& header);
+    Answer health(int worker);
+    Answer registerPlayer(int worker, const std::string& body);
+    Answer renamePlayer(int worker, const Player& player, const std::string& body);
+    Answer issueTicket(int worker, const Player& player);
+    Answer submitPull(int worker, const Player& player, const std::string& body,
+                      const std::string& address);
+    Answer board(int worker, int board, const std::string& player);
 
     ServerConfig config_;
-    std::unique_ptr<Database> db_;
-    std::mutex dbMutex_;  // one connection, one statement at a time
     std::string key_;
-    std::unique_ptr<httplib::Server> http_;
-    int port_ = 0;
-    std::mutex bucketMutex_;
-    std::map<std::string, Bucket> buckets_;
+    HttpServer http_;
+    DatabasePool pool_;
+    LocalBuckets localBuckets_;
+    std::atomic<std::int64_t> nextTidyMs_{0};
+    std::atomic<std::uint64_t> replays_{0};
 };
 
 }  // namespace tg::server

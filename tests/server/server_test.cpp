@@ -71,9 +71,8 @@ protected:
             std::lock_guard<std::mutex> lock(logMutex_);
             logLines_.push_back(line);
         };
-        std::unique_ptr<Database> db = openDatabase(where_);
-        migrate(*db);
-        server_ = std::make_unique<PullServer>(config, std::move(db), std::string(64, 'k'));
+        migrate(*openDatabase(where_));
+        server_ = std::make_unique<PullServer>(config, where_, std::string(64, 'k'));
         ASSERT_TRUE(server_->bind());
         thread_ = std::thread([this] { server_->run(); });
         client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
@@ -219,7 +218,8 @@ TEST_P(ServerTest, ARealPullIsRankedAndEveryTamperingIsRefusedWithNothingStored)
     const Credentials wrong{ann.player, std::string(64, '0')};
     const Refusal refusals[] = {
         {"distance raised by 0.001 ft",
-         edited(body, [](PullSubmission& s) { s.distance += 0.001; }), ann.auth(), 422, "not the"},
+         edited(body, [](PullSubmission& s) { s.distance += 0.001; }), ann.auth(), 422,
+         "does not reach the distance claimed"},
         {"one throttle sample changed",
          edited(body,
                 [](PullSubmission& s) {
@@ -346,13 +346,12 @@ TEST_P(ServerTest, TwoServersOnOneDatabaseTakeATicketOnce) {
     const Credentials ann = registerPlayer("Ann");
     const std::string body = play(ticket(ann), RankedPullPlay{.varied = false});
 
-    // A second server process's worth: its own connection, the same key.
-    std::unique_ptr<Database> db = openDatabase(where_);
+    // A second server process's worth: its own connections, the same key.
     ServerConfig config;
     config.port = 0;
     config.clock = [this] { return clock_.load(); };
     config.log = [](const std::string&) {};
-    PullServer other(config, std::move(db), std::string(64, 'k'));
+    PullServer other(config, where_, std::string(64, 'k'));
     ASSERT_TRUE(other.bind());
     std::thread serving([&] { other.run(); });
 

@@ -1,0 +1,41 @@
+#pragma once
+
+// Requests a minute, as buckets that refill evenly: a key (a player, an
+// address) may make `perMinute` requests at once and then one every
+// 60 / perMinute seconds. The buckets that count are in the database, so
+// every server sharing it counts the same requests; each process keeps its
+// own as well, which never allows more than the database's and refuses a
+// flood without a statement.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "database.h"
+
+namespace tg::server {
+
+// Takes a request from the key's bucket in the database; false when it is
+// empty (and then nothing is taken).
+bool takeFromBucket(Database& db, const std::string& key, double perMinute, std::int64_t nowMs);
+// Buckets untouched for a minute are full again, and as good as absent.
+void forgetFullBuckets(Database& db, std::int64_t nowMs);
+
+class LocalBuckets {
+public:
+    // Whether the key's bucket here holds a request. Never takes one.
+    bool holds(const std::string& key, double perMinute, std::int64_t nowMs);
+    // Takes one (after the database's bucket gave one).
+    void take(const std::string& key);
+
+private:
+    struct Bucket {
+        double tokens = 0;
+        std::int64_t updatedMs = 0;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Bucket> buckets_;
+};
+
+}  // namespace tg::server
