@@ -65,7 +65,8 @@ bool measure(const std::string& where, const std::string& label, Figures& out) {
     config.addressPerMinute = 1e9;
     config.maxOpenTickets = PULLS_PER_PLAYER;  // each player's tickets are fetched first
     config.log = [](const std::string&) {};
-    PullServer server(config, std::move(db), std::string(64, 'b'));
+    db.reset();
+    PullServer server(config, where, std::string(64, 'b'));
     if (!server.bind()) return false;
     std::thread serving([&] { server.run(); });
     httplib::Client client("127.0.0.1", server.port());

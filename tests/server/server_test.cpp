@@ -373,8 +373,12 @@ TEST_P(ServerTest, TwoServersOnOneDatabaseTakeATicketOnce) {
     other.stop();
     serving.join();
     EXPECT_EQ(std::min(statuses[0], statuses[1]), 201);
-    EXPECT_EQ(std::max(statuses[0], statuses[1]), 409);
+    // The other finds the ticket spent, or still being checked (and is
+    // told to come back, when it will find it spent).
+    const int later = std::max(statuses[0], statuses[1]);
+    EXPECT_TRUE(later == 409 || later == 503) << later;
     EXPECT_EQ(storedPulls(), 1);
+    EXPECT_EQ(server_->replays() + other.replays(), 1u);
 }
 
 TEST_P(ServerTest, NamesAreCheckedAndCanBeChanged) {
