@@ -22,17 +22,12 @@
 #include "headless/pull_replay.h"
 #include "headless/scratch_directory.h"
 #include "pull_server.h"
-#include "throwaway_postgres.h"
+#include "server_databases.h"
 
 namespace tg::server {
 namespace {
 
 inline constexpr std::int64_t START_CLOCK = 1800000000;  // Unix seconds
-
-ThrowawayPostgres& postgres() {
-    static ThrowawayPostgres pg;
-    return pg;
-}
 
 Value json(const std::string& text) {
     std::string error;
@@ -49,16 +44,8 @@ struct Credentials {
 class ServerTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() == "sqlite") {
-            where_ = dir_.path() + "/boards.db";
-        } else {
-            ASSERT_TRUE(postgres().ok()) << postgres().error();
-            // A database of its own for each test.
-            static int count = 0;
-            const std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++count);
-            openDatabase(postgres().url())->run("CREATE DATABASE " + name);
-            where_ = postgres().url(name);
-        }
+        where_ = freshDatabase(GetParam(), dir_);
+        ASSERT_FALSE(where_.empty());
         checker_ = openDatabase(where_);
         start();
     }
