@@ -27,7 +27,7 @@ inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
 inline constexpr int TOP_ROWS = 10;
 // A ticket is held this long while its pull runs again; a server killed
 // halfway leaves it claimed no longer than this.
-inline constexpr std::int64_t CLAIM_SECONDS = 30;
+inline constexpr std::int64_t CLAIM_SECONDS = 10;
 inline constexpr std::int64_t TIDY_EVERY_MS = 60000;
 
 std::string errorBody(const std::string& reason) {

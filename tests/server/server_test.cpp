@@ -22,6 +22,7 @@
 #include "headless/pull_replay.h"
 #include "headless/scratch_directory.h"
 #include "pull_server.h"
+#include "raw_http.h"
 #include "server_databases.h"
 
 namespace tg::server {
@@ -400,19 +401,105 @@ TEST_P(ServerTest, NamesAreCheckedAndCanBeChanged) {
     EXPECT_EQ(missing->status, 404);
 }
 
-TEST_P(ServerTest, RequestsPastTheRateAreRefusedAndCountNothing) {
+TEST_P(ServerTest, RequestsPastTheRateAreRefusedAndCountNothingOnAnyServer) {
     stopServer();
     ServerConfig config;
     config.playerPerMinute = 2;
     start(config);
+    // A second server on the same database counts the same buckets.
+    config.port = 0;
+    config.clock = [this] { return clock_.load(); };
+    config.log = [](const std::string&) {};
+    PullServer other(config, where_, std::string(64, 'k'));
+    ASSERT_TRUE(other.bind());
+    std::thread serving([&] { other.run(); });
+    httplib::Client otherClient("127.0.0.1", other.port());
+
     const Credentials who = registerPlayer("Fast");
     ticket(who);
-    ticket(who);
-    auto third = client_->Post("/v1/tickets", who.auth(), "{}", "application/json");
-    ASSERT_TRUE(third);
-    EXPECT_EQ(third->status, 429);
-    EXPECT_NE(third->body.find("too many"), std::string::npos);
+    auto second = otherClient.Post("/v1/tickets", who.auth(), "{}", "application/json");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status, 201) << second->body;
+    for (httplib::Client* c : {client_.get(), &otherClient}) {
+        auto third = c->Post("/v1/tickets", who.auth(), "{}", "application/json");
+        ASSERT_TRUE(third);
+        EXPECT_EQ(third->status, 429);
+        EXPECT_NE(third->body.find("too many"), std::string::npos);
+        EXPECT_EQ(third->get_header_value("Retry-After"), "60");
+    }
     EXPECT_EQ(std::stol(*checker_->run("SELECT COUNT(*) FROM tickets").rows.at(0).at(0)), 2);
+    // A minute on, the bucket is full again.
+    clock_ += 60;
+    EXPECT_EQ(otherClient.Post("/v1/tickets", who.auth(), "{}", "application/json")->status, 201);
+    other.stop();
+    serving.join();
+}
+
+TEST_P(ServerTest, CopiesOfOneSubmissionCostOneReplayAndStoreOnePull) {
+    const Credentials ann = registerPlayer("Ann");
+    const std::string body = play(ticket(ann), RankedPullPlay{.varied = false});
+    constexpr int COPIES = 8;
+    std::vector<int> statuses(COPIES, 0);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < COPIES; ++i) {
+        senders.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", server_->port());
+            c.set_read_timeout(60, 0);
+            c.Get("/v1/health");  // connected before the start
+            ++ready;
+            while (ready.load() < COPIES) std::this_thread::yield();
+            if (auto r = c.Post("/v1/pulls", ann.auth(), body, "application/json"))
+                statuses[static_cast<std::size_t>(i)] = r->status;
+        });
+    }
+    for (std::thread& t : senders) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 201), 1);
+    for (int status : statuses)
+        EXPECT_TRUE(status == 201 || status == 409 || status == 503) << status;
+    EXPECT_EQ(server_->replays(), 1u);
+    EXPECT_EQ(storedPulls(), 1);
+    // And later copies find it spent without running it.
+    EXPECT_EQ(submit(ann, body)->status, 409);
+    EXPECT_EQ(server_->replays(), 1u);
+}
+
+TEST_P(ServerTest, ARefusedPullLeavesItsTicketFreeForTheRealOne) {
+    const Credentials ann = registerPlayer("Ann");
+    const std::string body = play(ticket(ann), RankedPullPlay{.varied = false});
+    auto cheat = submit(ann, edited(body, [](PullSubmission& s) { s.distance *= 1.5; }));
+    ASSERT_TRUE(cheat);
+    EXPECT_EQ(cheat->status, 422);
+    // The reason, never the distance the pull does reach.
+    const Value claimed = json(body);
+    EXPECT_EQ(cheat->body.find(jsonNumber(claimed.get("distance").asNumber())), std::string::npos)
+        << cheat->body;
+    auto real = submit(ann, body);
+    ASSERT_TRUE(real);
+    EXPECT_EQ(real->status, 201) << real->body;
+    EXPECT_EQ(server_->replays(), 2u);
+}
+
+TEST_P(ServerTest, IdleAndSlowConnectionsLeaveABoardAnswered) {
+    std::vector<std::unique_ptr<RawConnection>> idle, slow;
+    for (int i = 0; i < 100; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(server_->port()));
+        ASSERT_TRUE(idle.back()->ok());
+    }
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server_->port()));
+        ASSERT_TRUE(slow.back()->send("GET /v1/boards/0 HTTP/1.1\r\nHost: x"));
+    }
+    // Every worker would be held by now if connections held workers.
+    for (int round = 0; round < 3; ++round) {
+        for (auto& c : slow) ASSERT_TRUE(c->send("\r\nX-Drip: 1"));
+        RawConnection asking(server_->port());
+        ASSERT_TRUE(asking.send("GET /v1/boards/0 HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const std::optional<RawConnection::Response> r = asking.read();
+        ASSERT_TRUE(r) << "round " << round;
+        EXPECT_EQ(r->status, 200);
+        EXPECT_NE(r->body.find("\"top\":[]"), std::string::npos) << r->body;
+    }
 }
 
 TEST_P(ServerTest, APlayerHoldsOnlyAFewUnspentTickets) {
