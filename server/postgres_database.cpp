@@ -17,6 +17,22 @@ constexpr Oid TEXT_OID = 25;
 constexpr Oid INT8_OID = 20;
 constexpr Oid FLOAT8_OID = 701;
 
+// libpq's messages run over several indented lines: one line for the log.
+std::string oneLine(std::string text) {
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (c == '\n' || c == '\t' || c == ' ') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
 bool startsWith(const char* text, const char* prefix) {
     if (text == nullptr) return false;
     for (; *prefix != '\0'; ++text, ++prefix) {
@@ -29,8 +45,7 @@ class PostgresDatabase : public Database {
 public:
     explicit PostgresDatabase(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
         if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
-            std::string why = conn_ ? PQerrorMessage(conn_) : "out of memory";
-            while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+            const std::string why = oneLine(conn_ ? PQerrorMessage(conn_) : "out of memory");
             PQfinish(conn_);
             conn_ = nullptr;
             throw DatabaseError(DatabaseError::Kind::Unavailable,
@@ -98,13 +113,14 @@ private:
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             std::string why = r ? PQresultErrorMessage(r) : PQerrorMessage(conn_);
             if (why.empty()) why = PQerrorMessage(conn_);
-            while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+            why = oneLine(why);
             const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
             PQclear(r);
             DatabaseError::Kind kind = DatabaseError::Kind::Failed;
-            // 08: connection exceptions; 57P01-03: the server shuts down or
-            // is starting; a dead socket gives no state at all.
-            if (PQstatus(conn_) != CONNECTION_OK || startsWith(state, "08") ||
+            // No state: libpq's own error, the connection failed under it.
+            // 08: connection exceptions; 57P: the server shuts down or is
+            // starting.
+            if (state == nullptr || PQstatus(conn_) != CONNECTION_OK || startsWith(state, "08") ||
                 startsWith(state, "57P")) {
                 kind = committing ? DatabaseError::Kind::InDoubt : DatabaseError::Kind::Unavailable;
             } else if (startsWith(state, "40001") || startsWith(state, "40P01")) {
