@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build play test bench bench-web fuzz soak balance clean web serve screenshots server bench-server install package
+.PHONY: all deps configure build play test bench bench-web fuzz soak balance clean web serve screenshots server server-cluster bench-server install package
 
 all: build
 
@@ -69,6 +69,12 @@ clean:
 # SERVER_ARGS for more options.
 server: build
 	./$(BUILD)/tillgrove-server --host 127.0.0.1 --port $(or $(PORT),8787) --database $(BUILD)/tillgrove-server.db --key-file $(BUILD)/tillgrove-server.key $(SERVER_ARGS)
+
+# The deployment on this machine: nginx with TLS (a self-signed certificate)
+# on https://127.0.0.1:$(PORT) in front of SERVERS tillgrove-server processes
+# on one throwaway PostgreSQL, until Ctrl-C (docs/server.md).
+server-cluster: build
+	./scripts/server-cluster.sh --build $(BUILD) --servers $(or $(SERVERS),4) --port $(or $(PORT),8443)
 
 # Submissions verified and board requests a second, SQLite and PostgreSQL (docs/server.md).
 bench-server: build

@@ -11,8 +11,8 @@ packages=(
   xvfb xauth
   emscripten nodejs npm chromium
   brotli python3-fonttools optipng libjpeg-turbo-progs qrencode openssl
-  # tillgrove-server and its tests
-  libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev postgresql-15
+  # tillgrove-server, its tests and its load benchmark
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql-15 nginx-light curl wrk
   # the desktop's client of the pull server (online leaderboards)
   libcpp-httplib-dev
   # the installed game and its package

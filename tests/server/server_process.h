@@ -73,27 +73,38 @@ public:
             ::close(fd);
         });
     }
+    // Asked to stop as a service manager asks, and waited for.
     ~ServerProcess() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        if (pid_ > 0 && !exited_) kill(SIGTERM);
         if (reader_.joinable()) reader_.join();
     }
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    // The port it listens on, once it says so; 0 when it ends first (or
-    // says nothing for a minute, which only a hang does).
-    int waitForPort() {
-        const std::string marker = "listening on http://127.0.0.1:";
+    // The rest of the first line it writes that starts with `marker`, once
+    // it is written; "" when it ends first (or says nothing for a minute,
+    // which only a hang does).
+    std::string waitForLine(const std::string& marker) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(60), [&] {
-            const std::size_t at = log_.find(marker);
-            return ended_ || (at != std::string::npos && log_.find('\n', at) != std::string::npos);
-        });
-        const std::size_t at = log_.find(marker);
-        return at == std::string::npos ? 0 : std::atoi(log_.c_str() + at + marker.size());
+        auto lineAt = [&]() -> std::size_t {
+            for (std::size_t at = 0; at < log_.size();) {
+                const std::size_t end = log_.find('\n', at);
+                if (end == std::string::npos) return std::string::npos;
+                if (log_.compare(at, marker.size(), marker) == 0) return at;
+                at = end + 1;
+            }
+            return std::string::npos;
+        };
+        changed_.wait_for(lock, std::chrono::seconds(60),
+                          [&] { return ended_ || lineAt() != std::string::npos; });
+        const std::size_t at = lineAt();
+        if (at == std::string::npos) return "";
+        const std::size_t from = at + marker.size();
+        return log_.substr(from, log_.find('\n', from) - from);
+    }
+    // The port a server listens on, once it says so; 0 when it ends first.
+    int waitForPort() {
+        return std::atoi(waitForLine("tillgrove-server: listening on http://127.0.0.1:").c_str());
     }
     // Its exit status once it ends by itself; -1 when it is still running
     // after a minute, which only a hang reaches.
