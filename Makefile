@@ -76,6 +76,8 @@ server: build
 server-cluster: build
 	./scripts/server-cluster.sh --build $(BUILD) --servers $(or $(SERVERS),4) --port $(or $(PORT),8443)
 
-# Submissions verified and board requests a second, SQLite and PostgreSQL (docs/server.md).
+# Board views and verified submissions a second under wrk, on boards of a
+# million pulls: SQLite, PostgreSQL, four servers behind nginx (docs/server.md).
+# BENCH_SERVER_ARGS="--server OTHER/tillgrove-server --label before" measures another build.
 bench-server: build
-	./$(BUILD)/bench/server/bench_server --report docs/server.md
+	./$(BUILD)/bench/server/bench_server --server $(BUILD)/tillgrove-server --cluster scripts/server-cluster.sh --report docs/server.md $(BENCH_SERVER_ARGS)

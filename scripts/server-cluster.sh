@@ -80,8 +80,8 @@ trap 'exit 0' INT TERM
 
 # Waits up to 60 s for a command to succeed (only a fault takes that long).
 wait_until() {
-  local i
-  for i in $(seq 1 600); do
+  local try
+  for try in $(seq 1 600); do
     if "$@" > /dev/null 2>&1; then return 0; fi
     sleep 0.1
   done
@@ -123,9 +123,9 @@ for i in $(seq 1 "$servers"); do
   server_pids+=("$!")
 done
 ports=()
+listening() { grep -q "listening on http://127.0.0.1:" "$1"; }
 for i in $(seq 1 "$servers"); do
-  listening() { grep -q "listening on http://127.0.0.1:" "$dir/server-$i.log"; }
-  if ! wait_until listening; then
+  if ! wait_until listening "$dir/server-$i.log"; then
     echo "server-cluster.sh: tillgrove-server $i did not start:" >&2
     cat "$dir/server-$i.log" >&2
     exit 1

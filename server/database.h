@@ -72,8 +72,6 @@ public:
 struct DatabaseOptions {
     // SQLite: a connection that never writes (the pool's readers).
     bool readOnly = false;
-    // SQLite: commits flushed to disk (off for data a crash may lose).
-    bool durable = true;
 };
 
 // "postgresql://..." or "postgres://..." for PostgreSQL, anything else a

@@ -1,8 +1,48 @@
 #include "database_pool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace tg::server {
+
+struct DatabasePool::Pending {
+    const Unit* unit = nullptr;
+    bool durable = true;
+    std::exception_ptr error;
+    bool done = false;
+    std::condition_variable wake;  // its group is done, or it is to commit the next
+};
+
+namespace {
+
+// A unit's view of its group's transaction: the transactions it makes are
+// savepoints inside it.
+class InGroup : public Database {
+public:
+    explicit InGroup(Database& db) : db_(db) {}
+    SqlResult run(const std::string& sql, const std::vector<SqlParam>& params = {}) override {
+        return db_.run(sql, params);
+    }
+    void begin() override { db_.run("SAVEPOINT unit_transaction"); }
+    void commit() override { db_.run("RELEASE unit_transaction"); }
+    void rollback() override {
+        db_.run("ROLLBACK TO unit_transaction");
+        db_.run("RELEASE unit_transaction");
+    }
+    const char* kind() const override { return db_.kind(); }
+    const char* forUpdate() const override { return db_.forUpdate(); }
+    bool usable() const override { return db_.usable(); }
+
+private:
+    Database& db_;
+};
+
+}  // namespace
 
 DatabasePool::DatabasePool(std::string where, int slots)
     : where_(std::move(where)), postgres_(isPostgres(where_)) {
@@ -11,10 +51,11 @@ DatabasePool::DatabasePool(std::string where, int slots)
         c->options.readOnly = !postgres_;
         readers_.push_back(std::move(c));
     }
-    quickWriter_.options.durable = false;
 }
 
-DatabasePool::~DatabasePool() = default;
+DatabasePool::~DatabasePool() {
+    if (logFd_ >= 0) ::close(logFd_);
+}
 
 Database& DatabasePool::open(Connection& c) {
     if (c.db && c.db->usable()) return *c.db;
@@ -58,14 +99,118 @@ void DatabasePool::read(int slot, const Unit& unit) {
 
 void DatabasePool::write(int slot, const Unit& unit) {
     if (postgres_) return runOn(*readers_.at(static_cast<std::size_t>(slot)), unit);
-    std::lock_guard<std::mutex> lock(writerMutex_);
-    runOn(writer_, unit);
+    writeTogether(unit, true);
 }
 
 void DatabasePool::writeQuickly(int slot, const Unit& unit) {
     if (postgres_) return runOn(*readers_.at(static_cast<std::size_t>(slot)), unit);
-    std::lock_guard<std::mutex> lock(writerMutex_);
-    runOn(quickWriter_, unit);
+    writeTogether(unit, false);
+}
+
+void DatabasePool::writeTogether(const Unit& unit, bool durable) {
+    Pending me;
+    me.unit = &unit;
+    me.durable = durable;
+    std::unique_lock<std::mutex> lock(groupMutex_);
+    waiting_.push_back(&me);
+    while (!me.done) {
+        // Waiting while a group commits, or while its own group's log is
+        // flushed (it is no longer among the waiting then).
+        if (committing_ || waiting_.empty() || waiting_.front() != &me) {
+            me.wake.wait(lock);
+            continue;
+        }
+        // No group is being committed: this thread commits the waiting ones.
+        committing_ = true;
+        std::vector<Pending*> group;
+        group.swap(waiting_);
+        lock.unlock();
+        commitGroup(group);
+        lock.lock();
+        // The next group may start while this one's log goes to disk.
+        committing_ = false;
+        if (!waiting_.empty()) waiting_.front()->wake.notify_one();
+        // A writer marked done may return at once: its entry is never
+        // touched after.
+        std::vector<Pending*> flushed;
+        for (Pending* p : group) {
+            if (p->durable && !p->error) flushed.push_back(p);
+        }
+        for (Pending* p : group) {
+            if (p->durable && !p->error) continue;
+            p->done = true;
+            if (p != &me) p->wake.notify_one();
+        }
+        if (flushed.empty()) continue;
+        lock.unlock();
+        const std::exception_ptr failed = flushLog();
+        lock.lock();
+        for (Pending* p : flushed) {
+            p->error = failed;
+            p->done = true;
+            if (p != &me) p->wake.notify_one();
+        }
+    }
+    if (me.error) std::rethrow_exception(me.error);
+}
+
+void DatabasePool::commitGroup(const std::vector<Pending*>& group) {
+    auto failAll = [&](std::exception_ptr e) {
+        for (Pending* p : group) {
+            if (!p->error) p->error = e;
+        }
+    };
+    Database* db = nullptr;
+    try {
+        db = &open(writer_);
+        db->run("BEGIN IMMEDIATE");
+    } catch (...) {
+        failAll(std::current_exception());
+        return;
+    }
+    InGroup view(*db);
+    try {
+        for (Pending* p : group) {
+            db->run("SAVEPOINT unit");
+            try {
+                (*p->unit)(view);
+            } catch (...) {
+                p->error = std::current_exception();
+                // Throws when the failure ended the whole transaction.
+                db->run("ROLLBACK TO unit");
+            }
+            db->run("RELEASE unit");
+        }
+        db->run("COMMIT");
+    } catch (...) {
+        // Nothing of the group is kept, and each of its writers hears so.
+        failAll(std::current_exception());
+        try {
+            db->rollback();
+        } catch (...) {
+        }
+    }
+}
+
+std::exception_ptr DatabasePool::flushLog() {
+    // SQLite's own flush at each commit (synchronous=FULL) would hold the
+    // write lock meanwhile: the log's descriptor here is flushed instead,
+    // after the commit and without the lock, which keeps the same promise.
+    std::lock_guard<std::mutex> lock(logMutex_);
+    const std::string path = where_ + "-wal";
+    struct stat now {};
+    if (logFd_ >= 0) {
+        struct stat held {};
+        if (::stat(path.c_str(), &now) != 0 || ::fstat(logFd_, &held) != 0 ||
+            now.st_ino != held.st_ino) {
+            ::close(logFd_);
+            logFd_ = -1;
+        }
+    }
+    if (logFd_ < 0) logFd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (logFd_ >= 0 && ::fdatasync(logFd_) == 0) return nullptr;
+    return std::make_exception_ptr(DatabaseError(
+        DatabaseError::Kind::Failed, "cannot flush " + path + " to disk: " + std::strerror(errno)));
 }
 
 bool DatabasePool::reachable(int slot) {

@@ -3,7 +3,10 @@
 // The server's connections: one for each worker, so no request waits for
 // another's statement. On PostgreSQL each worker reads and writes on its
 // own; on SQLite each reads on its own (WAL lets readers run beside the
-// writer) and writes go through the one writer a file allows, in turn.
+// writer) and writes go through the one writer a file allows: the writes
+// that arrive while one transaction commits are done together in the next,
+// each in a savepoint of its own, so a burst of them costs one commit and
+// one flush to disk, and the flush does not hold up the next group.
 //
 // A unit of work is one transaction or one single statement. A lost
 // connection is made again, at once and then no more often than every
@@ -11,6 +14,8 @@
 // more; one that may have committed is never run twice.
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,7 +42,8 @@ public:
     void read(int slot, const Unit& unit);
     // Kept through a power cut once it returns.
     void write(int slot, const Unit& unit);
-    // Writes a power cut may take back (rate buckets, a ticket's claim).
+    // Writes a power cut may take back (rate buckets, a ticket's claim):
+    // on SQLite a group of only these is not flushed to disk.
     void writeQuickly(int slot, const Unit& unit);
 
     // Whether the database answers a query now.
@@ -47,6 +53,7 @@ public:
     static constexpr std::chrono::milliseconds MAX_BACKOFF{1000};
 
 private:
+    struct Pending;
     struct Connection {
         DatabaseOptions options;
         std::unique_ptr<Database> db;
@@ -56,12 +63,21 @@ private:
 
     Database& open(Connection& c);
     void runOn(Connection& c, const Unit& unit);
+    void writeTogether(const Unit& unit, bool durable);
+    void commitGroup(const std::vector<Pending*>& group);
+    std::exception_ptr flushLog();
 
     std::string where_;
     bool postgres_;
     std::vector<std::unique_ptr<Connection>> readers_;  // PostgreSQL: the slot's only connection
-    std::mutex writerMutex_;                            // SQLite: one writer at a time
-    Connection writer_, quickWriter_;
+    // SQLite: the writer, the writes waiting for the next group, and
+    // whether a group is being committed.
+    Connection writer_;
+    std::mutex groupMutex_;
+    std::vector<Pending*> waiting_;
+    bool committing_ = false;
+    std::mutex logMutex_;
+    int logFd_ = -1;  // the write-ahead log, flushed after each durable group
 };
 
 }  // namespace tg::server

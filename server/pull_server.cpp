@@ -225,14 +225,36 @@ std::string PullServer::address(const HttpRequest& req) const {
     return last.empty() ? req.remoteAddress : last;
 }
 
-bool PullServer::allow(int worker, const std::string& key, double perMinute) {
+std::optional<PullServer::Answer> PullServer::refusedHere(const Buckets& b) {
     const std::int64_t ms = nowMs();
-    if (!localBuckets_.holds(key, perMinute, ms)) return false;
-    bool taken = false;
-    pool_.writeQuickly(worker,
-                       [&](Database& db) { taken = takeFromBucket(db, key, perMinute, ms); });
-    if (taken) localBuckets_.take(key);
-    return taken;
+    if (!localBuckets_.holds("address " + b.address, config_.addressPerMinute, ms))
+        return Answer{429, errorBody("too many requests from this address; try again later"), "60"};
+    if (!b.player.empty() &&
+        !localBuckets_.holds("player " + b.player, config_.playerPerMinute, ms))
+        return Answer{429, errorBody("too many requests from this player; try again later"), "60"};
+    return std::nullopt;
+}
+
+std::optional<PullServer::Answer> PullServer::takeBuckets(Database& db, const Buckets& b) {
+    const std::int64_t ms = nowMs();
+    if (!takeFromBucket(db, "address " + b.address, config_.addressPerMinute, ms))
+        return Answer{429, errorBody("too many requests from this address; try again later"), "60"};
+    if (!b.player.empty() && !takeFromBucket(db, "player " + b.player, config_.playerPerMinute, ms))
+        return Answer{429, errorBody("too many requests from this player; try again later"), "60"};
+    return std::nullopt;
+}
+
+void PullServer::tookBuckets(const Buckets& b) {
+    localBuckets_.take("address " + b.address);
+    if (!b.player.empty()) localBuckets_.take("player " + b.player);
+}
+
+std::optional<PullServer::Answer> PullServer::admit(int worker, const Buckets& b) {
+    if (std::optional<Answer> refused = refusedHere(b)) return refused;
+    std::optional<Answer> refused;
+    pool_.writeQuickly(worker, [&](Database& db) { refused = takeBuckets(db, b); });
+    if (!refused) tookBuckets(b);
+    return refused;
 }
 
 void PullServer::tidy(int worker) {
@@ -294,7 +316,8 @@ PullServer::Answer PullServer::renamePlayer(int worker, const Player& player,
     return {200, "{\"player\":" + jsonString(player.id) + ",\"name\":" + jsonString(*name) + "}"};
 }
 
-PullServer::Answer PullServer::issueTicket(int worker, const Player& player) {
+PullServer::Answer PullServer::issueTicket(int worker, const Player& player,
+                                           const Buckets& buckets) {
     const std::optional<std::string> id = randomHex(ID_BYTES);
     const std::optional<std::uint32_t> seed = randomSeed();
     if (!id || !seed) return {500, errorBody("no random bytes; try again later")};
@@ -304,7 +327,11 @@ PullServer::Answer PullServer::issueTicket(int worker, const Player& player) {
         *id + "." + std::to_string(*seed) + "." + std::to_string(expires);
     const std::string mac = hmacSha256Hex(key_, signedPart + "." + player.id);
     bool tooMany = false;
+    std::optional<Answer> refused;
     pool_.write(worker, [&](Database& db) {
+        // Spent even when no ticket comes of it: asking is what is counted.
+        refused = takeBuckets(db, buckets);
+        if (refused) return;
         Transaction tx(db);
         // The player's row is held to the end: on any number of servers,
         // one player's tickets are counted and made one request at a time.
@@ -323,6 +350,8 @@ PullServer::Answer PullServer::issueTicket(int worker, const Player& player) {
                {*id, player.id, static_cast<std::int64_t>(*seed), expires});
         tx.commit();
     });
+    if (refused) return *refused;
+    tookBuckets(buckets);
     if (tooMany)
         return {429, errorBody("too many unspent tickets; finish a pull or wait for one to expire"),
                 "60"};
@@ -331,7 +360,8 @@ PullServer::Answer PullServer::issueTicket(int worker, const Player& player) {
 }
 
 PullServer::Answer PullServer::submitPull(int worker, const Player& player, const std::string& body,
-                                          const std::string& address) {
+                                          const Buckets& buckets) {
+    const std::string& address = buckets.address;
     auto refuse = [&](int status, const std::string& reason) {
         log("refused pull from player " + player.id + " at " + address + ": " + reason);
         return Answer{status, errorBody(reason)};
@@ -360,13 +390,18 @@ PullServer::Answer PullServer::submitPull(int worker, const Player& player, cons
     const std::optional<std::string> claim = randomHex(ID_BYTES);
     if (!claim) return {500, errorBody("no random bytes; try again later")};
     bool claimed = false;
+    std::optional<Answer> refused;
     pool_.writeQuickly(worker, [&](Database& db) {
+        refused = takeBuckets(db, buckets);
+        if (refused) return;
         claimed = db.run(
                         "UPDATE tickets SET claim = $1, claimed_until = $2 WHERE id = $3 AND "
                         "player = $4 AND used = 0 AND expires > $5 AND claimed_until <= $5",
                         {*claim, at + CLAIM_SECONDS, ticket, player.id, at})
                       .affected == 1;
     });
+    if (refused) return *refused;
+    tookBuckets(buckets);
     if (!claimed) {
         SqlResult r;
         pool_.read(worker, [&](Database& db) {
@@ -387,7 +422,7 @@ PullServer::Answer PullServer::submitPull(int worker, const Player& player, cons
     }
     auto release = [&] {
         try {
-            pool_.writeQuickly(worker, [&](Database& db) {
+            pool_.write(worker, [&](Database& db) {
                 db.run(
                     "UPDATE tickets SET claim = NULL, claimed_until = 0 WHERE id = $1 AND "
                     "claim = $2",
@@ -486,8 +521,6 @@ PullServer::Answer PullServer::route(int worker, const HttpRequest& req) {
         return health(worker);
     }
     const std::string from = address(req);
-    if (!allow(worker, "address " + from, config_.addressPerMinute))
-        return {429, errorBody("too many requests from this address; try again later"), "60"};
     tidy(worker);
 
     if (path.rfind("/v1/boards/", 0) == 0) {
@@ -496,16 +529,19 @@ PullServer::Answer PullServer::route(int worker, const HttpRequest& req) {
         if (!which) return {404, errorBody("no such resource")};
         if (method != "GET") return {405, errorBody("method not allowed")};
         if (*which >= BOARD_COUNT) return {404, errorBody("no board " + std::to_string(*which))};
+        if (std::optional<Answer> refused = admit(worker, {from, ""})) return *refused;
         return board(worker, static_cast<int>(*which), req.param("player"));
     }
     if (path == "/v1/players") {
         if (method != "POST") return {405, errorBody("method not allowed")};
+        if (std::optional<Answer> refused = admit(worker, {from, ""})) return *refused;
         return registerPlayer(worker, req.body);
     }
     const bool me = path == "/v1/players/me", tickets = path == "/v1/tickets",
                pulls = path == "/v1/pulls";
     if (!me && !tickets && !pulls) return {404, errorBody("no such resource")};
     if (method != (me ? "PUT" : "POST")) return {405, errorBody("method not allowed")};
+    if (std::optional<Answer> refused = refusedHere({from, ""})) return *refused;
 
     const std::optional<Player> player = authenticate(worker, req.header("authorization"));
     if (!player) {
@@ -515,11 +551,16 @@ PullServer::Answer PullServer::route(int worker, const HttpRequest& req) {
         log("refused " + method + " " + path + " from " + from + ": " + why);
         return {401, errorBody(why)};
     }
-    if (me) return renamePlayer(worker, *player, req.body);
-    if (!allow(worker, "player " + player->id, config_.playerPerMinute))
-        return {429, errorBody("too many requests from this player; try again later"), "60"};
-    if (tickets) return issueTicket(worker, *player);
-    return submitPull(worker, *player, req.body, from);
+    if (me) {
+        if (std::optional<Answer> refused = admit(worker, {from, ""})) return *refused;
+        return renamePlayer(worker, *player, req.body);
+    }
+    // Tickets and pulls count against the player's rate too, taken in the
+    // same write as the ticket is made or claimed.
+    const Buckets buckets{from, player->id};
+    if (std::optional<Answer> refused = refusedHere(buckets)) return *refused;
+    if (tickets) return issueTicket(worker, *player, buckets);
+    return submitPull(worker, *player, req.body, buckets);
 }
 
 HttpResponse PullServer::handle(int worker, const HttpRequest& req) {

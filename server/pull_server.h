@@ -82,22 +82,35 @@ private:
     struct Player {
         std::string id, name;
     };
+    // The rate buckets a request is counted in: its address's, and for
+    // tickets and pulls its player's.
+    struct Buckets {
+        std::string address;
+        std::string player;  // "" for none
+    };
 
     HttpResponse handle(int worker, const HttpRequest& req);
     Answer route(int worker, const HttpRequest& req);
     std::int64_t now() const;
     std::int64_t nowMs() const;
     void log(const std::string& line) const;
-    bool allow(int worker, const std::string& key, double perMinute);
+    // A refusal when this process's own buckets are empty already.
+    std::optional<Answer> refusedHere(const Buckets& b);
+    // Takes from the database's buckets inside the caller's unit; a refusal
+    // (and nothing taken after the empty one) when one is empty.
+    std::optional<Answer> takeBuckets(Database& db, const Buckets& b);
+    void tookBuckets(const Buckets& b);
+    // Both, in a write of their own.
+    std::optional<Answer> admit(int worker, const Buckets& b);
     void tidy(int worker);
     std::string address(const HttpRequest& req) const;
     std::optional<Player> authenticate(int worker, const std::string& header);
     Answer health(int worker);
     Answer registerPlayer(int worker, const std::string& body);
     Answer renamePlayer(int worker, const Player& player, const std::string& body);
-    Answer issueTicket(int worker, const Player& player);
+    Answer issueTicket(int worker, const Player& player, const Buckets& buckets);
     Answer submitPull(int worker, const Player& player, const std::string& body,
-                      const std::string& address);
+                      const Buckets& buckets);
     Answer board(int worker, int board, const std::string& player);
 
     ServerConfig config_;

@@ -24,15 +24,18 @@ void forgetFullBuckets(Database& db, std::int64_t nowMs) {
 
 bool LocalBuckets::holds(const std::string& key, double perMinute, std::int64_t nowMs) {
     std::lock_guard<std::mutex> lock(mutex_);
-    // A flood of addresses must not grow the table without end: full
-    // buckets carry no state and are dropped.
-    if (buckets_.size() > 100000) {
+    // A flood of addresses must not grow the table without end. Full
+    // buckets carry no state; and as the database's buckets are the ones
+    // that count, forgetting fresh ones only lets it decide. Swept seldom
+    // enough to cost nothing a request.
+    if (buckets_.size() >= MAX_BUCKETS) {
         for (auto it = buckets_.begin(); it != buckets_.end();) {
             if (nowMs - it->second.updatedMs > 60000)
                 it = buckets_.erase(it);
             else
                 ++it;
         }
+        if (buckets_.size() >= MAX_BUCKETS * 3 / 4) buckets_.clear();
     }
     auto [it, fresh] = buckets_.try_emplace(key, Bucket{perMinute, nowMs});
     Bucket& b = it->second;

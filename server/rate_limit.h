@@ -8,9 +8,9 @@
 // flood without a statement.
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "database.h"
 
@@ -29,13 +29,15 @@ public:
     // Takes one (after the database's bucket gave one).
     void take(const std::string& key);
 
+    static constexpr std::size_t MAX_BUCKETS = 100000;
+
 private:
     struct Bucket {
         double tokens = 0;
         std::int64_t updatedMs = 0;
     };
     std::mutex mutex_;
-    std::map<std::string, Bucket> buckets_;
+    std::unordered_map<std::string, Bucket> buckets_;
 };
 
 }  // namespace tg::server

@@ -29,9 +29,10 @@ public:
         sqlite3_busy_timeout(db_, 5000);
         try {
             run("PRAGMA journal_mode=WAL");
-            // In WAL mode FULL flushes the log at each commit: an
-            // acknowledged pull survives a power cut, not only a crash.
-            run(options.durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+            // Commits are not flushed here: the pool flushes the log after
+            // each group that must survive a power cut, outside the write
+            // lock. Checkpoints still flush before they copy.
+            run("PRAGMA synchronous=NORMAL");
             run("PRAGMA foreign_keys=ON");
             if (options.readOnly) run("PRAGMA query_only=ON");
         } catch (...) {
