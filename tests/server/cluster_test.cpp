@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -178,6 +180,24 @@ TEST_F(ClusterTest, APlayersRateIsCountedOnceForAllServersAndARealPullGoesThroug
         "application/json");
     ASSERT_TRUE(chunked);
     EXPECT_EQ(chunked->status, 413);
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ClusterSettings, TheDocsShowTheNginxAndPostgresqlSettingsTheClusterRuns) {
+    const std::string docs = readWhole(std::string(TG_SOURCE_DIR) + "/docs/server.md");
+    for (const char* file : {"tillgrove-nginx.conf", "postgresql.conf"}) {
+        const std::string settings =
+            readWhole(std::string(TG_SOURCE_DIR) + "/server/deploy/" + file);
+        ASSERT_FALSE(settings.empty()) << file;
+        EXPECT_NE(docs.find(settings), std::string::npos)
+            << "docs/server.md does not show server/deploy/" << file << " as it is";
+    }
 }
 
 }  // namespace
