@@ -58,9 +58,15 @@ double bucketStart(std::int64_t bucket, int width) {
     return static_cast<double>(bucket * width) / 100.0;
 }
 
+void lockPlayer(Database& db, const std::string& player) {
+    // SQLite's write transactions hold the whole file already.
+    if (*db.forUpdate() != '\0')
+        db.run(std::string("SELECT id FROM players WHERE id = $1") + db.forUpdate(), {player});
+}
+
 void recordPull(Database& db, const std::string& ticket, const std::string& player, int board,
                 double distance, std::int64_t at) {
-    db.run(std::string("SELECT id FROM players WHERE id = $1") + db.forUpdate(), {player});
+    lockPlayer(db, player);
     db.run(
         "INSERT INTO pulls (ticket, player, board, distance, created) VALUES ($1, $2, $3, $4, $5)",
         {ticket, player, board, distance, at});

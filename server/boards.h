@@ -18,6 +18,10 @@ struct BoardRow {
     double distance = 0;  // feet
 };
 
+// Holds the player's row to the end of the caller's transaction: on any
+// number of servers, one player's writes that count or compare take turns.
+void lockPlayer(Database& db, const std::string& player);
+
 // Stores an accepted pull and raises the player's best of its board when it
 // is better, inside the caller's transaction (it locks the player's row, so
 // two pulls of one player on two servers take turns).

@@ -79,6 +79,8 @@ const std::vector<Migration>& migrations() {
              "ALTER TABLE tickets ADD COLUMN claim TEXT",
              "ALTER TABLE tickets ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0",
              "CREATE INDEX tickets_unspent ON tickets (expires) WHERE used = 0",
+             // Only the boards over every pull read it; each pull paid for it.
+             "DROP INDEX pulls_by_board",
          },
          boardsFromPulls},
     };

@@ -55,6 +55,7 @@ DatabasePool::DatabasePool(std::string where, int slots)
 
 DatabasePool::~DatabasePool() {
     if (logFd_ >= 0) ::close(logFd_);
+    for (int fd : oldLogFds_) ::close(fd);
 }
 
 Database& DatabasePool::open(Connection& c) {
@@ -196,19 +197,25 @@ std::exception_ptr DatabasePool::flushLog() {
     // SQLite's own flush at each commit (synchronous=FULL) would hold the
     // write lock meanwhile: the log's descriptor here is flushed instead,
     // after the commit and without the lock, which keeps the same promise.
-    std::lock_guard<std::mutex> lock(logMutex_);
+    // Flushes of several groups may overlap; the file system joins them.
     const std::string path = where_ + "-wal";
-    struct stat now {};
-    if (logFd_ >= 0) {
-        struct stat held {};
-        if (::stat(path.c_str(), &now) != 0 || ::fstat(logFd_, &held) != 0 ||
-            now.st_ino != held.st_ino) {
-            ::close(logFd_);
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        struct stat now {
+        }, held{};
+        // A log made anew (another process checkpointed and removed it)
+        // is opened again; the old descriptor stays open for flushes
+        // still under way and goes with the pool.
+        if (logFd_ >= 0 && (::stat(path.c_str(), &now) != 0 || ::fstat(logFd_, &held) != 0 ||
+                            now.st_ino != held.st_ino)) {
+            oldLogFds_.push_back(logFd_);
             logFd_ = -1;
         }
+        if (logFd_ < 0) logFd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = logFd_;
     }
-    if (logFd_ < 0) logFd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (logFd_ >= 0 && ::fdatasync(logFd_) == 0) return nullptr;
+    if (fd >= 0 && ::fdatasync(fd) == 0) return nullptr;
     return std::make_exception_ptr(DatabaseError(
         DatabaseError::Kind::Failed, "cannot flush " + path + " to disk: " + std::strerror(errno)));
 }

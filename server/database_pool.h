@@ -78,6 +78,7 @@ private:
     bool committing_ = false;
     std::mutex logMutex_;
     int logFd_ = -1;  // the write-ahead log, flushed after each durable group
+    std::vector<int> oldLogFds_;
 };
 
 }  // namespace tg::server

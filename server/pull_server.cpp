@@ -335,7 +335,7 @@ PullServer::Answer PullServer::issueTicket(int worker, const Player& player,
         Transaction tx(db);
         // The player's row is held to the end: on any number of servers,
         // one player's tickets are counted and made one request at a time.
-        db.run(std::string("SELECT id FROM players WHERE id = $1") + db.forUpdate(), {player.id});
+        lockPlayer(db, player.id);
         // The player's tickets that ran out unused go as new ones come.
         db.run(
             "DELETE FROM tickets WHERE player = $1 AND used = 0 AND expires < $2 AND "
