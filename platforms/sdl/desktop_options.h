@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/online_client.h"
 #include "common/online_transport.h"
 #include "shell/game.h"
 
@@ -34,17 +35,6 @@ struct DesktopOptions {
     PromotionSettings promotions;
     std::string server;  // the pull server's address; empty: the setting file's, if any
 };
-
-// The setting file in the storage directory: the pull server's address on
-// its first line.
-inline constexpr const char* SERVER_SETTING_FILE = "server.txt";
-
-// The server the game talks to: --server, else the setting file's first
-// line; none when neither names one ("" or "off"), or when the address is
-// refused, with the reason in *why.
-std::optional<ServerAddress> chooseServer(const std::string& option,
-                                          const std::optional<std::string>& settingFile,
-                                          std::string* why);
 
 // False (after saying why on stderr) on a bad command line.
 bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options);
