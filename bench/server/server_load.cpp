@@ -582,7 +582,8 @@ constexpr int LEVELS[] = {1, 64, 256};
 
 void measure(const Options& o, const Target& target, int idlePort, const std::string& database,
              const std::string& work, const Pulls& pulls, Figures& f) {
-    std::mt19937_64 random(7);
+    // Ticket ids of their own for every configuration on one database.
+    std::mt19937_64 random(std::random_device{}());
     const IdleConnections idle(idlePort, o.idle);
     {
         std::ofstream(work + "/boards.lua") << WRK_COMMON << WRK_BOARDS;
@@ -708,7 +709,7 @@ bool clusterRun(const Options& o, const std::string& dir, int servers, bool fill
         idlePort = std::atoi(target.url.substr(target.url.rfind(':') + 1).c_str());
     }
     measure(o, target, idlePort, fields["database"], dir, pulls, f);
-    for (pid_t server : target.servers) stopProcess(server);
+    // The servers stand idle meanwhile (stopping one would end the cluster).
     if (queries) queries->push_back(timeQueries(fields["database"], "PostgreSQL 15", o.players));
     stopProcess(pid);
     return true;

@@ -2,12 +2,6 @@
 
 namespace tg {
 
-std::optional<std::string> ReplayPlatform::readFile(const std::string& path) const {
-    auto it = files_.find(path);
-    if (it == files_.end()) return std::nullopt;
-    return it->second;
-}
-
 StoredFile ReplayPlatform::readStoredFile(const std::string& path, std::size_t maxBytes) const {
     StoredFile file;
     auto it = files_.find(path);

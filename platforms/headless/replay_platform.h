@@ -49,12 +49,15 @@ public:
     std::string storageDirectory() const override { return "memory"; }
     std::string oldStorageDirectory() const override { return ""; }
     bool fileExists(const std::string& path) const override { return files_.count(path) != 0; }
-    std::optional<std::string> readFile(const std::string& path) const override;
     StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const override;
     bool moveFileAside(const std::string& from, const std::string& to,
                        std::string* error = nullptr) override;
     bool writeFileAtomically(const std::string& path, const std::string& contents,
                              std::string* error = nullptr) override;
+    bool writePrivateFileAtomically(const std::string& path, const std::string& contents,
+                                    std::string* error = nullptr) override {
+        return writeFileAtomically(path, contents, error);
+    }
 
 private:
     std::map<std::string, std::string> files_;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -129,11 +130,15 @@ TEST_F(ClusterTest, NoPlayerGetsMoreUnspentTicketsThanTheLimitFromAnyMixOfServer
 TEST_F(ClusterTest, APlayersRateIsCountedOnceForAllServersAndARealPullGoesThrough) {
     ASSERT_GT(port_, 0);
     const auto c = client();
-    // The default rate: 30 tickets and pulls a minute, of which 5 tickets
-    // may stand unspent.
+    // The default rate: 30 tickets and pulls a minute, refilling one every
+    // two seconds, of which 5 tickets may stand unspent. Counted once for
+    // all four servers, 45 asks get 30 and what refilled meanwhile past the
+    // rate; counted by each server, all 45 would.
     const httplib::Headers eager = newPlayer(*c, "Eager");
+    constexpr int ASKS = 45;
     int issued = 0, unspentRefused = 0, rateRefused = 0;
-    for (int i = 0; i < 35; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < ASKS; ++i) {
         const auto fresh = client();  // a new connection: any server may take it
         auto r = fresh->Post("/v1/tickets", eager, "{}", "application/json");
         ASSERT_TRUE(r);
@@ -142,9 +147,13 @@ TEST_F(ClusterTest, APlayersRateIsCountedOnceForAllServersAndARealPullGoesThroug
         if (r->status == 429 && r->body.find("from this player") != std::string::npos)
             ++rateRefused;
     }
+    const double refilled =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 2;
+    const int passed = issued + unspentRefused;
     EXPECT_EQ(issued, 5);
-    EXPECT_EQ(unspentRefused, 25);
-    EXPECT_EQ(rateRefused, 5);
+    EXPECT_EQ(passed + rateRefused, ASKS);
+    EXPECT_GE(passed, 30);
+    EXPECT_LE(passed, 30 + static_cast<int>(refilled) + 1) << refilled * 2 << " s";
 
     // A pull played on a ticket from one server, sent through the proxy.
     std::string id;
