@@ -66,6 +66,9 @@ struct Options {
     // --fill-only: fill the database at TILLGROVE_DATABASE and stop (the
     // cluster script runs this before its servers start).
     bool fillOnly = false;
+    // The board queries timed too (they migrate the boards to the newest
+    // schema, which an older server's run must not meet).
+    bool queries = true;
 };
 
 double seconds(Clock::time_point since) {
@@ -652,7 +655,7 @@ bool sqliteRun(const Options& o, const Pulls& pulls, Figures& f, std::vector<Que
     target.servers = {pid};
     measure(o, target, std::atoi(port.c_str()), db, dir.path(), pulls, f);
     stopProcess(pid);
-    queries.push_back(timeQueries(db, "SQLite", o.players));
+    if (o.queries) queries.push_back(timeQueries(db, "SQLite", o.players));
     return true;
 }
 
@@ -710,7 +713,8 @@ bool clusterRun(const Options& o, const std::string& dir, int servers, bool fill
     }
     measure(o, target, idlePort, fields["database"], dir, pulls, f);
     // The servers stand idle meanwhile (stopping one would end the cluster).
-    if (queries) queries->push_back(timeQueries(fields["database"], "PostgreSQL 15", o.players));
+    if (queries && o.queries)
+        queries->push_back(timeQueries(fields["database"], "PostgreSQL 15", o.players));
     stopProcess(pid);
     return true;
 }
@@ -830,7 +834,7 @@ int main(int argc, char** argv) {
         else {
             std::cerr << "usage: bench_server --server PROGRAM --cluster SCRIPT [--report FILE] "
                          "[--label NAME] [--pulls N] [--players N] [--seconds N] [--idle N] "
-                         "[--only sqlite,postgresql,cluster]\n";
+                         "[--only sqlite,postgresql,cluster] [--no-queries]\n";
             return 2;
         }
     }
