@@ -47,6 +47,9 @@ void boardsFromPulls(Database& db) {
         "FROM pulls GROUP BY board, player) b ON p.board = b.board AND p.player = b.player AND "
         "p.distance = b.best GROUP BY p.board, p.player, p.distance");
     rebuildRankCounts(db);
+    // Only the boards over every pull read it (the query above the last
+    // time); each pull stored paid for it.
+    db.run("DROP INDEX pulls_by_board");
     createRateBuckets(db);
 }
 
@@ -79,8 +82,6 @@ const std::vector<Migration>& migrations() {
              "ALTER TABLE tickets ADD COLUMN claim TEXT",
              "ALTER TABLE tickets ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0",
              "CREATE INDEX tickets_unspent ON tickets (expires) WHERE used = 0",
-             // Only the boards over every pull read it; each pull paid for it.
-             "DROP INDEX pulls_by_board",
          },
          boardsFromPulls},
     };

@@ -225,22 +225,28 @@ std::string PullServer::address(const HttpRequest& req) const {
     return last.empty() ? req.remoteAddress : last;
 }
 
+PullServer::Answer PullServer::tooMany(const char* from) {
+    return {429,
+            errorBody(std::string("too many requests from this ") + from + "; try again later"),
+            "60"};
+}
+
 std::optional<PullServer::Answer> PullServer::refusedHere(const Buckets& b) {
     const std::int64_t ms = nowMs();
     if (!localBuckets_.holds("address " + b.address, config_.addressPerMinute, ms))
-        return Answer{429, errorBody("too many requests from this address; try again later"), "60"};
+        return tooMany("address");
     if (!b.player.empty() &&
         !localBuckets_.holds("player " + b.player, config_.playerPerMinute, ms))
-        return Answer{429, errorBody("too many requests from this player; try again later"), "60"};
+        return tooMany("player");
     return std::nullopt;
 }
 
 std::optional<PullServer::Answer> PullServer::takeBuckets(Database& db, const Buckets& b) {
     const std::int64_t ms = nowMs();
     if (!takeFromBucket(db, "address " + b.address, config_.addressPerMinute, ms))
-        return Answer{429, errorBody("too many requests from this address; try again later"), "60"};
+        return tooMany("address");
     if (!b.player.empty() && !takeFromBucket(db, "player " + b.player, config_.playerPerMinute, ms))
-        return Answer{429, errorBody("too many requests from this player; try again later"), "60"};
+        return tooMany("player");
     return std::nullopt;
 }
 
@@ -262,12 +268,17 @@ void PullServer::tidy(int worker) {
     std::int64_t due = nextTidyMs_.load();
     if (ms < due || !nextTidyMs_.compare_exchange_strong(due, ms + TIDY_EVERY_MS)) return;
     const std::int64_t at = ms / 1000;
-    pool_.writeQuickly(worker, [&](Database& db) {
-        forgetFullBuckets(db, ms);
-        // Tickets that ran out unused an hour ago, with no claim on them.
-        db.run("DELETE FROM tickets WHERE used = 0 AND expires < $1 AND claimed_until < $2",
-               {at - 3600, at});
-    });
+    try {
+        pool_.writeQuickly(worker, [&](Database& db) {
+            forgetFullBuckets(db, ms);
+            // Tickets that ran out unused an hour ago, with no claim on them.
+            db.run("DELETE FROM tickets WHERE used = 0 AND expires < $1 AND claimed_until < $2",
+                   {at - 3600, at});
+        });
+    } catch (const DatabaseError& e) {
+        // Tried again in a minute; the request that came by is not refused for it.
+        log(std::string("could not tidy the database: ") + e.what());
+    }
 }
 
 std::optional<PullServer::Player> PullServer::authenticate(int worker, const std::string& header) {

@@ -94,6 +94,7 @@ private:
     std::int64_t now() const;
     std::int64_t nowMs() const;
     void log(const std::string& line) const;
+    static Answer tooMany(const char* from);
     // A refusal when this process's own buckets are empty already.
     std::optional<Answer> refusedHere(const Buckets& b);
     // Takes from the database's buckets inside the caller's unit; a refusal
