@@ -733,8 +733,13 @@ std::string report(const Options& o, const std::vector<Figures>& all,
     s << "Boards of " << o.pulls << " pulls by " << o.players << " players; wrk for " << o.seconds
       << " s a run with " << o.idle << " idle connections held open beside it; "
       << std::thread::hardware_concurrency() << " hardware threads, load average " << load
-      << " at the start.\n\n";
-    s << "| configuration | start (s) | boards a second, c=1 / 64 / 256 | p50 / p99 ms, c=1 | p50 "
+      << " at the start. \"Up after\" is the time from starting the servers to their answering; "
+         "the first run on each database includes building the boards from the million pulls "
+         "(a newer server's schema), and on PostgreSQL also making the database and filling it. "
+         "Through nginx a connection that sends nothing is closed after 10 s "
+         "(client_header_timeout) and opened again at once.\n\n";
+    s << "| configuration | up after (s) | boards a second, c=1 / 64 / 256 | p50 / p99 ms, c=1 | "
+         "p50 "
          "/ "
          "p99 ms, c=64 | p50 / p99 ms, c=256 |\n|---|---|---|---|---|---|\n";
     for (const Figures& f : all) {

@@ -19,15 +19,11 @@
 #include "database.h"
 #include "headless/pull_replay.h"
 #include "headless/scratch_directory.h"
+#include "played_pulls.h"
 #include "server_process.h"
 
 namespace tg::server {
 namespace {
-
-Value json(const std::string& text) {
-    std::string error;
-    return parseJson(text, error).value_or(Value());
-}
 
 // key=value fields of the script's "cluster ready" line.
 std::map<std::string, std::string> fields(const std::string& line) {

@@ -16,6 +16,7 @@
 #include "data/json.h"
 #include "database.h"
 #include "headless/pull_replay.h"
+#include "played_pulls.h"
 #include "pull_server.h"
 #include "throwaway_postgres.h"
 
@@ -23,11 +24,6 @@ namespace tg::server {
 namespace {
 
 inline constexpr std::int64_t START_CLOCK = 1800000000;  // Unix seconds
-
-Value json(const std::string& text) {
-    std::string error;
-    return parseJson(text, error).value_or(Value());
-}
 
 // Waits until `done` holds, rechecking whenever `changed` is told; false at
 // the bound, which only a fault reaches.
@@ -53,34 +49,14 @@ TEST(Recovery, APostgresRestartUnderLoadCostsSomeAnswers503AndNoPull) {
     ASSERT_TRUE(server.bind());
     std::thread serving([&] { server.run(); });
 
-    struct Pending {
-        httplib::Headers auth;
-        std::string body, ticket;
-    };
-    std::deque<Pending> queue;
     httplib::Client setup("127.0.0.1", server.port());
-    for (int p = 0; p < 12; ++p) {
-        auto r = setup.Post("/v1/players", "{\"name\":\"P" + std::to_string(p) + "\"}",
-                            "application/json");
-        ASSERT_TRUE(r && r->status == 201);
-        const Value who = json(r->body);
-        const httplib::Headers auth = {{"Authorization", "Bearer " + who.get("player").asString() +
-                                                             ":" + who.get("token").asString()}};
-        for (int k = 0; k < 5; ++k) {
-            auto t = setup.Post("/v1/tickets", auth, "{}", "application/json");
-            ASSERT_TRUE(t && t->status == 201);
-            const Value ticket = json(t->body);
-            RankedPullPlay play;
-            play.ticket = ticket.get("ticket").asString();
-            play.seed = static_cast<std::uint32_t>(ticket.get("seed").asNumber());
-            play.varied = (k % 2) == 0;
-            queue.push_back({auth, playRankedPull(play), play.ticket.substr(0, 32)});
-        }
-    }
+    const std::vector<PlayedPull> played = playedPulls(setup, 12, 5, "P");
+    ASSERT_EQ(played.size(), 60u);
+    std::deque<PlayedPull> queue(played.begin(), played.end());
     const std::size_t total = queue.size();
     // Held back until the database is away, so that some are sure to meet
     // the outage.
-    std::deque<Pending> later(queue.end() - 20, queue.end());
+    std::deque<PlayedPull> later(queue.end() - 20, queue.end());
     queue.resize(queue.size() - 20);
 
     std::mutex m;
@@ -98,7 +74,7 @@ TEST(Recovery, APostgresRestartUnderLoadCostsSomeAnswers503AndNoPull) {
             httplib::Client c("127.0.0.1", server.port());
             c.set_read_timeout(30, 0);
             for (;;) {
-                Pending next;
+                PlayedPull next;
                 {
                     std::unique_lock<std::mutex> lock(m);
                     changed.wait_for(lock, std::chrono::milliseconds(30));

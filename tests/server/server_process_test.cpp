@@ -18,14 +18,10 @@
 #include "database.h"
 #include "headless/pull_replay.h"
 #include "headless/scratch_directory.h"
+#include "played_pulls.h"
 
 namespace tg::server {
 namespace {
-
-Value json(const std::string& text) {
-    std::string error;
-    return parseJson(text, error).value_or(Value());
-}
 
 std::vector<std::string> entriesOf(const std::string& directory) {
     std::vector<std::string> names;
@@ -61,30 +57,9 @@ TEST_F(ServerProcessTest, KilledWhileRunningPullsItLeavesNoFileAndKeepsWhatItAck
     const int port = server.waitForPort();
     ASSERT_GT(port, 0) << server.log();
 
-    struct Pending {
-        httplib::Headers auth;
-        std::string body, ticket;
-    };
-    std::vector<Pending> pending;
     httplib::Client setup("127.0.0.1", port);
-    for (int p = 0; p < 4; ++p) {
-        auto r = setup.Post("/v1/players", "{\"name\":\"K" + std::to_string(p) + "\"}",
-                            "application/json");
-        ASSERT_TRUE(r && r->status == 201);
-        const Value who = json(r->body);
-        const httplib::Headers auth = {{"Authorization", "Bearer " + who.get("player").asString() +
-                                                             ":" + who.get("token").asString()}};
-        for (int k = 0; k < 10; ++k) {
-            auto t = setup.Post("/v1/tickets", auth, "{}", "application/json");
-            ASSERT_TRUE(t && t->status == 201) << (t ? t->body : "no answer");
-            const Value ticket = json(t->body);
-            RankedPullPlay play;
-            play.ticket = ticket.get("ticket").asString();
-            play.seed = static_cast<std::uint32_t>(ticket.get("seed").asNumber());
-            play.varied = (k % 2) == 0;
-            pending.push_back({auth, playRankedPull(play), play.ticket.substr(0, 32)});
-        }
-    }
+    const std::vector<PlayedPull> pending = playedPulls(setup, 4, 10, "K");
+    ASSERT_EQ(pending.size(), 40u);
 
     // Submitted from several clients at once, so that pulls are being run
     // again when the kill comes.

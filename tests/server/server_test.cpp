@@ -21,6 +21,7 @@
 #include "database.h"
 #include "headless/pull_replay.h"
 #include "headless/scratch_directory.h"
+#include "played_pulls.h"
 #include "pull_server.h"
 #include "raw_http.h"
 #include "server_databases.h"
@@ -29,13 +30,6 @@ namespace tg::server {
 namespace {
 
 inline constexpr std::int64_t START_CLOCK = 1800000000;  // Unix seconds
-
-Value json(const std::string& text) {
-    std::string error;
-    std::optional<Value> v = parseJson(text, error);
-    EXPECT_TRUE(v) << error << ": " << text;
-    return v.value_or(Value());
-}
 
 struct Credentials {
     std::string player, token;
@@ -77,6 +71,28 @@ protected:
         server_->stop();
         thread_.join();
         server_.reset();
+    }
+
+    // A second server process's worth on the same database: connections
+    // of its own, the same key. Stopped when it goes.
+    struct OtherServer {
+        std::unique_ptr<PullServer> server;
+        std::thread serving;
+        ~OtherServer() {
+            if (!server) return;
+            server->stop();
+            serving.join();
+        }
+    };
+    std::unique_ptr<OtherServer> anotherServer(ServerConfig config = {}) {
+        config.port = 0;
+        config.clock = [this] { return clock_.load(); };
+        config.log = [](const std::string&) {};
+        auto other = std::make_unique<OtherServer>();
+        other->server = std::make_unique<PullServer>(config, where_, std::string(64, 'k'));
+        EXPECT_TRUE(other->server->bind());
+        other->serving = std::thread([s = other->server.get()] { s->run(); });
+        return other;
     }
 
     Credentials registerPlayer(const std::string& name) {
@@ -334,14 +350,7 @@ TEST_P(ServerTest, TwoServersOnOneDatabaseTakeATicketOnce) {
     const Credentials ann = registerPlayer("Ann");
     const std::string body = play(ticket(ann), RankedPullPlay{.varied = false});
 
-    // A second server process's worth: its own connections, the same key.
-    ServerConfig config;
-    config.port = 0;
-    config.clock = [this] { return clock_.load(); };
-    config.log = [](const std::string&) {};
-    PullServer other(config, where_, std::string(64, 'k'));
-    ASSERT_TRUE(other.bind());
-    std::thread serving([&] { other.run(); });
+    const std::unique_ptr<OtherServer> other = anotherServer();
 
     int statuses[2] = {0, 0};
     std::thread first([&] {
@@ -351,22 +360,20 @@ TEST_P(ServerTest, TwoServersOnOneDatabaseTakeATicketOnce) {
             statuses[0] = r->status;
     });
     std::thread second([&] {
-        httplib::Client c("127.0.0.1", other.port());
+        httplib::Client c("127.0.0.1", other->server->port());
         c.set_read_timeout(60, 0);
         if (auto r = c.Post("/v1/pulls", ann.auth(), body, "application/json"))
             statuses[1] = r->status;
     });
     first.join();
     second.join();
-    other.stop();
-    serving.join();
     EXPECT_EQ(std::min(statuses[0], statuses[1]), 201);
     // The other finds the ticket spent, or still being checked (and is
     // told to come back, when it will find it spent).
     const int later = std::max(statuses[0], statuses[1]);
     EXPECT_TRUE(later == 409 || later == 503) << later;
     EXPECT_EQ(storedPulls(), 1);
-    EXPECT_EQ(server_->replays() + other.replays(), 1u);
+    EXPECT_EQ(server_->replays() + other->server->replays(), 1u);
 }
 
 TEST_P(ServerTest, NamesAreCheckedAndCanBeChanged) {
@@ -407,13 +414,8 @@ TEST_P(ServerTest, RequestsPastTheRateAreRefusedAndCountNothingOnAnyServer) {
     config.playerPerMinute = 2;
     start(config);
     // A second server on the same database counts the same buckets.
-    config.port = 0;
-    config.clock = [this] { return clock_.load(); };
-    config.log = [](const std::string&) {};
-    PullServer other(config, where_, std::string(64, 'k'));
-    ASSERT_TRUE(other.bind());
-    std::thread serving([&] { other.run(); });
-    httplib::Client otherClient("127.0.0.1", other.port());
+    const std::unique_ptr<OtherServer> other = anotherServer(config);
+    httplib::Client otherClient("127.0.0.1", other->server->port());
 
     const Credentials who = registerPlayer("Fast");
     ticket(who);
@@ -431,8 +433,6 @@ TEST_P(ServerTest, RequestsPastTheRateAreRefusedAndCountNothingOnAnyServer) {
     // A minute on, the bucket is full again.
     clock_ += 60;
     EXPECT_EQ(otherClient.Post("/v1/tickets", who.auth(), "{}", "application/json")->status, 201);
-    other.stop();
-    serving.join();
 }
 
 TEST_P(ServerTest, CopiesOfOneSubmissionCostOneReplayAndStoreOnePull) {
