@@ -836,6 +836,8 @@ int main(int argc, char** argv) {
             o.only = value();
         else if (a == "--fill-only")
             o.fillOnly = true;
+        else if (a == "--no-queries")
+            o.queries = false;
         else {
             std::cerr << "usage: bench_server --server PROGRAM --cluster SCRIPT [--report FILE] "
                          "[--label NAME] [--pulls N] [--players N] [--seconds N] [--idle N] "
