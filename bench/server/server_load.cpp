@@ -360,6 +360,7 @@ struct Run {
     double perSecond = 0;  // answered requests (submissions: verified ones) a second
     double p50ms = 0, p99ms = 0;
     long requests = 0, accepted = 0, refused = 0, failed = 0, errors = 0;
+    bool healthy = true;  // the health check answered before the run
     double serverCpu = 0, databaseCpu = 0, proxyCpu = 0;
 };
 
@@ -386,9 +387,11 @@ function done(summary, latency, requests)
     for k, v in pairs(mine) do c[k] = c[k] + v end
   end
   local e = summary.errors
+  local p50, p99 = 0, 0
+  if summary.requests > 0 then p50, p99 = latency:percentile(50), latency:percentile(99) end
   io.write(string.format("RESULT %d %d %d %d %d %d %d %d %d\n", summary.requests,
-    summary.duration, latency:percentile(50), latency:percentile(99), c.ok, c.accepted,
-    c.refused, c.failed, e.connect + e.read + e.write + e.timeout))
+    summary.duration, p50, p99, c.ok, c.accepted, c.refused, c.failed,
+    e.connect + e.read + e.write + e.timeout))
 end
 function address()
   return string.format("10.%d.%d.%d", math.random(0, 255), math.random(0, 255), math.random(1, 254))
@@ -445,6 +448,18 @@ struct Target {
     pid_t proxy = -1;     // nginx's master, with its workers
 };
 
+// Whether the server answers its health check within the bound: a run
+// starts on a server that has finished with the last one's requests.
+bool answersHealth(const Target& target, int boundSeconds) {
+    const std::string command = "curl -sfk -o /dev/null --max-time 5 " + target.url + "/v1/health";
+    const Clock::time_point t0 = Clock::now();
+    while (seconds(t0) < boundSeconds) {
+        if (std::system(command.c_str()) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
 Run runWrk(const Target& target, const std::string& script, const std::string& args,
            int connections, int secs) {
     const int threads = std::min(connections, 8);
@@ -454,13 +469,14 @@ Run runWrk(const Target& target, const std::string& script, const std::string& a
         database = target.database > 0 ? cpuWithChildren(target.database) : 0;
         proxy = target.proxy > 0 ? cpuWithChildren(target.proxy) : 0;
     };
+    Run run;
+    run.healthy = answersHealth(target, 60);
     double s0, d0, p0, s1, d1, p1;
     cpu(s0, d0, p0);
     const std::string command = "wrk -t" + std::to_string(threads) + " -c" +
                                 std::to_string(connections) + " -d" + std::to_string(secs) +
                                 "s --timeout 10s -s " + script + " " + target.url + " -- " + args +
                                 " 2>&1";
-    Run run;
     FILE* out = popen(command.c_str(), "r");
     if (out == nullptr) return run;
     char line[1024];
@@ -771,9 +787,16 @@ std::string report(const Options& o, const std::vector<Figures>& all,
         for (int c : LEVELS) {
             const Run& b = f.boards.at(c);
             const Run& p = f.pulls.at(c);
-            s << "c=" << c << " boards " << b.refused << " 4xx, " << b.failed << " 5xx, "
-              << b.errors << " socket errors or timeouts; pulls " << p.refused << " 4xx, "
-              << p.failed << " 5xx, " << p.errors << " socket errors or timeouts. ";
+            auto run = [&](const char* what, const Run& r) {
+                s << what << " " << r.requests << " answered, " << r.refused << " 4xx, " << r.failed
+                  << " 5xx, " << r.errors << " socket errors or timeouts"
+                  << (r.healthy ? "" : " (no health answer in 60 s before it)");
+            };
+            s << "c=" << c << ": ";
+            run("boards", b);
+            s << "; ";
+            run("pulls", p);
+            s << ". ";
         }
         s << f.idleHeld << " idle connections open at the end, " << f.idleReopened
           << " opened again after the server closed them." << f.note << "\n";
