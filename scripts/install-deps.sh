@@ -12,7 +12,7 @@ packages=(
   emscripten nodejs npm chromium
   brotli python3-fonttools optipng libjpeg-turbo-progs qrencode openssl
   # tillgrove-server, its tests and its load benchmark
-  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev postgresql-15 nginx-light curl wrk
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev postgresql-15 nginx-light curl wrk
   # the desktop's client of the pull server (online leaderboards)
   libcpp-httplib-dev
   # the installed game and its package

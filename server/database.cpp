@@ -68,6 +68,43 @@ const std::vector<Migration>& migrations() {
             "NOT NULL, created BIGINT NOT NULL)",
             "CREATE INDEX pulls_by_board ON pulls (board, player, distance)",
         }},
+        // Careers: the record each player's career holds and the log of its
+        // steps, the pulls started and not yet sent, a token per device,
+        // sign-in codes, offer-wall awards, and names unique by their key.
+        {{
+            "CREATE TABLE devices (id TEXT PRIMARY KEY, player TEXT NOT NULL REFERENCES "
+            "players(id), token_hash TEXT NOT NULL, created BIGINT NOT NULL, revoked BIGINT)",
+            "CREATE INDEX devices_by_player ON devices (player)",
+            // Every player so far had one token: its first device, named after it.
+            "INSERT INTO devices (id, player, token_hash, created) SELECT id, id, token_hash, "
+            "created FROM players",
+            "ALTER TABLE players ADD COLUMN name_key TEXT",
+            "UPDATE players SET name_key = LOWER(TRIM(name))",
+            // Names taken twice before the rule: the first keeps its key, the
+            // others a key of their own (their name still shows as it was).
+            // Looked up by an index: a pass over every player for each
+            // player would take hours on a big board.
+            "CREATE INDEX players_by_old_name ON players (name_key)",
+            "UPDATE players SET name_key = name_key || '#' || id WHERE EXISTS (SELECT 1 FROM "
+            "players AS earlier WHERE earlier.name_key = players.name_key AND (earlier.created < "
+            "players.created OR (earlier.created = players.created AND earlier.id < players.id)))",
+            "DROP INDEX players_by_old_name",
+            "CREATE UNIQUE INDEX players_by_name ON players (name_key)",
+            "CREATE TABLE careers (player TEXT PRIMARY KEY REFERENCES players(id), version "
+            "BIGINT NOT NULL, record TEXT NOT NULL, entry TEXT, updated BIGINT NOT NULL)",
+            "CREATE TABLE career_log (player TEXT NOT NULL REFERENCES players(id), version "
+            "BIGINT NOT NULL, device TEXT NOT NULL, entry TEXT NOT NULL, kind TEXT NOT NULL, "
+            "summary TEXT NOT NULL, points DOUBLE PRECISION NOT NULL, created BIGINT NOT NULL, "
+            "PRIMARY KEY (player, version))",
+            "CREATE UNIQUE INDEX career_log_by_entry ON career_log (player, device, entry)",
+            "CREATE TABLE pull_starts (player TEXT NOT NULL REFERENCES players(id), ticket TEXT "
+            "NOT NULL, setup TEXT NOT NULL, event TEXT, started BIGINT NOT NULL, PRIMARY KEY "
+            "(player, ticket))",
+            "CREATE TABLE signin_codes (code_hash TEXT PRIMARY KEY, player TEXT NOT NULL "
+            "REFERENCES players(id), expires BIGINT NOT NULL, used INTEGER NOT NULL)",
+            "CREATE TABLE awards (id TEXT PRIMARY KEY, player TEXT NOT NULL REFERENCES "
+            "players(id), points DOUBLE PRECISION NOT NULL, created BIGINT NOT NULL)",
+        }},
         // Boards read in O(log n): each player's best per board, and how
         // many players stand in each stretch of the board for the ranks.
         // A ticket is claimed while its pull is run again.

@@ -12,8 +12,9 @@ namespace tg::server {
 
 namespace {
 
-// The built-in type numbers of the parameters' kinds.
-constexpr Oid TEXT_OID = 25;
+// The built-in type numbers of the parameters' kinds; text is left for
+// PostgreSQL to read as its column's type, as a value typed in would be.
+constexpr Oid UNKNOWN_OID = 0;
 constexpr Oid INT8_OID = 20;
 constexpr Oid FLOAT8_OID = 701;
 
@@ -69,7 +70,7 @@ public:
             switch (p.kind) {
                 case SqlParam::Kind::Text:
                     texts.push_back(p.text);
-                    types.push_back(TEXT_OID);
+                    types.push_back(UNKNOWN_OID);
                     key += 't';
                     break;
                 case SqlParam::Kind::Integer:

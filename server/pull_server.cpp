@@ -13,6 +13,7 @@
 #include "crypto.h"
 #include "data/json.h"
 #include "headless/pull_replay.h"
+#include "names.h"
 #include "setup_check.h"
 
 namespace tg::server {
@@ -22,29 +23,12 @@ namespace {
 inline constexpr std::size_t KEY_BYTES = 32;
 inline constexpr std::size_t ID_BYTES = 16;
 inline constexpr std::size_t TOKEN_BYTES = 32;
-inline constexpr std::size_t MAX_NAME = 20;
 inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
 inline constexpr int TOP_ROWS = 10;
 // A ticket is held this long while its pull runs again; a server killed
 // halfway leaves it claimed no longer than this.
 inline constexpr std::int64_t CLAIM_SECONDS = 10;
 inline constexpr std::int64_t TIDY_EVERY_MS = 60000;
-
-std::string errorBody(const std::string& reason) {
-    return "{\"error\":" + jsonString(reason) + "}";
-}
-
-bool validName(const std::string& name) {
-    if (name.empty() || name.size() > MAX_NAME) return false;
-    bool visible = false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
-        if (!ok) return false;
-        visible = visible || c != ' ';
-    }
-    return visible;
-}
 
 // The "name" of a body {"name":"..."}, or none.
 std::optional<std::string> nameFromBody(const std::string& body) {
@@ -106,8 +90,29 @@ HttpServerConfig httpConfig(const ServerConfig& config) {
     return http;
 }
 
-const char* const NAME_RULE =
-    "a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', and not only spaces";
+// The text of the regular file open as `fd` (closed here), without its
+// trailing line breaks, when only its owner may read it and it holds at
+// least `least` characters; none, with the reason, otherwise.
+std::optional<std::string> readOwnerOnly(int fd, const std::string& path, const std::string& what,
+                                         std::size_t least, std::string& error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        error = "the " + what + " " + path + " may be read by others: chmod 600 it";
+        return std::nullopt;
+    }
+    std::string text(1024, '\0');
+    const ssize_t n = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.size() < least) {
+        error = "the " + what + " " + path + " holds fewer than " + std::to_string(least) +
+                " characters";
+        return std::nullopt;
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -146,22 +151,16 @@ std::optional<std::string> loadOrCreateKey(const std::string& path, std::string&
         error = "cannot read the key file " + path;
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_mode & 077) != 0) {
-        ::close(fd);
-        error = "the key file " + path + " may be read by others: chmod 600 it";
+    return readOwnerOnly(fd, path, "key file", KEY_BYTES, error);
+}
+
+std::optional<std::string> loadSecretFile(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = "cannot read the secret file " + path;
         return std::nullopt;
     }
-    std::string key(256, '\0');
-    const ssize_t n = ::read(fd, key.data(), key.size());
-    ::close(fd);
-    if (n < static_cast<ssize_t>(KEY_BYTES)) {
-        error = "the key file " + path + " holds too short a key";
-        return std::nullopt;
-    }
-    key.resize(static_cast<std::size_t>(n));
-    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-    return key;
+    return readOwnerOnly(fd, path, "secret file", 32, error);
 }
 
 PullServer::PullServer(ServerConfig config, const std::string& database, std::string key)
@@ -171,7 +170,10 @@ PullServer::PullServer(ServerConfig config, const std::string& database, std::st
           httpConfig(config_),
           [this](int worker, const HttpRequest& req) { return handle(worker, req); },
           [](const HttpRequest& req) { return req.method == "POST" && req.path == "/v1/pulls"; }),
-      pool_(database, http_.workers()) {}
+      pool_(database, http_.workers()),
+      careers_(std::make_unique<CareerService>(
+          config_.career, [this] { return now(); },
+          [this](const std::string& line) { log(line); })) {}
 
 PullServer::~PullServer() {
     stop();
@@ -225,41 +227,43 @@ std::string PullServer::address(const HttpRequest& req) const {
     return last.empty() ? req.remoteAddress : last;
 }
 
-PullServer::Answer PullServer::tooMany(const char* from) {
-    return {429,
-            errorBody(std::string("too many requests from this ") + from + "; try again later"),
-            "60"};
+PullServer::Limit PullServer::addressLimit(const std::string& address) const {
+    return {"address " + address, config_.addressPerMinute, 0,
+            "too many requests from this address; try again later"};
 }
 
-std::optional<PullServer::Answer> PullServer::refusedHere(const Buckets& b) {
+PullServer::Limit PullServer::playerLimit(const std::string& player) const {
+    return {"player " + player, config_.playerPerMinute, 0,
+            "too many requests from this player; try again later"};
+}
+
+std::optional<Answer> PullServer::refusedHere(const Limits& limits) {
     const std::int64_t ms = nowMs();
-    if (!localBuckets_.holds("address " + b.address, config_.addressPerMinute, ms))
-        return tooMany("address");
-    if (!b.player.empty() &&
-        !localBuckets_.holds("player " + b.player, config_.playerPerMinute, ms))
-        return tooMany("player");
+    for (const Limit& l : limits) {
+        if (!localBuckets_.holds(l.key, l.perMinute, l.burst > 0 ? l.burst : l.perMinute, ms))
+            return Answer{429, errorBody(l.refusal), "60"};
+    }
     return std::nullopt;
 }
 
-std::optional<PullServer::Answer> PullServer::takeBuckets(Database& db, const Buckets& b) {
+std::optional<Answer> PullServer::takeBuckets(Database& db, const Limits& limits) {
     const std::int64_t ms = nowMs();
-    if (!takeFromBucket(db, "address " + b.address, config_.addressPerMinute, ms))
-        return tooMany("address");
-    if (!b.player.empty() && !takeFromBucket(db, "player " + b.player, config_.playerPerMinute, ms))
-        return tooMany("player");
+    for (const Limit& l : limits) {
+        if (!takeFromBucket(db, l.key, l.perMinute, l.burst > 0 ? l.burst : l.perMinute, ms))
+            return Answer{429, errorBody(l.refusal), "60"};
+    }
     return std::nullopt;
 }
 
-void PullServer::tookBuckets(const Buckets& b) {
-    localBuckets_.take("address " + b.address);
-    if (!b.player.empty()) localBuckets_.take("player " + b.player);
+void PullServer::tookBuckets(const Limits& limits) {
+    for (const Limit& l : limits) localBuckets_.take(l.key);
 }
 
-std::optional<PullServer::Answer> PullServer::admit(int worker, const Buckets& b) {
-    if (std::optional<Answer> refused = refusedHere(b)) return refused;
+std::optional<Answer> PullServer::admit(int worker, const Limits& limits) {
+    if (std::optional<Answer> refused = refusedHere(limits)) return refused;
     std::optional<Answer> refused;
-    pool_.writeQuickly(worker, [&](Database& db) { refused = takeBuckets(db, b); });
-    if (!refused) tookBuckets(b);
+    pool_.writeQuickly(worker, [&](Database& db) { refused = takeBuckets(db, limits); });
+    if (!refused) tookBuckets(limits);
     return refused;
 }
 
@@ -271,9 +275,11 @@ void PullServer::tidy(int worker) {
     try {
         pool_.writeQuickly(worker, [&](Database& db) {
             forgetFullBuckets(db, ms);
-            // Tickets that ran out unused an hour ago, with no claim on them.
+            // Tickets that ran out unused a month past the time a pull
+            // started on one may still arrive (until then a late pull hears
+            // why it is refused), with no claim on them.
             db.run("DELETE FROM tickets WHERE used = 0 AND expires < $1 AND claimed_until < $2",
-                   {at - 3600, at});
+                   {at - config_.career.lateSeconds - 30 * 86400, at});
         });
     } catch (const DatabaseError& e) {
         // Tried again in a minute; the request that came by is not refused for it.
@@ -281,8 +287,11 @@ void PullServer::tidy(int worker) {
     }
 }
 
-std::optional<PullServer::Player> PullServer::authenticate(int worker, const std::string& header) {
+std::optional<PullServer::Player> PullServer::authenticate(int worker, const std::string& header,
+                                                           std::string& why) {
     const std::string prefix = "Bearer ";
+    why = header.empty() ? "no Authorization: Bearer PLAYER:TOKEN header"
+                         : "unknown player or wrong token";
     if (header.rfind(prefix, 0) != 0) return std::nullopt;
     const std::string credentials = header.substr(prefix.size());
     const std::size_t colon = credentials.find(':');
@@ -291,44 +300,109 @@ std::optional<PullServer::Player> PullServer::authenticate(int worker, const std
     const std::string hash = sha256Hex(credentials.substr(colon + 1));
     SqlResult r;
     pool_.read(worker, [&](Database& db) {
-        r = db.run("SELECT token_hash, name FROM players WHERE id = $1", {id});
+        r = db.run(
+            "SELECT devices.id, devices.token_hash, devices.revoked, players.name FROM devices "
+            "JOIN players ON players.id = devices.player WHERE devices.player = $1",
+            {id});
     });
-    // Compared in full even for an unknown player, so the time says nothing.
-    const std::string stored = r.rows.empty() ? std::string(hash.size(), '0') : *r.rows[0][0];
-    if (!constantTimeEqual(hash, stored) || r.rows.empty()) return std::nullopt;
-    return Player{id, r.rows[0][1].value_or("")};
+    // Every device's hash is compared in full, and one for an unknown
+    // player too, so the time says nothing.
+    std::optional<Player> found;
+    bool revoked = false;
+    const std::string none(hash.size(), '0');
+    if (r.rows.empty()) constantTimeEqual(hash, none);
+    for (const SqlRow& row : r.rows) {
+        if (!constantTimeEqual(hash, row[1].value_or(none))) continue;
+        if (row[2]) {
+            revoked = true;
+            continue;
+        }
+        found = Player{id, row[3].value_or(""), row[0].value_or("")};
+    }
+    if (!found && revoked) why = "this device was signed out of the career";
+    return found;
 }
 
-PullServer::Answer PullServer::health(int worker) {
+Answer PullServer::health(int worker) {
     if (pool_.reachable(worker)) return {200, "{\"ok\":true}"};
     return {503, "{\"ok\":false,\"error\":\"the database cannot be reached\"}", "1"};
 }
 
-PullServer::Answer PullServer::registerPlayer(int worker, const std::string& body) {
-    const std::optional<std::string> name = nameFromBody(body);
-    if (!name || !validName(*name)) return {400, errorBody(NAME_RULE)};
+Answer PullServer::registerPlayer(int worker, const std::string& body, const std::string& address) {
+    const std::optional<std::string> raw = nameFromBody(body);
+    const NameCheck name = checkName(raw.value_or(""));
+    if (!name.error.empty()) return {400, errorBody(name.error)};
+    // Names cost nothing: many players from one address or one block of
+    // addresses is a flood, however the addresses are spread inside it.
+    const std::string network = "too many new players from this network; try again later";
+    const Limits limits = {
+        addressLimit(address),
+        {"register " + address, config_.registrationsPerHour / 60, config_.registrationsPerHour,
+         network},
+        {"register block " + addressBlock(address), config_.blockRegistrationsPerHour / 60,
+         config_.blockRegistrationsPerHour, network}};
+    if (std::optional<Answer> refused = admit(worker, limits)) {
+        if (refused->body.find("network") != std::string::npos)
+            log("refused a registration from " + address + ": too many from there");
+        return *refused;
+    }
     const std::optional<std::string> id = randomHex(ID_BYTES);
-    const std::optional<std::string> token = randomHex(TOKEN_BYTES);
-    if (!id || !token) return {500, errorBody("no random bytes; try again later")};
-    pool_.write(worker, [&](Database& db) {
-        db.run("INSERT INTO players (id, token_hash, name, created) VALUES ($1, $2, $3, $4)",
-               {*id, sha256Hex(*token), *name, now()});
-    });
-    return {201, "{\"player\":" + jsonString(*id) + ",\"token\":" + jsonString(*token) + "}"};
+    if (!id) return {500, errorBody("no random bytes; try again later")};
+    const auto taken = [&](Database& db) {
+        return !db.run("SELECT 1 FROM players WHERE name_key = $1", {name.key}).rows.empty();
+    };
+    const Answer takenAnswer{409, errorBody("the name \"" + name.name + "\" is taken")};
+    std::optional<std::pair<std::string, std::string>> device;
+    bool nameTaken = false, noRandom = false;
+    try {
+        pool_.write(worker, [&](Database& db) {
+            nameTaken = taken(db);
+            if (nameTaken) return;
+            Transaction tx(db);
+            db.run(
+                "INSERT INTO players (id, token_hash, name, name_key, created) VALUES ($1, '', "
+                "$2, $3, $4)",
+                {*id, name.name, name.key, now()});
+            device = careers_->newDevice(db, *id);
+            noRandom = !device;
+            if (noRandom) return;
+            careers_->beginCareer(db, *id);
+            tx.commit();
+        });
+    } catch (const DatabaseError& e) {
+        if (e.kind() != DatabaseError::Kind::Failed) throw;
+        // Another server took the name at the same moment.
+        bool takenSince = false;
+        pool_.read(worker, [&](Database& db) { takenSince = taken(db); });
+        if (takenSince) return takenAnswer;
+        throw;
+    }
+    if (nameTaken) return takenAnswer;
+    if (noRandom) return {500, errorBody("no random bytes; try again later")};
+    return {201, "{\"player\":" + jsonString(*id) + ",\"token\":" + jsonString(device->second) +
+                     ",\"device\":" + jsonString(device->first) +
+                     ",\"name\":" + jsonString(name.name) + "}"};
 }
 
-PullServer::Answer PullServer::renamePlayer(int worker, const Player& player,
-                                            const std::string& body) {
-    const std::optional<std::string> name = nameFromBody(body);
-    if (!name || !validName(*name)) return {400, errorBody(NAME_RULE)};
+Answer PullServer::renamePlayer(int worker, const Player& player, const std::string& body) {
+    const std::optional<std::string> raw = nameFromBody(body);
+    const NameCheck name = checkName(raw.value_or(""));
+    if (!name.error.empty()) return {400, errorBody(name.error)};
+    bool taken = false;
     pool_.write(worker, [&](Database& db) {
-        db.run("UPDATE players SET name = $1 WHERE id = $2", {*name, player.id});
+        taken =
+            !db.run("SELECT 1 FROM players WHERE name_key = $1 AND id <> $2", {name.key, player.id})
+                 .rows.empty();
+        if (taken) return;
+        db.run("UPDATE players SET name = $1, name_key = $2 WHERE id = $3",
+               {name.name, name.key, player.id});
     });
-    return {200, "{\"player\":" + jsonString(player.id) + ",\"name\":" + jsonString(*name) + "}"};
+    if (taken) return {409, errorBody("the name \"" + name.name + "\" is taken")};
+    return {200,
+            "{\"player\":" + jsonString(player.id) + ",\"name\":" + jsonString(name.name) + "}"};
 }
 
-PullServer::Answer PullServer::issueTicket(int worker, const Player& player,
-                                           const Buckets& buckets) {
+Answer PullServer::issueTicket(int worker, const Player& player, const Limits& limits) {
     const std::optional<std::string> id = randomHex(ID_BYTES);
     const std::optional<std::uint32_t> seed = randomSeed();
     if (!id || !seed) return {500, errorBody("no random bytes; try again later")};
@@ -341,17 +415,18 @@ PullServer::Answer PullServer::issueTicket(int worker, const Player& player,
     std::optional<Answer> refused;
     pool_.write(worker, [&](Database& db) {
         // Spent even when no ticket comes of it: asking is what is counted.
-        refused = takeBuckets(db, buckets);
+        refused = takeBuckets(db, limits);
         if (refused) return;
         Transaction tx(db);
         // The player's row is held to the end: on any number of servers,
         // one player's tickets are counted and made one request at a time.
         lockPlayer(db, player.id);
-        // The player's tickets that ran out unused go as new ones come.
+        // The player's tickets that ran out unused go as new ones come,
+        // once no pull started in time on one can still arrive.
         db.run(
             "DELETE FROM tickets WHERE player = $1 AND used = 0 AND expires < $2 AND "
-            "claimed_until <= $2",
-            {player.id, issued});
+            "claimed_until <= $3",
+            {player.id, issued - config_.career.lateSeconds, issued});
         const SqlResult open =
             db.run("SELECT COUNT(*) FROM tickets WHERE player = $1 AND used = 0 AND expires > $2",
                    {player.id, issued});
@@ -362,7 +437,7 @@ PullServer::Answer PullServer::issueTicket(int worker, const Player& player,
         tx.commit();
     });
     if (refused) return *refused;
-    tookBuckets(buckets);
+    tookBuckets(limits);
     if (tooMany)
         return {429, errorBody("too many unspent tickets; finish a pull or wait for one to expire"),
                 "60"};
@@ -370,9 +445,9 @@ PullServer::Answer PullServer::issueTicket(int worker, const Player& player,
                      std::to_string(*seed) + ",\"expires\":" + std::to_string(expires) + "}"};
 }
 
-PullServer::Answer PullServer::submitPull(int worker, const Player& player, const std::string& body,
-                                          const Buckets& buckets) {
-    const std::string& address = buckets.address;
+Answer PullServer::submitPull(int worker, const Player& player, const std::string& body,
+                              const std::string& address, const Limits& limits,
+                              std::optional<std::int64_t> base) {
     auto refuse = [&](int status, const std::string& reason) {
         log("refused pull from player " + player.id + " at " + address + ": " + reason);
         return Answer{status, errorBody(reason)};
@@ -380,60 +455,92 @@ PullServer::Answer PullServer::submitPull(int worker, const Player& player, cons
     PullSubmission s;
     std::string error;
     if (!decodeSubmission(body, s, error)) return refuse(400, error);
-
-    // The ticket: signed by this server for this player, which vouches for
-    // its seed too.
-    const std::vector<std::string> fields = split(s.ticket, '.');
-    if (fields.size() != 4 ||
-        !constantTimeEqual(
-            hmacSha256Hex(key_, fields[0] + "." + fields[1] + "." + fields[2] + "." + player.id),
-            fields[3])) {
-        return refuse(409, "the ticket is unknown or not this player's");
-    }
-    const std::optional<std::int64_t> signedSeed = wholeNumber(fields[1]);
-    if (!signedSeed || *signedSeed > 0xffffffffLL)
-        return refuse(409, "the ticket is unknown or not this player's");
-    const std::string& ticket = fields[0];
     const std::int64_t at = now();
+    const auto duplicate = [&](std::int64_t version) {
+        return Answer{200, "{\"accepted\":true,\"duplicate\":true,\"previous\":" +
+                               std::to_string(version - 1) + "}"};
+    };
 
-    // Claimed before the replay: a second submission of the ticket is
-    // refused at once instead of running the pull again.
-    const std::optional<std::string> claim = randomHex(ID_BYTES);
-    if (!claim) return {500, errorBody("no random bytes; try again later")};
-    bool claimed = false;
-    std::optional<Answer> refused;
-    pool_.writeQuickly(worker, [&](Database& db) {
-        refused = takeBuckets(db, buckets);
-        if (refused) return;
-        claimed = db.run(
-                        "UPDATE tickets SET claim = $1, claimed_until = $2 WHERE id = $3 AND "
-                        "player = $4 AND used = 0 AND expires > $5 AND claimed_until <= $5",
-                        {*claim, at + CLAIM_SECONDS, ticket, player.id, at})
-                      .affected == 1;
-    });
-    if (refused) return *refused;
-    tookBuckets(buckets);
-    if (!claimed) {
-        SqlResult r;
-        pool_.read(worker, [&](Database& db) {
-            r = db.run(
-                "SELECT used, expires, claimed_until FROM tickets WHERE id = $1 AND "
-                "player = $2",
-                {ticket, player.id});
+    // The ticket: one of this server's, signed for this player (which
+    // vouches for its seed), unused, and a pull started in its time arrives
+    // within the late limit; or the device's own, whose pull counts for the
+    // career but not on a board.
+    const bool local = s.ticket.rfind(LOCAL_TICKET_PREFIX, 0) == 0;
+    std::uint32_t seed = s.seed;
+    std::string ticket;
+    std::optional<std::string> claim;
+    if (local) {
+        if (s.ticket.size() > 80) return refuse(400, "the device's ticket is too long");
+        std::optional<Answer> refused;
+        std::optional<std::int64_t> done;
+        pool_.writeQuickly(worker, [&](Database& db) {
+            refused = takeBuckets(db, limits);
+            if (!refused) done = careers_->pullTaken(db, player, s.ticket);
         });
-        if (r.rows.empty()) return refuse(409, "the ticket is unknown or not this player's");
-        if (r.rows[0][0].value_or("0") != "0") return refuse(409, "the ticket was used already");
-        if (number(r.rows[0][1]) <= static_cast<double>(at))
-            return refuse(409, "the ticket has expired");
-        // Its pull is being checked for another request, which may still
-        // fail: this one is worth sending again later.
-        log("refused pull from player " + player.id + " at " + address +
-            ": its ticket is being checked");
-        return {503, errorBody("the ticket's pull is being checked; try again shortly"), "5"};
+        if (refused) return *refused;
+        tookBuckets(limits);
+        if (done) return duplicate(*done);
+    } else {
+        const std::vector<std::string> fields = split(s.ticket, '.');
+        const std::optional<std::int64_t> signedSeed =
+            fields.size() == 4 ? wholeNumber(fields[1]) : std::nullopt;
+        if (!signedSeed || *signedSeed > 0xffffffffLL ||
+            !constantTimeEqual(hmacSha256Hex(key_, fields[0] + "." + fields[1] + "." + fields[2] +
+                                                       "." + player.id),
+                               fields[3])) {
+            return refuse(409, "the ticket is unknown or not this player's");
+        }
+        seed = static_cast<std::uint32_t>(*signedSeed);
+        ticket = fields[0];
+        // Claimed before the replay: a second submission of the ticket is
+        // refused at once instead of running the pull again.
+        claim = randomHex(ID_BYTES);
+        if (!claim) return {500, errorBody("no random bytes; try again later")};
+        bool claimed = false;
+        std::optional<Answer> refused;
+        pool_.writeQuickly(worker, [&](Database& db) {
+            refused = takeBuckets(db, limits);
+            if (refused) return;
+            claimed = db.run(
+                            "UPDATE tickets SET claim = $1, claimed_until = $2 WHERE id = $3 AND "
+                            "player = $4 AND used = 0 AND expires > $5 AND claimed_until <= $6",
+                            {*claim, at + CLAIM_SECONDS, ticket, player.id,
+                             at - config_.career.lateSeconds, at})
+                          .affected == 1;
+        });
+        if (refused) return *refused;
+        tookBuckets(limits);
+        if (!claimed) {
+            SqlResult r;
+            std::optional<std::int64_t> done;
+            pool_.read(worker, [&](Database& db) {
+                r = db.run("SELECT used, expires FROM tickets WHERE id = $1 AND player = $2",
+                           {ticket, player.id});
+                if (!r.rows.empty() && r.rows[0][0].value_or("0") != "0")
+                    done = careers_->pullTaken(db, player, s.ticket);
+            });
+            if (r.rows.empty()) return refuse(409, "the ticket is unknown or not this player's");
+            if (r.rows[0][0].value_or("0") != "0") {
+                // Sent again after its answer was lost: it counted once.
+                if (done) return duplicate(*done);
+                return refuse(409, "the ticket was used already");
+            }
+            if (number(r.rows[0][1]) + static_cast<double>(config_.career.lateSeconds) <=
+                static_cast<double>(at))
+                return refuse(409, "the ticket ran out more than " +
+                                       std::to_string(config_.career.lateSeconds / 86400) +
+                                       " days before the pull arrived");
+            // Its pull is being checked for another request, which may
+            // still fail: this one is worth sending again later.
+            log("refused pull from player " + player.id + " at " + address +
+                ": its ticket is being checked");
+            return {503, errorBody("the ticket's pull is being checked; try again shortly"), "5"};
+        }
     }
     auto release = [&] {
+        if (!claim) return;
         try {
-            pool_.write(worker, [&](Database& db) {
+            pool_.writeQuickly(worker, [&](Database& db) {
                 db.run(
                     "UPDATE tickets SET claim = NULL, claimed_until = 0 WHERE id = $1 AND "
                     "claim = $2",
@@ -443,61 +550,102 @@ PullServer::Answer PullServer::submitPull(int worker, const Player& player, cons
             // The claim runs out by itself.
         }
     };
-
-    if (const std::optional<std::string> problem = submissionProblem(s)) {
+    auto refuseFreeing = [&](int status, const std::string& reason) {
         release();
-        return refuse(422, *problem);
+        return refuse(status, reason);
+    };
+
+    if (const std::optional<std::string> problem = submissionProblem(s))
+        return refuseFreeing(422, *problem);
+    // The set-up the career held when the pull started, and nothing else.
+    PullStartRow start;
+    std::optional<Answer> conflict;
+    try {
+        pool_.write(worker, [&](Database& db) {
+            conflict = careers_->pullConflict(db, player, s, base, start);
+        });
+    } catch (const DatabaseError&) {
+        release();
+        throw;
+    }
+    if (conflict) {
+        release();
+        return *conflict;
     }
     ++replays_;
     const PullReplayResult replay =
-        replayPull(s.setup, static_cast<std::uint32_t>(*signedSeed), s.inputs);
-    if (!replay.ok) {
-        release();
-        return refuse(422, "the pull does not run again: " + replay.error);
-    }
-    if (replay.distance != s.distance) {
-        release();
-        // Never the distance it does reach: that would tell a cheat what to
-        // claim next time.
-        return refuse(422, "the pull run again does not reach the distance claimed");
-    }
+        replayPull(s.setup, seed, s.inputs, CareerService::entryOf(start));
+    if (!replay.ok) return refuseFreeing(422, "the pull does not run again: " + replay.error);
+    // Never the distance or the award it does reach: that would tell a
+    // cheat what to claim next time.
+    if (replay.distance != s.distance)
+        return refuseFreeing(422, "the pull run again does not reach the distance claimed");
+    if (replay.award != s.award)
+        return refuseFreeing(422, "the pull run again does not pay the points claimed");
 
-    bool taken = false;
+    bool spent = false, ranked = false;
+    std::optional<std::int64_t> done;
+    std::optional<CareerService::Paid> paid;
     try {
         pool_.write(worker, [&](Database& db) {
-            Transaction tx(db);
-            taken = db.run(
-                          "UPDATE tickets SET used = 1, claim = NULL, claimed_until = 0 WHERE id = "
-                          "$1 AND claim = $2 AND used = 0",
-                          {ticket, *claim})
-                        .affected == 1;
-            if (!taken) return;
-            recordPull(db, ticket, player.id, s.board, s.distance, at);
-            tx.commit();
+            for (int attempt = 0; attempt < 5 && !paid; ++attempt) {
+                Transaction tx(db);
+                // A copy of a device's own ticket may have been taken meanwhile.
+                done = careers_->pullTaken(db, player, s.ticket);
+                if (done) return;
+                if (!local) {
+                    spent = db.run(
+                                  "UPDATE tickets SET used = 1, claim = NULL, claimed_until = 0 "
+                                  "WHERE id = $1 AND claim = $2 AND used = 0",
+                                  {ticket, *claim})
+                                .affected != 1;
+                    if (spent) return;
+                    recordPull(db, ticket, player.id, s.board, s.distance, at);
+                    ranked = true;
+                }
+                // None when another server took a step of the career first.
+                paid = careers_->payPull(db, player, s, start, replay);
+                if (paid) tx.commit();
+            }
         });
     } catch (const DatabaseError& e) {
         if (e.kind() != DatabaseError::Kind::InDoubt) release();
         throw;
     }
-    if (!taken) return refuse(409, "the ticket was used already");
+    if (done) {
+        release();
+        return duplicate(*done);
+    }
+    if (spent) return refuse(409, "the ticket was used already");
+    if (!paid) {
+        release();
+        return {503, errorBody("the career was changed by another server meanwhile; try again")};
+    }
 
     // Read after the commit, outside it: the rank is news, the pull is kept.
     std::string rank = "null";
-    try {
-        pool_.read(worker, [&](Database& db) {
-            const std::optional<double> best = bestOf(db, s.board, player.id);
-            if (best) rank = std::to_string(1 + playersAhead(db, s.board, *best));
-        });
-    } catch (const DatabaseError& e) {
-        log(std::string("the rank of an accepted pull could not be read: ") + e.what());
+    if (ranked) {
+        try {
+            pool_.read(worker, [&](Database& db) {
+                const std::optional<double> best = bestOf(db, s.board, player.id);
+                if (best) rank = std::to_string(1 + playersAhead(db, s.board, *best));
+            });
+        } catch (const DatabaseError& e) {
+            log(std::string("the rank of an accepted pull could not be read: ") + e.what());
+        }
     }
-    log("ranked pull from player " + player.id + ": board " + std::to_string(s.board) + ", " +
-        jsonNumber(s.distance) + " ft, rank " + rank);
-    return {201, "{\"accepted\":true,\"board\":" + std::to_string(s.board) +
-                     ",\"distance\":" + jsonNumber(s.distance) + ",\"rank\":" + rank + "}"};
+    log(std::string(local ? "career pull" : "ranked pull") + " from player " + player.id +
+        ": board " + std::to_string(s.board) + ", " + jsonNumber(s.distance) + " ft" +
+        (ranked ? ", rank " + rank : std::string()) + ", " + jsonNumber(replay.award) + " points");
+    return {201, "{\"accepted\":true,\"ranked\":" + std::string(ranked ? "true" : "false") +
+                     ",\"board\":" + std::to_string(s.board) + ",\"distance\":" +
+                     jsonNumber(s.distance) + (ranked ? ",\"rank\":" + rank : std::string()) +
+                     ",\"award\":" + jsonNumber(replay.award) +
+                     ",\"version\":" + std::to_string(paid->version) +
+                     ",\"previous\":" + std::to_string(paid->previous) + "}"};
 }
 
-PullServer::Answer PullServer::board(int worker, int board, const std::string& player) {
+Answer PullServer::board(int worker, int board, const std::string& player) {
     std::vector<BoardRow> top;
     std::optional<double> best;
     std::int64_t ahead = 0;
@@ -522,7 +670,13 @@ PullServer::Answer PullServer::board(int worker, int board, const std::string& p
             "{\"board\":" + std::to_string(board) + ",\"top\":[" + rows + "],\"you\":" + you + "}"};
 }
 
-PullServer::Answer PullServer::route(int worker, const HttpRequest& req) {
+Answer PullServer::inCareer(int worker, const std::function<Answer(Database&)>& call) {
+    Answer answer;
+    pool_.write(worker, [&](Database& db) { answer = call(db); });
+    return answer;
+}
+
+Answer PullServer::route(int worker, const HttpRequest& req) {
     const std::string& path = req.path;
     const std::string& method = req.method;
     // Where the load balancer and the monitor look: the database's state,
@@ -532,46 +686,125 @@ PullServer::Answer PullServer::route(int worker, const HttpRequest& req) {
         return health(worker);
     }
     const std::string from = address(req);
+    const Limit perAddress = addressLimit(from);
+    if (std::optional<Answer> refused = refusedHere({perAddress})) return *refused;
     tidy(worker);
+    auto methodIs = [&](const char* wanted) { return method == wanted; };
+    const Answer notAllowed{405, errorBody("method not allowed")};
 
     if (path.rfind("/v1/boards/", 0) == 0) {
         const std::string n = path.substr(11);
         const std::optional<std::int64_t> which = n.size() <= 3 ? wholeNumber(n) : std::nullopt;
         if (!which) return {404, errorBody("no such resource")};
-        if (method != "GET") return {405, errorBody("method not allowed")};
+        if (!methodIs("GET")) return notAllowed;
         if (*which >= BOARD_COUNT) return {404, errorBody("no board " + std::to_string(*which))};
-        if (std::optional<Answer> refused = admit(worker, {from, ""})) return *refused;
+        if (std::optional<Answer> refused = admit(worker, {perAddress})) return *refused;
         return board(worker, static_cast<int>(*which), req.param("player"));
     }
     if (path == "/v1/players") {
-        if (method != "POST") return {405, errorBody("method not allowed")};
-        if (std::optional<Answer> refused = admit(worker, {from, ""})) return *refused;
-        return registerPlayer(worker, req.body);
+        if (!methodIs("POST")) return notAllowed;
+        return registerPlayer(worker, req.body, from);
     }
-    const bool me = path == "/v1/players/me", tickets = path == "/v1/tickets",
-               pulls = path == "/v1/pulls";
-    if (!me && !tickets && !pulls) return {404, errorBody("no such resource")};
-    if (method != (me ? "PUT" : "POST")) return {405, errorBody("method not allowed")};
-    if (std::optional<Answer> refused = refusedHere({from, ""})) return *refused;
+    if (path == "/v1/signin") {
+        if (!methodIs("POST")) return notAllowed;
+        // Codes are short: trying them is slow from any one address.
+        if (std::optional<Answer> refused =
+                admit(worker, {perAddress,
+                               {"signin " + from, config_.signinsPerMinute, 0,
+                                "too many sign-in codes tried; try again later"}}))
+            return *refused;
+        return inCareer(worker, [&](Database& db) { return careers_->signIn(db, req.body); });
+    }
+    if (path == "/v1/awards") {
+        if (!methodIs("POST")) return notAllowed;
+        if (std::optional<Answer> refused = admit(worker, {perAddress})) return *refused;
+        const std::string signature = req.header("x-tillgrove-signature");
+        return inCareer(worker,
+                        [&](Database& db) { return careers_->award(db, req.body, signature); });
+    }
 
-    const std::optional<Player> player = authenticate(worker, req.header("authorization"));
+    // The player's own: signed in with a device's token.
+    enum class Kind { None, Rename, Tickets, Pulls, Career, Steps, Codes, Devices, Revoke };
+    Kind kind = Kind::None;
+    const char* wanted = "";
+    std::string device;
+    if (path == "/v1/players/me") {
+        kind = Kind::Rename, wanted = "PUT";
+    } else if (path == "/v1/tickets") {
+        kind = Kind::Tickets, wanted = "POST";
+    } else if (path == "/v1/pulls") {
+        kind = Kind::Pulls, wanted = "POST";
+    } else if (path == "/v1/career") {
+        kind = Kind::Career, wanted = "GET";
+    } else if (path == "/v1/career/actions") {
+        kind = Kind::Steps, wanted = "POST";
+    } else if (path == "/v1/signin-codes") {
+        kind = Kind::Codes, wanted = "POST";
+    } else if (path == "/v1/devices") {
+        kind = Kind::Devices, wanted = "GET";
+    } else if (path.rfind("/v1/devices/", 0) == 0) {
+        device = path.substr(12);
+        const bool plain = !device.empty() && device.size() <= 64 &&
+                           device.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (!plain) return {404, errorBody("no such resource")};
+        kind = Kind::Revoke, wanted = "DELETE";
+    }
+    if (kind == Kind::None) return {404, errorBody("no such resource")};
+    if (!methodIs(wanted)) return notAllowed;
+
+    std::string why;
+    const std::optional<Player> player = authenticate(worker, req.header("authorization"), why);
     if (!player) {
-        const std::string why = req.hasHeader("authorization")
-                                    ? "unknown player or wrong token"
-                                    : "no Authorization: Bearer PLAYER:TOKEN header";
         log("refused " + method + " " + path + " from " + from + ": " + why);
         return {401, errorBody(why)};
     }
-    if (me) {
-        if (std::optional<Answer> refused = admit(worker, {from, ""})) return *refused;
-        return renamePlayer(worker, *player, req.body);
+    // Tickets, pulls and sign-in codes count against the player's rate,
+    // career steps against a rate of their own (a device back online sends
+    // many at once); each in the same write as the request's own.
+    const Limits replays = {perAddress, playerLimit(player->id)};
+    const Limits steps = {perAddress,
+                          {"steps " + player->id, config_.stepsPerMinute, 0,
+                           "too many requests from this player; try again later"}};
+    const std::optional<std::int64_t> base = wholeNumber(req.param("base"));
+    switch (kind) {
+        case Kind::Rename:
+            if (std::optional<Answer> refused = admit(worker, {perAddress})) return *refused;
+            return renamePlayer(worker, *player, req.body);
+        case Kind::Tickets:
+            if (std::optional<Answer> refused = refusedHere(replays)) return *refused;
+            return issueTicket(worker, *player, replays);
+        case Kind::Pulls:
+            if (std::optional<Answer> refused = refusedHere(replays)) return *refused;
+            return submitPull(worker, *player, req.body, from, replays, base);
+        case Kind::Codes:
+            if (std::optional<Answer> refused = admit(worker, replays)) return *refused;
+            return inCareer(worker,
+                            [&](Database& db) { return careers_->signinCode(db, *player); });
+        default:
+            break;
     }
-    // Tickets and pulls count against the player's rate too, taken in the
-    // same write as the ticket is made or claimed.
-    const Buckets buckets{from, player->id};
-    if (std::optional<Answer> refused = refusedHere(buckets)) return *refused;
-    if (tickets) return issueTicket(worker, *player, buckets);
-    return submitPull(worker, *player, req.body, buckets);
+    if (std::optional<Answer> refused = admit(worker, steps)) return *refused;
+    switch (kind) {
+        case Kind::Career: {
+            const std::optional<std::int64_t> since = wholeNumber(req.param("since"));
+            return inCareer(worker,
+                            [&](Database& db) { return careers_->career(db, *player, since); });
+        }
+        case Kind::Steps: {
+            const std::string entry = req.param("id");
+            return inCareer(worker, [&](Database& db) {
+                return careers_->takeStep(db, *player, req.body, base, entry);
+            });
+        }
+        case Kind::Devices: {
+            Answer answer;
+            pool_.read(worker, [&](Database& db) { answer = careers_->devices(db, *player); });
+            return answer;
+        }
+        default:
+            return inCareer(worker,
+                            [&](Database& db) { return careers_->revoke(db, *player, device); });
+    }
 }
 
 HttpResponse PullServer::handle(int worker, const HttpRequest& req) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // tillgrove-server: players, pull tickets, submitted pulls checked by
-// running them again, and the boards, over HTTP with JSON bodies.
+// running them again, the boards, and each player's career, over HTTP with
+// JSON bodies.
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "answer.h"
+#include "career_service.h"
 #include "database_pool.h"
 #include "http_server.h"
 #include "rate_limit.h"
@@ -26,12 +30,20 @@ struct ServerConfig {
     // address), as buckets that refill evenly.
     double playerPerMinute = 30;
     double addressPerMinute = 600;
+    double stepsPerMinute = 600;  // career steps per player
     // Unspent tickets in time a player may hold: a seed is known before the
     // pull, and fetching ticket after ticket to pick a kind one must be slow.
     int maxOpenTickets = 5;
     // Behind a reverse proxy every request comes from the proxy: the
     // player's address is then the last one the proxy adds to X-Forwarded-For.
     bool behindProxy = false;
+    // Registrations an hour from one address, and from one address block
+    // (its /24 for IPv4, its /64 for IPv6).
+    double registrationsPerHour = 10;
+    double blockRegistrationsPerHour = 30;
+    // Sign-in codes tried a minute from one address.
+    double signinsPerMinute = 10;
+    CareerConfig career;
     // Threads that run pulls again (0: one for each hardware thread), and
     // threads for every other request (0: half as many, at least four).
     int replayWorkers = 0;
@@ -48,6 +60,10 @@ struct ServerConfig {
 // is missing. None, with a reason, when it cannot be read or made, or when
 // others may read it.
 std::optional<std::string> loadOrCreateKey(const std::string& path, std::string& error);
+// A secret shared with another party (the offer wall's provider), from a
+// file only its owner may read, at least 32 characters; none, with the
+// reason, otherwise. Never made here: the other party must know it too.
+std::optional<std::string> loadSecretFile(const std::string& path, std::string& error);
 
 class PullServer {
 public:
@@ -72,53 +88,53 @@ public:
     const HttpServer::Counters& connectionCounters() const { return http_.counters(); }
 
 private:
-    struct Answer {
-        Answer(int s, std::string b, std::string wait = "")
-            : status(s), body(std::move(b)), retryAfter(std::move(wait)) {}
-        int status = 200;
-        std::string body;
-        std::string retryAfter;  // seconds, when the client should wait
+    using Player = CareerPlayer;
+    // One rate bucket a request is counted in, and what it is told when the
+    // bucket is empty.
+    struct Limit {
+        std::string key;
+        double perMinute = 0;
+        double burst = 0;  // at once; perMinute when 0
+        std::string refusal;
     };
-    struct Player {
-        std::string id, name;
-    };
-    // The rate buckets a request is counted in: its address's, and for
-    // tickets and pulls its player's.
-    struct Buckets {
-        std::string address;
-        std::string player;  // "" for none
-    };
+    using Limits = std::vector<Limit>;
 
     HttpResponse handle(int worker, const HttpRequest& req);
     Answer route(int worker, const HttpRequest& req);
     std::int64_t now() const;
     std::int64_t nowMs() const;
     void log(const std::string& line) const;
-    static Answer tooMany(const char* from);
+    Limit addressLimit(const std::string& address) const;
+    Limit playerLimit(const std::string& player) const;
     // A refusal when this process's own buckets are empty already.
-    std::optional<Answer> refusedHere(const Buckets& b);
+    std::optional<Answer> refusedHere(const Limits& limits);
     // Takes from the database's buckets inside the caller's unit; a refusal
     // (and nothing taken after the empty one) when one is empty.
-    std::optional<Answer> takeBuckets(Database& db, const Buckets& b);
-    void tookBuckets(const Buckets& b);
+    std::optional<Answer> takeBuckets(Database& db, const Limits& limits);
+    void tookBuckets(const Limits& limits);
     // Both, in a write of their own.
-    std::optional<Answer> admit(int worker, const Buckets& b);
+    std::optional<Answer> admit(int worker, const Limits& limits);
     void tidy(int worker);
     std::string address(const HttpRequest& req) const;
-    std::optional<Player> authenticate(int worker, const std::string& header);
+    // The player and device of "Bearer PLAYER:TOKEN"; none, with the reason.
+    std::optional<Player> authenticate(int worker, const std::string& header, std::string& why);
     Answer health(int worker);
-    Answer registerPlayer(int worker, const std::string& body);
+    Answer registerPlayer(int worker, const std::string& body, const std::string& address);
     Answer renamePlayer(int worker, const Player& player, const std::string& body);
-    Answer issueTicket(int worker, const Player& player, const Buckets& buckets);
+    Answer issueTicket(int worker, const Player& player, const Limits& limits);
     Answer submitPull(int worker, const Player& player, const std::string& body,
-                      const Buckets& buckets);
+                      const std::string& address, const Limits& limits,
+                      std::optional<std::int64_t> base);
     Answer board(int worker, int board, const std::string& player);
+    // A career call in a durable write of its own.
+    Answer inCareer(int worker, const std::function<Answer(Database&)>& call);
 
     ServerConfig config_;
     std::string key_;
     HttpServer http_;
     DatabasePool pool_;
     LocalBuckets localBuckets_;
+    std::unique_ptr<CareerService> careers_;
     std::atomic<std::int64_t> nextTidyMs_{0};
     std::atomic<std::uint64_t> replays_{0};
 };

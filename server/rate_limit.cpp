@@ -4,7 +4,8 @@
 
 namespace tg::server {
 
-bool takeFromBucket(Database& db, const std::string& key, double perMinute, std::int64_t nowMs) {
+bool takeFromBucket(Database& db, const std::string& key, double perMinute, double burst,
+                    std::int64_t nowMs) {
     // One statement: two servers taking from one bucket at once take turns
     // on its row, and neither sees a count the other is about to change.
     const SqlResult r = db.run(
@@ -14,15 +15,16 @@ bool takeFromBucket(Database& db, const std::string& key, double perMinute, std:
         "rate_buckets.updated) * $4 END) - 1, updated = $3 WHERE (CASE WHEN rate_buckets.tokens "
         "+ ($3 - rate_buckets.updated) * $4 > $2 THEN $2 ELSE rate_buckets.tokens + ($3 - "
         "rate_buckets.updated) * $4 END) >= 1 RETURNING tokens",
-        {key, perMinute, nowMs, perMinute / 60000.0});
+        {key, burst, nowMs, perMinute / 60000.0});
     return !r.rows.empty();
 }
 
 void forgetFullBuckets(Database& db, std::int64_t nowMs) {
-    db.run("DELETE FROM rate_buckets WHERE updated < $1", {nowMs - 60000});
+    db.run("DELETE FROM rate_buckets WHERE updated < $1", {nowMs - 3600000});
 }
 
-bool LocalBuckets::holds(const std::string& key, double perMinute, std::int64_t nowMs) {
+bool LocalBuckets::holds(const std::string& key, double perMinute, double burst,
+                         std::int64_t nowMs) {
     std::lock_guard<std::mutex> lock(mutex_);
     // A flood of addresses must not grow the table without end. Full
     // buckets carry no state; and as the database's buckets are the ones
@@ -30,17 +32,17 @@ bool LocalBuckets::holds(const std::string& key, double perMinute, std::int64_t 
     // enough to cost nothing a request.
     if (buckets_.size() >= MAX_BUCKETS) {
         for (auto it = buckets_.begin(); it != buckets_.end();) {
-            if (nowMs - it->second.updatedMs > 60000)
+            if (nowMs - it->second.updatedMs > 3600000)
                 it = buckets_.erase(it);
             else
                 ++it;
         }
         if (buckets_.size() >= MAX_BUCKETS * 3 / 4) buckets_.clear();
     }
-    auto [it, fresh] = buckets_.try_emplace(key, Bucket{perMinute, nowMs});
+    auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst, nowMs});
     Bucket& b = it->second;
     if (!fresh) {
-        b.tokens = std::min(perMinute, b.tokens + (nowMs - b.updatedMs) * perMinute / 60000.0);
+        b.tokens = std::min(burst, b.tokens + (nowMs - b.updatedMs) * perMinute / 60000.0);
         b.updatedMs = nowMs;
     }
     return b.tokens >= 1;

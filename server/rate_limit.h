@@ -16,16 +16,19 @@
 
 namespace tg::server {
 
-// Takes a request from the key's bucket in the database; false when it is
-// empty (and then nothing is taken).
-bool takeFromBucket(Database& db, const std::string& key, double perMinute, std::int64_t nowMs);
-// Buckets untouched for a minute are full again, and as good as absent.
+// Takes a request from the key's bucket in the database, which holds up to
+// `burst` and refills `perMinute` a minute; false when it is empty (and then
+// nothing is taken).
+bool takeFromBucket(Database& db, const std::string& key, double perMinute, double burst,
+                    std::int64_t nowMs);
+// Buckets untouched for a while are full again, and as good as absent: an
+// hour covers the slowest rate (registrations an hour).
 void forgetFullBuckets(Database& db, std::int64_t nowMs);
 
 class LocalBuckets {
 public:
     // Whether the key's bucket here holds a request. Never takes one.
-    bool holds(const std::string& key, double perMinute, std::int64_t nowMs);
+    bool holds(const std::string& key, double perMinute, double burst, std::int64_t nowMs);
     // Takes one (after the database's bucket gave one).
     void take(const std::string& key);
 

@@ -152,6 +152,7 @@ void fill(const std::string& where, const Options& o) {
 
 struct Pulls {
     std::vector<std::string> templates;  // submission JSON with TICKET_MARK for the ticket
+    std::vector<std::string> setups;     // each one's set-up, as a career logs a pull's start
 };
 
 // Real pulls of the headless game on the seed every benchmark ticket has:
@@ -167,16 +168,24 @@ Pulls playPulls() {
         play.ticket = TICKET_MARK;
         play.seed = SEED;
         const std::string body = playRankedPull(play);
-        if (!body.empty()) out.templates.push_back(body);
+        PullSubmission s;
+        std::string error;
+        if (body.empty() || !decodeSubmission(body, s, error)) continue;
+        out.templates.push_back(body);
+        out.setups.push_back(encodeSetup(s.setup));
     }
     return out;
 }
 
 // `count` unspent tickets of the submitting players, signed with the key,
-// as "PLAYER:TOKEN TICKET WAY" lines.
-std::vector<std::string> makeTickets(const std::string& where, int count, int ways,
+// as "PLAYER:TOKEN TICKET WAY" lines; where the server keeps careers, each
+// with the start of its pull in the player's career, as a device sends it.
+std::vector<std::string> makeTickets(const std::string& where, int count, const Pulls& pulls,
                                      std::mt19937_64& random) {
+    const int ways = static_cast<int>(pulls.templates.size());
     std::unique_ptr<Database> db = openDatabase(where);
+    const bool careers =
+        !db->run("SELECT version FROM schema_version WHERE version = 2").rows.empty();
     const std::int64_t expires = std::chrono::duration_cast<std::chrono::seconds>(
                                      std::chrono::system_clock::now().time_since_epoch())
                                      .count() +
@@ -185,6 +194,8 @@ std::vector<std::string> makeTickets(const std::string& where, int count, int wa
     db->begin();
     {
         BatchInsert tickets(*db, "INSERT INTO tickets (id, player, seed, expires, used)", 5);
+        BatchInsert starts(*db, "INSERT INTO pull_starts (player, ticket, setup, event, started)",
+                           5);
         for (int i = 0; i < count; ++i) {
             const long p = static_cast<long>(random() % SUBMITTERS);
             char id[40];
@@ -196,8 +207,12 @@ std::vector<std::string> makeTickets(const std::string& where, int count, int wa
             const std::string mac = hmacSha256Hex(KEY, signedPart + "." + playerId(p));
             tickets.add(
                 {std::string(id), playerId(p), static_cast<std::int64_t>(SEED), expires, 0});
-            lines.push_back(playerId(p) + ":" + playerToken(p) + " " + signedPart + "." + mac +
-                            " " + std::to_string(i % ways));
+            const std::string ticket = signedPart + "." + mac;
+            if (careers)
+                starts.add({playerId(p), ticket, pulls.setups[static_cast<std::size_t>(i % ways)],
+                            "", expires - 3600});
+            lines.push_back(playerId(p) + ":" + playerToken(p) + " " + ticket + " " +
+                            std::to_string(i % ways));
         }
     }
     db->commit();
@@ -618,8 +633,7 @@ void measure(const Options& o, const Target& target, int idlePort, const std::st
     // verify on every core.
     for (int c : LEVELS) {
         const int count = c == 1 ? 20000 : 60000;
-        const std::vector<std::string> lines =
-            makeTickets(database, count, static_cast<int>(pulls.templates.size()), random);
+        const std::vector<std::string> lines = makeTickets(database, count, pulls, random);
         const std::string file = work + "/tickets" + std::to_string(c) + ".txt";
         {
             std::ofstream out(file);

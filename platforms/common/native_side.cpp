@@ -93,6 +93,98 @@ void NativeSide::showLocalBoards(const std::string& why) {
     effects_.showPanel("Leaderboards", lines);
 }
 
+void NativeSide::update() {
+    if (online_ == nullptr) return;
+    online_->update();
+    if (!careerOffered_ && !boardsAsked_ && !online_->hasPlayer()) {
+        careerOffered_ = true;
+        offerCareer(false);
+    }
+}
+
+void NativeSide::offerCareer(bool thenBoards) {
+    careerOffered_ = true;
+    boardsAsked_ = true;
+    effects_.askChoice(
+        "Online career",
+        "The online leaderboards keep your career on their server, so it plays on every device. "
+        "A new career starts from 600 points, as every career does; the game on this device so "
+        "far is kept in a file beside the save.",
+        {"New career", "Continue a career from another device", "Not now"},
+        [this, thenBoards](std::optional<std::size_t> pick) {
+            if (pick && *pick == 0) {
+                askName("");
+            } else if (pick && *pick == 1) {
+                askCode("");
+            } else {
+                boardsAsked_ = false;
+                if (thenBoards) showLocalBoards("");
+            }
+        });
+}
+
+void NativeSide::askCode(const std::string& problem) {
+    boardsAsked_ = true;
+    const std::string prompt =
+        (problem.empty() ? "" : problem + " ") +
+        "On your other device open Leaderboards, choose \"Play on another device\", and type "
+        "the code it shows here:";
+    effects_.askText("Continue a career", prompt, 16, [this](std::optional<std::string> code) {
+        if (!code) {
+            boardsAsked_ = false;
+            showLocalBoards("");
+            return;
+        }
+        online_->signIn(*code, [this](const std::string& error, bool codeRefused) {
+            if (error.empty()) {
+                boardsAsked_ = false;
+                effects_.toast("Signed in: your career comes from the server");
+                return;
+            }
+            if (codeRefused) {
+                askCode("The code was not taken: " + error + ".");
+                return;
+            }
+            boardsAsked_ = false;
+            effects_.log("Could not sign in: " + error);
+            showLocalBoards("Could not sign in: " + error);
+        });
+    });
+}
+
+void NativeSide::showCareerPanel() {
+    std::vector<std::string> lines{"Your career: " + online_->playerName() +
+                                   " (kept by the server)"};
+    if (online_->signedOut())
+        lines.push_back("This device was signed out of the career; nothing is sent.");
+    if (const std::size_t waiting = online_->queuedEntries())
+        lines.push_back(std::to_string(waiting) + " steps and pulls wait to be sent.");
+    // What the server refused for good, newest first: the player reads why.
+    const std::vector<std::string>& dropped = online_->dropped();
+    for (std::size_t i = dropped.size(); i > 0 && i + 5 > dropped.size(); --i)
+        lines.push_back("Not counted: " + dropped[i - 1]);
+    std::string prompt;
+    for (const std::string& line : lines) prompt += (prompt.empty() ? "" : "\n") + line;
+    effects_.askChoice("Career", prompt, {"OK", "Play on another device"},
+                       [this](std::optional<std::size_t> pick) {
+                           if (pick && *pick == 1) showSigninCode();
+                       });
+}
+
+void NativeSide::showSigninCode() {
+    online_->requestSigninCode([this](const std::string& code, const std::string& error) {
+        if (code.empty()) {
+            effects_.showPanel("Play on another device",
+                               {"No code could be made: " + error + ". Try again later."});
+            return;
+        }
+        effects_.showPanel("Play on another device",
+                           {"On the other device choose \"Continue a career from another "
+                            "device\" and type this code:",
+                            code, "It works once, within 10 minutes."});
+    });
+}
+
 void NativeSide::showOnlineBoards() {
     boardsAsked_ = true;
     effects_.toast("Fetching the online leaderboards...");
@@ -120,6 +212,7 @@ void NativeSide::showOnlineBoards() {
             const char* title = b.board >= 0 && b.board < 3 ? BOARD_NAMES[b.board] : "Board";
             effects_.showPanel(title, lines);
         }
+        showCareerPanel();
     });
 }
 
@@ -192,7 +285,7 @@ std::string NativeSide::handle(const std::string& command) {
         if (online_ == nullptr)
             showLocalBoards("");
         else if (!boardsAsked_)
-            online_->hasPlayer() ? showOnlineBoards() : askName("");
+            online_->hasPlayer() && !online_->signedOut() ? showOnlineBoards() : offerCareer(true);
     } else if (word == "pullTicket") {
         // Only with a server and a fresh ticket; otherwise the pull plays unranked.
         if (!fixed && online_ != nullptr) return online_->takeTicket();
@@ -201,6 +294,11 @@ std::string NativeSide::handle(const std::string& command) {
             online_->submitPull(rest);
         else
             effects_.log("A ranked pull with no server set is not sent");
+    } else if (word == "careerAction") {
+        // The career kept on the server takes the same step; offline it waits.
+        if (online_ != nullptr) online_->queueStep(rest);
+    } else if (word == "careerRefresh") {
+        if (online_ != nullptr) online_->refreshSoon();
     } else if (word == "facebookPost") {
         // Said only once it has happened: a page may not reach the clipboard.
         NativeEffects& effects = effects_;

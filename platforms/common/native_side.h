@@ -37,6 +37,11 @@ public:
     // `done` hears it, or none when the player backs out. Later, not inside.
     virtual void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
                          std::function<void(std::optional<std::string>)> done) = 0;
+    // Asks the player to pick one of `choices` (buttons, first the one in
+    // focus); `done` hears its index, or none when the player backs out.
+    virtual void askChoice(const std::string& title, const std::string& prompt,
+                           const std::vector<std::string>& choices,
+                           std::function<void(std::optional<std::size_t>)> done) = 0;
 };
 
 // The three leaderboards, by the number the game sends.
@@ -65,10 +70,10 @@ public:
     // The online boards, when a server is set; none keeps everything local.
     void setOnline(OnlineClient* online) { online_ = online; }
     OnlineClient* online() const { return online_; }
-    // Once a frame: the online side's answers and retries.
-    void update() {
-        if (online_ != nullptr) online_->update();
-    }
+    // Once a frame: the online side's answers and retries; on the first
+    // online start without a career, the choice of a new one or one from
+    // another device.
+    void update();
 
     const std::map<int, double>& bestDistances() const { return best_; }  // feet
     const std::set<std::string>& achievements() const { return achievements_; }
@@ -82,6 +87,12 @@ private:
     void showLocalBoards(const std::string& why);
     void showOnlineBoards();
     void askName(const std::string& problem);
+    // "New career" or "Continue a career from another device".
+    void offerCareer(bool thenBoards);
+    void askCode(const std::string& problem);
+    // The player's career below the boards, with "Play on another device".
+    void showCareerPanel();
+    void showSigninCode();
 
     NativeEffects& effects_;
     Platform& files_;
@@ -91,7 +102,8 @@ private:
     std::set<std::string> achievements_;
     std::map<std::string, std::string> replies_;
     OnlineClient* online_ = nullptr;
-    bool boardsAsked_ = false;  // a fetch or a name question is under way
+    bool boardsAsked_ = false;    // a fetch or a question is under way
+    bool careerOffered_ = false;  // the choice was put this run
 };
 
 }  // namespace tg

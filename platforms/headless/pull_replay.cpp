@@ -3,7 +3,9 @@
 #include <cmath>
 #include <memory>
 
+#include "data/career.h"
 #include "data/catalogue.h"
+#include "data/race_info.h"
 #include "headless/headless_platform.h"
 #include "headless/pull_fingers.h"
 #include "headless/replay_platform.h"
@@ -14,7 +16,8 @@
 
 namespace tg {
 
-PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs) {
+PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
+                            const PullEntry& base) {
     PullReplayResult out;
     ReplayPlatform platform;
     platform.setClock(0);
@@ -23,7 +26,7 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     std::unique_ptr<Game> game = startGame(platform, std::uint64_t{0});
     applySetup(setup, game->record);
 
-    PullEntry entry;
+    PullEntry entry = base;
     entry.recordedInputs = std::make_shared<PullInputs>(inputs);
     game->startPull(entry);
 
@@ -61,6 +64,8 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
         return out;
     }
     out.distance = pull.maxDistance;
+    out.result = pull.result;
+    out.award = pull.award;
     out.ok = true;
     return out;
 }
@@ -70,24 +75,43 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
 namespace tg {
 
 std::string playRankedPull(const RankedPullPlay& play) {
+    return playRankedPullOutcome(play).submission;
+}
+
+RankedPullOutcome playRankedPullOutcome(const RankedPullPlay& play) {
+    RankedPullOutcome out;
     const ScratchDirectory storage("tillgrove-ranked-");
-    if (storage.path().empty()) return "";
+    if (storage.path().empty()) return out;
     HeadlessPlatform platform(storage.path());
     platform.setClock(0);
     platform.setHostReply("pullTicket", play.ticket + " " + std::to_string(play.seed));
     std::unique_ptr<Game> game = startGame(platform, std::uint64_t{7});
     PlayerRecord& record = game->record;
-    record.cars().set(play.tractor, defaultVehicleSave());
-    record.addCarPartsBin(play.tractor);
-    record.setSelectedCar(play.tractor);
-    Value& car = *record.carRecord(play.tractor);
-    for (const auto& [category, part] : play.parts) car.set(category, part);
-    if (!play.gears.empty()) {
-        Value gears = Value::table();
-        for (double ratio : play.gears) gears.append(ratio);
-        car.set("CustomGears", gears);
+    if (play.record) {
+        record.root = *play.record;
+    } else {
+        record.cars().set(play.tractor, defaultVehicleSave());
+        record.addCarPartsBin(play.tractor);
+        record.setSelectedCar(play.tractor);
+        Value& car = *record.carRecord(play.tractor);
+        for (const auto& [category, part] : play.parts) car.set(category, part);
+        if (!play.gears.empty()) {
+            Value gears = Value::table();
+            for (double ratio : play.gears) gears.append(ratio);
+            car.set("CustomGears", gears);
+        }
     }
-    game->startPull(PullEntry{});
+    PullEntry entry;
+    if (!play.eventClass.empty()) {
+        const RaceLevel* level = raceInfo().level(play.eventClass, play.eventNumber);
+        // A career's record was entered where it is kept; a fresh one here.
+        if (level == nullptr ||
+            (!play.record && enterEvent(record, play.eventClass, play.eventNumber)))
+            return out;
+        entry =
+            PullEntry{.quick = false, .goalDistance = level->goal, .fixedPayout = level->Payout};
+    }
+    game->startPull(entry);
     PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
     PullFingers fingers(platform, pull.places);
     constexpr double STEP = 1.0 / 60;
@@ -118,12 +142,18 @@ std::string playRankedPull(const RankedPullPlay& play) {
         game->update(STEP);
         game->render();
         platform.endFrame();
+        bool sent = false;
         for (const std::string& command : platform.hostCommands()) {
-            if (command.rfind("submitPull ", 0) == 0) return command.substr(11);
+            if (command.rfind("submitPull ", 0) == 0) {
+                out.submission = command.substr(11);
+                sent = true;
+            }
         }
-        if (!game->pullSnapshot()) break;
+        if (sent || !game->pullSnapshot()) break;
     }
-    return "";
+    out.commands = platform.hostCommands();
+    out.record = record.root;
+    return out;
 }
 
 }  // namespace tg

@@ -5,10 +5,13 @@
 // pull server checks every submitted distance with it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/game_context.h"
+#include "data/value.h"
 #include "pull/pull_recording.h"
 
 namespace tg {
@@ -17,9 +20,13 @@ struct PullReplayResult {
     bool ok = false;
     std::string error;    // why the pull could not be run to its end
     double distance = 0;  // feet, the pull's greatest distance
+    int result = 0;       // RACE_RESULT_WIN or RACE_RESULT_LOSE
+    double award = 0;     // points the pull paid
 };
 
-PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs);
+// `entry` is the event's goal and payout (a quick pull by default).
+PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
+                            const PullEntry& entry = PullEntry{});
 
 }  // namespace tg
 
@@ -39,9 +46,24 @@ struct RankedPullPlay {
     bool noisyTilt = false;
     // Keys and a pad's trigger drive the sliders instead of fingers.
     bool keysAndPad = false;
+    // The pull runs on this record as it stands (a career's), instead of a
+    // fresh one owning `tractor` with `parts` and `gears`.
+    std::optional<Value> record{};
+    // An event pull of the record's selected tractor for its goal and
+    // payout: a given record has been entered already, a fresh one is
+    // entered first (its cost charged).
+    std::string eventClass{};
+    int eventNumber = 0;
+};
+
+struct RankedPullOutcome {
+    std::string submission;             // the `submitPull` JSON, "" when none was sent
+    std::vector<std::string> commands;  // every host command of the run, in order
+    Value record;                       // the record after the pull
 };
 
 // The `submitPull` JSON the game sent, or "" when it sent none.
 std::string playRankedPull(const RankedPullPlay& play);
+RankedPullOutcome playRankedPullOutcome(const RankedPullPlay& play);
 
 }  // namespace tg

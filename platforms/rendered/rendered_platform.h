@@ -9,6 +9,7 @@
 // input comes from, the clipboard and pages.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ public:
     // Touch identifiers become pointer numbers: the first finger is 0.
     // -1 for an unknown touch when `create` is false.
     int touchPointer(long long identifier, bool create);
+    // The pointers down now, by number.
+    std::vector<int> pointersDown() const;
     void touchEnded(long long identifier) { touches_.erase(identifier); }
     // A typed character; none reaches the game while a box is up.
     void typed(int codepoint);
@@ -62,7 +65,7 @@ public:
     // After each fixed update: the frame's typed character and special key
     // are spent, particles and toasts move on by dt seconds.
     virtual void afterUpdate(double dt);
-    void beginFrame() { renderer_.beginFrame(viewportWidth(), viewportHeight()); }
+    void beginFrame() { renderer_.beginFrame(viewportWidth(), viewportHeight(), pixelsPerPoint()); }
     // Screen controls, boxes, toasts and the counter, on top of the game.
     void drawHostLayer(double realSecondsSinceLastFrame);
     bool quitRequested() const { return quitRequested_; }
@@ -72,6 +75,10 @@ public:
         return r;
     }
     bool messageBoxShown() const { return !boxes_.empty(); }
+    // A line of the host's own across the top of every screen (the browser's
+    // storage trouble); empty for none.
+    void setHostNotice(std::string text) { hostNotice_ = std::move(text); }
+    const std::string& hostNotice() const { return hostNotice_; }
     // The box on top: its title, then its lines; empty when none is up.
     std::vector<std::string> frontBoxText() const;
     void dismissMessageBox();
@@ -79,6 +86,18 @@ public:
     const NativeSide& nativeSide() const { return native_; }
     // The online boards; none keeps them on the device.
     void setOnline(OnlineClient* online) { native_.setOnline(online); }
+
+    // --- a choice asked for (askChoice) ---------------------------------------------
+    bool choiceShown() const { return !boxes_.empty() && !boxes_.front().choices.empty(); }
+    // The choices on show and the one in focus.
+    const std::vector<std::string>& choices() const;
+    std::size_t choiceInFocus() const { return choiceShown() ? boxes_.front().focus : 0; }
+    // Arrow keys and Tab move the focus between the choices (by `step`).
+    void moveChoice(int step);
+    // Picks the choice in focus, or backs out (`none`).
+    void finishChoice(std::optional<std::size_t> pick);
+    // Each choice with the middle of its button, pixels (tests press them).
+    std::vector<std::pair<std::string, std::pair<double, double>>> choiceButtons();
 
     // --- a line of text asked for (askText) ---------------------------------------
     bool textEntryShown() const { return !boxes_.empty() && boxes_.front().entry; }
@@ -174,6 +193,13 @@ public:
     // Flag animations are drawn frame by frame from their textures.
     void declareAnimation(const std::string&) override {}
     void loadDeclaredResources() override;
+    // A page must not stop for long: it loads what was declared a little at
+    // a time (preloadStep, once a frame) instead of all at once; anything
+    // drawn before its turn loads when first drawn.
+    void setPreloadInSteps(bool steps) { preloadInSteps_ = steps; }
+    // Loads while `more` allows; false while something is left.
+    bool preloadStep(const std::function<bool()>& more);
+    bool preloadPending() const { return preloadPending_; }
     std::optional<Size> loadedTextureSize(const std::string& name) override {
         return renderer_.textureSize(name);
     }
@@ -205,6 +231,10 @@ public:
     // A box with a line the keyboard types into; OK or Enter hands it over.
     void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
                  std::function<void(std::optional<std::string>)> done) override;
+    // A box with a button per choice, one under another.
+    void askChoice(const std::string& title, const std::string& prompt,
+                   const std::vector<std::string>& choices,
+                   std::function<void(std::optional<std::size_t>)> done) override;
 
     // How long a toast stays, seconds.
     static constexpr double TOAST_SECONDS = 3.0;
@@ -238,7 +268,23 @@ private:
         std::string text;
         std::size_t maxLength = 0;
         std::function<void(std::optional<std::string>)> done;
+        std::vector<std::string> choices;  // buttons instead of OK
+        std::size_t focus = 0;
+        std::function<void(std::optional<std::size_t>)> picked;
     };
+    // Where a box and its parts stand on the screen, pixels.
+    struct BoxLayout {
+        std::vector<std::string> lines;  // the text wrapped to the box
+        double left = 0, top = 0, width = 0, height = 0;
+        struct Button {
+            double left = 0, top = 0, width = 0, height = 0;
+            bool contains(double x, double y) const {
+                return x >= left && x <= left + width && y >= top && y <= top + height;
+            }
+        };
+        std::vector<Button> buttons;  // OK, or one per choice
+    };
+    BoxLayout layoutBox(const Box& box);
     void drawBox(const Box& box);
 
     StoragePaths paths_;
@@ -261,6 +307,7 @@ private:
     bool boxPointerDown_ = false;
 
     std::deque<Box> boxes_;
+    std::string hostNotice_;
     std::string toastText_;
     double toastLeft_ = 0;  // seconds
     bool showFps_ = false;
@@ -269,6 +316,8 @@ private:
     int fpsShown_ = 0;
     bool resetRequested_ = false;
     bool quitRequested_ = false;
+    bool preloadInSteps_ = false;
+    bool preloadPending_ = false;
 };
 
 }  // namespace tg

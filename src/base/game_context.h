@@ -18,6 +18,7 @@ namespace tg {
 
 class AssetRegistry;
 class PlayerRecord;
+struct CareerAction;
 
 enum Mode : int {
     MODE_GARAGE = 0,
@@ -73,6 +74,9 @@ public:
     virtual void soundEnabled(bool enabled) = 0;
     // The player record has just been written to disk whole.
     virtual void recordSaved() {}
+    // A step of the career has just been taken on the record (the host may
+    // keep a career elsewhere too).
+    virtual void careerStep(const CareerAction& /*action*/) {}
 };
 
 // What a widget draws with: the platform and the declared texture sizes.

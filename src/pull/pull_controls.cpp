@@ -109,10 +109,11 @@ void Race::createNitrousButton() {
                                           .silent = true}));
 }
 
-ScreenControlValues Race::exitAreaValues() const {
+ScreenControlValues Race::exitAreaValues() {
     const Platform& platform = ctx_.platform;
     // An invisible area over everything but the strip of the Facebook
-    // button, 100 layout units high along the bottom.
+    // button, 100 layout units high along the bottom, and never over the
+    // button's own touch area (grown for a finger, it reaches above the strip).
     ScreenControlValues area;
     area.name = "exitPostRace";
     area.drawLeft = area.touchLeft = 0;
@@ -120,13 +121,15 @@ ScreenControlValues Race::exitAreaValues() const {
     area.drawRight = area.touchRight = platform.viewportWidth();
     area.drawBottom = area.touchBottom =
         platform.viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
+    if (const ScreenControl* facebook = control("facebook")) {
+        const ScreenControlValues button = screenControlValues(ctx_, *facebook);
+        area.drawBottom = area.touchBottom = std::min(area.touchBottom, button.touchTop);
+    }
     area.interactive = true;
     return area;
 }
 
 void Race::createPostRaceControls() {
-    ctx_.platform.addScreenControl(exitAreaValues());
-    run_.exitAreaShown = true;
     screenControls.insert_or_assign(
         "facebook", makeScreenControl(ctx_, {.name = "facebook",
                                              .label = "Post to Facebook",
@@ -136,6 +139,8 @@ void Race::createPostRaceControls() {
                                              .pressedAsset = "Menu System/ButtonPressed.png",
                                              .isInteractive = true,
                                              .silent = true}));
+    ctx_.platform.addScreenControl(exitAreaValues());
+    run_.exitAreaShown = true;
 }
 
 void Race::viewportChanged() {

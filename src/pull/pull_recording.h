@@ -50,8 +50,10 @@ struct PullInputs {
 
 struct PullSubmission {
     std::string ticket;
+    std::uint32_t seed = 0;  // what the ticket gave (a device's own ticket has no other record)
     int board = 0;
     double distance = 0;  // feet, the pull's greatest distance
+    double award = 0;     // points the pull paid
     PullSetup setup;
     PullInputs inputs;
     int version = PULL_SUBMISSION_VERSION;
@@ -64,6 +66,9 @@ void applySetup(const PullSetup& setup, PlayerRecord& record);
 
 // One line of JSON (no line break); numbers read back exactly.
 std::string encodeSubmission(const PullSubmission& submission);
+// The set-up alone, as the submission writes it.
+std::string encodeSetup(const PullSetup& setup);
+bool decodeSetupText(std::string_view text, PullSetup& out, std::string& error);
 // False (with a reason) on anything but a well-formed submission.
 bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& error);
 

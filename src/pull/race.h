@@ -173,7 +173,7 @@ private:
     void createControls();
     void createNitrousButton();
     void createPostRaceControls();
-    ScreenControlValues exitAreaValues() const;
+    ScreenControlValues exitAreaValues();
     void removeAllControls();
     ScreenControl* control(const std::string& name);
     void lightTrack();

@@ -59,8 +59,10 @@ void Race::submitRankedPull() {
     if (!run_.ticket) return;
     PullSubmission submission;
     submission.ticket = run_.ticket->ticket;
+    submission.seed = run_.ticket->seed;
     submission.board = leaderboardNumber(selectedTractorClass());
     submission.distance = run_.car->maxDistance;
+    submission.award = run_.award;
     submission.setup = run_.rankedSetup;
     submission.inputs = run_.recorder.inputs();
     run_.ticket.reset();

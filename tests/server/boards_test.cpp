@@ -88,12 +88,12 @@ double anyDistance(std::mt19937& random) {
     }
 }
 
-class BoardsTest : public ::testing::TestWithParam<std::string> {
+class BoardStore : public ::testing::TestWithParam<std::string> {
 protected:
     ScratchDirectory dir_{"tg-boards-test-"};
 };
 
-TEST_P(BoardsTest, BestsAndRanksAnswerWhatTheOldQueriesOverEveryPullAnswered) {
+TEST_P(BoardStore, BestsAndRanksAnswerWhatTheOldQueriesOverEveryPullAnswered) {
     const std::string where = freshDatabase(GetParam(), dir_);
     ASSERT_FALSE(where.empty());
     std::unique_ptr<Database> db = openDatabase(where);
@@ -181,7 +181,7 @@ TEST_P(BoardsTest, BestsAndRanksAnswerWhatTheOldQueriesOverEveryPullAnswered) {
     EXPECT_EQ(countsOf(*db), kept);
 }
 
-TEST_P(BoardsTest, OfEqualBestsTheOneReachedFirstIsListedFirst) {
+TEST_P(BoardStore, OfEqualBestsTheOneReachedFirstIsListedFirst) {
     const std::string where = freshDatabase(GetParam(), dir_);
     ASSERT_FALSE(where.empty());
     std::unique_ptr<Database> db = openDatabase(where);
@@ -231,7 +231,7 @@ TEST(Boards, EveryDistanceFallsInsideItsStretchAndEachFootHoldsAHundred) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, BoardsTest, ::testing::Values("sqlite", "postgresql"),
+INSTANTIATE_TEST_SUITE_P(Databases, BoardStore, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -67,17 +67,6 @@ protected:
         return c;
     }
 
-    httplib::Headers newPlayer(httplib::SSLClient& c, const std::string& name,
-                               std::string* id = nullptr) {
-        auto r = c.Post("/v1/players", "{\"name\":\"" + name + "\"}", "application/json");
-        EXPECT_TRUE(r && r->status == 201) << (r ? r->body : httplib::to_string(r.error()));
-        if (!r) return {};
-        const Value who = json(r->body);
-        if (id) *id = who.get("player").asString();
-        return {{"Authorization",
-                 "Bearer " + who.get("player").asString() + ":" + who.get("token").asString()}};
-    }
-
     ScratchDirectory dir_{"tg-cluster-test-"};
     std::unique_ptr<ServerProcess> cluster_;
     std::map<std::string, std::string> ready_;
@@ -88,9 +77,11 @@ protected:
 TEST_F(ClusterTest, NoPlayerGetsMoreUnspentTicketsThanTheLimitFromAnyMixOfServers) {
     ASSERT_GT(port_, 0);
     const auto setup = client();
-    constexpr int PLAYERS = 10, ASKS = 12, LIMIT = 5;
+    // Fewer than the ten registrations an address may make in an hour.
+    constexpr int PLAYERS = 8, ASKS = 12, LIMIT = 5;
     std::vector<httplib::Headers> players;
-    for (int p = 0; p < PLAYERS; ++p) players.push_back(newPlayer(*setup, "T" + std::to_string(p)));
+    for (int p = 0; p < PLAYERS; ++p)
+        players.push_back(careerPlayer(*setup, "T" + std::to_string(p)));
     // Each player asks many times at once, on connections already open so
     // that the asks meet; nginx spreads them over the four servers.
     std::vector<std::vector<int>> statuses(PLAYERS, std::vector<int>(ASKS, 0));
@@ -130,7 +121,7 @@ TEST_F(ClusterTest, APlayersRateIsCountedOnceForAllServersAndARealPullGoesThroug
     // two seconds, of which 5 tickets may stand unspent. Counted once for
     // all four servers, 45 asks get 30 and what refilled meanwhile past the
     // rate; counted by each server, all 45 would.
-    const httplib::Headers eager = newPlayer(*c, "Eager");
+    const httplib::Headers eager = careerPlayer(*c, "Eager");
     constexpr int ASKS = 45;
     int issued = 0, unspentRefused = 0, rateRefused = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -153,14 +144,8 @@ TEST_F(ClusterTest, APlayersRateIsCountedOnceForAllServersAndARealPullGoesThroug
 
     // A pull played on a ticket from one server, sent through the proxy.
     std::string id;
-    const httplib::Headers ann = newPlayer(*c, "Ann", &id);
-    auto t = c->Post("/v1/tickets", ann, "{}", "application/json");
-    ASSERT_TRUE(t && t->status == 201);
-    const Value ticket = json(t->body);
-    RankedPullPlay play;
-    play.ticket = ticket.get("ticket").asString();
-    play.seed = static_cast<std::uint32_t>(ticket.get("seed").asNumber());
-    const std::string body = playRankedPull(play);
+    const httplib::Headers ann = careerPlayer(*c, "Ann", &id);
+    const std::string body = careerPull(*c, ann, true);
     auto accepted = client()->Post("/v1/pulls", ann, body, "application/json");
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->status, 201) << accepted->body;

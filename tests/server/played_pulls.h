@@ -1,16 +1,21 @@
 #pragma once
 
 // Players made on a running server, each with tickets from it and a real
-// pull of the headless game played on every ticket: what several server
-// tests submit.
+// pull of the headless game played on every ticket, on the player's career
+// as the server keeps it, with the start of each pull sent as a device
+// sends it: what several server tests submit.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/career_action.h"
 #include "data/json.h"
+#include "data/player_record.h"
 #include "headless/pull_replay.h"
 
 namespace tg::server {
@@ -20,6 +25,58 @@ inline Value json(const std::string& text) {
     std::optional<Value> v = parseJson(text, error);
     EXPECT_TRUE(v) << error << ": " << text;
     return v.value_or(Value());
+}
+
+// One career step, with an id of its own.
+template <typename Client>
+void careerStep(Client& server, const httplib::Headers& auth, const std::string& action) {
+    static std::atomic<int> steps{0};
+    auto r = server.Post("/v1/career/actions?id=p" + std::to_string(++steps), auth, action,
+                         "application/json");
+    EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+}
+
+// A player with Big Yeller bought in the career; its Authorization.
+template <typename Client>
+httplib::Headers careerPlayer(Client& server, const std::string& name, std::string* id = nullptr) {
+    auto r = server.Post("/v1/players", "{\"name\":\"" + name + "\"}", "application/json");
+    EXPECT_TRUE(r && r->status == 201) << (r ? r->body : "no answer");
+    if (!r) return {};
+    const Value who = json(r->body);
+    if (id) *id = who.get("player").asString();
+    const httplib::Headers auth = {{"Authorization", "Bearer " + who.get("player").asString() +
+                                                         ":" + who.get("token").asString()}};
+    careerStep(
+        server, auth,
+        encodeCareerAction({.kind = CAREER_BUY, .category = "Hot Farm", .item = "Big Yeller"}));
+    return auth;
+}
+
+// A pull on a fresh ticket, played on the career's record and started in
+// it; its submission.
+template <typename Client>
+std::string careerPull(Client& server, const httplib::Headers& auth, bool varied,
+                       std::string* ticketId = nullptr) {
+    auto t = server.Post("/v1/tickets", auth, "{}", "application/json");
+    EXPECT_TRUE(t && t->status == 201) << (t ? t->body : "no answer");
+    if (!t) return "";
+    const Value ticket = json(t->body);
+    auto c = server.Get("/v1/career", auth);
+    const std::optional<ParsedSave> record =
+        parseSaveText(json(c ? c->body : "").get("record").asString());
+    EXPECT_TRUE(record);
+    RankedPullPlay play;
+    play.ticket = ticket.get("ticket").asString();
+    play.seed = static_cast<std::uint32_t>(ticket.get("seed").asNumber());
+    play.varied = varied;
+    if (record) play.record = record->record;
+    const RankedPullOutcome outcome = playRankedPullOutcome(play);
+    for (const std::string& command : outcome.commands) {
+        if (command.rfind("careerAction ", 0) == 0) careerStep(server, auth, command.substr(13));
+    }
+    EXPECT_FALSE(outcome.submission.empty());
+    if (ticketId) *ticketId = play.ticket.substr(0, play.ticket.find('.'));
+    return outcome.submission;
 }
 
 struct PlayedPull {
@@ -34,24 +91,12 @@ inline std::vector<PlayedPull> playedPulls(httplib::Client& server, int players,
                                            const std::string& prefix) {
     std::vector<PlayedPull> out;
     for (int p = 0; p < players; ++p) {
-        auto r = server.Post("/v1/players", "{\"name\":\"" + prefix + std::to_string(p) + "\"}",
-                             "application/json");
-        EXPECT_TRUE(r && r->status == 201) << (r ? r->body : "no answer");
-        if (!r) return out;
-        const Value who = json(r->body);
-        const httplib::Headers auth = {{"Authorization", "Bearer " + who.get("player").asString() +
-                                                             ":" + who.get("token").asString()}};
+        const httplib::Headers auth = careerPlayer(server, prefix + std::to_string(p));
         for (int k = 0; k < tickets; ++k) {
-            auto t = server.Post("/v1/tickets", auth, "{}", "application/json");
-            EXPECT_TRUE(t && t->status == 201) << (t ? t->body : "no answer");
-            if (!t) return out;
-            const Value ticket = json(t->body);
-            RankedPullPlay play;
-            play.ticket = ticket.get("ticket").asString();
-            play.seed = static_cast<std::uint32_t>(ticket.get("seed").asNumber());
-            play.varied = (k % 2) == 0;
-            out.push_back(
-                {auth, playRankedPull(play), play.ticket.substr(0, play.ticket.find('.'))});
+            PlayedPull pull;
+            pull.auth = auth;
+            pull.body = careerPull(server, auth, (k % 2) == 0, &pull.ticket);
+            out.push_back(pull);
         }
     }
     return out;

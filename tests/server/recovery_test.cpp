@@ -45,6 +45,8 @@ TEST(Recovery, APostgresRestartUnderLoadCostsSomeAnswers503AndNoPull) {
     config.log = [](const std::string&) {};
     config.playerPerMinute = 1e6;
     config.addressPerMinute = 1e6;
+    config.registrationsPerHour = 1e6;
+    config.blockRegistrationsPerHour = 1e6;
     PullServer server(config, pg.url(), std::string(64, 'k'));
     ASSERT_TRUE(server.bind());
     std::thread serving([&] { server.run(); });

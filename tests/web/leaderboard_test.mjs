@@ -1,14 +1,18 @@
-// The browser game's online leaderboards in headless Chromium against a
-// real tillgrove-server (SQLite in a temporary directory): the page is served
-// by platforms/web/serve.py with --api, which passes the server's API through
-// on the page's own origin. The first press of Leaderboard asks for a name
-// with the browser's prompt (a name against the rules is asked again with the
-// reason), makes the player and shows each board with the player's place;
-// the game holds a pull ticket; a quick pull played in the page is seeded
-// from it, queued, sent, run again by the server and ranked, and the board in
-// the game shows it. After a reload the player is still known (kept beside
-// the save in IndexedDB) and is not asked again. With the server down the
-// boards on the device show, saying the game is offline.
+// The browser game's online career and leaderboards in headless Chromium
+// against a real tillgrove-server (SQLite in a temporary directory): the page
+// is served by platforms/web/serve.py with --api, which passes the server's
+// API through on the page's own origin. The first start offers "New career"
+// or "Continue a career from another device" in a box in the game; a new
+// career asks for a name with the browser's prompt (a name against the rules
+// is asked again with the reason), takes the server's starting record and
+// shows each board with the player's place; the game holds a pull ticket; a
+// tractor bought and a quick pull played in the page are sent, the pull run
+// again by the server and ranked, and the board in the game shows it. The
+// Leaderboards panel's "Play on another device" shows a code; a second
+// browser (another device, its own storage) continues the career with it and
+// shows the same points and tractor. After a reload the player is still
+// known (kept beside the save in IndexedDB) and is not asked again. With the
+// server down the boards on the device show, saying the game is offline.
 //
 // node leaderboard_test.mjs [--web DIR] [--native DIR]
 
@@ -74,64 +78,94 @@ async function main() {
   const site = await serveSite(siteDir, ['--api', api.url]);
   const flags = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'];
   if (process.getuid?.() === 0) flags.push('--no-sandbox');
-  const context = await chromium.launchPersistentContext(path.join(work, 'chromium'), {
-    executablePath, args: flags, headless: true, viewport: { width: 1100, height: 760 },
-  });
-  const page = context.pages()[0] || await context.newPage();
-  const errors = [], logs = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => logs.push(m.text()));
-  // The player types into the browser's prompt: a name against the rules
-  // first, then a good one.
-  const prompts = [];
-  const answers = ['Ada!', 'Web Ada'];
-  page.on('dialog', async (d) => {
-    prompts.push(d.message());
-    await d.accept(answers.shift() ?? '');
-  });
-
-  const { state, waitFor, waitUpdates } = gameState(() => page, 30000);
-  const toPage = async (s, px, py) => {
-    const r = await page.evaluate(() => {
-      const b = document.getElementById('canvas').getBoundingClientRect();
-      return { left: b.left, top: b.top, width: b.width, height: b.height };
+  const devices = [];
+  // One browser with storage of its own: a device. The player's answers to
+  // the browser's prompts are given in turn.
+  const device = async (name, answers) => {
+    const context = await chromium.launchPersistentContext(path.join(work, name), {
+      executablePath, args: flags, headless: true, viewport: { width: 1100, height: 760 },
     });
-    return [r.left + px * r.width / s.viewport[0], r.top + py * r.height / s.viewport[1]];
+    devices.push(context);
+    const page = context.pages()[0] || await context.newPage();
+    const d = { context, page, errors: [], logs: [], prompts: [] };
+    page.on('pageerror', (e) => d.errors.push(e.message));
+    page.on('console', (m) => d.logs.push(m.text()));
+    page.on('dialog', async (dialog) => {
+      d.prompts.push(dialog.message());
+      await dialog.accept(answers.shift() ?? '');
+    });
+    const { state, waitFor, waitUpdates } = gameState(() => page, 30000);
+    const toPage = async (s, px, py) => {
+      const r = await page.evaluate(() => {
+        const b = document.getElementById('canvas').getBoundingClientRect();
+        return { left: b.left, top: b.top, width: b.width, height: b.height };
+      });
+      return [r.left + px * r.width / s.viewport[0], r.top + py * r.height / s.viewport[1]];
+    };
+    // The mouse held over a few updates, as a finger would be: a button
+    // sees the press; then the screen settles.
+    const press = async (px, py) => {
+      await page.mouse.move(...await toPage(await state(), px, py));
+      await page.mouse.down();
+      await waitUpdates(3);
+      await page.mouse.up();
+      await waitUpdates(30);
+    };
+    const pressNamed = async (label) => {
+      const s = await state();
+      const at = s.controls[label] || s.buttons[label];
+      must(at, `"${label}" is on screen`);
+      await press(...at);
+    };
+    // A choice of a box in the game, pressed where it is drawn.
+    const choose = async (text) => {
+      const s = await waitFor(`the choice "${text}"`, (x) => x.choices.some((c) => c.text === text));
+      await press(...s.choices.find((c) => c.text === text).at);
+    };
+    const dismiss = async () => {
+      const s = await state();
+      await press(s.viewport[0] / 2, s.viewport[1] / 2);
+    };
+    // Every box up now and coming within a moment, dismissed (a choice by
+    // its first button); their texts.
+    const boxes = async () => {
+      const seen = [];
+      for (let quiet = 0; quiet < 3;) {
+        const s = await state();
+        if (!s.box) {
+          quiet += 1;
+          await waitUpdates(30);
+          continue;
+        }
+        quiet = 0;
+        seen.push(s.panel);
+        if (s.choices.length) await press(...s.choices[0].at);
+        else await dismiss();
+      }
+      return seen;
+    };
+    const openBoards = async () => {
+      await waitFor('the main menu', (x) => x.mode === MODE.MAINMENU && x.buttons.OpenFeint && !x.box);
+      await waitUpdates(90);  // the buttons slide in
+      await pressNamed('OpenFeint');
+    };
+    const boards = async () => {
+      const seen = [];
+      for (const title of ['Hot Farm', 'Super Farm', 'Super Stock']) {
+        const s = await waitFor(`the ${title} board`, (x) => x.panel && x.panel[0] === title);
+        seen.push(s.panel);
+        await dismiss();
+      }
+      return seen;
+    };
+    Object.assign(d, { state, waitFor, waitUpdates, toPage, press, pressNamed, choose, dismiss, boxes,
+      openBoards, boards });
+    return d;
   };
-  // The mouse held over a few updates, as a finger would be: a button sees
-  // the press; then the screen settles.
-  const press = async (px, py) => {
-    await page.mouse.move(...await toPage(await state(), px, py));
-    await page.mouse.down();
-    await waitUpdates(3);
-    await page.mouse.up();
-    await waitUpdates(30);
-  };
-  const pressNamed = async (name) => {
-    const s = await state();
-    const at = s.controls[name] || s.buttons[name];
-    must(at, `"${name}" is on screen`);
-    await press(...at);
-  };
-  const openBoards = async () => {
-    await waitFor('the main menu', (x) => x.mode === MODE.MAINMENU && x.buttons.OpenFeint);
-    await waitUpdates(90);  // the buttons slide in
-    await pressNamed('OpenFeint');
-  };
-  const dismiss = async () => {
-    const s = await state();
-    await press(s.viewport[0] / 2, s.viewport[1] / 2);
-  };
-  const boards = async () => {
-    const seen = [];
-    for (const title of ['Hot Farm', 'Super Farm', 'Super Stock']) {
-      const s = await waitFor(`the ${title} board`, (x) => x.panel && x.panel[0] === title);
-      seen.push(s.panel);
-      await dismiss();
-    }
-    await waitFor('no box', (x) => !x.panel);
-    return seen;
-  };
+
+  const first = await device('first', ['Ada!', 'Web Ada']);
+  const { page, errors, logs, prompts, state, waitFor, waitUpdates, toPage, pressNamed, choose,
+    openBoards, boards } = first;
 
   try {
     await page.goto(site.url);
@@ -139,14 +173,21 @@ async function main() {
     check(s.online.server === new URL(site.url).origin && s.online.player === '',
       `the page reaches the pull server on its own origin (${s.online.server}), no player yet`);
 
-    await openBoards();
-    let shown = await boards();
+    // The first start offers the career; a new one takes the server's record.
+    s = await waitFor('the career offered', (x) => x.choices.length === 3);
+    check(s.choices.map((c) => c.text).join('|') === 'New career|Continue a career from another device|Not now',
+      `the first start offers the choice in a box: ${JSON.stringify(s.panel)}`);
+    await choose('New career');
+    s = await waitFor('the career taken', (x) => x.online.linked);
     check(prompts.length === 2 && /Pick a name/.test(prompts[0]) && /only letters, digits/.test(prompts[1]),
       `the name is asked with the browser's prompt, and asked again with the reason (${JSON.stringify(prompts)})`);
-    s = await state();
-    check(s.online.player === 'Web Ada', `the player is made as "${s.online.player}"`);
-    check(shown.every((b) => b[1] === 'No ranked pull yet' && b[2] === 'Web Ada: no ranked pull yet'),
+    check(s.online.player === 'Web Ada' && s.points === 600, `the player is made as "${s.online.player}", 600 points`);
+    let seen = await first.boxes();
+    const shown = seen.filter((b) => ['Hot Farm', 'Super Farm', 'Super Stock'].includes(b[0]));
+    check(shown.length === 3 && shown.every((b) => b[1] === 'No ranked pull yet' && b[2] === 'Web Ada: no ranked pull yet'),
       `every board is empty and says so: ${JSON.stringify(shown)}`);
+    check(seen.some((b) => b[0] === 'Career' && /A new online career begins/.test(b[1])),
+      `the new career is told in a box: ${JSON.stringify(seen.filter((b) => b[0] === 'Career'))}`);
     s = await waitFor('a ticket held', (x) => x.online.ticket);
     check(true, 'one pull ticket is held ahead of the next pull');
 
@@ -173,7 +214,7 @@ async function main() {
     await page.mouse.up();
     const distance = s.distance;
     check(distance > 0, `the pull reached ${distance} ft`);
-    s = await waitFor('the pull sent and taken', (x) => x.online.queued === 0 &&
+    s = await waitFor('the pull sent and taken', (x) => x.online.waiting === 0 &&
       logs.some((l) => /A ranked pull was accepted: board 0, rank 1/.test(l)), 30000);
     check(true, 'the pull was queued, sent and ranked first on the Hot Farm board');
     const onServer = await getJson(`${api.url}/v1/boards/0`);
@@ -186,19 +227,55 @@ async function main() {
     await page.keyboard.press('Escape');
 
     await openBoards();
-    shown = await boards();
+    let board = await boards();
     const feet = `${distance.toFixed(2)} ft`;
-    check(shown[0][1] === `1. Web Ada  ${feet}` && shown[0].includes(`Web Ada: rank 1, ${feet}`) &&
-      shown[0].includes(`Best on this device: ${feet}`),
-      `the Hot Farm board in the game shows the pull: ${JSON.stringify(shown[0])}`);
+    check(board[0][1] === `1. Web Ada  ${feet}` && board[0].includes(`Web Ada: rank 1, ${feet}`) &&
+      board[0].includes(`Best on this device: ${feet}`),
+      `the Hot Farm board in the game shows the pull: ${JSON.stringify(board[0])}`);
+
+    // Under the boards, the career: its code moves it to another device.
+    s = await waitFor('the career panel', (x) => x.panel && x.panel[0] === 'Career');
+    await choose('Play on another device');
+    s = await waitFor('the code', (x) => x.panel && x.panel[0] === 'Play on another device');
+    const code = s.panel[2];
+    check(/^[A-Z2-9]{4}-[A-Z2-9]{4}$/.test(code) && /10 minutes/.test(s.panel[3]),
+      `"Play on another device" shows a short code: ${JSON.stringify(s.panel)}`);
+    await first.dismiss();
+    const points = (await state()).points;
+
+    const second = await device('second', [code]);
+    await second.page.goto(site.url);
+    await second.choose('Continue a career from another device');
+    let t = await second.waitFor('the career from the first device', (x) => x.online.linked);
+    check(/type the code/.test(second.prompts[0] || ''), `the code is asked with the browser's prompt: ${second.prompts[0]}`);
+    seen = await second.boxes();
+    t = await second.state();
+    check(t.online.player === 'Web Ada' && t.points === points && t.owned.includes('Big Yeller') &&
+      t.selected === 'Big Yeller',
+      `the second device plays the same career: ${t.points} points, ${JSON.stringify(t.owned)}`);
+    check(seen.some((b) => b[0] === 'Career' && /from your other device is on this device now/.test(b[1])),
+      `the second device says so: ${JSON.stringify(seen.filter((b) => b[0] === 'Career'))}`);
+    const used = await new Promise((resolve, reject) => {
+      const body = JSON.stringify({ code });
+      const req = http.request(`${api.url}/v1/signin`, { method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) } }, (res) => {
+        res.resume();
+        res.on('end', () => resolve(res.statusCode));
+      });
+      req.on('error', reject);
+      req.end(body);
+    });
+    check(used === 400, `the code works once (${used} the second time)`);
+    check(second.errors.length === 0, `no page error on the second device (${second.errors.join('; ')})`);
 
     // The player is kept beside the save: a reload knows them.
     await page.reload();
     s = await waitFor('the game again', (x) => x.online);
     check(s.online.player === 'Web Ada', 'after a reload the player is still known');
     await openBoards();
-    shown = await boards();
-    check(prompts.length === 2 && shown[0][1] === `1. Web Ada  ${feet}`, 'and no name is asked again');
+    board = await boards();
+    check(prompts.length === 2 && board[0][1] === `1. Web Ada  ${feet}`, 'and no name is asked again');
+    await first.boxes();
 
     // The pull server goes away: the boards on the device show.
     await api.stop();
@@ -211,7 +288,7 @@ async function main() {
     console.log(`server log:\n${api.log()}`);
     throw e;
   } finally {
-    await context.close();
+    for (const context of devices) await context.close();
     site.stop();
     await api.stop();
     fs.rmSync(work, { recursive: true, force: true });
