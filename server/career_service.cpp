@@ -310,14 +310,17 @@ std::optional<CareerService::Paid> CareerService::payPull(Database& db, const Ca
     store.logStep(player.id, {next.version, player.device, summary, record.money() - before},
                   s.ticket, "pull", now);
     store.endPull(player.id, s.ticket);
-    // Starts whose pull never came (left early, or the app closed) go in time.
-    store.forgetPullStarts(now - config_.lateSeconds - 24 * 3600);
     return Paid{next.version, previous};
 }
 
 std::optional<std::int64_t> CareerService::pullTaken(Database& db, const CareerPlayer& player,
                                                      const std::string& ticket) {
     return CareerStore(db).loggedStep(player.id, player.device, ticket);
+}
+
+void CareerService::tidy(Database& db) {
+    // Starts whose pull never came (left early, or the app closed) go in time.
+    CareerStore(db).forgetPullStarts(now_() - config_.lateSeconds - 24 * 3600);
 }
 
 // --- devices and sign-in --------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     // transaction; none when another server took a step meanwhile.
     std::optional<Paid> payPull(Database& db, const CareerPlayer& player, const PullSubmission& s,
                                 const PullStartRow& start, const PullReplayResult& replay);
+    // Forgets what no pull will come for any more; now and then, not with
+    // every pull, as it looks at every player's starts.
+    void tidy(Database& db);
     // A pull sent again whose first sending was taken: its version.
     std::optional<std::int64_t> pullTaken(Database& db, const CareerPlayer& player,
                                           const std::string& ticket);

@@ -119,6 +119,8 @@ const std::vector<Migration>& migrations() {
              "ALTER TABLE tickets ADD COLUMN claim TEXT",
              "ALTER TABLE tickets ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0",
              "CREATE INDEX tickets_unspent ON tickets (expires) WHERE used = 0",
+             // The starts no pull came for are looked for by their age.
+             "CREATE INDEX pull_starts_by_age ON pull_starts (started)",
          },
          boardsFromPulls},
     };

@@ -280,6 +280,7 @@ void PullServer::tidy(int worker) {
             // why it is refused), with no claim on them.
             db.run("DELETE FROM tickets WHERE used = 0 AND expires < $1 AND claimed_until < $2",
                    {at - config_.career.lateSeconds - 30 * 86400, at});
+            careers_->tidy(db);
         });
     } catch (const DatabaseError& e) {
         // Tried again in a minute; the request that came by is not refused for it.
@@ -561,7 +562,9 @@ Answer PullServer::submitPull(int worker, const Player& player, const std::strin
     PullStartRow start;
     std::optional<Answer> conflict;
     try {
-        pool_.write(worker, [&](Database& db) {
+        // It only reads, unless the career of a player from before careers
+        // begins, which is begun again if a power cut takes it back.
+        pool_.writeQuickly(worker, [&](Database& db) {
             conflict = careers_->pullConflict(db, player, s, base, start);
         });
     } catch (const DatabaseError&) {
