@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "headless/pull_replay.h"
+#include "support/ranked_pull.h"
 
 namespace {
 

@@ -87,12 +87,12 @@ void recordPull(Database& db, const std::string& ticket, const std::string& play
     applyCounts(db, std::move(changes));
 }
 
-std::vector<BoardRow> topOfBoard(Database& db, int board, int rows) {
+std::vector<BestRow> topOfBoard(Database& db, int board, int rows) {
     const SqlResult r = db.run(
         "SELECT players.name, bests.best FROM bests JOIN players ON players.id = bests.player "
         "WHERE bests.board = $1 ORDER BY bests.best DESC, bests.reached_at, bests.player LIMIT $2",
         {board, rows});
-    std::vector<BoardRow> out;
+    std::vector<BestRow> out;
     out.reserve(r.rows.size());
     for (const SqlRow& row : r.rows) out.push_back({row[0].value_or(""), number(row[1])});
     return out;

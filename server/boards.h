@@ -13,7 +13,7 @@
 
 namespace tg::server {
 
-struct BoardRow {
+struct BestRow {
     std::string name;
     double distance = 0;  // feet
 };
@@ -29,7 +29,7 @@ void recordPull(Database& db, const std::string& ticket, const std::string& play
                 double distance, std::int64_t at);
 
 // The furthest bests, furthest first; of equal ones the first reached.
-std::vector<BoardRow> topOfBoard(Database& db, int board, int rows);
+std::vector<BestRow> topOfBoard(Database& db, int board, int rows);
 std::optional<double> bestOf(Database& db, int board, const std::string& player);
 // How many players' bests of the board are further than `distance`.
 std::int64_t playersAhead(Database& db, int board, double distance);

@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "boards.h"
+#include "contract/board.h"
+#include "contract/online_rules.h"
+#include "contract/setup_rules.h"
 #include "crypto.h"
 #include "data/json.h"
 #include "headless/pull_replay.h"
 #include "names.h"
-#include "setup_check.h"
 
 namespace tg::server {
 
@@ -23,8 +25,6 @@ namespace {
 inline constexpr std::size_t KEY_BYTES = 32;
 inline constexpr std::size_t ID_BYTES = 16;
 inline constexpr std::size_t TOKEN_BYTES = 32;
-inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
-inline constexpr int TOP_ROWS = 10;
 // A ticket is held this long while its pull runs again; a server killed
 // halfway leaves it claimed no longer than this.
 inline constexpr std::int64_t CLAIM_SECONDS = 10;
@@ -466,7 +466,7 @@ Answer PullServer::submitPull(int worker, const Player& player, const std::strin
     // vouches for its seed), unused, and a pull started in its time arrives
     // within the late limit; or the device's own, whose pull counts for the
     // career but not on a board.
-    const bool local = s.ticket.rfind(LOCAL_TICKET_PREFIX, 0) == 0;
+    const bool local = s.ticket.rfind(DEVICE_TICKET_PREFIX, 0) == 0;
     std::uint32_t seed = s.seed;
     std::string ticket;
     std::optional<std::string> claim;
@@ -649,28 +649,24 @@ Answer PullServer::submitPull(int worker, const Player& player, const std::strin
 }
 
 Answer PullServer::board(int worker, int board, const std::string& player) {
-    std::vector<BoardRow> top;
+    std::vector<BestRow> top;
     std::optional<double> best;
     std::int64_t ahead = 0;
     pool_.read(worker, [&](Database& db) {
-        top = topOfBoard(db, board, TOP_ROWS);
+        top = topOfBoard(db, board, BOARD_TOP_ROWS);
         best = player.empty() ? std::nullopt : bestOf(db, board, player);
         if (best) ahead = playersAhead(db, board, *best);
     });
-    std::string rows;
-    int rank = 0;
+    OnlineBoard out;
+    out.board = board;
     for (std::size_t i = 0; i < top.size(); ++i) {
         // Equal distances share a rank.
-        if (i == 0 || top[i].distance != top[i - 1].distance) rank = static_cast<int>(i) + 1;
-        if (i > 0) rows += ",";
-        rows += "{\"rank\":" + std::to_string(rank) + ",\"name\":" + jsonString(top[i].name) +
-                ",\"distance\":" + jsonNumber(top[i].distance) + "}";
+        const int rank = i == 0 || top[i].distance != top[i - 1].distance ? static_cast<int>(i) + 1
+                                                                          : out.top.back().rank;
+        out.top.push_back({rank, top[i].name, top[i].distance});
     }
-    const std::string you =
-        best ? "{\"rank\":" + std::to_string(1 + ahead) + ",\"distance\":" + jsonNumber(*best) + "}"
-             : "null";
-    return {200,
-            "{\"board\":" + std::to_string(board) + ",\"top\":[" + rows + "],\"you\":" + you + "}"};
+    if (best) out.you = BoardRow{static_cast<int>(1 + ahead), "", *best};
+    return {200, boardJson(out)};
 }
 
 Answer PullServer::inCareer(int worker, const std::function<Answer(Database&)>& call) {

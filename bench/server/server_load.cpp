@@ -38,11 +38,12 @@
 #include <vector>
 
 #include "boards.h"
+#include "common/scratch_directory.h"
 #include "crypto.h"
 #include "data/json.h"
 #include "database.h"
 #include "headless/pull_replay.h"
-#include "headless/scratch_directory.h"
+#include "support/ranked_pull.h"
 
 extern char** environ;
 

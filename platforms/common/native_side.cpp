@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/number_text.h"
+#include "data/achievements.h"
 
 namespace tg {
 
@@ -46,9 +47,10 @@ void NativeSide::load() {
         ++unread;
     }
     if (unread > 0) {
-        files_.log("The leaderboards file " + file_.path() + " has " + std::to_string(unread) +
-                   " line(s) that cannot be read; what can be read is kept, and the file is "
-                   "kept aside before it is replaced");
+        files_.host().log("The leaderboards file " + file_.path() + " has " +
+                          std::to_string(unread) +
+                          " line(s) that cannot be read; what can be read is kept, and the file is "
+                          "kept aside before it is replaced");
         file_.damaged();
     }
 }
@@ -209,7 +211,8 @@ void NativeSide::showOnlineBoards() {
             auto best = best_.find(b.board);
             if (best != best_.end())
                 lines.push_back("Best on this device: " + feetText(best->second));
-            const char* title = b.board >= 0 && b.board < 3 ? BOARD_NAMES[b.board] : "Board";
+            const char* title =
+                b.board >= 0 && b.board < BOARD_COUNT ? BOARD_NAMES[b.board] : "Board";
             effects_.showPanel(title, lines);
         }
         showCareerPanel();
@@ -279,7 +282,7 @@ std::string NativeSide::handle(const std::string& command) {
     } else if (word == "unlockAchievement") {
         if (!rest.empty()) {
             if (achievements_.insert(rest).second) save();
-            effects_.toast("Achievement unlocked: " + rest);
+            effects_.toast("Achievement unlocked: " + achievementTitle(rest));
         }
     } else if (word == "showLeaderboards") {
         if (online_ == nullptr)

@@ -16,7 +16,7 @@
 
 #include "common/online_client.h"
 #include "data/kept_file.h"
-#include "shell/game.h"
+#include "platform/native_host.h"
 
 namespace tg {
 
@@ -44,8 +44,6 @@ public:
                            std::function<void(std::optional<std::size_t>)> done) = 0;
 };
 
-// The three leaderboards, by the number the game sends.
-inline constexpr const char* BOARD_NAMES[] = {"Hot Farm", "Super Farm", "Super Stock"};
 inline constexpr const char* NATIVE_RECORD_FILE = "leaderboards.data";
 // Three bests and six achievements take a few hundred bytes.
 inline constexpr std::size_t MAX_NATIVE_RECORD_BYTES = 64 * 1024;

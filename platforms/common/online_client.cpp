@@ -17,37 +17,6 @@ namespace tg {
 
 namespace {
 
-std::optional<BoardRow> boardRow(const Value& row, bool named) {
-    const std::optional<Value> v = row.isTable() ? std::optional<Value>(row) : std::nullopt;
-    std::optional<double> rank = numberField(v, "rank");
-    std::optional<double> distance = numberField(v, "distance");
-    std::optional<std::string> name = stringField(v, "name");
-    if (!rank || !distance || *rank < 1 || *rank != std::floor(*rank) || *rank > 1e12) return {};
-    if (named && !name) return {};
-    return BoardRow{static_cast<int>(std::min(*rank, 2e9)), name.value_or(""), *distance};
-}
-
-std::optional<OnlineBoard> parseBoard(const std::string& body, int board) {
-    std::optional<Value> v = answerObject(body);
-    if (!v) return {};
-    const Value* top = v->find("top");
-    const Value* you = v->find("you");
-    if (top == nullptr || !top->isTable()) return {};
-    OnlineBoard out;
-    out.board = board;
-    for (const TableEntry& row : top->entries()) {
-        if (!row.key.isNumber) return {};  // an object, not the list
-        std::optional<BoardRow> r = boardRow(row.value, true);
-        if (!r) return {};
-        if (out.top.size() < 10) out.top.push_back(*r);
-    }
-    if (you != nullptr && !you->isNil()) {
-        out.you = boardRow(*you, false);
-        if (!out.you) return {};
-    }
-    return out;
-}
-
 // A seed as the server wrote it: a whole number from 0 to 2^32 - 1 (a
 // double holds every one of them exactly).
 std::optional<std::uint32_t> seedOf(std::optional<double> n) {
@@ -74,11 +43,11 @@ std::string urlEncoded(const std::string& text) {
 
 std::optional<std::string> readServerSetting(Platform& files, const std::string& directory) {
     const std::string path = directory + "/" + SERVER_SETTING_FILE;
-    StoredFile file = files.readStoredFile(path, MAX_SERVER_SETTING_BYTES);
+    StoredFile file = files.storage().readStoredFile(path, MAX_SERVER_SETTING_BYTES);
     if (file.state == StoredFile::State::Read) return std::move(file.contents);
     if (file.state != StoredFile::State::Missing)
-        files.log("The server setting " + path + " is not read (" + file.why +
-                  "); no server is set by it");
+        files.host().log("The server setting " + path + " is not read (" + file.why +
+                         "); no server is set by it");
     return std::nullopt;
 }
 
@@ -93,27 +62,6 @@ std::optional<ServerAddress> chooseServer(const std::string& option,
     }
     if (text.empty() || text == "off") return std::nullopt;
     return parseServerAddress(text, why);
-}
-
-std::string displayNameProblem(const std::string& name) {
-    if (name.empty()) return "A name needs at least one character.";
-    bool onlySpaces = true, plain = true;
-    for (char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) plain = false;
-        if (c != ' ') onlySpaces = false;
-    }
-    if (onlySpaces) return "A name cannot be only spaces.";
-    // Beyond plain letters the server decides: it reads a name in Unicode
-    // NFKC (a fullwidth letter is the letter), which the game cannot here.
-    if (!plain) return name.size() > 4 * MAX_NAME_LENGTH ? "A name is too long." : "";
-    if (name.size() > MAX_NAME_LENGTH)
-        return "A name has at most " + std::to_string(MAX_NAME_LENGTH) + " characters.";
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
-        if (!ok) return "A name may have only letters, digits, spaces and the marks - _ and .";
-    }
-    return "";
 }
 
 double retryDelaySeconds(int failures) {
@@ -398,7 +346,7 @@ void OnlineClient::fetchBoards(
         // The boards are public: the token stays at home.
         transport_.send(HttpRequest{"GET", p, "", ""}, [gather, board](const HttpReply& reply) {
             std::optional<OnlineBoard> b;
-            if (reply.status == 200) b = parseBoard(reply.body, board);
+            if (reply.status == 200) b = parseBoardJson(reply.body, board);
             if (b)
                 gather->boards.push_back(*b);
             else if (gather->error.empty())

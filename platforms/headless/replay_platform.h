@@ -32,12 +32,6 @@ public:
     void setItemPointLights(RenderItem, bool) override {}
     void setItemDirectionalLight(RenderItem, bool) override {}
     void setItemNodeCulling(RenderItem, bool) override {}
-    EmitterId addEmitter(const EmitterSettings&) override { return nextEmitter_++; }
-    void startEmitter(EmitterId) override {}
-    void setEmitterRate(EmitterId, double) override {}
-    void setEmitterPosition(EmitterId, Vec3) override {}
-    void setEmitterDirection(EmitterId, Vec3) override {}
-    void removeEmitter(EmitterId) override {}
     SoundHandle playSound(const std::string&, bool, double, double) override {
         return nextSound_++;
     }
@@ -62,7 +56,6 @@ public:
 private:
     std::map<std::string, std::string> files_;
     RenderItem nextItem_ = 0;
-    EmitterId nextEmitter_ = 0;
     SoundHandle nextSound_ = 0;
 };
 

@@ -118,15 +118,58 @@ ScreenControlValues Race::exitAreaValues() {
     area.name = "exitPostRace";
     area.drawLeft = area.touchLeft = 0;
     area.drawTop = area.touchTop = 0;
-    area.drawRight = area.touchRight = platform.viewportWidth();
+    area.drawRight = area.touchRight = platform.host().viewportWidth();
     area.drawBottom = area.touchBottom =
-        platform.viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
+        platform.host().viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
     if (const ScreenControl* facebook = control("facebook")) {
         const ScreenControlValues button = screenControlValues(ctx_, *facebook);
         area.drawBottom = area.touchBottom = std::min(area.touchBottom, button.touchTop);
     }
     area.interactive = true;
     return area;
+}
+
+std::string Race::returnPrompt() const {
+    switch (ctx_.platform.input().playedWith()) {
+        case PlayedWith::Keys:
+            return "Enter to return";
+        case PlayedWith::Pad:
+            return "A to return";
+        default:
+            return "Touch Screen To Return";
+    }
+}
+
+ScreenControlValues Race::returnPromptValues() const {
+    Platform& platform = ctx_.platform;
+    // Over the words, the longest they can be: a button of their own for a
+    // finger (the tap-anywhere area stops above them) and for the focus.
+    const Point at = placeOnScreen(platform, BOARD_ANCHOR, RETURN_PROMPT_PLACE);
+    const Size words = platform.draw().measureText("boardPrompt", "Touch Screen To Return");
+    const Rect drawn{at.x - words.width / 2, at.y - words.height / 2, at.x + words.width / 2,
+                     at.y + words.height / 2};
+    const Rect touch = touchArea(platform, drawn);
+    ScreenControlValues v;
+    v.name = "returnPrompt";
+    v.drawLeft = drawn.left;
+    v.drawTop = drawn.top;
+    v.drawRight = drawn.right;
+    v.drawBottom = drawn.bottom;
+    v.touchLeft = touch.left;
+    v.touchTop = touch.top;
+    v.touchRight = touch.right;
+    v.touchBottom = touch.bottom;
+    v.interactive = true;
+    return v;
+}
+
+std::vector<DrawnControl> Race::drawnControls() const {
+    if (!run_.exitAreaShown) return {};
+    // The whole board is a button for a finger, not for the focus.
+    DrawnControl area;
+    area.name = "exitPostRace";
+    area.noFocus = true;
+    return {area};
 }
 
 void Race::createPostRaceControls() {
@@ -139,7 +182,8 @@ void Race::createPostRaceControls() {
                                              .pressedAsset = "Menu System/ButtonPressed.png",
                                              .isInteractive = true,
                                              .silent = true}));
-    ctx_.platform.addScreenControl(exitAreaValues());
+    ctx_.platform.controls().addScreenControl(exitAreaValues());
+    ctx_.platform.controls().addScreenControl(returnPromptValues());
     run_.exitAreaShown = true;
 }
 
@@ -147,11 +191,14 @@ void Race::viewportChanged() {
     // Every control keeps its layout place and what it shows: a held slider
     // stays held at its value, a pressed button pressed.
     for (auto& [name, sc] : screenControls) sc.updateSettings(ctx_);
-    if (run_.exitAreaShown) ctx_.platform.updateScreenControl(exitAreaValues());
+    if (run_.exitAreaShown) {
+        ctx_.platform.controls().updateScreenControl(exitAreaValues());
+        ctx_.platform.controls().updateScreenControl(returnPromptValues());
+    }
 }
 
 void Race::removeAllControls() {
-    ctx_.platform.removeAllScreenControls();
+    ctx_.platform.controls().removeAllScreenControls();
     screenControls.clear();
     run_.exitAreaShown = false;
 }
@@ -213,7 +260,7 @@ void Race::pressNitrous() {
         service->set("Nitrous", level - run_.car->boostConsumptionAmount);
         run_.nitrousUnsaved = true;
     }
-    ctx_.platform.playSound("sound/Nitrous.ogg");
+    ctx_.platform.audio().playSound("sound/Nitrous.ogg");
 }
 
 // --- keyboard and pad -----------------------------------------------------------------
@@ -222,7 +269,7 @@ void Race::applyHeldControls(double delta) {
     const bool driving = run_.state == State::Prerace || run_.state == State::Counting ||
                          run_.state == State::Racing;
     HeldInputState& held = run_.held;
-    const HeldControls in = ctx_.platform.heldControls();
+    const HeldControls in = ctx_.platform.input().heldControls();
     held.throttleKeyRamp = throttleKeyRamp(held.throttleKeyRamp, in.throttleKey, delta);
     const double throttle = std::max(in.throttlePedal, held.throttleKeyRamp);
     const double clutch = std::max(in.clutchPedal, in.clutchKey ? 1.0 : 0.0);
@@ -247,12 +294,12 @@ void Race::applyHeldControls(double delta) {
         run_.state == State::Racing && run_.car && run_.car->isSlipping ? SLIP_RUMBLE : 0.0;
     if (rumble != held.rumble) {
         held.rumble = rumble;
-        ctx_.platform.setRumble(rumble);
+        ctx_.platform.input().setRumble(rumble);
     }
 }
 
 void Race::stopRumble() {
-    if (run_.held.rumble > 0) ctx_.platform.setRumble(0);
+    if (run_.held.rumble > 0) ctx_.platform.input().setRumble(0);
     run_.held.rumble = 0;
 }
 
@@ -281,7 +328,7 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
         leave(true);
         return;
     }
-    if (name == "exitPostRace") {
+    if (name == "exitPostRace" || name == "returnPrompt") {
         if (run_.resultCount < RESULTS_COUNT) {
             run_.resultCount = RESULTS_COUNT;
             return;
@@ -293,8 +340,8 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
     }
     if (name == "facebook") {
         const std::string feet = formatNumber("%.2f", run_.car ? run_.car->maxDistance : 0.0);
-        ctx_.platform.sendHostCommand("facebookPost I just pulled " + feet +
-                                      " feet in Tillgrove using " + selectedTractorName());
+        ctx_.platform.native().sendHostCommand("facebookPost I just pulled " + feet +
+                                               " feet in Tillgrove using " + selectedTractorName());
         if (ScreenControl* sc = control(name)) sc->popUp(ctx_);
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contract/online_rules.h"
 #include "data/player_record.h"
 #include "pull/race.h"
 #include "pull/scoring.h"
@@ -25,7 +26,7 @@ bool listHolds(const std::vector<int>& list, int index) {
 
 void Race::beginRankedPull() {
     const std::string board = std::to_string(leaderboardNumber(selectedTractorClass()));
-    run_.ticket = parseTicketReply(ctx_.platform.sendHostCommand("pullTicket " + board));
+    run_.ticket = parseTicketReply(ctx_.platform.native().sendHostCommand("pullTicket " + board));
     if (!run_.ticket) return;  // offline: the pull plays as it always has, unranked
     // Every draw of the pull, the track's randomness first, comes from the
     // seed the server signed.
@@ -34,7 +35,7 @@ void Race::beginRankedPull() {
 }
 
 void Race::playRecordedInputs() {
-    const PullInputs* inputs = ctx_.controller.pullEntry().recordedInputs.get();
+    const PullInputs* inputs = start_.recordedInputs.get();
     if (inputs == nullptr) return;
     const std::size_t update = run_.recorder.inputs().size();
     if (update >= inputs->size()) return;
@@ -49,7 +50,7 @@ void Race::recordInputs(double delta) {
         run_.state != State::Racing) {
         return;
     }
-    const Vec3 tilt = ctx_.platform.accelerometer();
+    const Vec3 tilt = ctx_.platform.input().accelerometer();
     run_.recorder.sample(delta, tiltStep(tilt.x), tiltStep(tilt.y));
     // A pull that never ends is not worth sending.
     if (run_.recorder.inputs().size() > MAX_PULL_UPDATES) run_.ticket.reset();
@@ -66,7 +67,7 @@ void Race::submitRankedPull() {
     submission.setup = run_.rankedSetup;
     submission.inputs = run_.recorder.inputs();
     run_.ticket.reset();
-    ctx_.platform.sendHostCommand("submitPull " + encodeSubmission(submission));
+    ctx_.platform.native().sendHostCommand("submitPull " + encodeSubmission(submission));
 }
 
 }  // namespace tg

@@ -44,24 +44,24 @@ void Race::renderScene() {
     const double distance = run_.car->distance * trackDistanceScale;
 
     const CameraPlacement camera = raceCamera(distance, run_.replayPlaying());
-    platform.setCamera(camera.position, camera.angleDown, camera.angleAround);
-    platform.setGlobalLight(Vec3{0, -1, 1}, WHITE, WHITE, WHITE);
+    platform.draw().setCamera(camera.position, camera.angleDown, camera.angleAround);
+    platform.draw().setGlobalLight(Vec3{0, -1, 1}, WHITE, WHITE, WHITE);
     const std::size_t track = static_cast<std::size_t>(trackModelIndex - 1);
-    platform.setProjection(2.0, trackModelCameraFar[track], 60);
+    platform.draw().setProjection(2.0, trackModelCameraFar[track], 60);
 
     const RenderItem trackItem =
-        platform.drawWholeModel(trackModels[track], "", Vec3{0, -90, 0}, 1, Vec3{});
-    platform.setItemFog(trackItem, false);
-    platform.setItemPointLights(trackItem, false);
-    platform.setItemNodeCulling(trackItem, true);
+        platform.draw().drawWholeModel(trackModels[track], "", Vec3{0, -90, 0}, 1, Vec3{});
+    platform.draw().setItemFog(trackItem, false);
+    platform.draw().setItemPointLights(trackItem, false);
+    platform.draw().setItemNodeCulling(trackItem, true);
 
     const RenderItem sky =
-        platform.drawWholeModel("race/Track/Skybox.bai", "", camera.position, 1, Vec3{});
-    platform.setItemFog(sky, false);
-    platform.setItemDirectionalLight(sky, false);
+        platform.draw().drawWholeModel("race/Track/Skybox.bai", "", camera.position, 1, Vec3{});
+    platform.draw().setItemFog(sky, false);
+    platform.draw().setItemDirectionalLight(sky, false);
 
-    platform.drawWholeModel("Dirt Roller/Roller.obj", "Dirt Roller/RollerUV.jpg",
-                            Vec3{run_.rollerX, 550, 6}, RACE_CAR_SCALE, Vec3{});
+    platform.draw().drawWholeModel("Dirt Roller/Roller.obj", "Dirt Roller/RollerUV.jpg",
+                                   Vec3{run_.rollerX, 550, 6}, RACE_CAR_SCALE, Vec3{});
 
     const double x = LANE_CENTRE_X + run_.car->x;
     // The tractor's origin is under its rear axle, which runs behind the
@@ -70,15 +70,15 @@ void Race::renderScene() {
 
     const std::string sled = "Sled/Sled.obj";
     const std::string sledTexture = "Sled/SledUVs.jpg";
-    platform.drawModel(sled, "Sled:SledBody", sledTexture, Vec3{x, distance - 33, 0.6},
-                       RACE_CAR_SCALE, Vec3{});
-    platform.drawModel(sled, "Wheel001", sledTexture, Vec3{x, distance - 40, 2.6}, RACE_CAR_SCALE,
-                       Vec3{sledWheelRotation, 0, 0});
-    platform.drawModel(sled, "Wheel002", sledTexture, Vec3{x, distance - 34, 2.6}, RACE_CAR_SCALE,
-                       Vec3{sledWheelRotation, 0, 0});
-    platform.drawWholeModel("Sled/Weight.obj", sledTexture,
-                            Vec3{x, distance + weightBoxOffset(run_.car->distance), 6},
-                            RACE_CAR_SCALE, Vec3{});
+    platform.draw().drawModel(sled, "Sled:SledBody", sledTexture, Vec3{x, distance - 33, 0.6},
+                              RACE_CAR_SCALE, Vec3{});
+    platform.draw().drawModel(sled, "Wheel001", sledTexture, Vec3{x, distance - 40, 2.6},
+                              RACE_CAR_SCALE, Vec3{sledWheelRotation, 0, 0});
+    platform.draw().drawModel(sled, "Wheel002", sledTexture, Vec3{x, distance - 34, 2.6},
+                              RACE_CAR_SCALE, Vec3{sledWheelRotation, 0, 0});
+    platform.draw().drawWholeModel("Sled/Weight.obj", sledTexture,
+                                   Vec3{x, distance + weightBoxOffset(run_.car->distance), 6},
+                                   RACE_CAR_SCALE, Vec3{});
 }
 
 }  // namespace tg

@@ -52,7 +52,7 @@ double RaceSelection::hideOffset() const {
     // One layout width, or the whole screen's width in the group's units on a
     // screen wider than the layout, so a hidden button never peeps in.
     const double s = uiScale(ctx_.platform);
-    const double screenUnits = s > 0 ? ctx_.platform.viewportWidth() / s : 0;
+    const double screenUnits = s > 0 ? ctx_.platform.host().viewportWidth() / s : 0;
     return std::max(RACE_SELECTION_HIDE_OFFSET, screenUnits);
 }
 
@@ -161,7 +161,8 @@ double RaceSelection::fuelLevel() const {
 
 void RaceSelection::quickPull() {
     if (fuelLevel() < 1) {
-        ctx_.platform.messageBox("No Fuel", "Buy More Diesel To Continue from the service center");
+        ctx_.platform.host().messageBox("No Fuel",
+                                        "Buy More Diesel To Continue from the service center");
         return;
     }
     cleanUp();
@@ -215,8 +216,14 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
         }
     }
     currentRaceLevel = number;
+    // Until the first event is won, its dialog says how a launch goes.
+    std::string hint;
+    const Value* result = ctx_.record.resultRecord(raceClass, number);
+    if (number == 1 &&
+        (result == nullptr || result->get("status").asString() != RACE_STATUS_COMPLELTE))
+        hint = FIRST_PULL_HINT;
     raceSelectionDialog_ = std::make_unique<RaceDialog>(ctx_, *this, level->title, level->Cost,
-                                                        level->Payout, besttime, bestvehicle);
+                                                        level->Payout, besttime, bestvehicle, hint);
 }
 
 void RaceSelection::closeDialogs() {
@@ -244,7 +251,7 @@ void RaceSelection::startEventPull() {
     // The balance may have changed since the dialog opened (the entry and
     // the fuel were checked when it did).
     if (const Refusal refused = enterEvent(ctx_.record, raceClass, number)) {
-        ctx_.platform.log("The event was not entered: " + *refused);
+        ctx_.platform.host().log("The event was not entered: " + *refused);
         raceInfoDialog_ =
             std::make_unique<Message>(ctx_, *this, level->title, NOT_ENOUGH_POINTS, "");
         return;
@@ -296,8 +303,12 @@ void RaceSelection::update(double delta) {
     retiredRaceDialogs_.clear();
     pending_ = nullptr;
 
-    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
-        backStep();
+    if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
+        // An open dialog is closed, as its Back does; the view behind stays.
+        if (raceInfoDialog_ || raceSelectionDialog_)
+            closeDialogs();
+        else
+            backStep();
         return;
     }
     if (raceInfoDialog_) {

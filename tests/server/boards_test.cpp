@@ -141,7 +141,7 @@ TEST_P(BoardStore, BestsAndRanksAnswerWhatTheOldQueriesOverEveryPullAnswered) {
         // The top: the same distances in the same order, each listed player
         // truly holding that best, nobody twice.
         const auto before = oldTop(*db, board, 10);
-        const std::vector<BoardRow> now = topOfBoard(*db, board, 10);
+        const std::vector<BestRow> now = topOfBoard(*db, board, 10);
         ASSERT_EQ(now.size(), before.size());
         std::set<std::string> listed;
         for (std::size_t i = 0; i < now.size(); ++i) {
@@ -204,7 +204,7 @@ TEST_P(BoardStore, OfEqualBestsTheOneReachedFirstIsListedFirst) {
         recordPull(*db, ticket, p.player, 0, p.distance, at);
         tx.commit();
     }
-    const std::vector<BoardRow> top = topOfBoard(*db, 0, 10);
+    const std::vector<BestRow> top = topOfBoard(*db, 0, 10);
     ASSERT_EQ(top.size(), 3u);
     EXPECT_EQ(top[0].name, "cy");
     EXPECT_EQ(top[1].name, "ann");

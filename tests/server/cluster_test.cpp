@@ -15,12 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/scratch_directory.h"
 #include "data/json.h"
 #include "database.h"
 #include "headless/pull_replay.h"
-#include "headless/scratch_directory.h"
 #include "played_pulls.h"
 #include "server_process.h"
+#include "support/ranked_pull.h"
 
 namespace tg::server {
 namespace {

@@ -17,6 +17,7 @@
 #include "data/json.h"
 #include "data/player_record.h"
 #include "headless/pull_replay.h"
+#include "support/ranked_pull.h"
 
 namespace tg::server {
 

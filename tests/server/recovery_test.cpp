@@ -18,6 +18,7 @@
 #include "headless/pull_replay.h"
 #include "played_pulls.h"
 #include "pull_server.h"
+#include "support/ranked_pull.h"
 #include "throwaway_postgres.h"
 
 namespace tg::server {

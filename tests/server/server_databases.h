@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "common/scratch_directory.h"
 #include "database.h"
-#include "headless/scratch_directory.h"
 #include "throwaway_postgres.h"
 
 namespace tg::server {
