@@ -24,7 +24,6 @@ namespace {
 
 inline constexpr std::size_t KEY_BYTES = 32;
 inline constexpr std::size_t ID_BYTES = 16;
-inline constexpr std::size_t TOKEN_BYTES = 32;
 // A ticket is held this long while its pull runs again; a server killed
 // halfway leaves it claimed no longer than this.
 inline constexpr std::int64_t CLAIM_SECONDS = 10;
