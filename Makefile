@@ -8,7 +8,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 DEPS := ./scripts/install-deps.sh
 
-.PHONY: all deps configure build play test bench bench-web fuzz soak balance clean web serve screenshots server bench-server install package
+.PHONY: all deps configure build play test bench bench-web fuzz soak balance clean web serve screenshots server server-cluster bench-server install package
 
 all: build
 
@@ -118,9 +118,20 @@ server:
 	@cmake --build $(BUILD) -j $(JOBS) --target tillgrove-server
 	./$(BUILD)/tillgrove-server --host 127.0.0.1 --port $(or $(PORT),8787) --database $(BUILD)/tillgrove-server.db --key-file $(BUILD)/tillgrove-server.key $(SERVER_ARGS)
 
-# Submissions verified and board requests a second, SQLite and PostgreSQL (docs/server.md).
+# The deployment on this machine: nginx with TLS (a self-signed certificate)
+# on https://127.0.0.1:$(PORT) in front of SERVERS tillgrove-server processes
+# on one throwaway PostgreSQL, until Ctrl-C (docs/server.md).
+server-cluster:
+	@$(DEPS) server postgres cluster
+	$(call configure,-DTG_SERVER=ON)
+	@cmake --build $(BUILD) -j $(JOBS) --target tillgrove-server
+	./scripts/server-cluster.sh --build $(BUILD) --servers $(or $(SERVERS),4) --port $(or $(PORT),8443)
+
+# Board views and verified submissions a second under wrk, on boards of a
+# million pulls: SQLite, PostgreSQL, four servers behind nginx (docs/server.md).
+# BENCH_SERVER_ARGS="--server OTHER/tillgrove-server --label before" measures another build.
 bench-server:
-	@$(DEPS) server postgres bench
+	@$(DEPS) server postgres cluster bench
 	$(call configure,-DTG_SERVER=ON -DTG_BENCH=ON)
-	@cmake --build $(BUILD) -j $(JOBS) --target bench_server
-	./$(BUILD)/bench/server/bench_server --report docs/server.md
+	@cmake --build $(BUILD) -j $(JOBS) --target bench_server tillgrove-server
+	./$(BUILD)/bench/server/bench_server --server $(BUILD)/tillgrove-server --cluster scripts/server-cluster.sh --report docs/server.md $(BENCH_SERVER_ARGS)

@@ -21,7 +21,7 @@ CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DTG_FUZZ=ON -DTG_DESKTO
   -DTG_TESTS=OFF -DTG_BENCH=OFF -DTG_SERVER=OFF -DTG_ASSETS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   ${TG_FUZZ_CMAKE_FLAGS:-} > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 asset_targets="image font sound model"
-cmake --build "$build" -j "$jobs" --target save_reader_fuzz game_input_fuzz submission_fuzz \
+cmake --build "$build" -j "$jobs" --target save_reader_fuzz game_input_fuzz submission_fuzz http_request_fuzz \
   $(for t in $asset_targets; do echo "${t}_fuzz"; done)
 
 # The asset fuzzers' seeds are the generated pack's own files (the small ones,
@@ -73,7 +73,7 @@ fuzz_one() {  # fuzz_one TARGET LOG
 status=0
 logs=$(mktemp -d)
 trap 'rm -rf "$seeds" "$logs"' EXIT
-targets=(${FUZZ_TARGETS:-save_reader game_input submission $asset_targets})
+targets=(${FUZZ_TARGETS:-save_reader game_input submission http_request $asset_targets})
 at_once=${FUZZ_JOBS:-$(nproc)}
 for ((first = 0; first < ${#targets[@]}; first += at_once)); do
   pids=()

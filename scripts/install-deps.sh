@@ -9,6 +9,7 @@
 #   serve    the browser build and its server's LAN certificate and QR code
 #   server   tillgrove-server (it runs on SQLite)
 #   postgres the PostgreSQL server its tests and benchmark start
+#   cluster  nginx in front of several servers (make server-cluster)
 #   fuzz     the libFuzzer targets (clang)
 #   shots    the desktop window under Xvfb (make screenshots)
 #   bench    the benchmark programs
@@ -37,21 +38,24 @@ group_packages() {
            emscripten nodejs brotli python3-fonttools optipng libjpeg-turbo-progs ;;
     serve) echo "$(group_packages web)" qrencode openssl ;;
     server) echo build-essential cmake pkg-config libstb-dev libvorbis-dev \
-              libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev libicu-dev ;;
+              libsqlite3-dev libpq-dev libssl-dev libicu-dev ;;
     postgres) echo postgresql-15 ;;
+    # The deployment's proxy in front of several servers, its certificate and
+    # the health checks of the script that starts it.
+    cluster) echo nginx-light openssl curl ;;
     soak) echo "$(group_packages play)" libgtest-dev libgmock-dev ;;
     browser) echo nodejs npm chromium ;;
     fuzz) echo build-essential cmake pkg-config libstb-dev libvorbis-dev \
             fonts-dejavu-core fonts-dejavu-extra clang-14 libclang-rt-14-dev ;;
     shots) echo "$(group_packages play)" xvfb xauth ;;
-    bench) echo "$(group_packages play)" libbenchmark-dev ;;
+    bench) echo "$(group_packages play)" libbenchmark-dev wrk ;;
     package) echo "$(group_packages play)" dpkg-dev ;;
     # Every other group, the test framework, the format check, the browser
     # the page is tested in, and the package's validators.
     test) echo "$(group_packages play)" "$(group_packages web)" "$(group_packages server)" \
             "$(group_packages fuzz)" "$(group_packages shots)" "$(group_packages bench)" \
             "$(group_packages package)" "$(group_packages soak)" "$(group_packages browser)" \
-            "$(group_packages postgres)" \
+            "$(group_packages postgres)" "$(group_packages cluster)" \
             clang-format-14 git openssl \
             appstream desktop-file-utils lintian ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;

@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include "common/scratch_directory.h"
-#include "headless/headless_platform.h"
-#include "headless/host_loop.h"
+#include "headless/replay_platform.h"
 #include "pull/scoring.h"
 #include "shell/boot.h"
 #include "shell/game.h"
@@ -14,14 +12,7 @@ namespace tg {
 PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
                             const PullEntry& base) {
     PullReplayResult out;
-    // The pull saves the game when it is judged: a directory of its own.
-    const ScratchDirectory storage("tillgrove-replay-");
-    if (storage.path().empty()) {
-        out.error = "cannot make a temporary storage directory";
-        out.fault = true;
-        return out;
-    }
-    HeadlessPlatform platform(storage.path());
+    ReplayPlatform platform;
     platform.setClock(0);
     // The pull asks for its ticket as in play and is seeded from the answer.
     platform.setHostReply("pullTicket", "replay " + std::to_string(seed));
@@ -36,21 +27,16 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     bool ended = false;
     for (; update < inputs.size(); ++update) {
         platform.setAccelerometer(Vec3{inputs.tiltX[update], inputs.tiltY[update], 0});
-        runFrame(platform, *game, inputs.frameSeconds[update]);
-        const PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
-        if (!pull.hasTractor) {
+        // Only updates: what a pull reaches never depends on what is drawn,
+        // since a host may draw once for several updates or not at all.
+        game->update(inputs.frameSeconds[update]);
+        platform.endFrame();
+        if (update == 0 && !game->pullSnapshot().value_or(PullSnapshot{}).hasTractor) {
             out.error = "the pull could not be set up";
             return out;
         }
-        if (pull.state == PullState::Replay || pull.state == PullState::Postrace) {
-            if (pull.result == RACE_RESULT_BAD_START) {
-                // A jumped start is never sent to the boards.
-                out.error = "a bad start is not ranked";
-                return out;
-            }
-            out.distance = pull.maxDistance;
-            out.result = pull.result;
-            out.award = pull.award;
+        const std::optional<PullState> state = game->pullState();
+        if (state && (*state == PullState::Replay || *state == PullState::Postrace)) {
             ended = true;
             ++update;
             break;
@@ -60,10 +46,19 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
         out.error = "the inputs end before the pull does";
         return out;
     }
+    const PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
+    if (pull.result == RACE_RESULT_BAD_START) {
+        // A jumped start is never sent to the boards.
+        out.error = "a bad start is not ranked";
+        return out;
+    }
     if (update != inputs.size()) {
         out.error = "the inputs go on after the pull ended";
         return out;
     }
+    out.distance = pull.maxDistance;
+    out.result = pull.result;
+    out.award = pull.award;
     out.ok = true;
     return out;
 }

@@ -15,7 +15,6 @@ namespace tg {
 struct PullReplayResult {
     bool ok = false;
     std::string error;    // why the pull could not be run to its end
-    bool fault = false;   // the error is this machine's, not the pull's
     double distance = 0;  // feet, the pull's greatest distance
     int result = 0;       // RACE_RESULT_WIN or RACE_RESULT_LOSE
     double award = 0;     // points the pull paid

@@ -12,9 +12,9 @@ failures=0
 
 # group | packages it must ask for | packages it must not
 cases=(
-  "play|build-essential cmake libsdl2-dev libgles-dev libopenal-dev libstb-dev libvorbis-dev|chromium emscripten nodejs postgresql-15 xvfb clang-14 libgtest-dev libpqxx-dev"
+  "play|build-essential cmake libsdl2-dev libgles-dev libopenal-dev libstb-dev libvorbis-dev|chromium emscripten nodejs postgresql-15 xvfb clang-14 libgtest-dev libpq-dev"
   "web|emscripten nodejs brotli python3-fonttools|libsdl2-dev chromium postgresql-15 xvfb clang-14"
-  "server|libpqxx-dev libsqlite3-dev libcpp-httplib-dev|libsdl2-dev chromium emscripten xvfb postgresql-15"
+  "server|libpq-dev libsqlite3-dev|libsdl2-dev chromium emscripten xvfb postgresql-15"
   "fuzz|clang-14 libclang-rt-14-dev|libsdl2-dev chromium emscripten postgresql-15"
   "shots|libsdl2-dev xvfb xauth|chromium emscripten postgresql-15"
   "test|libsdl2-dev xvfb emscripten chromium postgresql-15 clang-14 libgtest-dev clang-format-14|"
