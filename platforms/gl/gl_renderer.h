@@ -100,6 +100,7 @@ public:
     void setItemPointLights(RenderItem item, bool enabled);
     void setItemDirectionalLight(RenderItem item, bool enabled);
     void setItemNodeCulling(RenderItem item, bool enabled);
+    void setItemOpacity(RenderItem item, double opacity);
     void setCamera(Vec3 position, double angleDown, double angleAround);
     void setProjection(double nearPlane, double farPlane, double fovDegrees);
     void setGlobalLightEnabled(bool enabled) { globalLightEnabled_ = enabled; }
@@ -144,6 +145,7 @@ private:
         float scale = 1;
         bool fog = true, pointLights = true, directionalLight = true, nodeCulling = false;
         std::optional<std::array<double, 4>> confinedTo;  // left, top, width, height
+        float opacity = 1;
     };
     struct PointLight {
         std::string model;

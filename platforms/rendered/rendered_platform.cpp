@@ -332,6 +332,9 @@ void RenderedPlatform::setItemDirectionalLight(RenderItem item, bool enabled) {
 void RenderedPlatform::setItemNodeCulling(RenderItem item, bool enabled) {
     renderer_.setItemNodeCulling(item, enabled);
 }
+void RenderedPlatform::setItemOpacity(RenderItem item, double opacity) {
+    renderer_.setItemOpacity(item, opacity);
+}
 void RenderedPlatform::setCamera(Vec3 position, double angleDown, double angleAround) {
     renderer_.setCamera(position, angleDown, angleAround);
 }

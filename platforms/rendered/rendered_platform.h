@@ -111,6 +111,7 @@ public:
     void setItemPointLights(RenderItem item, bool enabled) override;
     void setItemDirectionalLight(RenderItem item, bool enabled) override;
     void setItemNodeCulling(RenderItem item, bool enabled) override;
+    void setItemOpacity(RenderItem item, double opacity) override;
     void setCamera(Vec3 position, double angleDown, double angleAround) override;
     void setProjection(double nearPlane, double farPlane, double fovDegrees) override;
     void setGlobalLightEnabled(bool enabled) override;

@@ -39,6 +39,8 @@ struct PromotionSettings {
 // with its goal and payout.
 // The inputs of a recorded pull (pull/pull_recording.h).
 struct PullInputs;
+// A board pull raced as a ghost (pull/ghost_pull.h).
+struct GhostPull;
 
 struct PullEntry {
     bool quick = true;
@@ -48,6 +50,10 @@ struct PullEntry {
     std::optional<double> trackRandomness{};
     // Plays these inputs instead of the fingers' (a server running a ranked pull again).
     std::shared_ptr<const PullInputs> recordedInputs{};
+    // The event: 1 to 9 of the selected tractor's class, 0 a quick pull.
+    int event = 0;
+    // Another player's pull, run beside this one on its track.
+    std::shared_ptr<const GhostPull> ghost{};
 };
 
 // The controller's state the screens read and set.

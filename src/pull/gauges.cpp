@@ -38,6 +38,7 @@ void Race::render() {
     renderLightTree();
     if (!run_.car->isFinished) {
         renderGauges();
+        renderGhostDial();
         renderSlipIcon();
         renderThrottleCue();
     }

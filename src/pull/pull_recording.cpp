@@ -77,7 +77,9 @@ bool decodeIndices(const Value* list, std::size_t updates, std::vector<int>& out
     return true;
 }
 
-bool decodeSetup(const Value& v, PullSetup& setup, std::string& error) {
+}  // namespace
+
+bool decodePullSetup(const Value& v, PullSetup& setup, std::string& error) {
     const Value& tractor = v.get("tractor");
     if (!tractor.isString() || tractor.asString().empty()) {
         error = "the set-up names no tractor";
@@ -139,7 +141,7 @@ bool decodeSetup(const Value& v, PullSetup& setup, std::string& error) {
     return true;
 }
 
-bool decodeInputs(const Value& v, PullInputs& inputs, std::string& error) {
+bool decodePullInputs(const Value& v, PullInputs& inputs, std::string& error) {
     const Value& updates = v.get("updates");
     if (!isWholeNumber(updates, 1, static_cast<double>(MAX_PULL_UPDATES))) {
         error = "the update count is missing or out of range";
@@ -173,8 +175,6 @@ bool decodeInputs(const Value& v, PullInputs& inputs, std::string& error) {
     }
     return true;
 }
-
-}  // namespace
 
 PullSetup captureSetup(const PlayerRecord& record) {
     PullSetup setup;
@@ -230,16 +230,16 @@ void applySetup(const PullSetup& setup, PlayerRecord& record) {
     record.setSelectedCar(setup.tractor);
 }
 
-std::string encodeSubmission(const PullSubmission& s) {
+std::string encodeSetup(const PullSetup& setupIn) {
     std::string parts = "{";
-    for (std::size_t i = 0; i < s.setup.parts.size(); ++i) {
+    for (std::size_t i = 0; i < setupIn.parts.size(); ++i) {
         if (i > 0) parts += ",";
-        parts += jsonString(s.setup.parts[i].first) + ":" + jsonString(s.setup.parts[i].second);
+        parts += jsonString(setupIn.parts[i].first) + ":" + jsonString(setupIn.parts[i].second);
     }
     parts += "}";
     // Levels grouped by category, in the order they come.
     std::vector<std::string> categories;
-    for (const PullServiceLevel& level : s.setup.service) {
+    for (const PullServiceLevel& level : setupIn.service) {
         bool seen = false;
         for (const std::string& c : categories) seen = seen || c == level.category;
         if (!seen) categories.push_back(level.category);
@@ -249,7 +249,7 @@ std::string encodeSubmission(const PullSubmission& s) {
         if (c > 0) service += ",";
         service += jsonString(categories[c]) + ":{";
         bool first = true;
-        for (const PullServiceLevel& level : s.setup.service) {
+        for (const PullServiceLevel& level : setupIn.service) {
             if (level.category != categories[c]) continue;
             if (!first) service += ",";
             first = false;
@@ -258,30 +258,42 @@ std::string encodeSubmission(const PullSubmission& s) {
         service += "}";
     }
     service += "}";
-    std::string setup = "{\"tractor\":" + jsonString(s.setup.tractor) + ",\"parts\":" + parts +
+    std::string setup = "{\"tractor\":" + jsonString(setupIn.tractor) + ",\"parts\":" + parts +
                         ",\"service\":" + service;
-    if (s.setup.nitrous) setup += ",\"nitrous\":" + jsonNumber(*s.setup.nitrous);
-    if (!s.setup.gears.empty()) {
+    if (setupIn.nitrous) setup += ",\"nitrous\":" + jsonNumber(*setupIn.nitrous);
+    if (!setupIn.gears.empty()) {
         setup += ",\"gears\":[";
-        for (std::size_t i = 0; i < s.setup.gears.size(); ++i) {
+        for (std::size_t i = 0; i < setupIn.gears.size(); ++i) {
             if (i > 0) setup += ",";
-            setup += jsonNumber(s.setup.gears[i]);
+            setup += jsonNumber(setupIn.gears[i]);
         }
         setup += "]";
     }
     setup += "}";
-    const PullInputs& in = s.inputs;
-    const std::string inputs =
-        "{\"updates\":" + std::to_string(in.size()) +
-        ",\"frameSeconds\":" + encodeRuns(in.frameSeconds) +
-        ",\"throttle\":" + encodeRuns(in.throttle) + ",\"clutch\":" + encodeRuns(in.clutch) +
-        ",\"tiltX\":" + encodeRuns(in.tiltX) + ",\"tiltY\":" + encodeRuns(in.tiltY) +
-        ",\"throttleSet\":" + encodeIndices(in.throttleSet) +
-        ",\"clutchSet\":" + encodeIndices(in.clutchSet) +
-        ",\"nitrous\":" + encodeIndices(in.nitrousPressed) + "}";
-    return "{\"ticket\":" + jsonString(s.ticket) + ",\"board\":" + std::to_string(s.board) +
-           ",\"distance\":" + jsonNumber(s.distance) + ",\"setup\":" + setup +
-           ",\"inputs\":" + inputs + ",\"version\":" + std::to_string(s.version) + "}";
+    return setup;
+}
+
+std::string encodeInputs(const PullInputs& in) {
+    return "{\"updates\":" + std::to_string(in.size()) +
+           ",\"frameSeconds\":" + encodeRuns(in.frameSeconds) +
+           ",\"throttle\":" + encodeRuns(in.throttle) + ",\"clutch\":" + encodeRuns(in.clutch) +
+           ",\"tiltX\":" + encodeRuns(in.tiltX) + ",\"tiltY\":" + encodeRuns(in.tiltY) +
+           ",\"throttleSet\":" + encodeIndices(in.throttleSet) +
+           ",\"clutchSet\":" + encodeIndices(in.clutchSet) +
+           ",\"nitrous\":" + encodeIndices(in.nitrousPressed) + "}";
+}
+
+std::string encodeSubmission(const PullSubmission& s) {
+    const std::string setup = encodeSetup(s.setup);
+    const std::string inputs = encodeInputs(s.inputs);
+    std::string pull = "{\"ticket\":" + jsonString(s.ticket) +
+                       ",\"board\":" + std::to_string(s.board) +
+                       ",\"distance\":" + jsonNumber(s.distance);
+    if (s.stopSeconds) pull += ",\"stopSeconds\":" + jsonNumber(*s.stopSeconds);
+    if (s.version >= 2) pull += ",\"event\":" + std::to_string(s.event);
+    if (!s.against.empty()) pull += ",\"against\":" + jsonString(s.against);
+    return pull + ",\"setup\":" + setup + ",\"inputs\":" + inputs +
+           ",\"version\":" + std::to_string(s.version) + "}";
 }
 
 bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& error) {
@@ -295,10 +307,11 @@ bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& e
         return false;
     }
     PullSubmission s;
-    if (!isWholeNumber(root->get("version"), PULL_SUBMISSION_VERSION, PULL_SUBMISSION_VERSION)) {
+    if (!isWholeNumber(root->get("version"), 1, PULL_SUBMISSION_VERSION)) {
         error = "unknown submission version";
         return false;
     }
+    s.version = static_cast<int>(root->get("version").asNumber());
     const Value& ticket = root->get("ticket");
     if (!ticket.isString() || ticket.asString().empty()) {
         error = "no ticket";
@@ -315,13 +328,35 @@ bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& e
         return false;
     }
     s.distance = root->get("distance").asNumber();
+    if (const Value* stop = root->find("stopSeconds")) {
+        if (!stop->isNumber() || !(stop->asNumber() >= 0)) {
+            error = "the time to the stop is not a number of seconds";
+            return false;
+        }
+        s.stopSeconds = stop->asNumber();
+    }
+    if (const Value* event = root->find("event")) {
+        if (!isWholeNumber(*event, QUICK_PULL_EVENT, EVENTS_PER_CLASS)) {
+            error = "the event is not 0 (a quick pull) or 1 to 9";
+            return false;
+        }
+        s.event = static_cast<int>(event->asNumber());
+    }
+    if (const Value* against = root->find("against")) {
+        if (!against->isString() || against->asString().empty() ||
+            against->asString().size() > 64) {
+            error = "the pull raced against is not a pull's id";
+            return false;
+        }
+        s.against = against->asString();
+    }
     const Value* setup = root->find("setup");
     const Value* inputs = root->find("inputs");
     if (setup == nullptr || !setup->isTable() || inputs == nullptr || !inputs->isTable()) {
         error = "no set-up or no inputs";
         return false;
     }
-    if (!decodeSetup(*setup, s.setup, error) || !decodeInputs(*inputs, s.inputs, error))
+    if (!decodePullSetup(*setup, s.setup, error) || !decodePullInputs(*inputs, s.inputs, error))
         return false;
     out = std::move(s);
     return true;

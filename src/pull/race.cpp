@@ -54,6 +54,7 @@ void Race::showAfterLoaded() {
     record.addBuiltins();
     beginRankedPull();
     run_.car = std::make_unique<Car>(playersCar(ctx_, trackDistance));
+    startGhost();
     Car& car = *run_.car;
     car.trackDistanceScale = trackDistanceScale;
     if (const std::optional<double> fixed = ctx_.controller.pullEntry().trackRandomness)
@@ -136,6 +137,7 @@ void Race::update(double delta) {
     if (!car.isFinished) run_.rollerX -= ROLLER_SPEED * delta;
 
     recordInputs(delta);
+    stepGhost();
     CarContext context{ctx_.platform, ctx_.random, run_.replayPlaying()};
     car.update(context, delta);
 
@@ -154,6 +156,7 @@ void Race::recordSample(double delta) {
     sample.x = car.x;
     run_.replay.record(delta, sample);
     recordTrace();
+    recordGhostFrame();
 }
 
 void Race::playReplay(double delta) {
@@ -266,6 +269,10 @@ void Race::raceFinished() {
     Platform& platform = ctx_.platform;
     Car& car = *run_.car;
     platform.log("Race Finished");
+    // The other pull's result is known before this one is judged.
+    if (run_.ghost) {
+        while (!run_.ghost->ended()) stepGhost();
+    }
     car.setAccelerating(0);
     run_.showTreeLight = false;
     run_.postraceExitTimeLeft = POSTRACE_EXIT_SECONDS;
@@ -384,8 +391,10 @@ PullSnapshot Race::snapshot() const {
         s.slipDistance = car->slipDistance;
         s.speed = car->speed;
         s.rpm = car->rpm;
+        s.stopSeconds = car->stopSeconds;
     }
     addFeedback(s);
+    addGhost(s);
     return s;
 }
 

@@ -19,6 +19,7 @@
 #include "base/game_context.h"
 #include "base/screen.h"
 #include "platform/platform.h"
+#include "pull/ghost_pull.h"
 #include "pull/pull_chart.h"
 #include "pull/pull_controls.h"
 #include "pull/pull_feedback.h"
@@ -82,6 +83,13 @@ public:
         PullSetup rankedSetup;
         PullRecorder recorder;
         HeldInputState held;  // keyboard and pad
+        // Another player's pull beside this one: its run, where it stood at
+        // each of this pull's replay samples, and its trace for the chart.
+        // A ghost pull on another track than today's is practice: not ranked.
+        std::shared_ptr<GhostRun> ghost;
+        std::vector<GhostFrame> ghostFrames;
+        PullTrace ghostTrace;
+        bool practice = false;
 
         // The tree, the cues and the sounds around the physics (pull_feedback.cpp).
         PullFeedback feedback;
@@ -165,6 +173,19 @@ private:
     void playRecordedInputs();
     void recordInputs(double delta);
     void submitRankedPull();
+    // Today's track of a board (the seed the host knows for it), if any.
+    std::optional<std::uint32_t> todaysTrack(int board);
+    // Ghost pulls (ghost_view.cpp).
+    void startGhost();
+    void stepGhost();
+    void recordGhostFrame();
+    void renderGhost();
+    void renderGhostDial();
+    void renderGhostOnBoard(double boardX, double boardY, double ui);
+    void addGhost(PullSnapshot& s) const;
+    // The tractor, its sled and weight box in a lane, `opacity` 1 for the
+    // player's own.
+    void renderRig(const Car& car, double laneX, double sledWheels, double opacity);
     void playReplay(double delta);
     void showResultBoard();
     void leave(bool fullScreenAd);
@@ -196,6 +217,8 @@ private:
     void pullJudged();
     void stopFeedback();
     std::string eventKey() const;
+    // The chart's other line: the ghost's pull, or the best earlier one.
+    const PullTrace* chartSecondTrace() const;
     void addFeedback(PullSnapshot& s) const;
     double treeOpacity() const;  // 0 when the light tree is off the screen
     void renderLightTree();

@@ -23,9 +23,31 @@ bool listHolds(const std::vector<int>& list, int index) {
 
 }  // namespace
 
+std::optional<std::uint32_t> Race::todaysTrack(int board) {
+    const std::string reply = ctx_.platform.sendHostCommand("trackOfDay " + std::to_string(board));
+    if (reply.empty() || reply.size() > 10 ||
+        reply.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long long seed = std::stoull(reply);
+    if (seed > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(seed);
+}
+
 void Race::beginRankedPull() {
-    const std::string board = std::to_string(leaderboardNumber(selectedTractorClass()));
-    run_.ticket = parseTicketReply(ctx_.platform.sendHostCommand("pullTicket " + board));
+    const int board = leaderboardNumber(selectedTractorClass());
+    const GhostPull* ghost = ctx_.controller.pullEntry().ghost.get();
+    // A ghost on today's track is raced for the board like any pull; on
+    // another day's it is practice on its track, and no ticket is spent.
+    if (ghost == nullptr || todaysTrack(board) == ghost->seed)
+        run_.ticket =
+            parseTicketReply(ctx_.platform.sendHostCommand("pullTicket " + std::to_string(board)));
+    // The day may have turned since the ghost was fetched.
+    if (ghost != nullptr && run_.ticket && run_.ticket->seed != ghost->seed) run_.ticket.reset();
+    if (ghost != nullptr && !run_.ticket) {
+        run_.practice = true;
+        ctx_.random.seed(ghost->seed);
+        return;
+    }
     if (!run_.ticket) return;  // offline: the pull plays as it always has, unranked
     // Every draw of the pull, the track's randomness first, comes from the
     // seed the server signed.
@@ -61,6 +83,9 @@ void Race::submitRankedPull() {
     submission.ticket = run_.ticket->ticket;
     submission.board = leaderboardNumber(selectedTractorClass());
     submission.distance = run_.car->maxDistance;
+    submission.stopSeconds = run_.car->stopSeconds;
+    submission.event = ctx_.controller.pullEntry().event;
+    if (run_.ghost) submission.against = run_.ghost->pull().id;
     submission.setup = run_.rankedSetup;
     submission.inputs = run_.recorder.inputs();
     run_.ticket.reset();

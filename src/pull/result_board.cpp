@@ -15,7 +15,7 @@
 namespace tg {
 
 ResultBoardText resultBoardText(int result, double maxDistanceFeet, std::optional<double> goalFeet,
-                                double award) {
+                                double award, std::optional<double> stopSeconds) {
     ResultBoardText text;
     if (goalFeet) {
         text.goal = "Goal " + formatNumber(*goalFeet) + " ft";
@@ -29,13 +29,38 @@ ResultBoardText resultBoardText(int result, double maxDistanceFeet, std::optiona
         }
         text.goal += " ft";
     }
-    text.distance = formatFeet(maxDistanceFeet);
+    text.distance = formatPullResult(maxDistanceFeet, stopSeconds);
     text.won = result == RACE_RESULT_WIN;
     text.verdict = result == RACE_RESULT_WIN         ? "WON"
                    : result == RACE_RESULT_BAD_START ? "BAD START"
                                                      : "LOST";
     text.award = (award < 0 ? "" : "+") + formatNumber(award);
     return text;
+}
+
+GhostResultText ghostResultText(const std::string& name, double yourFeet,
+                                std::optional<double> yourStopSeconds, double theirFeet,
+                                std::optional<double> theirStopSeconds) {
+    GhostResultText text;
+    text.theirs = name + ": " + formatPullResult(theirFeet, theirStopSeconds);
+    // At the stop both scored the same: the one who got there first is ahead.
+    const bool bothStopped = yourStopSeconds && theirStopSeconds && yourFeet == theirFeet;
+    const double margin = bothStopped ? *theirStopSeconds - *yourStopSeconds : yourFeet - theirFeet;
+    text.yours = margin > 0 ? 1 : (margin < 0 ? -1 : 0);
+    if (text.yours == 0) {
+        text.verdict = "A dead heat";
+        return text;
+    }
+    const std::string who = text.yours > 0 ? "You" : name;
+    const double by = std::fabs(margin);
+    const std::string amount = by < 0.005 ? "less than 0.01" : formatNumber("%.2f", by);
+    text.verdict = bothStopped ? who + " reached the stop " + amount + " s sooner"
+                               : who + " pulled " + amount + " ft further";
+    return text;
+}
+
+std::string practiceText(const std::string& day) {
+    return "Practice: the track of " + day + ", not today's";
 }
 
 }  // namespace tg
@@ -102,8 +127,9 @@ void Race::renderResultBoard() {
 
     // Right: the goal, the distance, the verdict and the pay, counted in.
     platform.drawQuad(RESULT_BOARD, right.x, right.y, boxW, boxH, 0);
-    const ResultBoardText text = resultBoardText(
-        run_.result, run_.car->maxDistance, ctx_.controller.pullEntry().goalDistance, run_.award);
+    const ResultBoardText text = resultBoardText(run_.result, run_.car->maxDistance,
+                                                 ctx_.controller.pullEntry().goalDistance,
+                                                 run_.award, run_.car->stopSeconds);
     const double labelX = right.x - boxW * 3 / 7;
     const double valueX = right.x + boxW * 0.02;
     const int shown = std::min(run_.resultCount + 1, 5);
@@ -123,6 +149,8 @@ void Race::renderResultBoard() {
         platform.drawText(BOARD_FONT, text.award, valueX, right.y + 84 * ui, false);
     }
 
+    if (shown >= 3) renderGhostOnBoard(right.x, right.y, ui);
+
     if (run_.resultCount >= RESULTS_COUNT) {
         const Point prompt = board(440, 700);
         platform.drawText("boardPrompt", "Touch Screen To Return", prompt.x, prompt.y, true);
@@ -132,8 +160,7 @@ void Race::renderResultBoard() {
 void Race::renderPullChart(double cx, double cy, double ui) {
     Platform& platform = ctx_.platform;
     const std::optional<double> goal = ctx_.controller.pullEntry().goalDistance;
-    const PullChart chart =
-        buildPullChart(run_.trace, run_.bestTrace ? &*run_.bestTrace : nullptr, goal);
+    const PullChart chart = buildPullChart(run_.trace, chartSecondTrace(), goal);
     const double left = cx + CHART_LEFT * ui, right = cx + CHART_RIGHT * ui;
     const double top = cy + CHART_TOP * ui, bottom = cy + CHART_BOTTOM * ui;
     auto at = [&](ChartPoint p) {
@@ -193,7 +220,13 @@ void Race::renderPullChart(double cx, double cy, double ui) {
         {&SPEED_INK, SPEED_INK.label},
         {&THROTTLE_INK, THROTTLE_INK.label},
         {&CLUTCH_INK, CLUTCH_INK.label}};
-    if (chart.bestFeet) legend.push_back({&BEST_INK, "best " + formatFeet(*chart.bestFeet)});
+    if (chart.bestFeet) {
+        const std::string label =
+            run_.ghost ? run_.ghost->pull().name + " " +
+                             formatPullResult(*chart.bestFeet, run_.ghost->stopSeconds())
+                       : "best " + formatFeet(*chart.bestFeet);
+        legend.push_back({&BEST_INK, label});
+    }
     double x = left;
     double y = bottom + 50 * ui;
     for (const auto& [ink, label] : legend) {
