@@ -55,6 +55,9 @@ public:
                 case SqlParam::Kind::Real:
                     sqlite3_bind_double(stmt, at, p.real);
                     break;
+                case SqlParam::Kind::Null:
+                    sqlite3_bind_null(stmt, at);
+                    break;
             }
         }
         SqlResult result;
@@ -135,14 +138,22 @@ public:
                 case SqlParam::Kind::Real:
                     texts.push_back(realText(p.real));
                     break;
+                case SqlParam::Kind::Null:
+                    texts.emplace_back();
+                    break;
             }
         }
+        // A null pointer is libpqxx's NULL parameter.
+        std::vector<const char*> values;
+        values.reserve(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            values.push_back(params[i].kind == SqlParam::Kind::Null ? nullptr : texts[i].c_str());
         pqxx::result r;
         if (work_) {
-            r = work_->exec_params(sql, pqxx::prepare::make_dynamic_params(texts));
+            r = work_->exec_params(sql, pqxx::prepare::make_dynamic_params(values));
         } else {
             pqxx::nontransaction once(connection_);
-            r = once.exec_params(sql, pqxx::prepare::make_dynamic_params(texts));
+            r = once.exec_params(sql, pqxx::prepare::make_dynamic_params(values));
         }
         SqlResult result;
         for (const pqxx::row& row : r) {
@@ -189,6 +200,24 @@ const std::vector<std::vector<const char*>>& migrations() {
             "NOT NULL, created BIGINT NOT NULL)",
             "CREATE INDEX pulls_by_board ON pulls (board, player, distance)",
         },
+        {
+            // The day's track: a ticket keeps the day it was issued on, a
+            // pull the day and seed of its track, its time to the hard stop,
+            // its event, its set-up and inputs (public, to be raced as a
+            // ghost), the pull it raced against and how many pulls beat it.
+            "ALTER TABLE tickets ADD COLUMN day BIGINT",
+            "ALTER TABLE pulls ADD COLUMN day BIGINT",
+            "ALTER TABLE pulls ADD COLUMN seed BIGINT",
+            "ALTER TABLE pulls ADD COLUMN stop_seconds DOUBLE PRECISION",
+            "ALTER TABLE pulls ADD COLUMN event INTEGER NOT NULL DEFAULT 0",
+            "ALTER TABLE pulls ADD COLUMN record TEXT",
+            "ALTER TABLE pulls ADD COLUMN against TEXT",
+            "ALTER TABLE pulls ADD COLUMN beaten INTEGER NOT NULL DEFAULT 0",
+            "CREATE INDEX pulls_by_day ON pulls (board, day, player, distance)",
+            // Nothing passes the hard stop: what an older game ranked past
+            // it was the last update's overshoot, and ties at 500 ft.
+            "UPDATE pulls SET distance = 500 WHERE distance > 500",
+        },
     };
     return all;
 }
@@ -201,9 +230,10 @@ std::unique_ptr<Database> openDatabase(const std::string& where) {
     return std::make_unique<SqliteDatabase>(where);
 }
 
-int migrate(Database& db) {
+int migrate(Database& db, int upTo) {
     db.run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY)");
-    const int newest = static_cast<int>(migrations().size());
+    const int all = static_cast<int>(migrations().size());
+    const int newest = upTo > 0 && upTo < all ? upTo : all;
     for (int version = 1; version <= newest; ++version) {
         Transaction tx(db);
         // Several servers may start at once on one PostgreSQL: the version

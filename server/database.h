@@ -14,7 +14,7 @@
 namespace tg::server {
 
 struct SqlParam {
-    enum class Kind { Text, Integer, Real } kind = Kind::Text;
+    enum class Kind { Text, Integer, Real, Null } kind = Kind::Text;
     std::string text;
     std::int64_t integer = 0;
     double real = 0;
@@ -24,6 +24,16 @@ struct SqlParam {
     SqlParam(std::int64_t n) : kind(Kind::Integer), integer(n) {}
     SqlParam(int n) : kind(Kind::Integer), integer(n) {}
     SqlParam(double d) : kind(Kind::Real), real(d) {}
+    // NULL for none.
+    template <typename T>
+    static SqlParam orNull(const std::optional<T>& value) {
+        if (!value) {
+            SqlParam p{""};
+            p.kind = Kind::Null;
+            return p;
+        }
+        return SqlParam(*value);
+    }
 };
 
 // Every column as text (numbers with all their digits); none for NULL.
@@ -51,8 +61,9 @@ public:
 // SQLite file path (made on first start, in WAL mode).
 std::unique_ptr<Database> openDatabase(const std::string& where);
 
-// Brings the schema to the newest version; returns that version.
-int migrate(Database& db);
+// Brings the schema to the newest version, or to `upTo` (a test of an old
+// database); returns the version it is at.
+int migrate(Database& db, int upTo = 0);
 
 // The transaction of one call: rolled back unless committed.
 class Transaction {

@@ -14,6 +14,7 @@
 #include "data/json.h"
 #include "headless/pull_replay.h"
 #include "setup_check.h"
+#include "track_day.h"
 
 namespace tg::server {
 
@@ -63,6 +64,27 @@ std::vector<std::string> split(const std::string& text, char sep) {
         if (at == std::string::npos) return out;
         start = at + 1;
     }
+}
+
+// A time to the hard stop as the database orders it: a pull without one
+// (short of the stop, or kept before times were) comes after every timed one.
+inline constexpr double UNTIMED = 1e9;
+
+std::optional<double> optionalNumber(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return std::strtod(text->c_str(), nullptr);
+}
+
+// ,"stopSeconds":T for a pull that reached the stop; nothing otherwise.
+std::string stopField(std::optional<double> stopSeconds) {
+    return stopSeconds ? ",\"stopSeconds\":" + jsonNumber(*stopSeconds) : "";
+}
+
+bool isPullId(const std::string& id) {
+    if (id.size() != ID_BYTES * 2) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 std::optional<std::int64_t> wholeNumber(const std::string& text) {
@@ -252,12 +274,13 @@ PullServer::Answer PullServer::renamePlayer(const Player& player, const std::str
 
 PullServer::Answer PullServer::issueTicket(const Player& player) {
     const std::optional<std::string> id = randomHex(ID_BYTES);
-    const std::optional<std::uint32_t> seed = randomSeed();
-    if (!id || !seed) return {500, errorBody("no random bytes; try again later")};
+    if (!id) return {500, errorBody("no random bytes; try again later")};
     const std::int64_t issued = now();
     const std::int64_t expires = issued + config_.ticketSeconds;
-    const std::string signedPart =
-        *id + "." + std::to_string(*seed) + "." + std::to_string(expires);
+    // The ticket names the day it was issued on: its pulls run on that
+    // day's tracks, whenever they are sent.
+    const std::int64_t day = utcDay(issued);
+    const std::string signedPart = *id + "." + std::to_string(day) + "." + std::to_string(expires);
     const std::string mac = hmacSha256Hex(key_, signedPart + "." + player.id);
     {
         std::lock_guard<std::mutex> lock(dbMutex_);
@@ -270,18 +293,74 @@ PullServer::Answer PullServer::issueTicket(const Player& player) {
         if (number(open.rows.at(0).at(0)) >= config_.maxOpenTickets)
             return {429, errorBody("too many unspent tickets; finish a pull or wait for one to "
                                    "expire")};
-        db_->run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ($1, $2, $3, $4, 0)",
-                 {*id, player.id, static_cast<std::int64_t>(*seed), expires});
+        db_->run(
+            "INSERT INTO tickets (id, player, seed, expires, used, day) VALUES ($1, $2, 0, $3, 0, "
+            "$4)",
+            {*id, player.id, expires, day});
     }
-    return {201, "{\"ticket\":" + jsonString(signedPart + "." + mac) + ",\"seed\":" +
-                     std::to_string(*seed) + ",\"expires\":" + std::to_string(expires) + "}"};
+    std::string seeds;
+    for (int board = 0; board < BOARD_COUNT; ++board)
+        seeds += (board > 0 ? "," : "") + std::to_string(trackSeed(key_, board, day));
+    return {201, "{\"ticket\":" + jsonString(signedPart + "." + mac) +
+                     ",\"day\":" + jsonString(dayText(day)) + ",\"seeds\":[" + seeds +
+                     "],\"expires\":" + std::to_string(expires) + "}"};
 }
 
-int PullServer::rankOf(int board, double best) {
+std::vector<PullServer::Best> PullServer::topPulls(int board, std::optional<std::int64_t> day) {
+    // Each player's best pull (the window picks it), then the best of those.
+    const std::string where = day ? "board = $1 AND day = $3" : "board = $1";
+    std::vector<SqlParam> params{board, TOP_ROWS};
+    if (day) params.emplace_back(*day);
     const SqlResult r = db_->run(
-        "SELECT COUNT(*) FROM (SELECT player, MAX(distance) AS best FROM pulls WHERE board = $1 "
-        "GROUP BY player) AS bests WHERE bests.best > $2",
-        {board, best});
+        "SELECT ranked.ticket, players.name, ranked.distance, ranked.stop_seconds, "
+        "ranked.raceable FROM (SELECT ticket, player, distance, stop_seconds, CASE WHEN record IS "
+        "NULL THEN 0 ELSE 1 END AS raceable, ROW_NUMBER() OVER (PARTITION BY player ORDER BY "
+        "distance DESC, COALESCE(stop_seconds, 1e9) ASC, created ASC, ticket ASC) AS n FROM pulls "
+        "WHERE " +
+            where +
+            ") AS ranked JOIN players ON players.id = ranked.player WHERE ranked.n = 1 ORDER BY "
+            "ranked.distance DESC, COALESCE(ranked.stop_seconds, 1e9) ASC, players.id LIMIT $2",
+        params);
+    std::vector<Best> out;
+    for (const SqlRow& row : r.rows) {
+        Best b;
+        b.pull = row[0].value_or("");
+        b.name = row[1].value_or("");
+        b.distance = number(row[2]);
+        b.stopSeconds = optionalNumber(row[3]);
+        b.raceable = row[4].value_or("0") == "1";
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+std::optional<PullServer::Best> PullServer::bestOf(int board, std::optional<std::int64_t> day,
+                                                   const std::string& player) {
+    const std::string where = day ? " AND day = $3" : "";
+    std::vector<SqlParam> params{board, player};
+    if (day) params.emplace_back(*day);
+    const SqlResult r = db_->run(
+        "SELECT ticket, distance, stop_seconds FROM pulls WHERE board = $1 AND player = $2" +
+            where + " ORDER BY distance DESC, COALESCE(stop_seconds, 1e9) ASC, created ASC LIMIT 1",
+        params);
+    if (r.rows.empty()) return std::nullopt;
+    Best b;
+    b.pull = r.rows[0][0].value_or("");
+    b.distance = number(r.rows[0][1]);
+    b.stopSeconds = optionalNumber(r.rows[0][2]);
+    return b;
+}
+
+int PullServer::rankOf(int board, std::optional<std::int64_t> day, double distance,
+                       std::optional<double> stopSeconds) {
+    // A player with any better pull has a better best.
+    const std::string where = day ? " AND day = $4" : "";
+    std::vector<SqlParam> params{board, distance, stopSeconds.value_or(UNTIMED)};
+    if (day) params.emplace_back(*day);
+    const SqlResult r =
+        db_->run("SELECT COUNT(DISTINCT player) FROM pulls WHERE board = $1" + where +
+                     " AND (distance > $2 OR (distance = $2 AND COALESCE(stop_seconds, 1e9) < $3))",
+                 params);
     return 1 + static_cast<int>(number(r.rows.at(0).at(0)));
 }
 
@@ -305,25 +384,42 @@ PullServer::Answer PullServer::submitPull(const Player& player, const std::strin
     }
     const std::int64_t at = now();
     std::uint32_t seed = 0;
+    std::optional<std::int64_t> day;
     {
         std::lock_guard<std::mutex> lock(dbMutex_);
         const SqlResult r =
-            db_->run("SELECT seed, expires, used FROM tickets WHERE id = $1 AND player = $2",
+            db_->run("SELECT seed, expires, used, day FROM tickets WHERE id = $1 AND player = $2",
                      {fields[0], player.id});
         if (r.rows.empty()) return refuse(409, "the ticket is unknown or not this player's");
         if (r.rows[0][2].value_or("0") != "0") return refuse(409, "the ticket was used already");
         if (number(r.rows[0][1]) <= static_cast<double>(at))
             return refuse(409, "the ticket has expired");
-        seed = static_cast<std::uint32_t>(number(r.rows[0][0]));
+        // A ticket of its day runs on the day's track of the board; one
+        // issued before there were days' tracks, on its own seed (and on no
+        // day's ranking).
+        if (r.rows[0][3]) {
+            day = static_cast<std::int64_t>(number(r.rows[0][3]));
+            seed = trackSeed(key_, s.board, *day);
+        } else {
+            seed = static_cast<std::uint32_t>(number(r.rows[0][0]));
+        }
     }
 
     if (const std::optional<std::string> problem = submissionProblem(s))
         return refuse(422, *problem);
-    const PullReplayResult replay = replayPull(s.setup, seed, s.inputs);
+    const PullReplayResult replay = replayPull(s.setup, seed, s.inputs, s.event);
     if (!replay.ok) return refuse(422, "the pull does not run again: " + replay.error);
     if (replay.distance != s.distance)
         return refuse(422, "the pull run again reaches " + jsonNumber(replay.distance) +
                                " ft, not the " + jsonNumber(s.distance) + " ft claimed");
+    // The tie-break at the stop is checked as the distance is.
+    if (replay.stopSeconds != s.stopSeconds) {
+        const auto said = [](std::optional<double> t) {
+            return t ? "the stop in " + jsonNumber(*t) + " s" : std::string("no stop");
+        };
+        return refuse(422, "the pull run again reaches " + said(replay.stopSeconds) + ", not " +
+                               said(s.stopSeconds) + " as claimed");
+    }
 
     std::lock_guard<std::mutex> lock(dbMutex_);
     Transaction tx(*db_);
@@ -333,51 +429,109 @@ PullServer::Answer PullServer::submitPull(const Player& player, const std::strin
         "UPDATE tickets SET used = 1 WHERE id = $1 AND player = $2 AND used = 0 AND expires > $3",
         {fields[0], player.id, at});
     if (taken.affected != 1) return refuse(409, "the ticket was used already");
+    // Kept whole, so that anyone may race it as a ghost.
+    const std::string record =
+        "{\"setup\":" + encodeSetup(s.setup) + ",\"inputs\":" + encodeInputs(s.inputs) + "}";
+    const std::optional<std::string> against =
+        s.against.empty() ? std::nullopt : std::optional<std::string>(s.against);
     db_->run(
-        "INSERT INTO pulls (ticket, player, board, distance, created) VALUES ($1, $2, $3, $4, $5)",
-        {fields[0], player.id, s.board, s.distance, at});
-    const SqlResult best = db_->run(
-        "SELECT MAX(distance) FROM pulls WHERE board = $1 AND player = $2", {s.board, player.id});
-    const int rank = rankOf(s.board, number(best.rows.at(0).at(0)));
+        "INSERT INTO pulls (ticket, player, board, distance, created, day, seed, stop_seconds, "
+        "event, record, against) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+        {fields[0], player.id, s.board, s.distance, at, SqlParam::orNull(day),
+         static_cast<std::int64_t>(seed), SqlParam::orNull(s.stopSeconds), s.event, record,
+         SqlParam::orNull(against)});
+    // A challenge taken on its own track and beaten by someone else counts.
+    bool beat = false;
+    if (against) {
+        beat = db_->run(
+                      "UPDATE pulls SET beaten = beaten + 1 WHERE ticket = $1 AND board = $2 AND "
+                      "seed = $3 AND player <> $4 AND (distance < $5 OR (distance = $5 AND "
+                      "COALESCE(stop_seconds, 1e9) > $6))",
+                      {*against, s.board, static_cast<std::int64_t>(seed), player.id, s.distance,
+                       s.stopSeconds.value_or(UNTIMED)})
+                   .affected == 1;
+    }
+    const std::optional<Best> best = bestOf(s.board, std::nullopt, player.id);
+    const int rank = rankOf(s.board, std::nullopt, best->distance, best->stopSeconds);
+    std::string rankToday = "null";
+    if (day) {
+        const std::optional<Best> bestToday = bestOf(s.board, day, player.id);
+        rankToday =
+            std::to_string(rankOf(s.board, day, bestToday->distance, bestToday->stopSeconds));
+    }
     tx.commit();
     log("ranked pull from player " + player.id + ": board " + std::to_string(s.board) + ", " +
-        jsonNumber(s.distance) + " ft, rank " + std::to_string(rank));
-    return {201, "{\"accepted\":true,\"board\":" + std::to_string(s.board) + ",\"distance\":" +
-                     jsonNumber(s.distance) + ",\"rank\":" + std::to_string(rank) + "}"};
+        jsonNumber(s.distance) + " ft" +
+        (s.stopSeconds ? " in " + jsonNumber(*s.stopSeconds) + " s" : std::string()) + ", rank " +
+        std::to_string(rank) + (beat ? ", beat the challenge " + *against : std::string()));
+    return {201, "{\"accepted\":true,\"pull\":" + jsonString(fields[0]) +
+                     ",\"board\":" + std::to_string(s.board) +
+                     ",\"distance\":" + jsonNumber(s.distance) + stopField(s.stopSeconds) +
+                     ",\"rank\":" + std::to_string(rank) + ",\"rankToday\":" + rankToday +
+                     ",\"beat\":" + (beat ? "true" : "false") + "}"};
 }
 
 PullServer::Answer PullServer::board(int board, const std::string& player) {
+    const std::int64_t today = utcDay(now());
     std::lock_guard<std::mutex> lock(dbMutex_);
-    const SqlResult top = db_->run(
-        "SELECT players.name, bests.best FROM (SELECT player, MAX(distance) AS best FROM pulls "
-        "WHERE board = $1 GROUP BY player) AS bests JOIN players ON players.id = bests.player "
-        "ORDER BY bests.best DESC, players.id LIMIT $2",
-        {board, TOP_ROWS});
-    std::string rows;
-    int rank = 0;
-    double previous = 0;
-    for (std::size_t i = 0; i < top.rows.size(); ++i) {
-        const double distance = number(top.rows[i][1]);
-        // Equal distances share a rank.
-        if (i == 0 || distance != previous) rank = static_cast<int>(i) + 1;
-        previous = distance;
-        if (i > 0) rows += ",";
-        rows += "{\"rank\":" + std::to_string(rank) +
-                ",\"name\":" + jsonString(top.rows[i][0].value_or("")) +
-                ",\"distance\":" + jsonNumber(distance) + "}";
-    }
-    std::string you = "null";
-    if (!player.empty()) {
-        const SqlResult best = db_->run(
-            "SELECT MAX(distance) FROM pulls WHERE board = $1 AND player = $2", {board, player});
-        if (!best.rows.empty() && best.rows[0][0]) {
-            const double distance = number(best.rows[0][0]);
-            you = "{\"rank\":" + std::to_string(rankOf(board, distance)) +
-                  ",\"distance\":" + jsonNumber(distance) + "}";
+    // Equal results share a rank: the same distance, and at the stop the same time.
+    auto rows = [](const std::vector<Best>& top) {
+        std::string out;
+        int rank = 0;
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            const Best& b = top[i];
+            if (i == 0 || b.distance != top[i - 1].distance ||
+                b.stopSeconds != top[i - 1].stopSeconds)
+                rank = static_cast<int>(i) + 1;
+            if (i > 0) out += ",";
+            out += "{\"rank\":" + std::to_string(rank) + ",\"name\":" + jsonString(b.name) +
+                   ",\"distance\":" + jsonNumber(b.distance) + stopField(b.stopSeconds);
+            if (b.raceable) out += ",\"pull\":" + jsonString(b.pull);
+            out += "}";
         }
+        return out;
+    };
+    auto you = [&](std::optional<std::int64_t> day) -> std::string {
+        if (player.empty()) return "null";
+        const std::optional<Best> best = bestOf(board, day, player);
+        if (!best) return "null";
+        return "{\"rank\":" +
+               std::to_string(rankOf(board, day, best->distance, best->stopSeconds)) +
+               ",\"distance\":" + jsonNumber(best->distance) + stopField(best->stopSeconds) +
+               ",\"pull\":" + jsonString(best->pull) + "}";
+    };
+    return {200, "{\"board\":" + std::to_string(board) + ",\"day\":" + jsonString(dayText(today)) +
+                     ",\"track\":" + std::to_string(trackSeed(key_, board, today)) + ",\"top\":[" +
+                     rows(topPulls(board, std::nullopt)) + "],\"you\":" + you(std::nullopt) +
+                     ",\"today\":[" + rows(topPulls(board, today)) +
+                     "],\"youToday\":" + you(today) + "}"};
+}
+
+PullServer::Answer PullServer::pull(const std::string& id) {
+    if (!isPullId(id)) return {404, errorBody("no such pull")};
+    SqlResult r;
+    {
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        r = db_->run(
+            "SELECT players.name, pulls.board, pulls.event, pulls.day, pulls.seed, "
+            "pulls.distance, pulls.stop_seconds, pulls.beaten, pulls.record FROM pulls JOIN "
+            "players ON players.id = pulls.player WHERE pulls.ticket = $1",
+            {id});
     }
-    return {200,
-            "{\"board\":" + std::to_string(board) + ",\"top\":[" + rows + "],\"you\":" + you + "}"};
+    if (r.rows.empty()) return {404, errorBody("no such pull")};
+    const SqlRow& row = r.rows[0];
+    if (!row[8] || !row[3] || row[8]->empty() || row[8]->front() != '{')
+        return {404, errorBody("that pull was kept before pulls could be raced")};
+    const std::int64_t day = static_cast<std::int64_t>(number(row[3]));
+    // The kept record is an object of its own: its fields follow these.
+    return {200, "{\"pull\":" + jsonString(id) + ",\"name\":" + jsonString(row[0].value_or("")) +
+                     ",\"board\":" + row[1].value_or("0") + ",\"event\":" + row[2].value_or("0") +
+                     ",\"day\":" + jsonString(dayText(day)) +
+                     ",\"today\":" + (day == utcDay(now()) ? "true" : "false") +
+                     ",\"seed\":" + std::to_string(static_cast<std::int64_t>(number(row[4]))) +
+                     ",\"distance\":" + jsonNumber(number(row[5])) +
+                     stopField(optionalNumber(row[6])) + ",\"beaten\":" + row[7].value_or("0") +
+                     "," + row[8]->substr(1)};
 }
 
 void PullServer::routes() {
@@ -473,6 +627,10 @@ void PullServer::routes() {
     http.Post("/v1/pulls", authed(true, [this](const Player& p, const httplib::Request& req) {
                   return submitPull(p, req.body, address(req));
               }));
+    http.Get(R"(/v1/pulls/([0-9a-f]{1,64}))",
+             [this, send](const httplib::Request& req, httplib::Response& res) {
+                 send(res, pull(req.matches[1].str()));
+             });
     http.Get(R"(/v1/boards/(\d{1,3}))",
              [this, send](const httplib::Request& req, httplib::Response& res) {
                  const int n = std::atoi(req.matches[1].str().c_str());

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database.h"
 
@@ -80,7 +81,22 @@ private:
     Answer issueTicket(const Player& player);
     Answer submitPull(const Player& player, const std::string& body, const std::string& address);
     Answer board(int board, const std::string& player);
-    int rankOf(int board, double best);
+    Answer pull(const std::string& id);
+
+    // A player's best pull on a board, of one day or of all time: furthest
+    // first, and at the hard stop the quickest there.
+    struct Best {
+        std::string pull, name;
+        double distance = 0;
+        std::optional<double> stopSeconds;
+        bool raceable = false;  // kept whole: it can be raced as a ghost
+    };
+    std::vector<Best> topPulls(int board, std::optional<std::int64_t> day);
+    std::optional<Best> bestOf(int board, std::optional<std::int64_t> day,
+                               const std::string& player);
+    // One more than the players whose best is better than this one.
+    int rankOf(int board, std::optional<std::int64_t> day, double distance,
+               std::optional<double> stopSeconds);
 
     ServerConfig config_;
     std::unique_ptr<Database> db_;

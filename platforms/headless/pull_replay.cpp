@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "data/catalogue.h"
+#include "data/race_info.h"
 #include "headless/headless_platform.h"
 #include "headless/pull_fingers.h"
 #include "headless/scratch_directory.h"
@@ -13,7 +14,27 @@
 
 namespace tg {
 
-PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs) {
+namespace {
+
+// The entry of an event pull of the set-up's tractor; a quick pull's for 0
+// or an event it has not.
+PullEntry eventEntry(const std::string& tractor, int event) {
+    PullEntry entry;
+    const TractorItem* item = catalogue().tractor(tractor);
+    if (event == QUICK_PULL_EVENT || item == nullptr) return entry;
+    if (const RaceLevel* level = raceInfo().level(item->carClass, event)) {
+        entry.quick = false;
+        entry.event = event;
+        entry.goalDistance = level->goal;
+        entry.fixedPayout = level->Payout;
+    }
+    return entry;
+}
+
+}  // namespace
+
+PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
+                            int event) {
     PullReplayResult out;
     // The pull saves the game when it is judged: a directory of its own.
     const ScratchDirectory storage("tillgrove-replay-");
@@ -28,9 +49,10 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     std::unique_ptr<Game> game = startGame(platform, std::uint64_t{0});
     applySetup(setup, game->record);
 
-    PullEntry entry;
+    PullEntry entry = eventEntry(setup.tractor, event);
     entry.recordedInputs = std::make_shared<PullInputs>(inputs);
     game->startPull(entry);
+    out.distances.reserve(inputs.size());
 
     std::size_t update = 0;
     bool ended = false;
@@ -45,6 +67,7 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
             out.error = "the pull could not be set up";
             return out;
         }
+        out.distances.push_back(pull.distance);
         if (pull.state == "replay" || pull.state == "postrace") {
             if (pull.result == RACE_RESULT_BAD_START) {
                 // A jumped start is never sent to the boards.
@@ -52,6 +75,11 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
                 return out;
             }
             out.distance = pull.maxDistance;
+            out.stopSeconds = pull.stopSeconds;
+            // The judged update sets the replay going from the start line;
+            // the tractor stood where it was.
+            out.distances.back() = out.distances.size() > 1 ? out.distances[out.distances.size() - 2]
+                                                            : 0;
             ended = true;
             ++update;
             break;
@@ -91,7 +119,12 @@ std::string playRankedPull(const RankedPullPlay& play) {
         for (double ratio : play.gears) gears.append(ratio);
         car.set("CustomGears", gears);
     }
-    game->startPull(PullEntry{});
+    PullEntry entry = eventEntry(play.tractor, play.event);
+    if (!entry.quick) {
+        record.root.set("currentRaceClass", catalogue().tractor(play.tractor)->carClass);
+        record.root.set("currentRaceLevel", play.event);
+    }
+    game->startPull(entry);
     PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
     PullFingers fingers(platform, pull.places);
     constexpr double STEP = 1.0 / 60;

@@ -5,6 +5,7 @@
 // pull server checks every submitted distance with it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,9 +18,15 @@ struct PullReplayResult {
     bool ok = false;
     std::string error;    // why the pull could not be run to its end
     double distance = 0;  // feet, the pull's greatest distance
+    // Seconds from the green light to the hard stop, when it got there.
+    std::optional<double> stopSeconds;
+    // The tractor's distance after each update, feet.
+    std::vector<double> distances;
 };
 
-PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs);
+// `event` is 1 to 9 of the tractor's class, or 0 for a quick pull.
+PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
+                            int event = QUICK_PULL_EVENT);
 
 }  // namespace tg
 
@@ -39,6 +46,8 @@ struct RankedPullPlay {
     bool noisyTilt = false;
     // Keys and a pad's trigger drive the sliders instead of fingers.
     bool keysAndPad = false;
+    // The event (1 to 9 of the tractor's class), 0 a quick pull.
+    int event = QUICK_PULL_EVENT;
 };
 
 // The `submitPull` JSON the game sent, or "" when it sent none.

@@ -17,12 +17,16 @@
 #include <thread>
 #include <vector>
 
+#include "data/catalogue.h"
 #include "data/json.h"
 #include "database.h"
 #include "headless/pull_replay.h"
 #include "headless/scratch_directory.h"
+#include "pull/ghost_pull.h"
+#include "pull/scoring.h"
 #include "pull_server.h"
 #include "throwaway_postgres.h"
+#include "track_day.h"
 
 namespace tg::server {
 namespace {
@@ -64,6 +68,15 @@ protected:
     }
     void TearDown() override { stopServer(); }
 
+    // Another empty database beside the test's own.
+    std::string freshDatabase(const std::string& name) {
+        if (GetParam() == "sqlite") return dir_.path() + "/" + name + ".db";
+        static int count = 0;
+        const std::string db = name + std::to_string(getpid()) + "_" + std::to_string(++count);
+        openDatabase(postgres().url())->run("CREATE DATABASE " + db);
+        return postgres().url(db);
+    }
+
     void start(ServerConfig config = {}) {
         config.port = 0;
         config.clock = [this] { return clock_.load(); };
@@ -103,8 +116,8 @@ protected:
     }
 
     struct Ticket {
-        std::string text;
-        std::uint32_t seed = 0;
+        std::string text, day;
+        std::vector<std::uint32_t> seeds;  // the day's track of each board
     };
     Ticket ticket(const Credentials& who) {
         auto r = client_->Post("/v1/tickets", who.auth(), "{}", "application/json");
@@ -113,13 +126,20 @@ protected:
         EXPECT_EQ(r->status, 201) << r->body;
         const Value v = json(r->body);
         EXPECT_EQ(v.get("expires").asNumber(), static_cast<double>(clock_.load() + 600));
-        return {v.get("ticket").asString(), static_cast<std::uint32_t>(v.get("seed").asNumber())};
+        Ticket t{v.get("ticket").asString(), v.get("day").asString(), {}};
+        for (std::size_t b = 1; b <= v.get("seeds").length(); ++b)
+            t.seeds.push_back(
+                static_cast<std::uint32_t>(v.get("seeds").get(static_cast<double>(b)).asNumber()));
+        EXPECT_EQ(t.seeds.size(), 3u) << r->body;
+        return t;
     }
 
     // A real pull of the headless game on that ticket: its submitPull JSON.
     std::string play(const Ticket& t, RankedPullPlay how = {}) {
         how.ticket = t.text;
-        how.seed = t.seed;
+        const TractorItem* tractor = catalogue().tractor(how.tractor);
+        const std::size_t board = static_cast<std::size_t>(leaderboardNumber(tractor->carClass));
+        how.seed = board < t.seeds.size() ? t.seeds[board] : 0;
         const std::string body = playRankedPull(how);
         EXPECT_FALSE(body.empty());
         return body;
@@ -441,6 +461,185 @@ TEST_P(ServerTest, APlayerHoldsOnlyAFewUnspentTickets) {
     // Tickets that ran out count no more.
     clock_ += 601;
     for (int i = 0; i < 5; ++i) ticket(who);
+}
+
+TEST_P(ServerTest, EveryRankedPullOfABoardOnOneDayRunsOnTheSameTrack) {
+    const Credentials ann = registerPlayer("Ann"), bo = registerPlayer("Bo");
+    const Ticket a = ticket(ann), b = ticket(bo);
+    // No ticket of the day draws another track: the same for both players
+    // and all day, one for each board.
+    EXPECT_EQ(a.day, "2027-01-15");
+    EXPECT_EQ(b.day, a.day);
+    EXPECT_EQ(b.seeds, a.seeds);
+    EXPECT_NE(a.seeds[0], a.seeds[1]);
+    EXPECT_NE(a.seeds[1], a.seeds[2]);
+    const Value shown = board(0);
+    EXPECT_EQ(shown.get("day").asString(), a.day);
+    EXPECT_EQ(shown.get("track").asNumber(), a.seeds[0]);
+
+    // The same hands on the same tractor reach the same distance for both.
+    const std::string annsPull = play(a, RankedPullPlay{.varied = false});
+    const std::string bosPull = play(b, RankedPullPlay{.varied = false});
+    EXPECT_EQ(json(annsPull).get("distance").asNumber(), json(bosPull).get("distance").asNumber());
+    ASSERT_EQ(submit(ann, annsPull)->status, 201);
+    auto second = submit(bo, bosPull);
+    ASSERT_EQ(second->status, 201) << second->body;
+    EXPECT_EQ(json(second->body).get("rank").asNumber(), 1);  // a tie shares the rank
+    EXPECT_EQ(json(second->body).get("rankToday").asNumber(), 1);
+    const Value today = board(0, bo.player);
+    ASSERT_EQ(today.get("today").length(), 2u);
+    EXPECT_EQ(today.get("today").get(2).get("rank").asNumber(), 1);
+    EXPECT_EQ(today.get("youToday").get("rank").asNumber(), 1);
+    clock_ += 3600;
+    EXPECT_EQ(ticket(ann).seeds, a.seeds);
+
+    // A ticket of the day's last minutes, sent after midnight, runs on its
+    // own day's track and counts there, not on the new day's ranking.
+    clock_ = (utcDay(clock_) + 1) * SECONDS_A_DAY - 300;
+    const Ticket lastMinutes = ticket(bo);
+    EXPECT_EQ(lastMinutes.seeds, a.seeds);
+    const std::string latePull = play(lastMinutes);
+    clock_ += 420;
+    const Ticket tomorrow = ticket(ann);
+    EXPECT_EQ(tomorrow.day, "2027-01-16");
+    EXPECT_NE(tomorrow.seeds, a.seeds);
+    auto late = submit(bo, latePull);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->status, 201) << late->body;
+    const Value next = board(0, bo.player);
+    EXPECT_EQ(next.get("track").asNumber(), tomorrow.seeds[0]);
+    EXPECT_EQ(next.get("today").length(), 0u);
+    EXPECT_TRUE(next.get("youToday").isNil());
+    EXPECT_EQ(next.get("top").length(), 2u);
+    EXPECT_EQ(storedPulls(), 3);
+}
+
+TEST_P(ServerTest, PullsAtTheStopTieAt500FeetAndRankByTheirTime) {
+    const Credentials ann = registerPlayer("Ann"), bo = registerPlayer("Bo"),
+                      cy = registerPlayer("Cy");
+    // Two Super Stock tractors that both get there, one sooner.
+    const RankedPullPlay flatOut{.tractor = "Stainless Diesel", .varied = false};
+    const RankedPullPlay steps{.tractor = "White Lightning", .varied = false};
+    const std::string annsPull = play(ticket(ann), flatOut);
+    const std::string bosPull = play(ticket(bo), steps);
+    const std::string cysPull = play(ticket(cy), flatOut);
+    for (const std::string* pull : {&annsPull, &bosPull, &cysPull}) {
+        EXPECT_EQ(json(*pull).get("distance").asNumber(), HARD_STOP_DISTANCE);
+        EXPECT_TRUE(json(*pull).get("stopSeconds").isNumber()) << *pull;
+    }
+    const double annsTime = json(annsPull).get("stopSeconds").asNumber();
+    const double bosTime = json(bosPull).get("stopSeconds").asNumber();
+    ASSERT_NE(annsTime, bosTime);
+
+    // The time is verified as the distance is.
+    const Credentials& cheat = bo;
+    const Ticket t = ticket(cheat);
+    const std::string honest = play(t, flatOut);
+    for (const auto& edit : std::vector<std::function<void(PullSubmission&)>>{
+             [](PullSubmission& s) { *s.stopSeconds -= 0.01; },
+             [](PullSubmission& s) { s.stopSeconds.reset(); }}) {
+        auto refused = submit(cheat, edited(honest, edit));
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 422);
+        EXPECT_NE(refused->body.find("the stop"), std::string::npos) << refused->body;
+    }
+
+    for (const auto& [who, pull] : {std::pair{&ann, &annsPull}, {&bo, &bosPull}, {&cy, &cysPull}}) {
+        auto accepted = submit(*who, *pull);
+        ASSERT_EQ(accepted->status, 201) << accepted->body;
+    }
+    // Shorter first; the same time shares a rank.
+    const Value top = board(2, bo.player);
+    ASSERT_EQ(top.get("top").length(), 3u);
+    const bool annFirst = annsTime < bosTime;
+    for (std::size_t i = 1; i <= 3; ++i) {
+        const Value& row = top.get("top").get(static_cast<double>(i));
+        EXPECT_EQ(row.get("distance").asNumber(), HARD_STOP_DISTANCE);
+        const bool isBo = row.get("name").asString() == "Bo";
+        EXPECT_EQ(row.get("stopSeconds").asNumber(), isBo ? bosTime : annsTime);
+        EXPECT_EQ(row.get("rank").asNumber(), isBo ? (annFirst ? 3 : 1) : (annFirst ? 1 : 2));
+    }
+    EXPECT_EQ(top.get("you").get("rank").asNumber(), annFirst ? 3 : 1);
+    EXPECT_EQ(top.get("you").get("stopSeconds").asNumber(), bosTime);
+}
+
+TEST_P(ServerTest, ABoardPullIsPublicWholeAndRunsAgainAsAGhostToItsDistance) {
+    const Credentials ann = registerPlayer("Ann");
+    const Ticket t = ticket(ann);
+    const std::string body = play(t);
+    auto accepted = submit(ann, body);
+    ASSERT_EQ(accepted->status, 201) << accepted->body;
+    const std::string id = json(accepted->body).get("pull").asString();
+    EXPECT_EQ(id, t.text.substr(0, t.text.find('.')));
+    EXPECT_EQ(board(0).get("top").get(1).get("pull").asString(), id);
+
+    auto fetched = client_->Get(("/v1/pulls/" + id).c_str());
+    ASSERT_TRUE(fetched);
+    ASSERT_EQ(fetched->status, 200) << fetched->body;
+    GhostPull ghost;
+    std::string error;
+    ASSERT_TRUE(decodeGhostPull(fetched->body, ghost, error)) << error;
+    EXPECT_EQ(ghost.id, id);
+    EXPECT_EQ(ghost.name, "Ann");
+    EXPECT_EQ(ghost.day, t.day);
+    EXPECT_EQ(ghost.seed, t.seeds[0]);
+    EXPECT_EQ(ghost.distance, json(body).get("distance").asNumber());
+    EXPECT_TRUE(json(fetched->body).get("today").asBool());
+    GhostRun run(std::make_shared<GhostPull>(ghost));
+    run.runToEnd();
+    EXPECT_EQ(run.maxDistance(), ghost.distance);
+    EXPECT_EQ(run.updates(), static_cast<int>(ghost.inputs.size()));
+
+    for (const std::string missing : {std::string(32, '0'), std::string("abc")}) {
+        auto none = client_->Get(("/v1/pulls/" + missing).c_str());
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->status, 404) << missing;
+    }
+}
+
+TEST_P(ServerTest, ItCountsThePullsOfOthersThatBeatAChallengeOnItsTrack) {
+    const Credentials ann = registerPlayer("Ann"), bo = registerPlayer("Bo"),
+                      cy = registerPlayer("Cy");
+    auto accepted = submit(ann, play(ticket(ann)));
+    ASSERT_EQ(accepted->status, 201) << accepted->body;
+    const std::string challenge = json(accepted->body).get("pull").asString();
+    auto against = [&](const Credentials& who, RankedPullPlay how) {
+        const std::string body =
+            edited(play(ticket(who), how), [&](PullSubmission& s) { s.against = challenge; });
+        auto r = submit(who, body);
+        EXPECT_EQ(r->status, 201) << r->body;
+        return json(r->body).get("beat").asBool();
+    };
+    const RankedPullPlay flatOut{.varied = false};
+    EXPECT_TRUE(against(bo, flatOut));    // further, on the same track
+    EXPECT_FALSE(against(cy, {}));        // the same hands: a dead heat beats nothing
+    EXPECT_FALSE(against(ann, flatOut));  // her own does not count
+    clock_ += SECONDS_A_DAY;
+    EXPECT_FALSE(against(cy, flatOut));  // another day's track
+    auto fetched = client_->Get(("/v1/pulls/" + challenge).c_str());
+    ASSERT_EQ(fetched->status, 200);
+    EXPECT_EQ(json(fetched->body).get("beaten").asNumber(), 1);
+    EXPECT_FALSE(json(fetched->body).get("today").asBool());
+}
+
+TEST_P(ServerTest, AnOlderDatabaseKeepsItsPullsAndBringsTheirOvershootBackToTheStop) {
+    stopServer();
+    std::unique_ptr<Database> db = openDatabase(where_ = freshDatabase("older"));
+    ASSERT_EQ(migrate(*db, 1), 1);
+    db->run("INSERT INTO players (id, token_hash, name, created) VALUES ('p', 'h', 'Old', 0)");
+    db->run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ('t', 'p', 7, 0, 1)");
+    db->run(
+        "INSERT INTO pulls (ticket, player, board, distance, created) VALUES ('t', 'p', 2, "
+        "500.148, 0)");
+    EXPECT_EQ(migrate(*db), 2);
+    EXPECT_EQ(*db->run("SELECT distance FROM pulls").rows.at(0).at(0), "500");
+    start();
+    const Value top = board(2);
+    ASSERT_EQ(top.get("top").length(), 1u);
+    EXPECT_EQ(top.get("top").get(1).get("distance").asNumber(), HARD_STOP_DISTANCE);
+    // Kept before pulls were kept whole: on the board, but not raced.
+    EXPECT_TRUE(top.get("top").get(1).get("pull").isNil());
+    EXPECT_EQ(client_->Get("/v1/pulls/t")->status, 404);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ServerTest, ::testing::Values("sqlite", "postgresql"),
