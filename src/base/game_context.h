@@ -79,6 +79,10 @@ public:
     virtual void soundEnabled(bool enabled) = 0;
     // The player record has just been written to disk whole.
     virtual void recordSaved() {}
+    // A board pull the player chose to race (from the boards or a challenge
+    // link), waiting for the pull selection; none when there is none.
+    virtual std::shared_ptr<const GhostPull> pendingGhost() const { return nullptr; }
+    virtual void dropPendingGhost() {}
 };
 
 // What a widget draws with: the platform and the declared texture sizes.

@@ -7,6 +7,7 @@
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
+#include "pull/day_track.h"
 #include "pull/race.h"
 #include "pull/result_board.h"
 #include "pull/track_scene.h"
@@ -94,7 +95,7 @@ void Race::renderGhostOnBoard(double boardX, double boardY, double ui) {
     platform.drawText("boardSmall", text.theirs, boardX, boardY - 40 * ui, true);
     platform.drawText("boardSmall", text.verdict, boardX, boardY - 14 * ui, true);
     if (run_.practice)
-        platform.drawText("boardSmall", practiceText(run_.ghost->pull().day), boardX,
+        platform.drawText("boardSmall", practiceTrackText(run_.ghost->pull().day), boardX,
                           boardY - 196 * ui, true);
 }
 

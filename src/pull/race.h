@@ -173,8 +173,6 @@ private:
     void playRecordedInputs();
     void recordInputs(double delta);
     void submitRankedPull();
-    // Today's track of a board (the seed the host knows for it), if any.
-    std::optional<std::uint32_t> todaysTrack(int board);
     // Ghost pulls (ghost_view.cpp).
     void startGhost();
     void stepGhost();

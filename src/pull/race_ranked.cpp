@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/player_record.h"
+#include "pull/day_track.h"
 #include "pull/race.h"
 #include "pull/scoring.h"
 
@@ -23,22 +24,12 @@ bool listHolds(const std::vector<int>& list, int index) {
 
 }  // namespace
 
-std::optional<std::uint32_t> Race::todaysTrack(int board) {
-    const std::string reply = ctx_.platform.sendHostCommand("trackOfDay " + std::to_string(board));
-    if (reply.empty() || reply.size() > 10 ||
-        reply.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const unsigned long long seed = std::stoull(reply);
-    if (seed > 0xFFFFFFFFull) return std::nullopt;
-    return static_cast<std::uint32_t>(seed);
-}
-
 void Race::beginRankedPull() {
     const int board = leaderboardNumber(selectedTractorClass());
     const GhostPull* ghost = ctx_.controller.pullEntry().ghost.get();
     // A ghost on today's track is raced for the board like any pull; on
     // another day's it is practice on its track, and no ticket is spent.
-    if (ghost == nullptr || todaysTrack(board) == ghost->seed)
+    if (ghost == nullptr || todaysTrackSeed(ctx_.platform, board) == ghost->seed)
         run_.ticket =
             parseTicketReply(ctx_.platform.sendHostCommand("pullTicket " + std::to_string(board)));
     // The day may have turned since the ghost was fetched.

@@ -59,10 +59,6 @@ GhostResultText ghostResultText(const std::string& name, double yourFeet,
     return text;
 }
 
-std::string practiceText(const std::string& day) {
-    return "Practice: the track of " + day + ", not today's";
-}
-
 }  // namespace tg
 
 // --- the pull screen's result board --------------------------------------------------

@@ -31,7 +31,5 @@ struct GhostResultText {
 GhostResultText ghostResultText(const std::string& name, double yourFeet,
                                 std::optional<double> yourStopSeconds, double theirFeet,
                                 std::optional<double> theirStopSeconds);
-// Said on the board of a ghost pull on another day's track than today's.
-std::string practiceText(const std::string& day);
 
 }  // namespace tg

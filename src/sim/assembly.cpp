@@ -8,6 +8,7 @@
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "sim/car.h"
+#include "sim/track_randomness.h"
 
 namespace tg {
 
@@ -88,7 +89,7 @@ Car playersCar(Platform& platform, Random& random, PlayerRecord& record, const C
     car.maxRPM = tractor->revLimiter * 1000;
     car.isPlayersCar = true;
     car.bounceZ = 0;
-    car.trackRandomness = 0.95 + 0.1 * random.next();
+    car.trackRandomness = drawTrackRandomness(random);
 
     for (std::size_t i = 0; i < tractor->gearRatios.size(); ++i) {
         car.gearRatios[static_cast<int>(i) + 1] = tractor->gearRatios[i];

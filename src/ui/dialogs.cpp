@@ -116,6 +116,18 @@ Message::Message(UiContext& ui, DialogOwner& owner, std::string title_, std::str
     buttons.push_back(std::move(back));
 }
 
+void Message::addAction(const std::string& label, const std::string& result,
+                        const std::string& backResult) {
+    // The two buttons as the pre-pull dialog has them.
+    buttons.clear();
+    auto back = overlayButton(ui_, 500, 550, 200, 100, "Back");
+    back->onClickUp = [this, backResult](UIButton&) { result_ = backResult; };
+    buttons.push_back(std::move(back));
+    auto action = overlayButton(ui_, 780, 550, 200, 100, label);
+    action->onClickUp = [this, result](UIButton&) { result_ = result; };
+    buttons.push_back(std::move(action));
+}
+
 std::vector<DrawnControl> Message::drawnControls() const {
     return placesOf(buttons);
 }

@@ -33,6 +33,10 @@ public:
     void update(double delta);
     void render() const;
     std::vector<DrawnControl> drawnControls() const;
+    // A second button beside "Back", reporting `result`; Back then reports
+    // `backResult`.
+    void addAction(const std::string& label, const std::string& result,
+                   const std::string& backResult);
 
     DialogOwner& callbackHandler;
     std::string title;

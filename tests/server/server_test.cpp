@@ -590,7 +590,7 @@ TEST_P(ServerTest, ABoardPullIsPublicWholeAndRunsAgainAsAGhostToItsDistance) {
     EXPECT_EQ(run.maxDistance(), ghost.distance);
     EXPECT_EQ(run.updates(), static_cast<int>(ghost.inputs.size()));
 
-    for (const std::string missing : {std::string(32, '0'), std::string("abc")}) {
+    for (const std::string& missing : {std::string(32, '0'), std::string("abc")}) {
         auto none = client_->Get(("/v1/pulls/" + missing).c_str());
         ASSERT_TRUE(none);
         EXPECT_EQ(none->status, 404) << missing;

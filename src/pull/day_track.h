@@ -1,0 +1,20 @@
+#pragma once
+
+// The day's track of a board, as the host has it from the pull server: the
+// seed every ranked pull on the board runs on today. None offline.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tg {
+
+std::optional<std::uint32_t> todaysTrackSeed(Platform& platform, int board);
+// "Today's track: firm, 1.02".
+std::string todaysTrackText(std::uint32_t seed);
+// Said of a ghost pull on another day's track: "Practice on the track of 2024-06-01".
+std::string practiceTrackText(const std::string& day);
+
+}  // namespace tg
