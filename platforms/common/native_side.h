@@ -19,6 +19,14 @@
 
 namespace tg {
 
+// One line of a panel: its text and, when `action` is set, a button beside
+// it (a panel's foot buttons are lines of their own).
+struct PanelLine {
+    std::string text;
+    std::string button;  // the button's label; "" none
+    std::string action;  // what pressing it reports
+};
+
 class NativeEffects {
 public:
     virtual ~NativeEffects() = default;
@@ -36,7 +44,22 @@ public:
     // `done` hears it, or none when the player backs out. Later, not inside.
     virtual void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
                          std::function<void(std::optional<std::string>)> done) = 0;
+    // A box of lines, some with a button beside them, and buttons along its
+    // foot; `chosen` hears the action of the button pressed, or "" when the
+    // box is closed otherwise. Later, not inside. A host without one shows
+    // the lines as a panel.
+    virtual void showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                             const std::vector<PanelLine>& buttons,
+                             std::function<void(const std::string& action)> chosen);
+    // A link to pass on: the system's share sheet where there is one (a
+    // phone's browser), else the clipboard. `done` hears "shared", "copied",
+    // or "" when neither took it.
+    virtual void shareLink(const std::string& title, const std::string& url,
+                           std::function<void(const std::string& how)> done);
 };
+
+// The text a challenge link is shared with.
+inline constexpr const char* CHALLENGE_TITLE = "Pull against me in Tillgrove";
 
 // The three leaderboards, by the number the game sends.
 inline constexpr const char* BOARD_NAMES[] = {"Hot Farm", "Super Farm", "Super Stock"};
@@ -63,6 +86,15 @@ public:
     void update() {
         if (online_ != nullptr) online_->update();
     }
+    // Where a challenge link points: the address of the game's page.
+    void setChallengeSite(std::string site) { site_ = std::move(site); }
+    const std::string& challengeSite() const { return site_; }
+    // A challenge (its link, or the pull's id) to race: the pull is fetched
+    // and handed to the game.
+    void openChallenge(const std::string& link);
+    // Messages for the game's callback, in order; hosts deliver them
+    // between updates.
+    std::vector<std::string> takeGameMessages();
 
     const std::map<int, double>& bestDistances() const { return best_; }  // feet
     const std::set<std::string>& achievements() const { return achievements_; }
@@ -75,6 +107,12 @@ private:
     void save();
     void showLocalBoards(const std::string& why);
     void showOnlineBoards();
+    // The board at `index` of those fetched, today's or all time.
+    void showBoard(std::size_t index);
+    void boardChosen(const std::string& action);
+    void raceAgainst(const std::string& id);
+    void askChallengeLink();
+    void shareChallenge(const std::string& ticket);
     void askName(const std::string& problem);
 
     NativeEffects& effects_;
@@ -84,7 +122,12 @@ private:
     std::set<std::string> achievements_;
     std::map<std::string, std::string> replies_;
     OnlineClient* online_ = nullptr;
-    bool boardsAsked_ = false;  // a fetch or a name question is under way
+    bool boardsAsked_ = false;         // a fetch or a name question is under way
+    std::vector<OnlineBoard> boards_;  // as last fetched
+    std::size_t shownBoard_ = 0;
+    bool showToday_ = true;  // today's ranking, else all time
+    std::vector<std::string> toGame_;
+    std::string site_;
 };
 
 }  // namespace tg

@@ -46,6 +46,20 @@ std::optional<double> numberField(const std::optional<Value>& v, const char* key
     return f->asNumber();
 }
 
+// A seed as the server wrote it: a whole number from 0 to 2^32 - 1 (a
+// double holds every one of them exactly).
+std::optional<std::uint32_t> seedOf(std::optional<double> n) {
+    if (!n || *n < 0 || *n > 4294967295.0 || *n != std::floor(*n)) return std::nullopt;
+    return static_cast<std::uint32_t>(*n);
+}
+
+bool isPullId(const std::string& id) {
+    if (id.size() != 32) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
 std::optional<BoardRow> boardRow(const Value& row, bool named) {
     const std::optional<Value> v = row.isTable() ? std::optional<Value>(row) : std::nullopt;
     std::optional<double> rank = numberField(v, "rank");
@@ -53,35 +67,45 @@ std::optional<BoardRow> boardRow(const Value& row, bool named) {
     std::optional<std::string> name = stringField(v, "name");
     if (!rank || !distance || *rank < 1 || *rank != std::floor(*rank) || *rank > 1e12) return {};
     if (named && !name) return {};
-    return BoardRow{static_cast<int>(std::min(*rank, 2e9)), name.value_or(""), *distance};
+    BoardRow out{static_cast<int>(std::min(*rank, 2e9)), name.value_or(""), *distance};
+    out.stopSeconds = numberField(v, "stopSeconds");
+    // Only an id that can name a pull: it goes into a request's path.
+    if (std::optional<std::string> pull = stringField(v, "pull"); pull && isPullId(*pull))
+        out.pull = *pull;
+    return out;
+}
+
+bool parseRows(const Value* list, std::vector<BoardRow>& out) {
+    if (list == nullptr) return true;  // an older server has no day's ranking
+    if (!list->isTable()) return false;
+    for (const TableEntry& row : list->entries()) {
+        if (!row.key.isNumber) return false;  // an object, not the list
+        std::optional<BoardRow> r = boardRow(row.value, true);
+        if (!r) return false;
+        if (out.size() < 10) out.push_back(*r);
+    }
+    return true;
+}
+
+bool parseYou(const Value* you, std::optional<BoardRow>& out) {
+    if (you == nullptr || you->isNil()) return true;
+    out = boardRow(*you, false);
+    return out.has_value();
 }
 
 std::optional<OnlineBoard> parseBoard(const std::string& body, int board) {
     std::optional<Value> v = answerObject(body);
     if (!v) return {};
     const Value* top = v->find("top");
-    const Value* you = v->find("you");
-    if (top == nullptr || !top->isTable()) return {};
+    if (top == nullptr) return {};
     OnlineBoard out;
     out.board = board;
-    for (const TableEntry& row : top->entries()) {
-        if (!row.key.isNumber) return {};  // an object, not the list
-        std::optional<BoardRow> r = boardRow(row.value, true);
-        if (!r) return {};
-        if (out.top.size() < 10) out.top.push_back(*r);
-    }
-    if (you != nullptr && !you->isNil()) {
-        out.you = boardRow(*you, false);
-        if (!out.you) return {};
-    }
+    if (!parseRows(top, out.top) || !parseRows(v->find("today"), out.today) ||
+        !parseYou(v->find("you"), out.you) || !parseYou(v->find("youToday"), out.youToday))
+        return {};
+    out.day = stringField(v, "day").value_or("");
+    out.track = seedOf(numberField(v, "track"));
     return out;
-}
-
-// A seed as the server wrote it: a whole number from 0 to 2^32 - 1 (a
-// double holds every one of them exactly).
-std::optional<std::uint32_t> seedOf(std::optional<double> n) {
-    if (!n || *n < 0 || *n > 4294967295.0 || *n != std::floor(*n)) return std::nullopt;
-    return static_cast<std::uint32_t>(*n);
 }
 
 std::string urlEncoded(const std::string& text) {
@@ -118,6 +142,21 @@ std::string displayNameProblem(const std::string& name) {
     }
     if (onlySpaces) return "A name cannot be only spaces.";
     return "";
+}
+
+std::optional<std::string> challengeIdFrom(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    const std::string key = "challenge=";
+    const std::size_t at = t.find(key);
+    if (at != std::string::npos) {
+        if (at > 0 && t[at - 1] != '?' && t[at - 1] != '&') return std::nullopt;
+        t = t.substr(at + key.size());
+        t = t.substr(0, t.find_first_of("&#"));
+    }
+    if (!isPullId(t)) return std::nullopt;
+    return t;
 }
 
 double retryDelaySeconds(int failures) {
@@ -234,16 +273,25 @@ bool OnlineClient::holdsTicket() const {
     return ticket_ && ticket_->expires - clock_() > TICKET_MARGIN_SECONDS;
 }
 
-std::string OnlineClient::takeTicket() {
+std::string OnlineClient::takeTicket(int board) {
+    if (board < 0 || board >= BOARD_COUNT) return "";
     if (!holdsTicket()) {
         ticket_.reset();
         kick();
         return "";
     }
-    const std::string answer = ticket_->text + " " + std::to_string(ticket_->seed);
+    const std::string answer =
+        ticket_->text + " " + std::to_string(ticket_->seeds[static_cast<std::size_t>(board)]);
     ticket_.reset();
     kick();
     return answer;
+}
+
+std::optional<std::uint32_t> OnlineClient::todaysTrack(int board) const {
+    if (board < 0 || board >= BOARD_COUNT) return std::nullopt;
+    if (ticket_ && static_cast<std::size_t>(board) < ticket_->seeds.size())
+        return ticket_->seeds[static_cast<std::size_t>(board)];
+    return boardTracks_[board];
 }
 
 void OnlineClient::requestTicket() {
@@ -255,16 +303,29 @@ void OnlineClient::requestTicket() {
                         if (player != player_) return;  // asked for another identity
                         const std::optional<Value> v = answerObject(reply.body);
                         std::optional<std::string> t = stringField(v, "ticket");
-                        std::optional<std::uint32_t> seed = seedOf(numberField(v, "seed"));
                         std::optional<double> expires = numberField(v, "expires");
-                        if (reply.status == 201 && t && isToken(*t) && seed && expires) {
+                        // The day's track of every board, so the ticket fits any pull.
+                        std::vector<std::uint32_t> seeds;
+                        const Value* list = v ? v->find("seeds") : nullptr;
+                        if (list != nullptr && list->isTable() &&
+                            list->length() == static_cast<std::size_t>(BOARD_COUNT)) {
+                            for (std::size_t b = 1; b <= list->length(); ++b) {
+                                const Value& n = list->get(static_cast<double>(b));
+                                if (std::optional<std::uint32_t> seed =
+                                        seedOf(n.isNumber() ? std::optional<double>(n.asNumber())
+                                                            : std::nullopt))
+                                    seeds.push_back(*seed);
+                            }
+                        }
+                        const bool seeded = seeds.size() == static_cast<std::size_t>(BOARD_COUNT);
+                        if (reply.status == 201 && t && isToken(*t) && seeded && expires) {
                             // Counted on this machine's clock from now, so a clock
                             // that is wrong cannot make every ticket look stale.
                             const double now = clock_();
                             double life = *expires - now;
                             if (life <= 0 || life > TICKET_LIFETIME_SECONDS)
                                 life = TICKET_LIFETIME_SECONDS;
-                            ticket_ = Ticket{*t, *seed, now + life};
+                            ticket_ = Ticket{*t, seeds, now + life};
                             ticketFailures_ = 0;
                             return;
                         }
@@ -352,11 +413,14 @@ void OnlineClient::sendHead() {
                 const std::optional<Value> v = answerObject(reply.body);
                 std::optional<double> rank = numberField(v, "rank");
                 std::optional<double> board = numberField(v, "board");
+                const Value* beat = v ? v->find("beat") : nullptr;
                 char text[96];
                 std::snprintf(text, sizeof text,
                               "A ranked pull was accepted: board %.0f, rank %.0f",
                               board.value_or(-1), rank.value_or(0));
-                log_(text);
+                log_(std::string(text) + (beat != nullptr && beat->isBool() && beat->asBool()
+                                              ? "; it beat the pull it raced"
+                                              : ""));
                 dropQueued(id);
             } else if (refusedForGood(reply.status)) {
                 // Sending it again gets the same answer.
@@ -392,9 +456,11 @@ void OnlineClient::fetchBoards(
         std::string p = "/v1/boards/" + std::to_string(board);
         if (hasPlayer()) p += "?player=" + urlEncoded(player_);
         // The boards are public: the token stays at home.
-        transport_.send(HttpRequest{"GET", p, "", ""}, [gather, board](const HttpReply& reply) {
+        transport_.send(HttpRequest{"GET", p, "", ""}, [this, gather,
+                                                        board](const HttpReply& reply) {
             std::optional<OnlineBoard> b;
             if (reply.status == 200) b = parseBoard(reply.body, board);
+            if (b && b->track) boardTracks_[board] = b->track;
             if (b)
                 gather->boards.push_back(*b);
             else if (gather->error.empty())
@@ -407,6 +473,27 @@ void OnlineClient::fetchBoards(
             gather->done(gather->boards, gather->error);
         });
     }
+}
+
+void OnlineClient::fetchPull(const std::string& id,
+                             std::function<void(const std::string&, const std::string&)> done) {
+    if (!isPullId(id)) {
+        done("", "that is not a pull's id");
+        return;
+    }
+    // Board pulls are public: the token stays at home.
+    transport_.send(HttpRequest{"GET", "/v1/pulls/" + id, "", ""}, [done](const HttpReply& reply) {
+        if (reply.status != 200) {
+            done("", replyReason(reply));
+            return;
+        }
+        // Handed to the game as one line of a message.
+        if (!answerObject(reply.body) || reply.body.find_first_of("\r\n") != std::string::npos) {
+            done("", "the server's answer was not understood");
+            return;
+        }
+        done(reply.body, "");
+    });
 }
 
 // --- the frame --------------------------------------------------------------------

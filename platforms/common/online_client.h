@@ -51,14 +51,23 @@ struct OnlineStorage {
 struct BoardRow {
     int rank = 0;
     std::string name;
-    double distance = 0;  // feet
+    double distance = 0;                // feet
+    std::optional<double> stopSeconds;  // at the hard stop: the time to it
+    std::string pull;                   // the pull's id, when it can be raced
 };
 
 struct OnlineBoard {
     int board = 0;
-    std::vector<BoardRow> top;  // best first, at most 10
-    std::optional<BoardRow> you;
+    std::vector<BoardRow> top;    // all time, best first, at most 10
+    std::vector<BoardRow> today;  // today's (UTC), the same way
+    std::optional<BoardRow> you, youToday;
+    std::string day;                     // "2024-06-01", the server's today
+    std::optional<std::uint32_t> track;  // today's track of the board
 };
+
+// The pull a challenge link names (".../?challenge=ID", or the id alone);
+// none for anything else.
+std::optional<std::string> challengeIdFrom(const std::string& text);
 
 class OnlineClient {
 public:
@@ -76,10 +85,13 @@ public:
     const std::string& playerId() const { return player_; }
     const std::string& playerName() const { return name_; }
 
-    // "TICKET SEED" for a fresh ticket, which is then forgotten and the next
-    // one fetched; "" when none is held.
-    std::string takeTicket();
+    // "TICKET SEED" for a fresh ticket, SEED the day's track of `board`; the
+    // ticket is then forgotten and the next one fetched. "" when none is held.
+    std::string takeTicket(int board);
     bool holdsTicket() const;
+    // Today's track of a board: from the ticket held, else the boards as
+    // last fetched; none before either.
+    std::optional<std::uint32_t> todaysTrack(int board) const;
     // Queues a finished pull (one JSON line, sent as it is) on disk.
     void submitPull(const std::string& json);
     std::size_t queuedPulls() const { return queue_.size(); }
@@ -92,6 +104,10 @@ public:
     // list and the reason.
     void fetchBoards(
         std::function<void(const std::vector<OnlineBoard>&, const std::string& error)> done);
+    // One board pull whole, as the server sends it (one line of JSON), to
+    // race; `done` hears it, or "" and the reason.
+    void fetchPull(const std::string& id,
+                   std::function<void(const std::string& json, const std::string& error)> done);
 
 private:
     struct Queued {
@@ -100,8 +116,8 @@ private:
     };
     struct Ticket {
         std::string text;
-        std::uint32_t seed = 0;
-        double expires = 0;  // on the clock the client was given, seconds
+        std::vector<std::uint32_t> seeds;  // the day's track of each board
+        double expires = 0;                // on the clock the client was given, seconds
     };
 
     std::string path(const char* file) const { return storage_.directory + "/" + file; }
@@ -126,6 +142,7 @@ private:
     bool registering_ = false;
 
     std::optional<Ticket> ticket_;
+    std::optional<std::uint32_t> boardTracks_[BOARD_COUNT];
     bool ticketAsked_ = false;
     int ticketFailures_ = 0;
     double ticketRetryAt_ = 0;

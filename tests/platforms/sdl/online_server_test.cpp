@@ -18,6 +18,7 @@
 #include "common/native_side.h"
 #include "common/online_client.h"
 #include "headless/pull_replay.h"
+#include "pull/ghost_pull.h"
 #include "sdl/http_worker.h"
 
 namespace tg {
@@ -80,6 +81,18 @@ private:
 struct Effects : NativeEffects {
     std::vector<std::pair<std::string, std::vector<std::string>>> panels;
     std::vector<std::string> logs;
+    // Choice panels as shown: title, lines, and what pressing a button does.
+    struct Choices {
+        std::string title;
+        std::vector<PanelLine> lines;
+        std::function<void(const std::string&)> chosen;
+    };
+    std::vector<Choices> choices;
+    void showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                     const std::vector<PanelLine>&,
+                     std::function<void(const std::string&)> chosen) override {
+        choices.push_back({title, lines, std::move(chosen)});
+    }
     void copyToClipboard(const std::string&, std::function<void(bool)> done) override {
         done(false);
     }
@@ -138,14 +151,18 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
 
         // The first look at the boards makes the player; nobody has pulled.
         side.handle("showLeaderboards");
-        ASSERT_TRUE(pump([&] { return effects.panels.size() == 3; }));
-        EXPECT_EQ(effects.panels[0].second.back(), "Desk Ada: no ranked pull yet");
+        ASSERT_TRUE(pump([&] { return effects.choices.size() == 1; }));
+        EXPECT_EQ(effects.choices[0].title, "Hot Farm, today");
+        EXPECT_EQ(effects.choices[0].lines.back().text, "Desk Ada: no ranked pull today");
 
-        // A pull of the real game with the ticket the native side held.
+        // A pull of the real game with the ticket the native side held, on
+        // the day's track the boards named.
         ASSERT_TRUE(pump([&] { return online.holdsTicket(); }));
+        const std::string track = side.handle("trackOfDay 0");
         const std::string reply = side.handle("pullTicket 0");
         const std::size_t space = reply.find(' ');
         ASSERT_NE(space, std::string::npos) << reply;
+        EXPECT_EQ(reply.substr(space + 1), track);
         RankedPullPlay play;
         play.ticket = reply.substr(0, space);
         play.seed = static_cast<std::uint32_t>(std::stoul(reply.substr(space + 1)));
@@ -162,17 +179,36 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
         EXPECT_TRUE(logged("(409): the ticket was used already; it is dropped"))
             << (logs.empty() ? "" : logs.back());
 
-        effects.panels.clear();
         side.handle("showLeaderboards");
-        ASSERT_TRUE(pump([&] { return effects.panels.size() == 3; }));
-        const std::vector<std::string>& hotFarm = effects.panels[0].second;
-        ASSERT_EQ(effects.panels[0].first, "Hot Farm");
-        ASSERT_GE(hotFarm.size(), 2u);
-        EXPECT_EQ(hotFarm[0].rfind("1. Desk Ada  ", 0), 0u) << hotFarm[0];
-        EXPECT_EQ(hotFarm[1].rfind("Desk Ada: rank 1, ", 0), 0u) << hotFarm[1];
-        EXPECT_EQ(hotFarm[0].substr(hotFarm[0].rfind("  ") + 2),
-                  hotFarm[1].substr(hotFarm[1].rfind(", ") + 2));  // the same distance
-        EXPECT_EQ(effects.panels[1].second.back(), "Desk Ada: no ranked pull yet");
+        ASSERT_TRUE(pump([&] { return effects.choices.size() == 2; }));
+        const std::vector<PanelLine>& today = effects.choices[1].lines;
+        ASSERT_EQ(today.size(), 3u);
+        EXPECT_EQ(today[0].text.rfind("Today's track: ", 0), 0u) << today[0].text;
+        EXPECT_EQ(today[1].text.rfind("1. Desk Ada  ", 0), 0u) << today[1].text;
+        EXPECT_EQ(today[2].text.rfind("Desk Ada: rank 1, ", 0), 0u) << today[2].text;
+        EXPECT_EQ(today[1].text.substr(today[1].text.rfind("  ") + 2),
+                  today[2].text.substr(today[2].text.rfind(", ") + 2));  // the same distance
+        ASSERT_EQ(today[1].button, "Pull against");
+
+        // Raced: the pull comes whole from the server and runs again to the
+        // distance it was ranked with.
+        effects.choices[1].chosen(today[1].action);
+        std::vector<std::string> toGame;
+        ASSERT_TRUE(pump([&] {
+            for (std::string& m : side.takeGameMessages()) toGame.push_back(m);
+            return !toGame.empty();
+        }));
+        ASSERT_EQ(toGame[0].rfind("ghostPull ", 0), 0u);
+        GhostPull ghost;
+        std::string error;
+        ASSERT_TRUE(decodeGhostPull(toGame[0].substr(10), ghost, error)) << error;
+        EXPECT_EQ(ghost.name, "Desk Ada");
+        EXPECT_EQ(std::to_string(ghost.seed), track);
+        GhostRun run(std::make_shared<GhostPull>(ghost));
+        run.runToEnd();
+        PullSubmission sent;
+        ASSERT_TRUE(decodeSubmission(pull, sent, error)) << error;
+        EXPECT_EQ(run.maxDistance(), sent.distance);
     }
     std::system(("rm -rf '" + dir + "'").c_str());
 }

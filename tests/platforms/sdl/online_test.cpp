@@ -19,12 +19,15 @@
 #include "data/json.h"
 #include "sdl/desktop_options.h"
 #include "sdl/http_worker.h"
+#include "sim/track_randomness.h"
 
 namespace tg {
 namespace {
 
 // Long enough for any loopback answer; only a hang reaches it.
 inline constexpr auto WATCHDOG = std::chrono::seconds(20);
+// The one pull the test server keeps whole.
+inline constexpr const char* PULL_ID = "0123456789abcdef0123456789abcdef";
 
 // A pull server as the API describes it, small enough to read: players,
 // tickets, pulls (answered from a script of statuses) and boards.
@@ -55,10 +58,10 @@ public:
             ++tickets_;
             r.status = 201;
             const double expires = ticketExpires_ ? *ticketExpires_ : clock_ + 600;
-            r.set_content("{\"ticket\":\"t" + std::to_string(tickets_) +
-                              "\",\"seed\":" + std::to_string(4000000000u + tickets_) +
-                              ",\"expires\":" + std::to_string(static_cast<long long>(expires)) +
-                              "}",
+            const std::string n = std::to_string(tickets_);
+            r.set_content("{\"ticket\":\"t" + n + "\",\"day\":\"2027-01-15\",\"seeds\":[100" + n +
+                              ",200" + n + ",300" + n + "],\"expires\":" +
+                              std::to_string(static_cast<long long>(expires)) + "}",
                           "application/json");
         });
         server_.Post("/v1/pulls", [this](const httplib::Request& q, httplib::Response& r) {
@@ -81,12 +84,26 @@ public:
             const std::string board = q.matches[1];
             if (q.has_header("Authorization")) ++boardsWithToken_;
             const bool you = q.get_param_value("player") == "p1";
-            r.set_content("{\"board\":" + board + ",\"top\":[{\"rank\":1,\"name\":\"Ada " + board +
+            r.set_content("{\"board\":" + board + ",\"day\":\"2027-01-15\",\"track\":77" +
+                              ",\"top\":[{\"rank\":1,\"name\":\"Ada " + board +
                               "\",\"distance\":201.25},{\"rank\":2,\"name\":\"Bo\",\"distance\":"
-                              "150.5}],\"you\":" +
-                              (you ? "{\"rank\":2,\"distance\":150.5}" : "null") + "}",
+                              "150.5,\"pull\":\"not an id\"}],\"you\":" +
+                              (you ? "{\"rank\":2,\"distance\":150.5}" : "null") +
+                              ",\"today\":[{\"rank\":1,\"name\":\"Cy\",\"distance\":500,"
+                              "\"stopSeconds\":9.4166,\"pull\":\"" +
+                              PULL_ID + "\"}],\"youToday\":null}",
                           "application/json");
         });
+        server_.Get(R"(/v1/pulls/([0-9a-f]+))",
+                    [](const httplib::Request& q, httplib::Response& r) {
+                        if (q.matches[1] != PULL_ID) {
+                            r.status = 404;
+                            r.set_content("{\"error\":\"no such pull\"}", "application/json");
+                            return;
+                        }
+                        r.set_content(std::string("{\"pull\":\"") + PULL_ID + "\",\"name\":\"Cy\"}",
+                                      "application/json");
+                    });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -145,12 +162,41 @@ private:
 };
 
 struct Effects : NativeEffects {
-    std::vector<std::string> toasts, logs;
+    std::vector<std::string> toasts, logs, copied;
     std::vector<std::pair<std::string, std::vector<std::string>>> panels;
     std::vector<std::string> prompts;
     std::deque<std::optional<std::string>> answers;  // what the player types, in turn
-    void copyToClipboard(const std::string&, std::function<void(bool)> done) override {
+    // The choice panel on show: its title, lines and buttons, and what
+    // pressing one does.
+    struct Choices {
+        std::string title;
+        std::vector<PanelLine> lines, buttons;
+        std::function<void(const std::string&)> chosen;
+    };
+    std::vector<Choices> choices;
+    void copyToClipboard(const std::string& text, std::function<void(bool)> done) override {
+        copied.push_back(text);
         done(true);
+    }
+    void showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                     const std::vector<PanelLine>& buttons,
+                     std::function<void(const std::string&)> chosen) override {
+        choices.push_back({title, lines, buttons, std::move(chosen)});
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const PanelLine& l : choices.back().lines) out.push_back(l.text);
+        return out;
+    }
+    // Presses the button that reports `action` on the panel on show.
+    void press(const std::string& action) {
+        Choices shown = choices.back();
+        bool found = false;
+        for (const auto* list : {&shown.lines, &shown.buttons})
+            for (const PanelLine& l : *list)
+                found = found || (!l.button.empty() && l.action == action);
+        ASSERT_TRUE(found) << "no button for " << action << " on " << shown.title;
+        shown.chosen(action);
     }
     void openUrl(const std::string&) override {}
     void toast(const std::string& text) override { toasts.push_back(text); }
@@ -301,7 +347,7 @@ TEST_F(OnlineTest, APlayerIsMadeOnceAndKeptBesideTheSave) {
     {
         Client c = make(server.address());
         EXPECT_FALSE(c.online->hasPlayer());
-        EXPECT_EQ(c.online->takeTicket(), "");  // no player, no ticket
+        EXPECT_EQ(c.online->takeTicket(0), "");  // no player, no ticket
         registerAs(*c.online, "Ada");
         EXPECT_EQ(c.online->playerName(), "Ada");
     }
@@ -342,20 +388,23 @@ TEST_F(OnlineTest, OneFreshTicketIsHeldAndTheNextFetchedWhenTaken) {
     Client c = make(server.address());
     registerAs(*c.online, "Ada");
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
-    EXPECT_EQ(c.online->takeTicket(), "t1 4000000001");
-    EXPECT_EQ(c.online->takeTicket(), "");  // single use: the next is on its way
+    // Any board's pull may take it, with the day's track of that board.
+    EXPECT_EQ(c.online->todaysTrack(2), 3001u);
+    EXPECT_EQ(c.online->takeTicket(1), "t1 2001");
+    EXPECT_EQ(c.online->takeTicket(1), "");  // single use: the next is on its way
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
-    EXPECT_EQ(c.online->takeTicket(), "t2 4000000002");
+    EXPECT_EQ(c.online->takeTicket(0), "t2 1002");
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
     EXPECT_EQ(server.tickets(), 3);
+    EXPECT_EQ(c.online->takeTicket(7), "");  // no such board: no ticket spent on it
 
     // Held too long: too little time is left for a pull, so it is not handed
     // out, and a fresh one replaces it.
     now_ += TICKET_LIFETIME_SECONDS - TICKET_MARGIN_SECONDS + 1;
     server.setClock(now_);
-    EXPECT_EQ(c.online->takeTicket(), "");
+    EXPECT_EQ(c.online->takeTicket(2), "");
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
-    EXPECT_EQ(c.online->takeTicket(), "t4 4000000004");
+    EXPECT_EQ(c.online->takeTicket(2), "t4 3004");
 }
 
 TEST_F(OnlineTest, APullIsRetriedWithBackOffUntilTakenAndSentVerbatim) {
@@ -479,7 +528,7 @@ TEST_F(OnlineTest, AnHttpsServerWithAnUntrustedCertificateHearsNothing) {
     EXPECT_EQ(heard.load(), 0);
 }
 
-TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEveryBoard) {
+TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEachBoardTodayAndAllTime) {
     TestServer server;
     Client c = make(server.address());
     Effects effects;
@@ -492,26 +541,78 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEveryBoard) {
     // again with the reason; then a good one makes the player.
     effects.answers = {std::string("no!"), std::string("Taken"), std::string("Ada")};
     EXPECT_EQ(side.handle("showLeaderboards"), "");
-    ASSERT_TRUE(pump(*c.online, [&] { return effects.panels.size() == 3; }));
+    ASSERT_TRUE(pump(*c.online, [&] { return effects.choices.size() == 1; }));
     ASSERT_EQ(effects.prompts.size(), 3u);
     EXPECT_NE(effects.prompts[1].find("only letters"), std::string::npos) << effects.prompts[1];
     EXPECT_NE(effects.prompts[2].find("the name is not allowed"), std::string::npos)
         << effects.prompts[2];
     EXPECT_EQ(server.names(), std::vector<std::string>{"Ada"});
-    EXPECT_EQ(effects.panels[0].first, "Hot Farm");
-    EXPECT_EQ(effects.panels[1].first, "Super Farm");
-    const std::vector<std::string> superFarm = {"1. Ada 1  201.25 ft", "2. Bo  150.50 ft",
-                                                "Ada: rank 2, 150.50 ft",
-                                                "Best on this device: 150.50 ft"};
-    EXPECT_EQ(effects.panels[1].second, superFarm);
     EXPECT_EQ(server.boardsWithToken(), 0);  // public: asked without the token
+
+    // Today's first, with the day's track; each entry that can be raced
+    // has its button.
+    EXPECT_EQ(effects.choices[0].title, "Hot Farm, today");
+    EXPECT_EQ(effects.texts(), (std::vector<std::string>{
+                                   "Today's track: " + trackDescription(trackRandomnessOfSeed(77)),
+                                   "1. Cy  500 ft in 9.42 s", "Ada: no ranked pull today"}));
+    EXPECT_EQ(effects.choices[0].lines[1].button, "Pull against");
+    EXPECT_EQ(effects.choices[0].lines[1].action, std::string("race ") + PULL_ID);
+    // The day's track: the held ticket's, else as the boards said.
+    ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
+    EXPECT_EQ(side.handle("trackOfDay 2"), "3001");
+    EXPECT_EQ(side.handle("pullTicket 2"), "t1 3001");
+    EXPECT_EQ(side.handle("trackOfDay 2"), "77");
+
+    effects.press("view");
+    EXPECT_EQ(effects.choices.back().title, "Hot Farm, all time");
+    effects.press("next");
+    EXPECT_EQ(effects.choices.back().title, "Super Farm, all time");
+    EXPECT_EQ(effects.texts(), (std::vector<std::string>{"1. Ada 1  201.25 ft", "2. Bo  150.50 ft",
+                                                         "Ada: rank 2, 150.50 ft",
+                                                         "Best on this device: 150.50 ft"}));
+    // An id that cannot name a pull gets no button.
+    EXPECT_EQ(effects.choices.back().lines[1].button, "");
+
+    // Racing an entry fetches the pull whole and hands it to the game.
+    effects.press("view");
+    effects.choices.back().chosen(std::string("race ") + PULL_ID);
+    std::vector<std::string> toGame;
+    ASSERT_TRUE(pump(*c.online, [&] {
+        for (std::string& m : side.takeGameMessages()) toGame.push_back(m);
+        return !toGame.empty();
+    }));
+    EXPECT_EQ(toGame[0], std::string("ghostPull {\"pull\":\"") + PULL_ID + "\",\"name\":\"Cy\"}");
+
+    // A pasted challenge link does the same; one that is not, says so.
+    effects.answers = {std::string("  https://pulls.example.org/?from=x&challenge=") + PULL_ID +
+                       "\n"};
+    effects.press("paste");
+    ASSERT_TRUE(pump(*c.online, [&] {
+        for (std::string& m : side.takeGameMessages()) toGame.push_back(m);
+        return toGame.size() == 2;
+    }));
+    EXPECT_EQ(toGame[1], toGame[0]);
+    effects.answers = {std::string("https://pulls.example.org/?challenge=nope")};
+    effects.press("paste");
+    ASSERT_FALSE(effects.panels.empty());
+    EXPECT_EQ(effects.panels.back().first, "Challenge");
+    side.openChallenge(std::string(32, 'f'));  // a pull the server does not have
+    ASSERT_TRUE(pump(*c.online, [&] { return effects.panels.back().first == "Pull against"; }));
+    EXPECT_NE(effects.panels.back().second[0].find("no such pull"), std::string::npos);
 
     // Ranked pulls go through the same side.
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
-    EXPECT_EQ(side.handle("pullTicket 1"), "t1 4000000001");
-    EXPECT_EQ(side.handle("submitPull {\"ticket\":\"t1\"}"), "");
+    EXPECT_EQ(side.handle("pullTicket 1"), "t2 2002");
+    EXPECT_EQ(side.handle("submitPull {\"ticket\":\"t2\"}"), "");
     ASSERT_TRUE(pump(*c.online, [&] { return server.pulls().size() == 1; }));
-    EXPECT_EQ(server.pulls()[0], "{\"ticket\":\"t1\"}");
+    EXPECT_EQ(server.pulls()[0], "{\"ticket\":\"t2\"}");
+
+    // A ranked pull's challenge: its id in a link to the game's page.
+    side.setChallengeSite("https://pulls.example.org/");
+    side.handle(std::string("shareChallenge ") + PULL_ID + ".20833.1800000600.mac");
+    ASSERT_EQ(effects.copied.size(), 1u);
+    EXPECT_EQ(effects.copied[0], std::string("https://pulls.example.org/?challenge=") + PULL_ID);
+    EXPECT_EQ(effects.toasts.back(), "Challenge link copied: " + effects.copied[0]);
 }
 
 TEST_F(OnlineTest, OfflineTheLocalBoardsShowAsBefore) {
