@@ -134,7 +134,8 @@ void NativeSide::showBoard(std::size_t index) {
         }
         lines.push_back(std::move(line));
     }
-    if (rows.empty()) lines.push_back({showToday_ ? "No ranked pull today" : "No ranked pull yet"});
+    if (rows.empty())
+        lines.push_back({showToday_ ? "No ranked pull today" : "No ranked pull yet", "", ""});
     const std::string player = online_->playerName();
     lines.push_back(
         {you ? player + ": rank " + std::to_string(you->rank) + ", " + resultText(*you)

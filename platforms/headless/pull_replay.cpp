@@ -78,8 +78,8 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
             out.stopSeconds = pull.stopSeconds;
             // The judged update sets the replay going from the start line;
             // the tractor stood where it was.
-            out.distances.back() = out.distances.size() > 1 ? out.distances[out.distances.size() - 2]
-                                                            : 0;
+            out.distances.back() =
+                out.distances.size() > 1 ? out.distances[out.distances.size() - 2] : 0;
             ended = true;
             ++update;
             break;

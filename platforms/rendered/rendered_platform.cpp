@@ -87,6 +87,13 @@ void RenderedPlatform::pointerUp(int pointer, double x, double y) {
     // the box came up still ends the game's own press.
     if (messageBoxShown() && boxPointerDown_) {
         boxPointerDown_ = false;
+        if (std::shared_ptr<ChoicePanel> panel = boxes_.front().choices) {
+            std::string action;
+            const ChoicePanel::Layout l =
+                panel->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint());
+            if (panel->release(l, x, y, action)) closeChoices(action);
+            return;
+        }
         dismissMessageBox();
         return;
     }
@@ -194,25 +201,61 @@ void RenderedPlatform::afterUpdate(double dt) {
 std::vector<std::string> RenderedPlatform::frontBoxText() const {
     if (boxes_.empty()) return {};
     std::vector<std::string> out{boxes_.front().title};
+    if (const ChoicePanel* panel = boxes_.front().choices.get()) {
+        for (const PanelLine& l : panel->lines()) out.push_back(l.text);
+        return out;
+    }
     out.insert(out.end(), boxes_.front().lines.begin(), boxes_.front().lines.end());
     return out;
+}
+
+std::vector<ChoicePanel::Placed> RenderedPlatform::frontBoxButtons() {
+    if (boxes_.empty() || !boxes_.front().choices) return {};
+    return boxes_.front()
+        .choices->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint())
+        .buttons;
+}
+
+bool RenderedPlatform::choiceKey(ChoicePanel::Key key) {
+    if (boxes_.empty() || !boxes_.front().choices) return false;
+    std::shared_ptr<ChoicePanel> panel = boxes_.front().choices;
+    std::string action;
+    if (panel->key(panel->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint()),
+                   key, action))
+        closeChoices(action);
+    return true;
+}
+
+void RenderedPlatform::closeChoices(const std::string& action) {
+    if (boxes_.empty() || !boxes_.front().choices) return;
+    std::shared_ptr<ChoicePanel> panel = boxes_.front().choices;
+    boxes_.pop_front();
+    // After the box is gone: the answer may open another.
+    panel->choose(action);
 }
 
 void RenderedPlatform::dismissMessageBox() {
     if (textEntryShown())
         finishTextEntry(true);  // its OK button
+    else if (!boxes_.empty() && boxes_.front().choices)
+        closeChoices("");
     else if (!boxes_.empty())
         boxes_.pop_front();
 }
 
 void RenderedPlatform::clearMessageBoxes() {
     while (textEntryShown()) finishTextEntry(false);
+    while (!boxes_.empty() && boxes_.front().choices) closeChoices("");
     boxes_.clear();
     boxPointerDown_ = false;
 }
 
 void RenderedPlatform::drawBox(const Box& box) {
     const double w = viewportWidth(), h = viewportHeight();
+    if (box.choices) {
+        box.choices->draw(renderer_, w, h, pixelsPerPoint());
+        return;
+    }
     const double s = referenceScale(w, h);
     std::vector<std::string> lines;
     for (const std::string& l : box.lines)
@@ -446,6 +489,14 @@ void RenderedPlatform::toast(const std::string& text) {
 
 void RenderedPlatform::showPanel(const std::string& title, const std::vector<std::string>& lines) {
     boxes_.push_back(Box{title, lines});
+}
+
+void RenderedPlatform::showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                                   const std::vector<PanelLine>& buttons,
+                                   std::function<void(const std::string&)> chosen) {
+    Box box{title, {}};
+    box.choices = std::make_shared<ChoicePanel>(title, lines, buttons, std::move(chosen));
+    boxes_.push_back(std::move(box));
 }
 
 void RenderedPlatform::askText(const std::string& title, const std::string& prompt,

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "common/screen_control_set.h"
 #include "gl/gl_renderer.h"
 #include "platform/platform.h"
+#include "rendered/choice_panel.h"
 #include "rendered/focus_ring.h"
 
 namespace tg {
@@ -72,6 +74,12 @@ public:
     bool messageBoxShown() const { return !boxes_.empty(); }
     // The box on top: its title, then its lines; empty when none is up.
     std::vector<std::string> frontBoxText() const;
+    // The buttons of the box on top, where they are now (pixels); none for
+    // a plain box.
+    std::vector<ChoicePanel::Placed> frontBoxButtons();
+    // A key for a box with buttons: true when the box on top has them and
+    // took it.
+    bool choiceKey(ChoicePanel::Key key);
     void dismissMessageBox();
     const ScreenControlSet& controls() const { return controls_; }
     const NativeSide& nativeSide() const { return native_; }
@@ -200,6 +208,12 @@ public:
     // A box with a line the keyboard types into; OK or Enter hands it over.
     void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
                  std::function<void(std::optional<std::string>)> done) override;
+    void showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                     const std::vector<PanelLine>& buttons,
+                     std::function<void(const std::string&)> chosen) override;
+    // What the native side has for the game's callback, in order.
+    std::vector<std::string> takeGameMessages() { return native_.takeGameMessages(); }
+    NativeSide& native() { return native_; }
 
     // How long a toast stays, seconds.
     static constexpr double TOAST_SECONDS = 3.0;
@@ -229,8 +243,11 @@ private:
         std::string text;
         std::size_t maxLength = 0;
         std::function<void(std::optional<std::string>)> done;
+        std::shared_ptr<ChoicePanel> choices;  // a box with buttons
     };
     void drawBox(const Box& box);
+    // Takes the box on top away, then tells its owner what was chosen.
+    void closeChoices(const std::string& action);
 
     StoragePaths paths_;
     NativeSide native_;

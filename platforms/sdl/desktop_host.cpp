@@ -249,6 +249,7 @@ int runDesktop(int argc, char** argv) {
                 [&files](const std::string& line) { files.log(line); });
             online->start();
             platform->setOnline(online.get());
+            platform->native().setChallengeSite(challengeSite(options.site, *server));
             logLine("Online leaderboards on " + server->text());
         }
     }
@@ -259,6 +260,9 @@ int runDesktop(int argc, char** argv) {
     DesktopPlatform& host = *platform;
     std::unique_ptr<Game> game = startGame(host, options.seed, options.promotions,
                                            [&host](Game& booted) { host.setGame(&booted); });
+
+    // A challenge link it was started with: raced once the game is up.
+    if (!options.challenge.empty()) platform->native().openChallenge(options.challenge);
 
     FrameStep step;
     int frame = 0;
@@ -306,6 +310,7 @@ int runDesktop(int argc, char** argv) {
             platform->beforeUpdate();
             game->update(dt);
             platform->afterUpdate(dt);
+            for (const std::string& message : platform->takeGameMessages()) game->callback(message);
             if (platform->quitRequested()) running = false;
             // A reset is answered before the next update.
             if (platform->takeResetRequest()) game->reset();

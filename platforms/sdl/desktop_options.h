@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/online_client.h"
 #include "common/online_transport.h"
 #include "shell/game.h"
 
@@ -33,7 +34,15 @@ struct DesktopOptions {
     bool keepOpen = false;  // stay open for play when the script is over
     PromotionSettings promotions;
     std::string server;  // the pull server's address; empty: the setting file's, if any
+    // A challenge to race once the game has loaded: its link or the pull's id.
+    std::string challenge;
+    // The game's page that challenge links point at; empty: the pull
+    // server's own address (the page hosted beside its API).
+    std::string site;
 };
+
+// Where a challenge link points: the --site option, else the server's origin.
+std::string challengeSite(const std::string& siteOption, const ServerAddress& server);
 
 // The setting file in the storage directory: the pull server's address on
 // its first line.

@@ -136,6 +136,18 @@ void Race::createPostRaceControls() {
                                              .pressedAsset = "Menu System/ButtonPressed.png",
                                              .isInteractive = true,
                                              .silent = true}));
+    // A ranked pull may be sent to others to race.
+    if (!run_.sentTicket.empty()) {
+        screenControls.insert_or_assign(
+            "challenge", makeScreenControl(ctx_, {.name = "challenge",
+                                                  .label = "Challenge",
+                                                  .position = CHALLENGE_PLACE,
+                                                  .anchor = BOARD_ANCHOR,
+                                                  .asset = "Menu System/Button.png",
+                                                  .pressedAsset = "Menu System/ButtonPressed.png",
+                                                  .isInteractive = true,
+                                                  .silent = true}));
+    }
 }
 
 void Race::viewportChanged() {
@@ -284,6 +296,13 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
         // Every seventh pull of the game's life ends with a full-screen advert.
         const double races = ctx_.record.root.get("races").asNumber(0);
         leave(std::fmod(races, 7.0) == 0);
+        return;
+    }
+    if (name == "challenge") {
+        // The host shares the ranked pull as a link others can race.
+        if (!run_.sentTicket.empty())
+            ctx_.platform.sendHostCommand("shareChallenge " + run_.sentTicket);
+        if (ScreenControl* sc = control(name)) sc->popUp(ctx_);
         return;
     }
     if (name == "facebook") {

@@ -80,6 +80,9 @@ public:
         // A ranked pull: the server's ticket, the set-up it was built from and
         // the inputs of every update until it ended.
         std::optional<PullTicket> ticket;
+        std::string sentTicket;  // the ticket of the pull sent to the boards
+        // Said while the pull is staged: today's track, or the practice's.
+        std::string trackNotice;
         PullSetup rankedSetup;
         PullRecorder recorder;
         HeldInputState held;  // keyboard and pad
@@ -223,6 +226,7 @@ private:
     void renderThrottleCue();
     void renderSlipIcon();
     void renderBanner();
+    void renderTrackNotice();
     void renderPullChart(double cx, double cy, double scale);
 
     // Drawing (gauges.cpp, track_scene.cpp, result_board.cpp).

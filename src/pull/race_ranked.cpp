@@ -36,10 +36,12 @@ void Race::beginRankedPull() {
     if (ghost != nullptr && run_.ticket && run_.ticket->seed != ghost->seed) run_.ticket.reset();
     if (ghost != nullptr && !run_.ticket) {
         run_.practice = true;
+        run_.trackNotice = practiceTrackText(ghost->day) + ", not ranked";
         ctx_.random.seed(ghost->seed);
         return;
     }
     if (!run_.ticket) return;  // offline: the pull plays as it always has, unranked
+    run_.trackNotice = todaysTrackText(run_.ticket->seed);
     // Every draw of the pull, the track's randomness first, comes from the
     // seed the server signed.
     ctx_.random.seed(run_.ticket->seed);
@@ -79,6 +81,7 @@ void Race::submitRankedPull() {
     if (run_.ghost) submission.against = run_.ghost->pull().id;
     submission.setup = run_.rankedSetup;
     submission.inputs = run_.recorder.inputs();
+    run_.sentTicket = run_.ticket->ticket;
     run_.ticket.reset();
     ctx_.platform.sendHostCommand("submitPull " + encodeSubmission(submission));
 }

@@ -55,10 +55,13 @@ void Car::update(CarContext& context, double frameTime) {
     }
     dt = frameTime;
     double advance = mphToFeetPerSecond(speed) * dt;  // feet
-    if (atHardStop) {
+    // The replay shows its recorded distances as they stand.
+    const bool held = atHardStop && !context.replayPlaying;
+    if (held) {
         advance = 0;
         speed = 0;
-    } else if (!context.replayPlaying && advance > 0 && distance + advance >= HARD_STOP_DISTANCE) {
+    } else if (!context.replayPlaying && !atHardStop && advance > 0 &&
+               distance + advance >= HARD_STOP_DISTANCE) {
         // The update that reaches the stop ends exactly on it, so every pull
         // that gets there scores the same distance and never draws past it;
         // the moment within the update it got there breaks the ties. The
@@ -79,7 +82,7 @@ void Car::update(CarContext& context, double frameTime) {
         }
     }
     distance += advance;
-    if (atHardStop) distance = HARD_STOP_DISTANCE;
+    if (atHardStop && !context.replayPlaying) distance = HARD_STOP_DISTANCE;
     if (!context.replayPlaying && distance > maxDistance) maxDistance = distance;
     if (distance < 0) distance = 0;
     if (!isFinished && isPlayersCar) updateSound(context.platform);

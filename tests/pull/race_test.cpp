@@ -727,6 +727,8 @@ TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording)
     EXPECT_GT(*car.stopSeconds, car.secondsRacing - TEST_FRAME);
     EXPECT_LE(*car.stopSeconds, car.secondsRacing);
     const double stopSeconds = *car.stopSeconds;
+    // The dead stop comes with the stop itself.
+    const int tireStops = countEvents("sound sound/TireStop.ogg");
     platform.clearEvents();
 
     // Standing at the hard stop, the engine back to idle and the wheels at rest.
@@ -744,7 +746,7 @@ TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording)
     EXPECT_EQ(moving, 0);
     EXPECT_EQ(lastRpm, 700);
     EXPECT_EQ(lastWheelSpeed, 0);
-    EXPECT_EQ(countEvents("sound sound/TireStop.ogg"), 1);
+    EXPECT_EQ(tireStops + countEvents("sound sound/TireStop.ogg"), 1);
     EXPECT_EQ(countEvents("sound sound/car1_1500rpm.ogg"), 1);
     EXPECT_NEAR(standing * TEST_FRAME, 3.5, 2 * TEST_FRAME);  // the stall timer, as anywhere
     EXPECT_EQ(car.maxDistance, reached);
