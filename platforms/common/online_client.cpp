@@ -67,7 +67,10 @@ std::optional<BoardRow> boardRow(const Value& row, bool named) {
     std::optional<std::string> name = stringField(v, "name");
     if (!rank || !distance || *rank < 1 || *rank != std::floor(*rank) || *rank > 1e12) return {};
     if (named && !name) return {};
-    BoardRow out{static_cast<int>(std::min(*rank, 2e9)), name.value_or(""), *distance};
+    BoardRow out;
+    out.rank = static_cast<int>(std::min(*rank, 2e9));
+    out.name = name.value_or("");
+    out.distance = *distance;
     out.stopSeconds = numberField(v, "stopSeconds");
     // Only an id that can name a pull: it goes into a request's path.
     if (std::optional<std::string> pull = stringField(v, "pull"); pull && isPullId(*pull))
