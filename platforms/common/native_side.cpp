@@ -7,6 +7,8 @@
 
 #include "base/number_text.h"
 #include "common/file_store.h"
+#include "data/json.h"
+#include "data/value.h"
 #include "pull/day_track.h"
 
 namespace tg {
@@ -195,8 +197,30 @@ void NativeSide::raceAgainst(const std::string& id) {
             effects_.showPanel("Pull against", {"The pull could not be fetched: " + error + "."});
             return;
         }
-        toGame_.push_back("ghostPull " + json);
+        // A pull on today's track tells today's track.
+        std::string why;
+        std::optional<Value> v = parseJson(json, why);
+        const Value* today = v ? v->find("today") : nullptr;
+        const Value* board = v ? v->find("board") : nullptr;
+        const Value* seed = v ? v->find("seed") : nullptr;
+        if (today != nullptr && today->isBool() && today->asBool() && board != nullptr &&
+            board->isNumber() && seed != nullptr && seed->isNumber() && seed->asNumber() >= 0 &&
+            seed->asNumber() <= 4294967295.0)
+            online_->learnTodaysTrack(static_cast<int>(board->asNumber()),
+                                      static_cast<std::uint32_t>(seed->asNumber()));
+        ghostWaiting_ = "ghostPull " + json;
+        ghostUpdatesLeft_ = GHOST_TICKET_WAIT_UPDATES;
     });
+}
+
+void NativeSide::update() {
+    if (online_ == nullptr) return;
+    online_->update();
+    if (!ghostWaiting_) return;
+    if (online_->holdsTicket() || !online_->hasPlayer() || ghostUpdatesLeft_-- <= 0) {
+        toGame_.push_back(std::move(*ghostWaiting_));
+        ghostWaiting_.reset();
+    }
 }
 
 void NativeSide::shareChallenge(const std::string& ticket) {

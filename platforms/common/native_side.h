@@ -58,6 +58,10 @@ public:
                            std::function<void(const std::string& how)> done);
 };
 
+// Updates a pull to race waits for a ticket before it goes without one: ten
+// seconds of the hosts' fixed step.
+inline constexpr int GHOST_TICKET_WAIT_UPDATES = 600;
+
 // The text a challenge link is shared with.
 inline constexpr const char* CHALLENGE_TITLE = "Pull against me in Tillgrove";
 
@@ -82,10 +86,9 @@ public:
     // The online boards, when a server is set; none keeps everything local.
     void setOnline(OnlineClient* online) { online_ = online; }
     OnlineClient* online() const { return online_; }
-    // Once a frame: the online side's answers and retries.
-    void update() {
-        if (online_ != nullptr) online_->update();
-    }
+    // Once a frame: the online side's answers and retries, and a pull to
+    // race handed on once it can be.
+    void update();
     // Where a challenge link points: the address of the game's page.
     void setChallengeSite(std::string site) { site_ = std::move(site); }
     const std::string& challengeSite() const { return site_; }
@@ -128,6 +131,10 @@ private:
     bool showToday_ = true;  // today's ranking, else all time
     std::vector<std::string> toGame_;
     std::string site_;
+    // A pull to race waits for a ticket (so that it can be ranked), a
+    // little while at most: handed on then as practice.
+    std::optional<std::string> ghostWaiting_;
+    int ghostUpdatesLeft_ = 0;
 };
 
 }  // namespace tg

@@ -92,6 +92,10 @@ public:
     // Today's track of a board: from the ticket held, else the boards as
     // last fetched; none before either.
     std::optional<std::uint32_t> todaysTrack(int board) const;
+    // A board pull of today's said which track today's is.
+    void learnTodaysTrack(int board, std::uint32_t seed) {
+        if (board >= 0 && board < BOARD_COUNT) boardTracks_[board] = seed;
+    }
     // Queues a finished pull (one JSON line, sent as it is) on disk.
     void submitPull(const std::string& json);
     std::size_t queuedPulls() const { return queue_.size(); }

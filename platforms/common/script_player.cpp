@@ -125,6 +125,10 @@ void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
         case Kind::Print:
             target.scriptPrint(line.text);
             break;
+        case Kind::Await:
+            awaitPlace_ = line.place;
+            awaitLeft_ = line.count;
+            break;
     }
 }
 
@@ -158,6 +162,19 @@ std::optional<double> ScriptPlayer::nextFrame(ScriptTarget& target) {
         if (framesLeft_ > 0) {
             --framesLeft_;
             return frameOf(frameDelta_);
+        }
+        if (awaitPlace_) {
+            // Something on its way from elsewhere (a server's answer): a
+            // frame at a time until it shows, within the bound.
+            if (target.scriptPlace(*awaitPlace_)) {
+                awaitPlace_.reset();
+            } else if (awaitLeft_-- > 0) {
+                return frameOf(SCRIPT_FRAME_SECONDS);
+            } else {
+                runError_ = "no place named " + *awaitPlace_ + " came on the screen";
+                awaitPlace_.reset();
+                continue;
+            }
         }
         if (next_ >= lines_.size()) {
             finished_ = true;

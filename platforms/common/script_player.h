@@ -96,6 +96,9 @@ private:
     bool tapSecondFrame_ = false;
     bool finished_ = false;
     std::string runError_;
+    // An `await` under way: its place, and the frames it may still wait.
+    std::optional<std::string> awaitPlace_;
+    int awaitLeft_ = 0;
 };
 
 }  // namespace tg

@@ -578,9 +578,11 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEachBoardTodayAndAllTim
     effects.choices.back().chosen(std::string("race ") + PULL_ID);
     std::vector<std::string> toGame;
     ASSERT_TRUE(pump(*c.online, [&] {
+        side.update();  // handed on once a ticket is held, so the pull can be ranked
         for (std::string& m : side.takeGameMessages()) toGame.push_back(m);
         return !toGame.empty();
     }));
+    EXPECT_TRUE(c.online->holdsTicket());
     EXPECT_EQ(toGame[0], std::string("ghostPull {\"pull\":\"") + PULL_ID + "\",\"name\":\"Cy\"}");
 
     // A pasted challenge link does the same; one that is not, says so.
@@ -588,6 +590,7 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEachBoardTodayAndAllTim
                        "\n"};
     effects.press("paste");
     ASSERT_TRUE(pump(*c.online, [&] {
+        side.update();
         for (std::string& m : side.takeGameMessages()) toGame.push_back(m);
         return toGame.size() == 2;
     }));
