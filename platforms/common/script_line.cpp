@@ -201,10 +201,10 @@ std::optional<ScriptLine> parseScriptLine(const std::string& raw, std::string* e
         return line;
     }
     if (verb == "print") {
-        if (words.size() != 2 ||
-            (words[1] != "money" && words[1] != "selected" && words[1] != "mode" &&
-             words[1] != "record" && words[1] != "focus" && words[1] != "pull"))
-            return bad("print wants money, selected, mode, record, focus or pull");
+        if (words.size() != 2 || (words[1] != "money" && words[1] != "selected" &&
+                                  words[1] != "mode" && words[1] != "record" &&
+                                  words[1] != "focus" && words[1] != "pull" && words[1] != "ghost"))
+            return bad("print wants money, selected, mode, record, focus, pull or ghost");
         line.kind = ScriptLine::Kind::Print;
         line.text = words[1];
         return line;

@@ -35,6 +35,12 @@ std::string pullLine(const PullSnapshot& pull) {
            formatNumber(pull.distance);
 }
 
+std::string ghostLine(const std::optional<PullSnapshot>& pull) {
+    if (!pull || !pull->ghost) return "ghost none";
+    return "ghost " + pull->ghostName + " maxDistance " + formatNumber(pull->ghostMaxDistance) +
+           " ended " + (pull->ghostEnded ? "1" : "0") + " practice " + (pull->practice ? "1" : "0");
+}
+
 bool ScriptPlayer::load(std::istream& in, std::string* error) {
     std::string text;
     int count = 0;

@@ -191,6 +191,7 @@ public:
             std::optional<PullSnapshot> s = game_->pullSnapshot();
             emit(s ? pullLine(*s) : std::string("pull none"));
         }
+        if (what == "ghost") emit(ghostLine(game_->pullSnapshot()));
     }
     void scriptKey(const std::string& name, bool down) override {
         if (std::optional<InputKey> k = inputKeyNamed(name)) platform_.input().key(*k, down);

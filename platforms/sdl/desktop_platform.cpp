@@ -463,6 +463,8 @@ void DesktopPlatform::scriptPrint(const std::string& what) {
     } else if (what == "pull") {
         std::optional<PullSnapshot> s = game_->pullSnapshot();
         line = s ? pullLine(*s) : "pull none";
+    } else if (what == "ghost") {
+        line = ghostLine(game_->pullSnapshot());
     }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
