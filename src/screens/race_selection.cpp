@@ -219,6 +219,10 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
     currentRaceLevel = number;
     raceSelectionDialog_ = std::make_unique<RaceDialog>(ctx_, *this, level->title, level->Cost,
                                                         level->Payout, besttime, bestvehicle);
+    // A ranked pull runs on the day's track, the same for everyone.
+    if (const std::optional<std::uint32_t> track =
+            todaysTrackSeed(ctx_.platform, leaderboardNumber(raceClass)))
+        raceSelectionDialog_->trackLine = todaysTrackText(*track);
 }
 
 void RaceSelection::closeDialogs() {

@@ -205,9 +205,16 @@ void RaceDialog::render() const {
     Platform& p = ui_.platform;
     renderPanelAndTitle(p, title);
     const std::string lines[] = {costLine(), payoutLine(), bestPullLine(), bestVehicleLine()};
+    // With the track's line the four close up to make room above the buttons.
+    const double first = trackLine.empty() ? -50 : -70;
+    const double gap = trackLine.empty() ? 50 : 42;
     for (int i = 0; i < 4; ++i) {
-        const Point at = fromCentre(p, 0, -50 + 50 * i);
+        const Point at = fromCentre(p, 0, first + gap * i);
         p.drawText("ui", lines[i], at.x, at.y, true);
+    }
+    if (!trackLine.empty()) {
+        const Point at = fromCentre(p, 0, first + gap * 4 - 4);
+        p.drawText("info2", trackLine, at.x, at.y, true);
     }
     renderButtons(buttons);
 }

@@ -63,6 +63,8 @@ public:
     std::string payoutLine() const;
     std::string bestPullLine() const;
     std::string bestVehicleLine() const;
+    // Under them, smaller: the day's track of a ranked pull; "" none.
+    std::string trackLine;
 
     DialogOwner& callbackHandler;
     std::string title;

@@ -3,6 +3,7 @@
 #include "menus_fixture.h"
 #include "pull/race.h"
 #include "pull/scoring.h"
+#include "sim/track_randomness.h"
 #include "ui/dialogs.h"
 
 namespace tg {
@@ -278,6 +279,30 @@ TEST_F(RaceSelectionTest, BackInThePrePullDialogChargesNothing) {
     EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     EXPECT_DOUBLE_EQ(record().money(), 600);
     EXPECT_EQ(countEvents("save"), 0);
+}
+
+TEST_F(RaceSelectionTest, ThePrePullDialogNamesTheDaysTrackOfTheBoardWhenTheHostKnowsIt) {
+    struct Case {
+        const char* reply;  // what the host knows of today's track of the board
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"77", "Today's track: " + trackDescription(trackRandomnessOfSeed(77))},
+        {"not a seed", ""},
+    };
+    for (const Case& c : cases) {
+        openWith("Red Eye");
+        platform.setHostReply("trackOfDay", c.reply);
+        chooseEvent("Hot Farm", 1);
+        ASSERT_NE(selection().raceSelectionDialog(), nullptr);
+        EXPECT_EQ(selection().raceSelectionDialog()->trackLine, c.line) << c.reply;
+        EXPECT_EQ(platform.hostCommands().back(), "trackOfDay 0");
+    }
+    // The words: the factor on the sled's drag, softer dirt the more.
+    EXPECT_EQ(trackDescription(0.95), "hard, 0.95");
+    EXPECT_EQ(trackDescription(1.02), "firm, 1.02");
+    EXPECT_EQ(trackDescription(1.0499), "soft, 1.05");
 }
 
 TEST_F(RaceSelectionTest, QuickPullNeedsOneUnitOfFuelAndCostsNothing) {
