@@ -92,11 +92,12 @@ void Race::renderGhostOnBoard(double boardX, double boardY, double ui) {
     const GhostResultText text =
         ghostResultText(run_.ghost->pull().name, run_.car->maxDistance, run_.car->stopSeconds,
                         run_.ghost->maxDistance(), run_.ghost->stopSeconds());
-    platform.drawText("boardSmall", text.theirs, boardX, boardY - 40 * ui, true);
-    platform.drawText("boardSmall", text.verdict, boardX, boardY - 14 * ui, true);
+    platform.drawText("boardSmall", text.theirs, boardX, boardY, true);
+    platform.drawText("boardSmall", text.verdict, boardX, boardY + 28 * ui, true);
+    // Said above the rows: this one counts on no board.
     if (run_.practice)
         platform.drawText("boardSmall", practiceTrackText(run_.ghost->pull().day), boardX,
-                          boardY - 196 * ui, true);
+                          boardY - 132 * ui, true);
 }
 
 void Race::addGhost(PullSnapshot& s) const {

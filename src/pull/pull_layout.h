@@ -21,7 +21,7 @@ inline constexpr double FEET_X = 1010;     // the distance dial
 inline constexpr Point NITROUS_PLACE{1205, 435};
 inline constexpr Point SKIP_PLACE{1000, 668};
 inline constexpr Point FACEBOOK_PLACE{1000, 700};
-inline constexpr Point CHALLENGE_PLACE{700, 700};
+inline constexpr Point CHALLENGE_PLACE{680, 700};
 inline constexpr Point RESULT_WORD_PLACE{1170, 740};
 
 // The groups, before mirroring: the throttle against the left edge; the

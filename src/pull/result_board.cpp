@@ -89,6 +89,15 @@ inline constexpr const char* GRID = "race/Chart/Grid.png";
 inline constexpr const char* SLIP_MARK = "race/Chart/Slip.png";
 inline constexpr const char* GOAL_MARK = "race/Chart/Goal.png";
 
+// The right board's rows, layout units from its centre.
+struct BoardRows {
+    double goal, distance, ghost, verdict, award;
+};
+inline constexpr BoardRows PLAIN_BOARD_ROWS{-150, -80, 0, 4, 84};
+inline constexpr BoardRows GHOST_BOARD_ROWS{-160, -104, -64, 24, 100};
+// The prompt's centre with Challenge in the row of buttons under the boards.
+inline constexpr double CHALLENGE_PROMPT_X = 280;
+
 // A straight stroke from a to b, pixels.
 void stroke(Platform& platform, const char* texture, Point a, Point b, double thickness,
             double opacity = 1.0) {
@@ -128,28 +137,33 @@ void Race::renderResultBoard() {
                                                  run_.award, run_.car->stopSeconds);
     const double labelX = right.x - boxW * 3 / 7;
     const double valueX = right.x + boxW * 0.02;
+    // Against a ghost the rows open up for its two lines under the distance.
+    const BoardRows rows = run_.ghost ? GHOST_BOARD_ROWS : PLAIN_BOARD_ROWS;
     const int shown = std::min(run_.resultCount + 1, 5);
-    if (shown >= 1) platform.drawText(BOARD_FONT, text.goal, right.x, right.y - 150 * ui, true);
+    if (shown >= 1)
+        platform.drawText(BOARD_FONT, text.goal, right.x, right.y + rows.goal * ui, true);
     if (shown >= 2) {
-        platform.drawText(BOARD_FONT, "Distance:", labelX, right.y - 80 * ui, false);
-        platform.drawText(BOARD_FONT, text.distance, valueX, right.y - 80 * ui, false);
+        platform.drawText(BOARD_FONT, "Distance:", labelX, right.y + rows.distance * ui, false);
+        platform.drawText(BOARD_FONT, text.distance, valueX, right.y + rows.distance * ui, false);
     }
-    // A beat of nothing after the distance, then the verdict and the pay,
-    // each on a counted row with its sound.
+    // A beat of nothing after the distance (or the ghost's lines), then the
+    // verdict and the pay, each on a counted row with its sound.
+    if (shown >= 3) renderGhostOnBoard(right.x, right.y + rows.ghost * ui, ui);
     if (shown >= 4) {
         platform.drawText(text.won ? "boardWin" : "boardLose", text.verdict, right.x,
-                          right.y + 4 * ui, true);
+                          right.y + rows.verdict * ui, true);
     }
     if (shown >= 5) {
-        platform.drawText(BOARD_FONT, "Award:", labelX, right.y + 84 * ui, false);
-        platform.drawText(BOARD_FONT, text.award, valueX, right.y + 84 * ui, false);
+        platform.drawText(BOARD_FONT, "Award:", labelX, right.y + rows.award * ui, false);
+        platform.drawText(BOARD_FONT, text.award, valueX, right.y + rows.award * ui, false);
     }
 
-    if (shown >= 3) renderGhostOnBoard(right.x, right.y, ui);
-
     if (run_.resultCount >= RESULTS_COUNT) {
-        const Point prompt = board(440, 700);
-        platform.drawText("boardPrompt", "Touch Screen To Return", prompt.x, prompt.y, true);
+        // Smaller and further left when Challenge joins the row of buttons.
+        const bool challenge = control("challenge") != nullptr;
+        const Point prompt = board(challenge ? CHALLENGE_PROMPT_X : 440, 700);
+        platform.drawText(challenge ? BOARD_FONT : "boardPrompt", "Touch Screen To Return",
+                          prompt.x, prompt.y, true);
     }
 }
 
