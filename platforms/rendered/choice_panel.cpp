@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rendered/box_style.h"
+
 namespace tg {
 
 namespace {
 
-inline constexpr Color SHADE{0, 0, 0, 0.55};
-inline constexpr Color PANEL{0.13, 0.14, 0.17, 0.97};
-inline constexpr Color EDGE{0.95, 0.67, 0.3, 1};
-inline constexpr Color BUTTON{0.95, 0.67, 0.3, 1};
 inline constexpr Color STRIPE{1, 1, 1, 0.06};
 inline constexpr Color FOCUS{1, 0.92, 0.2, 1};
-inline constexpr Color LIGHT{1, 1, 1, 1};
-inline constexpr Color DARK{0.1, 0.1, 0.1, 1};
 
 // Layout units (of a 1280x768 screen) unless they say points.
 inline constexpr double PANEL_WIDTH = 920;
@@ -118,11 +114,11 @@ ChoicePanel::Layout ChoicePanel::layout(GlRenderer& r, double w, double h, doubl
 void ChoicePanel::draw(GlRenderer& r, double w, double h, double ppp) const {
     const Layout l = layout(r, w, h, ppp);
     const double s = referenceScale(w, h);
-    r.drawRect(0, 0, w, h, SHADE);
-    r.drawRect(l.left - 3 * s, l.top - 3 * s, l.width + 6 * s, l.height + 6 * s, EDGE);
-    r.drawRect(l.left, l.top, l.width, l.height, PANEL);
+    r.drawRect(0, 0, w, h, BOX_SHADE);
+    r.drawRect(l.left - 3 * s, l.top - 3 * s, l.width + 6 * s, l.height + 6 * s, BOX_EDGE);
+    r.drawRect(l.left, l.top, l.width, l.height, BOX_PANEL);
     r.drawTextColoured(FONT, title_, w / 2, l.top + TITLE_HEIGHT * s / 2 + MARGIN * s / 2, true,
-                       EDGE);
+                       BOX_EDGE);
     for (std::size_t i = 0; i < l.shownLines; ++i) {
         const double top =
             l.top + TITLE_HEIGHT * s + MARGIN * s + static_cast<double>(i) * l.rowHeight;
@@ -130,7 +126,7 @@ void ChoicePanel::draw(GlRenderer& r, double w, double h, double ppp) const {
         if (i % 2 == 1)
             r.drawRect(l.left + MARGIN * s, top, l.width - 2 * MARGIN * s, l.rowHeight, STRIPE);
         r.drawTextColoured(FONT, lines_[l.firstLine + i].text, l.left + TEXT_INSET * s,
-                           top + l.rowHeight / 2, false, LIGHT);
+                           top + l.rowHeight / 2, false, TEXT_LIGHT);
     }
     for (std::size_t i = 0; i < l.buttons.size(); ++i) {
         const Placed& b = l.buttons[i];
@@ -141,10 +137,10 @@ void ChoicePanel::draw(GlRenderer& r, double w, double h, double ppp) const {
             const double t = 4 * s;
             r.drawRect(b.left - t, b.top - t, b.width + 2 * t, b.height + 2 * t, FOCUS);
         }
-        Color fill = BUTTON;
+        Color fill = BOX_BUTTON;
         if (dim) fill.a = 0.35;
         r.drawRect(b.left, b.top, b.width, b.height, fill);
-        r.drawTextColoured(FONT, b.label, b.centreX(), b.centreY(), true, DARK);
+        r.drawTextColoured(FONT, b.label, b.centreX(), b.centreY(), true, TEXT_DARK);
     }
 }
 

@@ -5,17 +5,12 @@
 #include <cstdio>
 
 #include "common/file_store.h"
+#include "rendered/box_style.h"
 
 namespace tg {
 
 namespace {
 
-inline constexpr Color BOX_SHADE{0, 0, 0, 0.55};
-inline constexpr Color BOX_PANEL{0.13, 0.14, 0.17, 0.97};
-inline constexpr Color BOX_EDGE{0.95, 0.67, 0.3, 1};
-inline constexpr Color BOX_BUTTON{0.95, 0.67, 0.3, 1};
-inline constexpr Color TEXT_LIGHT{1, 1, 1, 1};
-inline constexpr Color TEXT_DARK{0.1, 0.1, 0.1, 1};
 inline constexpr double BOX_WIDTH = 640;       // layout units
 inline constexpr double BOX_LINE = 34;         // layout units per line
 inline constexpr double BOX_TEXT_WIDTH = 580;  // layout units before a line wraps

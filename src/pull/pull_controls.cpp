@@ -124,30 +124,24 @@ ScreenControlValues Race::exitAreaValues() const {
     return area;
 }
 
+void Race::addBoardButton(const std::string& name, const std::string& label, Point place) {
+    screenControls.insert_or_assign(
+        name, makeScreenControl(ctx_, {.name = name,
+                                       .label = label,
+                                       .position = place,
+                                       .anchor = BOARD_ANCHOR,
+                                       .asset = "Menu System/Button.png",
+                                       .pressedAsset = "Menu System/ButtonPressed.png",
+                                       .isInteractive = true,
+                                       .silent = true}));
+}
+
 void Race::createPostRaceControls() {
     ctx_.platform.addScreenControl(exitAreaValues());
     run_.exitAreaShown = true;
-    screenControls.insert_or_assign(
-        "facebook", makeScreenControl(ctx_, {.name = "facebook",
-                                             .label = "Post to Facebook",
-                                             .position = FACEBOOK_PLACE,
-                                             .anchor = BOARD_ANCHOR,
-                                             .asset = "Menu System/Button.png",
-                                             .pressedAsset = "Menu System/ButtonPressed.png",
-                                             .isInteractive = true,
-                                             .silent = true}));
+    addBoardButton("facebook", "Post to Facebook", FACEBOOK_PLACE);
     // A ranked pull may be sent to others to race.
-    if (!run_.sentTicket.empty()) {
-        screenControls.insert_or_assign(
-            "challenge", makeScreenControl(ctx_, {.name = "challenge",
-                                                  .label = "Challenge",
-                                                  .position = CHALLENGE_PLACE,
-                                                  .anchor = BOARD_ANCHOR,
-                                                  .asset = "Menu System/Button.png",
-                                                  .pressedAsset = "Menu System/ButtonPressed.png",
-                                                  .isInteractive = true,
-                                                  .silent = true}));
-    }
+    if (!run_.sentTicket.empty()) addBoardButton("challenge", "Challenge", CHALLENGE_PLACE);
 }
 
 void Race::viewportChanged() {

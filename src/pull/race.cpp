@@ -317,15 +317,7 @@ void Race::enterReplay() {
     car.setAccelerating(0);
     run_.showTreeLight = false;
     removeAllControls();
-    screenControls.emplace("skip",
-                           makeScreenControl(ctx_, {.name = "skip",
-                                                    .label = "Skip",
-                                                    .position = SKIP_PLACE,
-                                                    .anchor = BOARD_ANCHOR,
-                                                    .asset = "Menu System/Button.png",
-                                                    .pressedAsset = "Menu System/ButtonPressed.png",
-                                                    .isInteractive = true,
-                                                    .silent = true}));
+    addBoardButton("skip", "Skip", SKIP_PLACE);
 }
 
 void Race::checkAchievements() {

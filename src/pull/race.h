@@ -195,6 +195,8 @@ private:
     void createControls();
     void createNitrousButton();
     void createPostRaceControls();
+    // A button of the result board's group (Skip, Post to Facebook, Challenge).
+    void addBoardButton(const std::string& name, const std::string& label, Point place);
     ScreenControlValues exitAreaValues() const;
     void removeAllControls();
     ScreenControl* control(const std::string& name);
