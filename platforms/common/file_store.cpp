@@ -1,8 +1,6 @@
 #include "common/file_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,15 +29,6 @@ std::string parentDirectory(const std::string& path) {
 #define O_NOFOLLOW 0
 #endif
 
-std::string kindOf(mode_t mode) {
-    if (S_ISLNK(mode)) return "a symbolic link";
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
-}
-
 void flushDirectoryOf(const std::string& path) {
     int dir = ::open(parentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -61,36 +50,16 @@ std::string temporaryName(const std::string& path, unsigned attempt) {
 
 }  // namespace
 
-StoredFile readStoredFile(const std::string& path, std::size_t maxBytes, int failure) {
+namespace {
+
+// Reads an opened regular file whole, at most maxBytes; closes it.
+StoredFile readOpened(int fd, const struct stat& info, std::size_t maxBytes, int failure) {
     StoredFile file;
-    auto fail = [&](const std::string& why) {
-        file.state = StoredFile::State::Failed;
-        file.why = why;
-        return file;
-    };
-    // Looked at before it is opened: opening a device or a FIFO may itself
-    // do something.
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return file;
-        return fail(std::strerror(errno));
-    }
-    if (!S_ISREG(info.st_mode)) return fail("it is " + kindOf(info.st_mode));
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) {
-        if (errno == ELOOP) return fail("it is a symbolic link");
-        return fail(std::strerror(errno));
-    }
-    // What was opened may not be what was looked at.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return fail("it is " + kindOf(info.st_mode));
-    }
     if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxBytes) {
         ::close(fd);
         file.state = StoredFile::State::TooBig;
         file.why = "it holds " + std::to_string(static_cast<long long>(info.st_size)) +
-                   " bytes, more than " + std::to_string(maxBytes) + " a save may hold";
+                   " bytes, more than the " + std::to_string(maxBytes) + " it may hold";
         return file;
     }
     std::string contents;
@@ -105,7 +74,9 @@ StoredFile readStoredFile(const std::string& path, std::size_t maxBytes, int fai
             if (errno == EINTR) continue;
             const int code = errno;
             ::close(fd);
-            return fail(std::strerror(code));
+            file.state = StoredFile::State::Failed;
+            file.why = std::strerror(code);
+            return file;
         }
         if (got == 0) break;
         contents.append(buffer, static_cast<std::size_t>(got));
@@ -122,44 +93,91 @@ StoredFile readStoredFile(const std::string& path, std::size_t maxBytes, int fai
     return file;
 }
 
+// Opens without waiting (a FIFO, a device) and without a terminal taking
+// the game over; refused unless what was opened is a regular file.
+StoredFile openAndRead(const std::string& path, int flags, std::size_t maxBytes, int failure) {
+    StoredFile file;
+    auto fail = [&](const std::string& why) {
+        file.state = StoredFile::State::Failed;
+        file.why = why;
+        return file;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return file;
+        if (errno == ELOOP) return fail("it is a symbolic link");
+        return fail(std::strerror(errno));
+    }
+    // What was opened may not be what was looked at.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const std::string why = "it is " + kindOfFile(info.st_mode);
+        ::close(fd);
+        return fail(why);
+    }
+    return readOpened(fd, info, maxBytes, failure);
+}
+
+}  // namespace
+
+StoredFile readStoredFile(const std::string& path, std::size_t maxBytes, int failure) {
+    // Looked at before it is opened: opening a device or a FIFO may itself
+    // do something.
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return StoredFile{};
+        StoredFile file;
+        file.state = StoredFile::State::Failed;
+        file.why = std::strerror(errno);
+        return file;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        StoredFile file;
+        file.state = StoredFile::State::Failed;
+        file.why = "it is " + kindOfFile(info.st_mode);
+        return file;
+    }
+    return openAndRead(path, O_NOFOLLOW, maxBytes, failure);
+}
+
+std::string kindOfFile(unsigned mode) {
+    const mode_t m = static_cast<mode_t>(mode);
+    if (S_ISLNK(m)) return "a symbolic link";
+    if (S_ISDIR(m)) return "a directory";
+    if (S_ISFIFO(m)) return "a FIFO";
+    if (S_ISSOCK(m)) return "a socket";
+    if (S_ISCHR(m) || S_ISBLK(m)) return "a device";
+    return "not a regular file";
+}
+
 bool pathExists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+bool entryExists(const std::string& path) {
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string contents;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return contents;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes) {
+    StoredFile file = openAndRead(path, 0, maxBytes, 0);
+    if (file.state != StoredFile::State::Read) return std::nullopt;
+    return std::move(file.contents);
 }
 
 bool writeWholeFileAtomically(const std::string& path, const std::string& contents,
-                              std::string* error) {
+                              std::string* error, unsigned mode) {
     // A fresh file every time, made here and nowhere else: an existing name
     // (another writer's file, a planted symlink) is passed over, not reused.
     std::string temporary;
     int fd = -1;
     for (unsigned attempt = 0; fd < 0; ++attempt) {
         temporary = temporaryName(path, attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Made with its final mode: a secret is never readable by others,
+        // not even for a moment.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
             setError(error, "cannot create", temporary, errno);
             return false;
@@ -207,50 +225,41 @@ bool writeWholeFileAtomically(const std::string& path, const std::string& conten
 bool moveAsideFile(const std::string& from, const std::string& to, std::string* error) {
     // A second name first, then the old one goes: never a moment without
     // the file, and nothing at `to` is replaced.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) != 0) {
+            const int code = errno;
+            ::unlink(to.c_str());
+            setError(error, "cannot move", from, code);
+            return false;
+        }
+        flushDirectoryOf(to);
+        return true;
+    }
+    // A directory has no second name, nor (where links are protected) a
+    // file of another owner, nor anything on a file system without hard
+    // links (a browser's): those are renamed, still never over `to`.
+    const int code = errno;
+    if (code != EPERM && code != EACCES && code != ENOTSUP && code != EOPNOTSUPP &&
+        code != EMLINK && code != ENOSYS) {
+        setError(error, "cannot keep", from + " as " + to, code);
+        return false;
+    }
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         setError(error, "cannot keep", from + " as " + to, errno);
         return false;
     }
-    if (::unlink(from.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(to.c_str());
-        setError(error, "cannot move", from, code);
+#else
+    if (entryExists(to)) {
+        setError(error, "cannot keep", from + " as " + to, EEXIST);
         return false;
     }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        setError(error, "cannot keep", from + " as " + to, errno);
+        return false;
+    }
+#endif
     flushDirectoryOf(to);
-    return true;
-}
-
-FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-bool FileLock::acquire(const std::string& path, bool* heldElsewhere, std::string* error) {
-    if (heldElsewhere != nullptr) *heldElsewhere = false;
-    if (fd_ >= 0) return true;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        setError(error, "cannot open", path, errno);
-        return false;
-    }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        const int code = errno;
-        ::close(fd);
-        if (code == EWOULDBLOCK && heldElsewhere != nullptr) *heldElsewhere = true;
-        setError(error, "cannot lock", path, code);
-        return false;
-    }
-    fd_ = fd;
     return true;
 }
 
@@ -267,28 +276,20 @@ bool makeDirectories(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-StorageClaim claimStorage(const std::string& directory, FileLock& lock, std::string* error) {
-    bool elsewhere = false;
-    if (!lock.acquire(directory + "/" + STORAGE_LOCK_FILE, &elsewhere, error))
-        return elsewhere ? StorageClaim::HeldElsewhere : StorageClaim::Unlockable;
-    // No other game writes here now: a scratch file is what a run stopped
-    // mid-save left behind.
-    if (DIR* dir = ::opendir(directory.c_str())) {
-        while (const struct dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.find(".tmp-") == std::string::npos) continue;
-            struct stat info;
-            const std::string path = directory + "/" + name;
-            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
-        }
-        ::closedir(dir);
-    }
-    return StorageClaim::Held;
-}
-
 std::optional<ImageSize> readImageSize(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return std::nullopt;
+    // Never waits on a FIFO, and reads only from a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return std::nullopt;
+    }
     unsigned char header[24];
     std::size_t got = std::fread(header, 1, sizeof header, file);
     std::optional<ImageSize> size;

@@ -6,35 +6,53 @@
 #include <sstream>
 
 #include "base/number_text.h"
-#include "common/file_store.h"
 #include "data/json.h"
 #include "data/value.h"
 #include "pull/day_track.h"
 
 namespace tg {
 
-NativeSide::NativeSide(NativeEffects& effects, PromotionSettings promotions, std::string recordPath)
-    : effects_(effects), promotions_(std::move(promotions)), path_(std::move(recordPath)) {}
+NativeSide::NativeSide(NativeEffects& effects, Platform& files, PromotionSettings promotions,
+                       std::string recordPath)
+    : effects_(effects),
+      files_(files),
+      promotions_(std::move(promotions)),
+      file_(std::move(recordPath), MAX_NATIVE_RECORD_BYTES, "leaderboards file") {}
 
 void NativeSide::load() {
-    std::optional<std::string> text = readWholeFile(path_);
-    if (!text) return;
-    std::istringstream in(*text);
+    const StoredFile file = file_.read(files_);
+    if (file.state != StoredFile::State::Read) return;
+    // Every line is "best BOARD FEET", "achievement ID" or empty; what the
+    // other lines held is kept aside, not thrown away by the next write.
+    int unread = 0;
+    std::istringstream in(file.contents);
     std::string line;
     while (std::getline(in, line)) {
+        if (line.empty()) continue;
         std::istringstream words(line);
-        std::string key, a, b;
-        words >> key >> a >> b;
-        if (key == "best") {
-            char* end = nullptr;
-            long board = std::strtol(a.c_str(), &end, 10);
-            if (end == a.c_str() || *end != '\0') continue;
-            double feet = std::strtod(b.c_str(), &end);
-            if (end == b.c_str() || *end != '\0' || !std::isfinite(feet)) continue;
-            best_[static_cast<int>(board)] = feet;
-        } else if (key == "achievement" && !a.empty()) {
+        std::string key, a, b, more;
+        words >> key >> a >> b >> more;
+        char* end = nullptr;
+        if (key == "best" && more.empty()) {
+            const long board = std::strtol(a.c_str(), &end, 10);
+            const bool boardOk =
+                end != a.c_str() && *end == '\0' && board == static_cast<int>(board);
+            const double feet = std::strtod(b.c_str(), &end);
+            if (boardOk && end != b.c_str() && *end == '\0' && std::isfinite(feet)) {
+                best_[static_cast<int>(board)] = feet;
+                continue;
+            }
+        } else if (key == "achievement" && !a.empty() && b.empty()) {
             achievements_.insert(a);
+            continue;
         }
+        ++unread;
+    }
+    if (unread > 0) {
+        files_.log("The leaderboards file " + file_.path() + " has " + std::to_string(unread) +
+                   " line(s) that cannot be read; what can be read is kept, and the file is "
+                   "kept aside before it is replaced");
+        file_.damaged();
     }
 }
 
@@ -48,7 +66,7 @@ std::string NativeSide::recordText() const {
 
 void NativeSide::save() {
     std::string error;
-    if (!writeWholeFileAtomically(path_, recordText(), &error))
+    if (!file_.write(files_, recordText(), &error))
         effects_.log("Could not keep the leaderboards: " + error);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/online_client.h"
+#include "data/kept_file.h"
 #include "shell/game.h"
 
 namespace tg {
@@ -68,13 +69,18 @@ inline constexpr const char* CHALLENGE_TITLE = "Pull against me in Tillgrove";
 // The three leaderboards, by the number the game sends.
 inline constexpr const char* BOARD_NAMES[] = {"Hot Farm", "Super Farm", "Super Stock"};
 inline constexpr const char* NATIVE_RECORD_FILE = "leaderboards.data";
+// Three bests and six achievements take a few hundred bytes.
+inline constexpr std::size_t MAX_NATIVE_RECORD_BYTES = 64 * 1024;
 
 class NativeSide {
 public:
-    // `recordPath` is the host's own file (best distances, achievements).
-    NativeSide(NativeEffects& effects, PromotionSettings promotions, std::string recordPath);
+    // `recordPath` is the host's own file (best distances, achievements),
+    // read and written through `files`.
+    NativeSide(NativeEffects& effects, Platform& files, PromotionSettings promotions,
+               std::string recordPath);
 
-    // Reads the host's file; a missing or unreadable one starts empty.
+    // Reads the host's file; a missing or unreadable one starts empty, and
+    // one that could not be read whole is kept aside before it is replaced.
     void load();
     // Carries out one command and gives its reply ("" unless it answers).
     std::string handle(const std::string& command);
@@ -119,8 +125,9 @@ private:
     void askName(const std::string& problem);
 
     NativeEffects& effects_;
+    Platform& files_;
     PromotionSettings promotions_;
-    std::string path_;
+    KeptFile file_;
     std::map<int, double> best_;
     std::set<std::string> achievements_;
     std::map<std::string, std::string> replies_;

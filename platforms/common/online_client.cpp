@@ -132,6 +132,29 @@ bool refusedForGood(int status) {
 
 }  // namespace
 
+std::optional<std::string> readServerSetting(Platform& files, const std::string& directory) {
+    const std::string path = directory + "/" + SERVER_SETTING_FILE;
+    StoredFile file = files.readStoredFile(path, MAX_SERVER_SETTING_BYTES);
+    if (file.state == StoredFile::State::Read) return std::move(file.contents);
+    if (file.state != StoredFile::State::Missing)
+        files.log("The server setting " + path + " is not read (" + file.why +
+                  "); no server is set by it");
+    return std::nullopt;
+}
+
+std::optional<ServerAddress> chooseServer(const std::string& option,
+                                          const std::optional<std::string>& settingFile,
+                                          std::string* why) {
+    std::string text = option;
+    if (text.empty() && settingFile) {
+        text = settingFile->substr(0, settingFile->find('\n'));
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    }
+    if (text.empty() || text == "off") return std::nullopt;
+    return parseServerAddress(text, why);
+}
+
 std::string displayNameProblem(const std::string& name) {
     if (name.empty()) return "A name needs at least one character.";
     if (name.size() > MAX_NAME_LENGTH)
@@ -180,6 +203,9 @@ OnlineClient::OnlineClient(ServerAddress address, HttpTransport& transport, Onli
     : address_(std::move(address)),
       transport_(transport),
       storage_(std::move(storage)),
+      identityFile_(path(ONLINE_PLAYER_FILE), MAX_PLAYER_FILE_BYTES, "online player file",
+                    KeptFile::Access::Private),
+      queueFile_(path(ONLINE_QUEUE_FILE), MAX_QUEUE_FILE_BYTES, "file of pulls waiting to be sent"),
       clock_(std::move(clockSeconds)),
       log_(std::move(log)) {}
 
@@ -192,9 +218,9 @@ void OnlineClient::start() {
 // --- identity ---------------------------------------------------------------------
 
 void OnlineClient::loadIdentity() {
-    std::optional<std::string> text = storage_.read(path(ONLINE_PLAYER_FILE));
-    if (!text) return;
-    std::istringstream in(*text);
+    const StoredFile file = identityFile_.read(storage_.files);
+    if (file.state != StoredFile::State::Read) return;
+    std::istringstream in(file.contents);
     std::string line, server, player, token, name;
     while (std::getline(in, line)) {
         const std::size_t space = line.find(' ');
@@ -214,7 +240,8 @@ void OnlineClient::loadIdentity() {
     }
     if (!isToken(player) || !isToken(token)) {
         log_("The online player file " + path(ONLINE_PLAYER_FILE) +
-             " is unreadable; a name is asked for again");
+             " is unreadable; it is kept aside, and a name is asked for again");
+        identityFile_.damaged();
         return;
     }
     player_ = player;
@@ -226,7 +253,7 @@ void OnlineClient::saveIdentity() {
     const std::string text = "server " + address_.text() + "\nplayer " + player_ + "\ntoken " +
                              token_ + "\nname " + name_ + "\n";
     std::string error;
-    if (!storage_.write(path(ONLINE_PLAYER_FILE), text, &error))
+    if (!identityFile_.write(storage_.files, text, &error))
         log_("Could not keep the online player (" + error +
              "); this run is ranked, the next asks for a name again");
 }
@@ -345,19 +372,26 @@ void OnlineClient::requestTicket() {
 // --- the queue --------------------------------------------------------------------
 
 void OnlineClient::loadQueue() {
-    std::optional<std::string> text = storage_.read(path(ONLINE_QUEUE_FILE));
-    if (!text) return;
-    std::istringstream in(*text);
+    const StoredFile file = queueFile_.read(storage_.files);
+    if (file.state != StoredFile::State::Read) return;
+    std::istringstream in(file.contents);
     std::string line;
+    bool damaged = false;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
         if (line.size() > MAX_SUBMISSION_BYTES || line.front() != '{') {
             log_("Dropped an unreadable line of " + path(ONLINE_QUEUE_FILE));
+            damaged = true;
             continue;
         }
         queue_.push_back(Queued{nextId_++, line});
     }
-    while (queue_.size() > MAX_QUEUED_PULLS) queue_.pop_front();
+    while (queue_.size() > MAX_QUEUED_PULLS) {
+        queue_.pop_front();
+        damaged = true;
+    }
+    // The next write holds only what was read: the rest is kept aside first.
+    if (damaged) queueFile_.damaged();
     if (!queue_.empty())
         log_(std::to_string(queue_.size()) + " ranked pull(s) from an earlier run wait to be sent");
 }
@@ -366,7 +400,7 @@ void OnlineClient::saveQueue() {
     std::string text;
     for (const Queued& q : queue_) text += q.json + "\n";
     std::string error;
-    if (!storage_.write(path(ONLINE_QUEUE_FILE), text, &error))
+    if (!queueFile_.write(storage_.files, text, &error))
         log_("Could not keep the pulls waiting to be sent (" + error +
              "); they are sent from memory while the game runs");
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/online_transport.h"
+#include "data/kept_file.h"
 
 namespace tg {
 
@@ -24,6 +25,10 @@ inline constexpr std::size_t MAX_SUBMISSION_BYTES = 64 * 1024;
 // Pulls waiting to be sent; beyond it the oldest (whose ticket has the least
 // time left) is dropped.
 inline constexpr std::size_t MAX_QUEUED_PULLS = 100;
+// The most either file can hold as the game writes it: four short lines,
+// and a line for every pull waiting.
+inline constexpr std::size_t MAX_PLAYER_FILE_BYTES = 4096;
+inline constexpr std::size_t MAX_QUEUE_FILE_BYTES = MAX_QUEUED_PULLS * (MAX_SUBMISSION_BYTES + 1);
 inline constexpr double FIRST_RETRY_SECONDS = 5;
 inline constexpr double LONGEST_RETRY_SECONDS = 300;
 // A ticket with less time left than this is not handed to a pull: a pull
@@ -34,18 +39,30 @@ inline constexpr double TICKET_LIFETIME_SECONDS = 600;
 inline constexpr std::size_t MAX_NAME_LENGTH = 20;
 inline constexpr int BOARD_COUNT = 3;
 
+// The setting file in the storage directory: the pull server's address on
+// its first line. The game only reads it.
+inline constexpr const char* SERVER_SETTING_FILE = "server.txt";
+inline constexpr std::size_t MAX_SERVER_SETTING_BYTES = 4096;
+// The setting file's text; none when it is missing, or when it is refused
+// (not a regular file, too big, unreadable), which is logged with why.
+std::optional<std::string> readServerSetting(Platform& files, const std::string& directory);
+// The server the game talks to: `option` (the command line's), else the
+// setting file's first line; none when neither names one ("" or "off"), or
+// when the address is refused, with the reason in *why.
+std::optional<ServerAddress> chooseServer(const std::string& option,
+                                          const std::optional<std::string>& settingFile,
+                                          std::string* why);
+
 // "" for a name the server takes, otherwise what is wrong with it.
 std::string displayNameProblem(const std::string& name);
 // Seconds to wait after the n-th failure in a row (n from 1): doubling from
 // FIRST_RETRY_SECONDS up to LONGEST_RETRY_SECONDS.
 double retryDelaySeconds(int failures);
 
-// Files in the storage directory, through the host's whole-file calls.
+// Files in the storage directory, through the host's storage.
 struct OnlineStorage {
     std::string directory;
-    std::function<std::optional<std::string>(const std::string& path)> read;
-    std::function<bool(const std::string& path, const std::string& contents, std::string* error)>
-        write;
+    Platform& files;
 };
 
 struct BoardRow {
@@ -139,6 +156,8 @@ private:
     ServerAddress address_;
     HttpTransport& transport_;
     OnlineStorage storage_;
+    KeptFile identityFile_;  // holds the player's secret token
+    KeptFile queueFile_;
     std::function<double()> clock_;
     std::function<void(const std::string&)> log_;
 

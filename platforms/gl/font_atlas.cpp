@@ -152,4 +152,28 @@ void FontAtlas::layout(const std::string& text, double x, double baseline,
     }
 }
 
+UiFont chooseUiFont(
+    const std::string& packFile, const std::string& systemFile,
+    const std::function<std::optional<std::vector<unsigned char>>(const std::string&)>& read) {
+    // Small is enough to know that every glyph of the range bakes.
+    constexpr double CHECK_PIXELS = 12;
+    UiFont font;
+    std::optional<std::vector<unsigned char>> pack = read(packFile);
+    if (!pack)
+        font.problem = "missing";
+    else if (!FontAtlas::bake(*pack, CHECK_PIXELS))
+        font.problem = "damaged";
+    if (font.problem.empty()) {
+        font.file = packFile;
+        font.bytes = std::move(*pack);
+        return font;
+    }
+    std::optional<std::vector<unsigned char>> system = read(systemFile);
+    if (system && FontAtlas::bake(*system, CHECK_PIXELS)) {
+        font.file = systemFile;
+        font.bytes = std::move(*system);
+    }
+    return font;
+}
+
 }  // namespace tg

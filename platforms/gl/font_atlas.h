@@ -54,6 +54,18 @@ private:
     std::vector<Glyph> glyphs_;
 };
 
+// The renderer's own "ui" font: the pack's file when the atlas can bake it
+// (checked as every font is), otherwise the system's copy.
+struct UiFont {
+    std::string file;                  // where `bytes` came from
+    std::vector<unsigned char> bytes;  // empty: neither can be used
+    std::string problem;               // what was wrong with the pack's; "" when it is used
+};
+// `read` gives a file's bytes, none when it is missing.
+UiFont chooseUiFont(
+    const std::string& packFile, const std::string& systemFile,
+    const std::function<std::optional<std::vector<unsigned char>>(const std::string&)>& read);
+
 // Decodes UTF-8 one code point at a time; a bad byte reads as '?'.
 unsigned nextCodepoint(const std::string& text, std::size_t& pos);
 

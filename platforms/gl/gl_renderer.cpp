@@ -198,7 +198,7 @@ inline constexpr float PLACEHOLDER_MODEL_SIZE = 2;  // world units per side at s
 
 GlRenderer::GlRenderer(std::string assetsDirectory, LogFn log)
     : assets_(std::move(assetsDirectory)), log_(std::move(log)) {
-    fonts_["ui"] = FontDecl{UI_FONT_FILE, UI_FONT_PIXELS, 1, Color{1, 1, 1, 1}};
+    fonts_["ui"] = FontDecl{"", UI_FONT_PIXELS, 1, Color{1, 1, 1, 1}};
 }
 
 GlRenderer::~GlRenderer() {
@@ -288,7 +288,7 @@ GlRenderer::Texture GlRenderer::makePlaceholderTexture(const std::string& label)
             p[3] = 255;
         }
     // The file's name, shrunk until it fits, so a missing picture says what it is.
-    if (const auto* ttf = fontFile(UI_FONT_FILE)) {
+    if (const auto* ttf = uiFont()) {
         const std::string text = baseName(label);
         for (double px = 28; px >= 8; px -= 2) {
             auto font = FontAtlas::bake(*ttf, px);
@@ -411,6 +411,22 @@ const std::vector<unsigned char>* GlRenderer::fontFile(const std::string& file) 
     return bytes.empty() ? nullptr : &bytes;
 }
 
+const std::vector<unsigned char>* GlRenderer::uiFont() {
+    if (!uiFont_) {
+        const std::string pack = assets_ + "/" + UI_FONT_PACK_FILE;
+        uiFont_ = chooseUiFont(pack, UI_FONT_FILE, [this](const std::string& file) {
+            const std::vector<unsigned char>* bytes = fontFile(file);
+            return bytes ? std::optional<std::vector<unsigned char>>(*bytes) : std::nullopt;
+        });
+        if (!uiFont_->problem.empty())
+            logOnce("ui font",
+                    "The pack's UI font " + pack + " is " + uiFont_->problem +
+                        (uiFont_->bytes.empty() ? "; no other can be read"
+                                                : "; text is drawn in " + uiFont_->file));
+    }
+    return uiFont_->bytes.empty() ? nullptr : &uiFont_->bytes;
+}
+
 void GlRenderer::declareFont(const std::string& tag, const std::string& file, double pixelSize,
                              double /*innerStroke*/, double outerStroke, double r, double g,
                              double b, double a) {
@@ -430,21 +446,22 @@ GlRenderer::Atlas* GlRenderer::atlas(const std::string& tag) {
     auto it = atlases_.find(key);
     if (it != atlases_.end()) return it->second.font ? &it->second : nullptr;
     Atlas& a = atlases_[key];
-    const std::vector<unsigned char>* ttf = fontFile(decl->second.file);
-    if (ttf == nullptr) {
+    const bool own = decl->first == "ui";
+    const std::vector<unsigned char>* ttf = own ? uiFont() : fontFile(decl->second.file);
+    if (ttf == nullptr && !own) {
         logOnce("font file " + decl->second.file,
                 "Font " + decl->second.file + " is missing; using the ui font");
-        ttf = fontFile(UI_FONT_FILE);
+        ttf = uiFont();
     }
     if (ttf != nullptr) a.font = FontAtlas::bake(*ttf, px);
-    if (!a.font && ttf != fontFile(UI_FONT_FILE) && fontFile(UI_FONT_FILE) != nullptr) {
+    if (!a.font && ttf != uiFont() && uiFont() != nullptr) {
         logOnce("font bad " + decl->second.file,
                 "Font " + decl->second.file + " is damaged; using the ui font");
-        a.font = FontAtlas::bake(*fontFile(UI_FONT_FILE), px);
+        a.font = FontAtlas::bake(*uiFont(), px);
     }
     if (!a.font) {
-        logOnce("font none",
-                std::string("No font can be read (") + UI_FONT_FILE + "); text is not drawn");
+        logOnce("font none", "No font can be read (" + assets_ + "/" + UI_FONT_PACK_FILE + " nor " +
+                                 UI_FONT_FILE + "); text is not drawn");
         return nullptr;
     }
     if (ready_) {

@@ -29,7 +29,9 @@
 
 namespace tg {
 
-// The platform's own "ui" font.
+// The platform's own "ui" font is the pack's; the system's copy stands in
+// where the pack's cannot be used (the browser's pack gives that path its own).
+inline constexpr const char* UI_FONT_PACK_FILE = "fonts/ui.ttf";
 inline constexpr const char* UI_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 inline constexpr double UI_FONT_PIXELS = 24;  // at a 1280x768 viewport
 // Declared sizes are for a 1280x768 screen; text grows with the window as
@@ -170,6 +172,8 @@ private:
     Model& model(const std::string& name);
     Atlas* atlas(const std::string& tag);
     const std::vector<unsigned char>* fontFile(const std::string& file);
+    // The "ui" font's bytes (chosen at first use); null when there is none.
+    const std::vector<unsigned char>* uiFont();
     void logOnce(const std::string& key, const std::string& line);
     bool arrivingFile(const std::string& path) const;
     void addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& batches, unsigned tex,
@@ -200,6 +204,7 @@ private:
     std::set<std::string> pendingModels_;
     std::map<std::string, FontDecl> fonts_;
     std::map<std::string, std::vector<unsigned char>> fontFiles_;
+    std::optional<UiFont> uiFont_;
     std::map<std::pair<std::string, int>, Atlas> atlases_;
 
     std::vector<Vertex2D> background_, overlay_;

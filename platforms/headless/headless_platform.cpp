@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/file_store.h"
+#include "common/storage_lock.h"
 #include "ui/layout.h"
 
 namespace tg {
@@ -381,11 +382,7 @@ std::optional<Size> HeadlessPlatform::loadedTextureSize(const std::string& name)
 // --- storage ------------------------------------------------------------------
 
 bool HeadlessPlatform::fileExists(const std::string& path) const {
-    return pathExists(path);
-}
-
-std::optional<std::string> HeadlessPlatform::readFile(const std::string& path) const {
-    return readWholeFile(path);
+    return entryExists(path);
 }
 
 StoredFile HeadlessPlatform::readStoredFile(const std::string& path, std::size_t maxBytes) const {
@@ -397,15 +394,29 @@ bool HeadlessPlatform::moveFileAside(const std::string& from, const std::string&
     return moveAsideFile(from, to, error);
 }
 
-bool HeadlessPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
-                                           std::string* error) {
+bool HeadlessPlatform::writeStorageFile(const std::string& path, const std::string& contents,
+                                        unsigned mode, std::string* error) {
     if (writeFailure_) {
         if (error != nullptr) *error = *writeFailure_;
         return false;
     }
-    if (!writeWholeFileAtomically(path, contents, error)) return false;
+    if (!writeWholeFileAtomically(path, contents, error, mode)) return false;
     if (baseName(path) == "savegame.data") record("save");
     return true;
+}
+
+bool HeadlessPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
+                                           std::string* error) {
+    return writeStorageFile(path, contents, SHARED_FILE_MODE, error);
+}
+
+bool HeadlessPlatform::writePrivateFileAtomically(const std::string& path,
+                                                  const std::string& contents, std::string* error) {
+    return writeStorageFile(path, contents, PRIVATE_FILE_MODE, error);
+}
+
+std::string HeadlessPlatform::storageTakenOver() {
+    return storageLock_ != nullptr ? storageLock_->beforeSave(*this) : "";
 }
 
 // --- system -------------------------------------------------------------------

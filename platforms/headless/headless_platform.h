@@ -24,6 +24,8 @@
 
 namespace tg {
 
+class StorageLock;
+
 class HeadlessPlatform : public Platform {
 public:
     struct DrawnQuad {
@@ -137,6 +139,9 @@ public:
     // Every read of a stored file fails with errno `code` (EIO: a failing
     // disk); 0 reads again.
     void setReadFailure(int code) { readFailure_ = code; }
+    // The storage directory's lock, looked at again before every save; none
+    // (most tests) saves without asking.
+    void setStorageLock(StorageLock* lock) { storageLock_ = lock; }
     // How many nodes of that name a model has (point lights made from them).
     void setNodeCount(const std::string& model, const std::string& nodeName, int count);
     // A loaded texture size that wins over the file and the default.
@@ -285,12 +290,14 @@ public:
     std::string oldStorageDirectory() const override { return oldStorage_; }
     std::string pathSeparator() const override { return "/"; }
     bool fileExists(const std::string& path) const override;
-    std::optional<std::string> readFile(const std::string& path) const override;
     StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const override;
     bool moveFileAside(const std::string& from, const std::string& to,
                        std::string* error = nullptr) override;
     bool writeFileAtomically(const std::string& path, const std::string& contents,
                              std::string* error = nullptr) override;
+    bool writePrivateFileAtomically(const std::string& path, const std::string& contents,
+                                    std::string* error = nullptr) override;
+    std::string storageTakenOver() override;
 
     void messageBox(const std::string& title, const std::string& text) override;
     void log(const std::string& line) override;
@@ -301,6 +308,8 @@ public:
 
 private:
     void record(const std::string& line);
+    bool writeStorageFile(const std::string& path, const std::string& contents, unsigned mode,
+                          std::string* error);
     DrawnModel* findModel(RenderItem item);
 
     std::string storage_, oldStorage_, assets_;
@@ -314,6 +323,7 @@ private:
     std::map<std::string, std::string> hostReplies_;
     std::optional<std::string> writeFailure_;
     int readFailure_ = 0;
+    StorageLock* storageLock_ = nullptr;
 
     ScreenControlSet controls_;
     ScreenControlListener* listener_ = nullptr;

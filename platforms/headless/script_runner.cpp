@@ -14,6 +14,7 @@
 #include "common/file_store.h"
 #include "common/script_line.h"
 #include "common/script_player.h"
+#include "common/storage_lock.h"
 #include "data/catalogue.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
@@ -258,20 +259,23 @@ int runHeadless(int argc, char** argv) {
     platform.setEventSink(emit);
 
     // As on the desktop: one game per storage directory.
-    FileLock storageLock;
-    std::string lockError;
-    switch (claimStorage(options.storage, storageLock, &lockError)) {
+    StorageLock storageLock([&platform](const std::string& line) { platform.log(line); });
+    std::string lockProblem;
+    switch (storageLock.claim(options.storage, &lockProblem)) {
         case StorageClaim::Held:
             break;
         case StorageClaim::HeldElsewhere:
-            platform.log("not starting: another copy of the game is using " + options.storage);
+            platform.log("not starting: another copy of the game is using " + options.storage +
+                         " (" + lockProblem + ")");
             platform.messageBox(ALREADY_RUNNING_TITLE, ALREADY_RUNNING_TEXT);
             std::fflush(stdout);
             return 3;
         case StorageClaim::Unlockable:
-            platform.log("running without the storage lock: " + lockError);
+            platform.log("running without the storage lock: " + lockProblem);
+            platform.messageBox(NO_LOCK_TITLE, NO_LOCK_TEXT);
             break;
     }
+    platform.setStorageLock(&storageLock);
 
     // A bad line ends the run where it stands: the lines before it play.
     ScriptPlayer player;

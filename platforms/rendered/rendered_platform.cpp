@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/file_store.h"
+#include "common/storage_lock.h"
 #include "rendered/box_style.h"
 
 namespace tg {
@@ -54,7 +55,7 @@ RenderedPlatform::RenderedPlatform(GlRenderer& renderer, SoundSystem& sound, Sto
     : renderer_(renderer),
       sound_(sound),
       paths_(std::move(paths)),
-      native_(*this, std::move(promotions), paths_.storage + "/" + NATIVE_RECORD_FILE) {
+      native_(*this, *this, std::move(promotions), paths_.storage + "/" + NATIVE_RECORD_FILE) {
     native_.load();
 }
 
@@ -433,11 +434,7 @@ void RenderedPlatform::loadDeclaredResources() {
 // --- storage ---------------------------------------------------------------------
 
 bool RenderedPlatform::fileExists(const std::string& path) const {
-    return pathExists(path);
-}
-
-std::optional<std::string> RenderedPlatform::readFile(const std::string& path) const {
-    return readWholeFile(path);
+    return entryExists(path);
 }
 
 StoredFile RenderedPlatform::readStoredFile(const std::string& path, std::size_t maxBytes) const {
@@ -449,9 +446,23 @@ bool RenderedPlatform::moveFileAside(const std::string& from, const std::string&
     return moveAsideFile(from, to, error);
 }
 
+bool RenderedPlatform::writeStorageFile(const std::string& path, const std::string& contents,
+                                        unsigned mode, std::string* error) {
+    return writeWholeFileAtomically(path, contents, error, mode);
+}
+
 bool RenderedPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
                                            std::string* error) {
-    return writeWholeFileAtomically(path, contents, error);
+    return writeStorageFile(path, contents, SHARED_FILE_MODE, error);
+}
+
+bool RenderedPlatform::writePrivateFileAtomically(const std::string& path,
+                                                  const std::string& contents, std::string* error) {
+    return writeStorageFile(path, contents, PRIVATE_FILE_MODE, error);
+}
+
+std::string RenderedPlatform::storageTakenOver() {
+    return storageLock_ != nullptr ? storageLock_->beforeSave(*this) : "";
 }
 
 // --- system ----------------------------------------------------------------------

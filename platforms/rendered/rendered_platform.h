@@ -26,6 +26,8 @@
 
 namespace tg {
 
+class StorageLock;
+
 struct StoragePaths {
     std::string storage;     // the application storage directory
     std::string oldStorage;  // read as the fallback
@@ -189,12 +191,16 @@ public:
     std::string oldStorageDirectory() const override { return paths_.oldStorage; }
     std::string pathSeparator() const override { return "/"; }
     bool fileExists(const std::string& path) const override;
-    std::optional<std::string> readFile(const std::string& path) const override;
     StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const override;
     bool moveFileAside(const std::string& from, const std::string& to,
                        std::string* error = nullptr) override;
     bool writeFileAtomically(const std::string& path, const std::string& contents,
                              std::string* error = nullptr) override;
+    bool writePrivateFileAtomically(const std::string& path, const std::string& contents,
+                                    std::string* error = nullptr) override;
+    // The storage directory's lock, looked at again before every save.
+    void setStorageLock(StorageLock* lock) { storageLock_ = lock; }
+    std::string storageTakenOver() override;
 
     void messageBox(const std::string& title, const std::string& text) override;
     void log(const std::string& line) override;
@@ -230,6 +236,10 @@ protected:
     void setReply(const std::string& command, const std::string& text) {
         native_.setReply(command, text);
     }
+    // Every write of a storage file, `mode` the new file's (a browser keeps
+    // a copy of it elsewhere as well).
+    virtual bool writeStorageFile(const std::string& path, const std::string& contents,
+                                  unsigned mode, std::string* error);
 
     GlRenderer& renderer_;
     SoundSystem& sound_;
@@ -250,6 +260,7 @@ private:
     void closeChoices(const std::string& action);
 
     StoragePaths paths_;
+    StorageLock* storageLock_ = nullptr;
     NativeSide native_;
     ScreenControlSet controls_;
     GameInput input_;

@@ -1,7 +1,6 @@
 #include "sdl/desktop_host.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "common/file_store.h"
 #include "common/frame_step.h"
 #include "common/script_player.h"
+#include "common/storage_lock.h"
 #include "gl/gl_renderer.h"
 #include "sdl/desktop_options.h"
 #include "sdl/desktop_platform.h"
@@ -188,23 +188,19 @@ int runDesktop(int argc, char** argv) {
                 "; the game will not be saved");
     // One game per save: a second copy would write back a stale record over
     // what the first one earns.
-    FileLock storageLock;
-    std::string lockError;
-    switch (claimStorage(paths.storage, storageLock, &lockError)) {
-        case StorageClaim::Held:
-            break;
-        case StorageClaim::HeldElsewhere:
-            logLine("not starting: another copy of the game is using " + paths.storage);
-            // A script has nobody to close a box; it says so in the log instead.
-            if (!scripted)
-                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, ALREADY_RUNNING_TITLE,
-                                         ALREADY_RUNNING_TEXT, nullptr);
-            else
-                logLine(std::string("box ") + ALREADY_RUNNING_TITLE + "|" + ALREADY_RUNNING_TEXT);
-            return 3;
-        case StorageClaim::Unlockable:
-            logLine("running without the storage lock: " + lockError);
-            break;
+    StorageLock storageLock(logLine);
+    std::string lockProblem;
+    const StorageClaim claim = storageLock.claim(paths.storage, &lockProblem);
+    if (claim == StorageClaim::HeldElsewhere) {
+        logLine("not starting: another copy of the game is using " + paths.storage + " (" +
+                lockProblem + ")");
+        // A script has nobody to close a box; it says so in the log instead.
+        if (!scripted)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, ALREADY_RUNNING_TITLE,
+                                     ALREADY_RUNNING_TEXT, nullptr);
+        else
+            logLine(std::string("box ") + ALREADY_RUNNING_TITLE + "|" + ALREADY_RUNNING_TEXT);
+        return 3;
     }
 
     SdlSession session;
@@ -224,26 +220,25 @@ int runDesktop(int argc, char** argv) {
     auto platform = std::make_unique<DesktopPlatform>(session.window, *renderer, *sound, paths,
                                                       options.promotions);
     platform->setDensity(options.density);
+    platform->setStorageLock(&storageLock);
+    // Said in the window as soon as there is one: this copy may not be alone.
+    if (claim == StorageClaim::Unlockable) {
+        platform->log("running without the storage lock: " + lockProblem);
+        platform->messageBox(NO_LOCK_TITLE, NO_LOCK_TEXT);
+    }
 
     // The online boards, only where a server is set.
     std::unique_ptr<HttpWorker> http;
     std::unique_ptr<OnlineClient> online;
     {
         std::string why;
-        std::optional<ServerAddress> server = chooseServer(
-            options.server, readWholeFile(paths.storage + "/" + SERVER_SETTING_FILE), &why);
+        std::optional<ServerAddress> server =
+            chooseServer(options.server, readServerSetting(*platform, paths.storage), &why);
         if (!why.empty()) logLine(why + "; the leaderboards stay on this device");
         if (server) {
             http = std::make_unique<HttpWorker>(*server);
             DesktopPlatform& files = *platform;
-            OnlineStorage storage{
-                paths.storage, [&files](const std::string& path) { return files.readFile(path); },
-                [&files](const std::string& path, const std::string& text, std::string* error) {
-                    // The player's token is for this user alone.
-                    const bool written = files.writeFileAtomically(path, text, error);
-                    if (written) ::chmod(path.c_str(), 0600);
-                    return written;
-                }};
+            OnlineStorage storage{paths.storage, files};
             online = std::make_unique<OnlineClient>(
                 *server, *http, storage, [&files] { return files.wallClockSeconds(); },
                 [&files](const std::string& line) { files.log(line); });

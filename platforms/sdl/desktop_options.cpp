@@ -137,19 +137,6 @@ bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options) {
     return true;
 }
 
-std::optional<ServerAddress> chooseServer(const std::string& option,
-                                          const std::optional<std::string>& settingFile,
-                                          std::string* why) {
-    std::string text = option;
-    if (text.empty() && settingFile) {
-        text = settingFile->substr(0, settingFile->find('\n'));
-        while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-        while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    }
-    if (text.empty() || text == "off") return std::nullopt;
-    return parseServerAddress(text, why);
-}
-
 std::string findAssetPack(const std::string& programDir, const std::string& fromProgram,
                           const std::string& installed,
                           const std::function<bool(const std::string&)>& exists) {

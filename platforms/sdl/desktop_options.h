@@ -44,17 +44,6 @@ struct DesktopOptions {
 // Where a challenge link points: the --site option, else the server's origin.
 std::string challengeSite(const std::string& siteOption, const ServerAddress& server);
 
-// The setting file in the storage directory: the pull server's address on
-// its first line.
-inline constexpr const char* SERVER_SETTING_FILE = "server.txt";
-
-// The server the game talks to: --server, else the setting file's first
-// line; none when neither names one ("" or "off"), or when the address is
-// refused, with the reason in *why.
-std::optional<ServerAddress> chooseServer(const std::string& option,
-                                          const std::optional<std::string>& settingFile,
-                                          std::string* why);
-
 // False (after saying why on stderr) on a bad command line.
 bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options);
 void printDesktopUsage();

@@ -429,11 +429,7 @@ void startOnline(WebHost& h) {
     }
     h.http = std::make_unique<FetchTransport>(*server);
     WebPlatform& files = *h.platform;
-    OnlineStorage storage{
-        SAVE_MOUNT, [&files](const std::string& path) { return files.readFile(path); },
-        [&files](const std::string& path, const std::string& contents, std::string* error) {
-            return files.writeFileAtomically(path, contents, error);
-        }};
+    OnlineStorage storage{SAVE_MOUNT, files};
     h.online = std::make_unique<OnlineClient>(
         *server, *h.http, storage, [&files] { return files.wallClockSeconds(); },
         [&files](const std::string& line) { files.log(line); });

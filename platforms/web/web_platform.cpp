@@ -174,15 +174,15 @@ void WebPlatform::showStorageNotice(const std::string& why) {
 
 // --- storage -----------------------------------------------------------------------
 
-bool WebPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
-                                      std::string* error) {
+bool WebPlatform::writeStorageFile(const std::string& path, const std::string& contents,
+                                   unsigned mode, std::string* error) {
     if (!savingStopped_.empty()) {
         if (error != nullptr) *error = savingStopped_;
         return false;
     }
     // The rename is atomic in the page's memory file system; the copy in
     // IndexedDB follows at once, so a reload finds it.
-    if (!RenderedPlatform::writeFileAtomically(path, contents, error)) return false;
+    if (!RenderedPlatform::writeStorageFile(path, contents, mode, error)) return false;
     ++saves_;
     if (persist_) persist_();
     return true;

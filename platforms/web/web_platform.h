@@ -66,8 +66,6 @@ public:
     int viewportHeight() const override { return height_; }
     double pixelsPerPoint() const override { return density_; }
     Vec3 accelerometer() const override { return tilt_; }
-    bool writeFileAtomically(const std::string& path, const std::string& contents,
-                             std::string* error = nullptr) override;
     void setBannerAdVisible(bool visible) override;
     std::string sendHostCommand(const std::string& command) override;
 
@@ -82,6 +80,10 @@ public:
     // The browser's own prompt: it works with a phone's keyboard as well.
     void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
                  std::function<void(std::optional<std::string>)> done) override;
+
+protected:
+    bool writeStorageFile(const std::string& path, const std::string& contents, unsigned mode,
+                          std::string* error) override;
 
 private:
     std::function<void()> persist_;

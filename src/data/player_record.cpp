@@ -8,6 +8,7 @@
 
 #include "base/number_text.h"
 #include "data/catalogue.h"
+#include "data/kept_file.h"
 #include "platform/platform.h"
 
 namespace tg {
@@ -395,20 +396,54 @@ void PlayerRecord::adopt(ParsedSave parsed) {
     if (parsed.trailer) addCarPartsBin(selectedCar());
 }
 
+namespace {
+
+// A file of the save's name that the reader does not take is damaged.
+void lookAt(Platform& platform, KeptFile& file) {
+    const StoredFile read = file.read(platform);
+    if (read.state == StoredFile::State::Read && !parseSaveText(read.contents)) {
+        platform.log("The " + file.what() + " " + file.path() +
+                     " is not a save the game can read; it is kept aside before it is replaced");
+        file.damaged();
+    }
+}
+
+}  // namespace
+
+KeptFile& PlayerRecord::saveFile(const Platform& platform) {
+    if (!saveFile_) saveFile_.emplace(savePath(platform), MAX_SAVE_BYTES, "save file");
+    return *saveFile_;
+}
+
+KeptFile& PlayerRecord::previousFile(const Platform& platform) {
+    if (!previous_) previous_.emplace(previousSavePath(platform), MAX_SAVE_BYTES, "previous save");
+    return *previous_;
+}
+
 void PlayerRecord::load(Platform& platform) {
     const std::string path = savePath(platform);
     const std::string oldPath = oldSavePath(platform);
-    unreadableText_.reset();
-    onDisk_.reset();
+    saveFile_.reset();
+    previous_.reset();
     savesRefused_.clear();
     saveFailure_.clear();
     loadNotice_.clear();
+    KeptFile& save = saveFile(platform);
 
     bool atSavePath = true;
-    StoredFile file = platform.readStoredFile(path, MAX_SAVE_BYTES);
-    if (file.state == StoredFile::State::Missing && !platform.oldStorageDirectory().empty()) {
-        atSavePath = false;
-        file = platform.readStoredFile(oldPath, MAX_SAVE_BYTES);
+    StoredFile file = save.read(platform, true);
+    if (file.state == StoredFile::State::Missing) {
+        // A save that went missing may have its step back beside it, which
+        // is newer than anything at the old location.
+        StoredFile previous = previousFile(platform).read(platform, true);
+        if (previous.state != StoredFile::State::Missing) {
+            loadInPlaceOfMissingSave(platform, std::move(previous));
+            return;
+        }
+        if (!platform.oldStorageDirectory().empty()) {
+            atSavePath = false;
+            file = platform.readStoredFile(oldPath, MAX_SAVE_BYTES);
+        }
     }
     if (file.state == StoredFile::State::Missing) {
         resetToDefaults();
@@ -422,7 +457,6 @@ void PlayerRecord::load(Platform& platform) {
     if (file.state == StoredFile::State::Read) parsed = parseSaveText(file.contents);
     if (parsed) {
         adopt(std::move(*parsed));
-        if (atSavePath) onDisk_ = std::move(file.contents);
         return;
     }
 
@@ -430,17 +464,18 @@ void PlayerRecord::load(Platform& platform) {
     resetToDefaults();
     switch (file.state) {
         case StoredFile::State::Read:
-            // The next save would replace it: keep the player's progress aside.
+            // The next save would replace it: the player's progress is kept
+            // aside first (a copy; the load itself never changes the file).
             if (atSavePath) {
-                unreadableText_ = std::move(file.contents);
-                keepUnreadableCopy(platform);
+                save.damaged();
+                save.keepAside(platform);
             }
             break;
         case StoredFile::State::TooBig:
             // Not a save the reader would take, and too big to copy: it is
             // moved aside whole instead, not a byte of it read.
             platform.log("The save file " + from + " was not read: " + file.why);
-            if (atSavePath && !moveUnreadableAside(platform, path))
+            if (atSavePath && !save.keepAside(platform))
                 savesRefused_ = "the save file could not be moved out of the way";
             break;
         case StoredFile::State::Failed:
@@ -464,25 +499,78 @@ void PlayerRecord::load(Platform& platform) {
         loadNotice_ =
             "The save file could not be used, so the game before the last save was restored. "
             "The damaged file is kept beside it.";
+    } else if (atSavePath) {
+        loadNotice_ =
+            "The save file could not be used, so a new game was started. The damaged file is "
+            "kept beside it.";
+    } else {
+        loadNotice_ =
+            "The save file at the old location could not be used, so a new game was started. "
+            "It is left where it is.";
     }
 }
 
-bool PlayerRecord::restorePrevious(Platform& platform) {
-    const std::string path = previousSavePath(platform);
-    StoredFile file = platform.readStoredFile(path, MAX_SAVE_BYTES);
-    if (file.state == StoredFile::State::Missing) return false;
+void PlayerRecord::loadInPlaceOfMissingSave(Platform& platform, StoredFile previous) {
+    const std::string path = savePath(platform);
+    KeptFile& file = previousFile(platform);
     std::optional<ParsedSave> parsed;
-    if (file.state == StoredFile::State::Read) parsed = parseSaveText(file.contents);
+    if (previous.state == StoredFile::State::Read) parsed = parseSaveText(previous.contents);
+    if (parsed) {
+        adopt(std::move(*parsed));
+        platform.log("The save file " + path + " is missing; restored the game from the " +
+                     "previous save " + file.path());
+        loadNotice_ = "The save file was missing, so the game before the last save was restored.";
+        return;
+    }
+    resetToDefaults();
+    const std::string why =
+        previous.state == StoredFile::State::Read ? std::string("it is damaged") : previous.why;
+    platform.log("The save file " + path + " is missing, and the previous save " + file.path() +
+                 " cannot be used either (" + why + ")");
+    refuseOrKeepAside(platform, previous);
+    if (!savesRefused_.empty()) {
+        loadNotice_ = "Tillgrove cannot use its save file: " + savesRefused_ +
+                      ". It is left as it is, and progress is not being kept until the game "
+                      "starts again and can read it.";
+    } else {
+        loadNotice_ =
+            "The save file was missing and the one before it could not be used, so a new game "
+            "was started. The damaged file is kept beside it.";
+    }
+}
+
+void PlayerRecord::refuseOrKeepAside(Platform& platform, const StoredFile& previous) {
+    KeptFile& file = previousFile(platform);
+    if (previous.state == StoredFile::State::Failed) {
+        // Maybe the only copy of the player's progress, behind a fault that
+        // may pass: left as it is, and nothing is saved until it reads.
+        platform.log("The previous save " + file.path() + " is left untouched, and nothing is " +
+                     "saved until the game starts again and can read it");
+        savesRefused_ = "the save before the last one could not be read (" + previous.why + ")";
+        return;
+    }
+    if (previous.state == StoredFile::State::Read) file.damaged();
+    // Kept now, while nothing else is running, so that what the player is
+    // told holds: nothing is written over it later.
+    if (savesRefused_.empty() && !file.keepAside(platform))
+        savesRefused_ = "the previous save could not be moved out of the way";
+}
+
+bool PlayerRecord::restorePrevious(Platform& platform) {
+    KeptFile& file = previousFile(platform);
+    StoredFile previous = file.read(platform, true);
+    if (previous.state == StoredFile::State::Missing) return false;
+    std::optional<ParsedSave> parsed;
+    if (previous.state == StoredFile::State::Read) parsed = parseSaveText(previous.contents);
     if (!parsed) {
-        platform.log("The previous save " + path + " cannot be used either" +
-                     (file.why.empty() ? std::string() : " (" + file.why + ")") +
+        platform.log("The previous save " + file.path() + " cannot be used either" +
+                     (previous.why.empty() ? std::string() : " (" + previous.why + ")") +
                      "; starting from a new game");
+        refuseOrKeepAside(platform, previous);
         return false;
     }
     adopt(std::move(*parsed));
-    // What the next save keeps as the previous generation again.
-    onDisk_ = std::move(file.contents);
-    platform.log("Restored the game from the previous save " + path);
+    platform.log("Restored the game from the previous save " + file.path());
     return true;
 }
 
@@ -490,55 +578,6 @@ std::string PlayerRecord::storageNotice() const {
     if (!savesRefused_.empty()) return "Progress is not being kept: " + savesRefused_ + ".";
     if (!saveFailure_.empty()) return "The game could not be saved: " + saveFailure_ + ".";
     return "";
-}
-
-namespace {
-
-// The first of NAME.unreadable, NAME.unreadable.1, ... not taken yet; none
-// (logged) once a thousand copies stand there.
-std::optional<std::string> freeUnreadableName(Platform& platform, const std::string& path) {
-    const std::string base = path + ".unreadable";
-    std::string target = base;
-    for (int n = 1; platform.fileExists(target); ++n) {
-        if (n > 999) {
-            platform.log("Could not keep the unreadable save file: too many kept copies beside " +
-                         base);
-            return std::nullopt;
-        }
-        target = base + "." + std::to_string(n);
-    }
-    return target;
-}
-
-}  // namespace
-
-bool PlayerRecord::moveUnreadableAside(Platform& platform, const std::string& path) {
-    const std::optional<std::string> free = freeUnreadableName(platform, path);
-    if (!free) return false;
-    const std::string& target = *free;
-    std::string error;
-    if (!platform.moveFileAside(path, target, &error)) {
-        platform.log("Could not move the unreadable save file to " + target + ": " + error +
-                     "; it is left untouched and nothing is saved");
-        return false;
-    }
-    platform.log("Kept the unreadable save file as " + target);
-    return true;
-}
-
-bool PlayerRecord::keepUnreadableCopy(Platform& platform) {
-    if (!unreadableText_) return true;
-    const std::optional<std::string> free = freeUnreadableName(platform, savePath(platform));
-    if (!free) return false;
-    const std::string& target = *free;
-    std::string error;
-    if (!platform.writeFileAtomically(target, *unreadableText_, &error)) {
-        platform.log("Could not keep the unreadable save file as " + target + ": " + error);
-        return false;
-    }
-    platform.log("Kept the unreadable save file as " + target);
-    unreadableText_.reset();
-    return true;
 }
 
 std::string PlayerRecord::saveText() const {
@@ -551,7 +590,32 @@ bool PlayerRecord::save(Platform& platform) {
         platform.log("Not saving: " + savesRefused_ + ", and " + path + " is left as it is");
         return false;
     }
-    if (unreadableText_ && !keepUnreadableCopy(platform)) {
+    // Another copy that took the storage directory over keeps the save now.
+    const std::string takenOver = platform.storageTakenOver();
+    if (!takenOver.empty()) {
+        savesRefused_ = takenOver;
+        platform.log("Not saving: " + savesRefused_ + ", and " + path + " is left as it is");
+        return false;
+    }
+    KeptFile& save = saveFile(platform);
+    if (save.unknown()) {
+        lookAt(platform, save);
+    } else if (save.understood() || save.absent()) {
+        // Only another copy of the game (one the lock did not keep out: a
+        // second mount, a lock file deleted while both ran) changes the save
+        // under this one. Its progress is not written over.
+        const bool changed =
+            save.understood() ? save.changedOnDisk(platform) : platform.fileExists(path);
+        if (changed) {
+            savesRefused_ = "the save file was changed by another copy of Tillgrove";
+            platform.log("Not saving: " + path +
+                         " is not the file this game read or wrote last; another copy of the "
+                         "game has saved meanwhile, and its save is left as it is");
+            platform.messageBox("Notice", SAVE_CHANGED_TEXT);
+            return false;
+        }
+    }
+    if (save.holdsUnusable() && !save.keepAside(platform)) {
         platform.log("Not saving: the unreadable save file could not be kept aside first");
         saveFailure_ = "the unreadable save file could not be kept aside";
         return false;
@@ -569,13 +633,16 @@ bool PlayerRecord::save(Platform& platform) {
     std::string error;
     // One step back stays on disk: a save damaged later costs one step of
     // progress, not all of it. A save that changes nothing keeps the step.
-    if (onDisk_ && *onDisk_ != serialized.text &&
-        !platform.writeFileAtomically(previousSavePath(platform), *onDisk_, &error)) {
-        platform.log("Could not keep the previous save as " + previousSavePath(platform) + ": " +
-                     error);
+    // What stands there now is replaced only once it is known to be a save
+    // the game read (or wrote) itself; anything else is kept aside first.
+    if (save.understood() && *save.understood() != serialized.text) {
+        KeptFile& previous = previousFile(platform);
+        if (previous.unknown()) lookAt(platform, previous);
+        if (!previous.write(platform, *save.understood(), &error))
+            platform.log("Could not keep the previous save as " + previous.path() + ": " + error);
     }
     error.clear();
-    if (!platform.writeFileAtomically(path, serialized.text, &error)) {
+    if (!save.write(platform, serialized.text, &error)) {
         if (error.empty()) error = "unknown error";
         platform.log("Could not save the game to " + path + ": " + error);
         // The player needs the reason, not the scratch file's name.
@@ -583,7 +650,6 @@ bool PlayerRecord::save(Platform& platform) {
         saveFailure_ = colon == std::string::npos ? error : error.substr(colon + 2);
         return false;
     }
-    onDisk_ = std::move(serialized.text);
     saveFailure_.clear();
     return true;
 }
@@ -596,8 +662,11 @@ double PlayerRecord::money() const {
 void PlayerRecord::setMoney(double points) {
     root.set("Money", points);
 }
-void PlayerRecord::addMoney(double points) {
-    setMoney(money() + points);
+bool PlayerRecord::addMoney(double points) {
+    const double after = money() + points;
+    if (!std::isfinite(after) || (points > 0 && after > MAX_MONEY)) return false;
+    setMoney(after);
+    return true;
 }
 bool PlayerRecord::spend(double points) {
     if (!(points >= 0) || points > money()) return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/game_context.h"
+#include "data/kept_file.h"
 #include "data/value.h"
 
 namespace tg {
@@ -30,6 +31,15 @@ inline constexpr const char* RACE_STATUS_INCOMPLELTE = "incomplete";
 // A full record is about 40 KB; the limits leave ample room.
 inline constexpr std::size_t MAX_SAVE_BYTES = 4 * 1024 * 1024;
 inline constexpr int MAX_SAVE_DEPTH = 32;  // nested tables, the record itself included
+// The save writes numbers with 14 significant digits: every whole balance up
+// to this one reads back exactly, and a balance is never raised past it.
+inline constexpr double MAX_MONEY = 99999999999999;
+
+// Said once when the save on disk is no longer the one this game last read
+// or wrote: another copy of the game has saved meanwhile.
+inline constexpr const char* SAVE_CHANGED_TEXT =
+    "The save file was changed by another copy of Tillgrove while this one was running. This "
+    "copy no longer saves, so that it cannot write over that progress.";
 
 // The fixed text that follows the record line (its leading line break included).
 extern const std::string_view SAVE_TRAILER;
@@ -91,7 +101,9 @@ public:
     // --- typed accessors ----------------------------------------------------
     double money() const;
     void setMoney(double points);
-    void addMoney(double points);
+    // Adds `points` unless the balance would pass MAX_MONEY (or stop being a
+    // number), which changes nothing and says false.
+    bool addMoney(double points);
     // Takes `points` from the balance when it holds them, and otherwise
     // changes nothing and says false. Every charge goes through here at the
     // moment it is taken, so nothing on show, however stale, can charge the
@@ -139,16 +151,18 @@ public:
 private:
     void fillMissingDefaults();
     void adopt(ParsedSave parsed);
-    bool keepUnreadableCopy(Platform& platform);
-    bool moveUnreadableAside(Platform& platform, const std::string& path);
+    KeptFile& saveFile(const Platform& platform);
+    KeptFile& previousFile(const Platform& platform);
     bool restorePrevious(Platform& platform);
+    void loadInPlaceOfMissingSave(Platform& platform, StoredFile previous);
+    // A previous save that cannot be used: left alone with saves refused
+    // when it could not be read at all, kept aside otherwise.
+    void refuseOrKeepAside(Platform& platform, const StoredFile& previous);
 
-    // Text of an unreadable save that could not yet be copied aside; saving
-    // over it is refused until the copy succeeds.
-    std::optional<std::string> unreadableText_;
-    // The text of the save file as it stands on disk, when it is known good:
-    // what the next save that changes it keeps as the previous generation.
-    std::optional<std::string> onDisk_;
+    // The save and its step back as this run knows them: what each holds
+    // on disk, and whether it may be replaced.
+    std::optional<KeptFile> saveFile_;
+    std::optional<KeptFile> previous_;
     std::string savesRefused_;
     std::string saveFailure_;
     std::string loadNotice_;

@@ -227,27 +227,15 @@ public:
     virtual std::string storageDirectory() const = 0;
     virtual std::string oldStorageDirectory() const = 0;
     virtual std::string pathSeparator() const = 0;
+    // Whether anything stands at the path (a dangling symlink too).
     virtual bool fileExists(const std::string& path) const = 0;
-    virtual std::optional<std::string> readFile(const std::string& path) const = 0;
-    // Reads a regular file of at most maxBytes, refusing anything else (a
-    // FIFO, a device, a symlink, a larger file) before a byte is read.
-    virtual StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const {
-        StoredFile file;
-        if (!fileExists(path)) return file;
-        std::optional<std::string> text = readFile(path);
-        if (!text) {
-            file.state = StoredFile::State::Failed;
-            file.why = "it could not be read";
-        } else if (text->size() > maxBytes) {
-            file.state = StoredFile::State::TooBig;
-            file.why = "it is too big to be a save";
-        } else {
-            file.state = StoredFile::State::Read;
-            file.contents = std::move(*text);
-        }
-        return file;
-    }
-    // Renames a file of the storage directory when nothing stands at `to`.
+    // The one way the game reads a file of its own: a regular file of at
+    // most maxBytes, opened without waiting on it or following a link, and
+    // anything else (a FIFO, a device, a symlink, a directory, a larger
+    // file) refused, with why, before a byte is read.
+    virtual StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const = 0;
+    // Renames a file of the storage directory when nothing stands at `to`,
+    // whatever it is, without opening it.
     virtual bool moveFileAside(const std::string& /*from*/, const std::string& /*to*/,
                                std::string* error = nullptr) {
         if (error != nullptr) *error = "files cannot be renamed here";
@@ -257,6 +245,14 @@ public:
     // and says why in *error (when given); the old file is left untouched.
     virtual bool writeFileAtomically(const std::string& path, const std::string& contents,
                                      std::string* error = nullptr) = 0;
+    // The same for a file that holds a secret: readable by this user alone
+    // from the moment it is made, never widened.
+    virtual bool writePrivateFileAtomically(const std::string& path, const std::string& contents,
+                                            std::string* error = nullptr) = 0;
+    // Asked before every save: "" while the game may write its storage
+    // directory, otherwise why a save would write over another copy's
+    // progress (another copy of the game has taken the directory over).
+    virtual std::string storageTakenOver() { return ""; }
 
     // --- system -------------------------------------------------------------
     virtual void messageBox(const std::string& title, const std::string& text) = 0;

@@ -301,7 +301,10 @@ void Race::raceFinished() {
             break;
     }
 
-    ctx_.record.addMoney(run_.award);
+    if (!ctx_.record.addMoney(run_.award))
+        platform.log("The award of " + formatNumber(run_.award) +
+                     " points is not added: the balance would pass " + formatNumber(MAX_MONEY) +
+                     ", the most a save keeps exactly");
     if (resultListener != nullptr) resultListener->postRaceUpdate(run_.result, maxDistance);
     saveGame(ctx_);
     run_.nitrousUnsaved = false;

@@ -79,10 +79,14 @@ void MainMenu::show() {
 
     if (ctx_.settings.pointGiftAvailable) {
         ctx_.settings.pointGiftAvailable = false;
-        ctx_.record.addMoney(GIFT_POINTS);
         ctx_.record.root.set("lastGiftTime", ctx_.nowSeconds());
-        ctx_.platform.messageBox("Gift",
-                                 "5 points have been added to your account.  Thanks for playing!");
+        if (ctx_.record.addMoney(GIFT_POINTS))
+            ctx_.platform.messageBox(
+                "Gift", "5 points have been added to your account.  Thanks for playing!");
+        else
+            ctx_.platform.log(
+                "The hourly gift is not added: the balance is at the most a save "
+                "keeps exactly");
         saveGame(ctx_);
     }
 }
@@ -235,10 +239,15 @@ void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, dou
 void MainMenu::facebookReleased() {
     ctx_.platform.sendHostCommand("openURL " + ctx_.settings.promotions.promotedPageAddress);
     removePromoControls();
-    ctx_.record.addMoney(FACEBOOK_POINTS);
+    const bool added = ctx_.record.addMoney(FACEBOOK_POINTS);
     ctx_.record.setFlag("likedOnFacebook", true);
     saveGame(ctx_);
-    ctx_.platform.messageBox("Thanks!", "100 points have been added to your account.");
+    if (added)
+        ctx_.platform.messageBox("Thanks!", "100 points have been added to your account.");
+    else
+        ctx_.platform.log(
+            "The 100 points are not added: the balance is at the most a save "
+            "keeps exactly");
 }
 
 void MainMenu::zanderpopReleased() {

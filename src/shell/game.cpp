@@ -20,7 +20,8 @@ namespace tg {
 namespace {
 
 inline constexpr double GIFT_INTERVAL_SECONDS = 3600;
-inline constexpr int RESET_CHARACTER = 96;  // the backquote key
+inline constexpr double CLOCK_FAULT_SECONDS = 24 * 3600;  // a gift time this far ahead
+inline constexpr int RESET_CHARACTER = 96;                // the backquote key
 inline constexpr const char* MENU_MUSIC = "sound/MenuMusic.ogg";
 inline constexpr const char* STORAGE_NOTICE_FONT = "info";
 inline constexpr Point STORAGE_NOTICE_AT{LAYOUT_WIDTH / 2, 22};  // from the top edge
@@ -89,11 +90,21 @@ void Game::init() {
 
     settings.pointGiftAvailable = false;
     const Value* lastGift = record.root.find("lastGiftTime");
+    const double now = context_.nowSeconds();
     if (lastGift == nullptr || !lastGift->isNumber()) {
         // A first start: the hour is counted from now.
-        record.root.set("lastGiftTime", context_.nowSeconds());
+        record.root.set("lastGiftTime", now);
         saveGame();
-    } else if (context_.nowSeconds() - lastGift->asNumber() > GIFT_INTERVAL_SECONDS) {
+    } else if (lastGift->asNumber() - now > CLOCK_FAULT_SECONDS) {
+        // Only a clock that was wrong (set years ahead, then put right) puts
+        // the last gift in the future; taken literally, no gift would come
+        // for years.
+        platform.log("The last gift time " + formatNumber(lastGift->asNumber()) +
+                     " is more than a day after the clock's " + formatNumber(now) +
+                     ": a clock fault; the hour is counted from now");
+        record.root.set("lastGiftTime", now);
+        saveGame();
+    } else if (now - lastGift->asNumber() > GIFT_INTERVAL_SECONDS) {
         settings.pointGiftAvailable = true;
     }
 
@@ -199,12 +210,12 @@ void Game::callback(const std::string& callbackData) {
                      " points would take points away");
         return;
     }
-    if (!std::isfinite(record.money() + *amount)) {
-        platform.log("awardPoints ignored: " + amountText +
-                     " more points would overflow the balance");
+    if (!record.addMoney(*amount)) {
+        platform.log("awardPoints refused: " + amountText +
+                     " more points would take the balance past " + formatNumber(MAX_MONEY) +
+                     ", the most a save keeps exactly");
         return;
     }
-    record.addMoney(*amount);
     // Acknowledged once a save holds it. Should this save fail, the host hears
     // nothing (it delivers again) and the award waits for the next save that
     // works.

@@ -1,10 +1,16 @@
-// Kills a saving process with SIGKILL at random moments, many times over, and
-// checks after every kill that the save file reads back as a whole record:
-// the one before the interrupted save or the one after, never anything else,
-// and never older than what was already on disk.
+// Kills a saving process with SIGKILL many times over and checks after every
+// kill that the save file reads back as a whole record: the one before the
+// interrupted save or the one after, never anything else, and never older
+// than what was already on disk. Every other kill lands inside the step back
+// (the previous save written, or a damaged one kept aside first), and the
+// step back is checked the same way: a whole record no newer than the save,
+// never older than before. Now and then the step back is damaged on purpose
+// before a run: what it held must survive, moved aside, never written over.
 //
 //   kill_test SAVE_LOOP_PROGRAM [KILLS]
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/file_store.h"
 #include "data/player_record.h"
@@ -23,6 +31,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// How long a run may take to reach its step back: a hang guard, never met
+// by a run that works.
+inline constexpr int STEP_WATCHDOG_MS = 30000;
 
 // The version a save file holds, or -1 when it is not a consistent record.
 long versionOf(const std::string& text) {
@@ -39,6 +51,10 @@ long versionOf(const std::string& text) {
     return k;
 }
 
+std::string read(const fs::path& path) {
+    return tg::readWholeFile(path.string()).value_or("");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,27 +68,59 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path save = dir / "savegame.data";
+    const fs::path previous = dir / "savegame.data.previous";
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> delayMicros(200, 20000);
-    long lastVersion = 0;
-    int bad = 0, lost = 0, strayFiles = 0;
+    // Within the step back: its writes flush to disk, a few milliseconds.
+    std::uniform_int_distribution<int> stepMicros(0, 3000);
+    long lastVersion = 0, lastPrevious = 0;
+    int bad = 0, lost = 0, strayFiles = 0, inStep = 0, planted = 0, destroyed = 0;
+    std::vector<std::string> plantedTexts;
     for (int i = 0; i < kills; ++i) {
+        const bool duringStep = i % 2 == 1;
+        // Damaged on purpose: the next run must keep it aside before it
+        // writes the step back.
+        if (i % 10 == 5 && fs::exists(save)) {
+            const std::string text = "carinventory={['Money']=" + std::to_string(i);
+            std::ofstream(previous, std::ios::binary | std::ios::trunc) << text;
+            plantedTexts.push_back(text);
+            ++planted;
+        }
+        int steps[2];
+        if (::pipe(steps) != 0) return 2;
         pid_t child = ::fork();
         if (child == 0) {
-            ::execl(program.c_str(), program.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+            ::close(steps[0]);
+            const std::string fd = std::to_string(steps[1]);
+            ::execl(program.c_str(), program.c_str(), dir.c_str(), "1000000", fd.c_str(),
+                    static_cast<char*>(nullptr));
             std::_Exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        ::close(steps[1]);
+        if (duringStep) {
+            // The event is the run entering its step back; then a moment into it.
+            struct pollfd wait {
+                steps[0], POLLIN, 0
+            };
+            char step;
+            if (::poll(&wait, 1, STEP_WATCHDOG_MS) == 1 && ::read(steps[0], &step, 1) == 1) {
+                ++inStep;
+                std::this_thread::sleep_for(std::chrono::microseconds(stepMicros(random)));
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ::close(steps[0]);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
             std::fprintf(stderr, "kill_test: cannot run %s\n", program.c_str());
             return 2;
         }
         if (!fs::exists(save)) continue;  // killed before its first save
-        long version = versionOf(tg::readWholeFile(save.string()).value_or(""));
+        long version = versionOf(read(save));
         if (version < 0) {
             ++bad;
             fs::copy_file(save, dir / ("bad-" + std::to_string(i)));
@@ -81,21 +129,48 @@ int main(int argc, char** argv) {
         } else {
             lastVersion = version;
         }
-        // The only other files a save may leave are the previous generation
-        // and its own scratch copies, which no start ever reads as a save.
+        // The step back: a whole record no newer than the save and never
+        // older than before, or a planted text not yet kept aside.
+        if (fs::exists(previous)) {
+            const std::string text = read(previous);
+            const long back = versionOf(text);
+            const bool plantedThere = !plantedTexts.empty() && text == plantedTexts.back();
+            if (back < 0 && !plantedThere) {
+                ++bad;
+                fs::copy_file(previous, dir / ("bad-previous-" + std::to_string(i)));
+            } else if (back >= 0 && (back > version || back < lastPrevious)) {
+                ++lost;
+            } else if (back >= 0) {
+                lastPrevious = back;
+            }
+        }
+        // The only other files a save may leave are its own scratch copies,
+        // which no start ever reads as a save, and the kept-aside step backs.
         for (const auto& e : fs::directory_iterator(dir)) {
             std::string name = e.path().filename().string();
             if (name != "savegame.data" && name != "savegame.data.previous" &&
                 name.rfind("savegame.data.tmp-", 0) != 0 &&
-                name.rfind("savegame.data.previous.tmp-", 0) != 0 && name.rfind("bad-", 0) != 0)
+                name.rfind("savegame.data.previous.tmp-", 0) != 0 &&
+                name.rfind("savegame.data.previous.unreadable", 0) != 0 &&
+                name.rfind("bad-", 0) != 0)
                 ++strayFiles;
         }
     }
+    // Every damaged step back planted is still there: in its place, or kept aside.
+    for (const std::string& text : plantedTexts) {
+        bool found = read(previous) == text;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("savegame.data.previous.unreadable", 0) == 0)
+                found = found || read(e.path()) == text;
+        if (!found) ++destroyed;
+    }
     std::printf(
-        "%d kills, %d unreadable or lost saves (%d unreadable, %d older than before, %d stray "
-        "files); "
-        "last version %ld\n",
-        kills, bad + lost, bad, lost, strayFiles, lastVersion);
-    if (bad + lost + strayFiles == 0) fs::remove_all(dir);
-    return bad + lost + strayFiles == 0 && lastVersion > 0 ? 0 : 1;
+        "%d kills (%d inside the step back), %d unreadable or lost saves (%d unreadable, %d "
+        "older than before, %d stray files); %d damaged step backs planted, %d destroyed; last "
+        "version %ld\n",
+        kills, inStep, bad + lost, bad, lost, strayFiles, planted, destroyed, lastVersion);
+    const bool ok = bad + lost + strayFiles + destroyed == 0 && lastVersion > 0 &&
+                    inStep >= kills / 2 - kills / 20;
+    if (ok) fs::remove_all(dir);
+    return ok ? 0 : 1;
 }

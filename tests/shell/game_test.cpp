@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/file_store.h"
 #include "data/player_record.h"
 #include "screens/navigation_row.h"
 #include "support/recording_screens.h"
@@ -20,7 +21,7 @@ TEST_F(GameTest, FirstStartSavesTheGiftTimeAndGrantsNothing) {
     EXPECT_EQ(platform.shadowType(), 0);
     EXPECT_EQ(game->currentModule(), nullptr);  // nothing shown before the first reset
 
-    auto text = platform.readFile(storage.file("savegame.data"));
+    auto text = readWholeFile(storage.file("savegame.data"));
     ASSERT_TRUE(text);
     auto parsed = parseSaveText(*text);
     ASSERT_TRUE(parsed);
@@ -51,6 +52,82 @@ TEST_F(GameTest, HourlyGiftIsDueOnlyAfterMoreThanAnHour) {
     }
 }
 
+TEST_F(GameTest, AGiftTimeMoreThanADayAheadIsAClockFaultAndIsReset) {
+    // Left by a start whose clock was wrong: years ahead (2096), or far past
+    // any date (a clock of 1e300 seconds).
+    struct Case {
+        double lastGift;
+        bool fault;
+    };
+    for (const Case& c : {Case{TEST_CLOCK + 86400, false}, Case{TEST_CLOCK + 86401, true},
+                          Case{3999999999, true}, Case{1e300, true}}) {
+        SCOPED_TRACE(c.lastGift);
+        writeSave([&](PlayerRecord& r) { r.root.set("lastGiftTime", c.lastGift); });
+        platform.clearEvents();
+        boot();
+        game->init();
+        EXPECT_FALSE(game->settings.pointGiftAvailable);
+        EXPECT_EQ(countEvents("save"), c.fault ? 1 : 0);
+        EXPECT_EQ(game->record.root.get("lastGiftTime").asNumber(),
+                  c.fault ? TEST_CLOCK : c.lastGift);
+        bool said = false;
+        for (const std::string& line : platform.logLines())
+            said = said ||
+                   line.find("a clock fault; the hour is counted from now") != std::string::npos;
+        EXPECT_EQ(said, c.fault);
+        if (!c.fault) continue;
+        // The gift comes again an hour later, not in years.
+        EXPECT_EQ(parseSaveText(*readWholeFile(storage.file("savegame.data")))
+                      ->record.get("lastGiftTime")
+                      .asNumber(),
+                  TEST_CLOCK);
+        platform.setClock(TEST_CLOCK + 3601);
+        boot();
+        game->init();
+        EXPECT_TRUE(game->settings.pointGiftAvailable);
+        platform.setClock(TEST_CLOCK);
+    }
+}
+
+TEST_F(GameTest, TheBalanceStopsWhereASaveKeepsItExactly) {
+    // 14 significant digits: 99999999999999 reads back as it was; 1e14 + 1
+    // would come back as 1e14.
+    writeSave([](PlayerRecord& r) {
+        r.root.set("lastGiftTime", TEST_CLOCK - 3601);
+        r.setMoney(MAX_MONEY - 10);
+    });
+    start();
+    // The hourly gift fits: 5 points to MAX_MONEY - 5.
+    EXPECT_EQ(game->record.money(), MAX_MONEY - 5);
+    game->callback("awardPoints 5");
+    EXPECT_EQ(game->record.money(), MAX_MONEY);
+    EXPECT_EQ(parseSaveText(*readWholeFile(storage.file("savegame.data")))
+                  ->record.get("Money")
+                  .asNumber(),
+              MAX_MONEY);
+    EXPECT_EQ(countEvents("host vpointsAdded 5"), 1);
+
+    // Past it, an award is refused whole: nothing added, nothing acknowledged.
+    for (const char* award : {"awardPoints 1", "awardPoints 0.5", "awardPoints 1e15"}) {
+        SCOPED_TRACE(award);
+        platform.clearEvents();
+        game->callback(award);
+        EXPECT_EQ(game->record.money(), MAX_MONEY);
+        ASSERT_EQ(platform.events().size(), 1u);
+        EXPECT_EQ(platform.events()[0].rfind("log awardPoints refused: ", 0), 0u);
+        EXPECT_NE(platform.events()[0].find("the most a save keeps exactly"), std::string::npos);
+    }
+    // The next hourly gift is not added either, and no box says it was.
+    writeSave([](PlayerRecord& r) {
+        r.root.set("lastGiftTime", TEST_CLOCK - 3601);
+        r.setMoney(MAX_MONEY - 1);
+    });
+    platform.clearEvents();
+    start();
+    EXPECT_EQ(game->record.money(), MAX_MONEY - 1);
+    EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 0);
+}
+
 TEST_F(GameTest, GiftOfFivePointsOnTheFirstMenuShowingOnly) {
     writeSave([](PlayerRecord& r) { r.root.set("lastGiftTime", TEST_CLOCK - 3601); });
     platform.setClock(TEST_CLOCK + 0.75);  // the gift time is whole seconds
@@ -68,7 +145,7 @@ TEST_F(GameTest, GiftOfFivePointsOnTheFirstMenuShowingOnly) {
     EXPECT_EQ(game->record.money(), 605);
     EXPECT_EQ(countEvents(std::string("box Gift|") + GIFT_TEXT), 1);
 
-    auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
+    auto saved = parseSaveText(*readWholeFile(storage.file("savegame.data")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->record.get("Money").asNumber(), 605);
     EXPECT_EQ(saved->record.get("lastGiftTime").asNumber(), TEST_CLOCK);
@@ -251,7 +328,7 @@ TEST_F(GameTest, AwardAddsSavesAcknowledgesAndShowsTheBox) {
     EXPECT_EQ(game->record.money(), 850);
     EXPECT_EQ(platform.events(), (std::vector<std::string>{"save", "host vpointsAdded 250",
                                                            "box Coins Awarded|Added 250 coins."}));
-    auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
+    auto saved = parseSaveText(*readWholeFile(storage.file("savegame.data")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->record.get("Money").asNumber(), 850);
 
@@ -324,7 +401,7 @@ TEST_F(GameTest, AnAwardIsAcknowledgedOnceASaveHoldsIt) {
         "host vpointsAdded 2.5", "box Coins Awarded|Added 2.5 coins."};
     EXPECT_EQ(std::vector<std::string>(platform.events().begin(), platform.events().begin() + 5),
               acknowledged);
-    auto saved = parseSaveText(*platform.readFile(storage.file("savegame.data")));
+    auto saved = parseSaveText(*readWholeFile(storage.file("savegame.data")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->record.get("Money").asNumber(), 612.5);
 

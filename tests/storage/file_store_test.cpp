@@ -15,6 +15,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "common/storage_lock.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
 #include "support/temp_dir.h"
@@ -125,8 +126,8 @@ TEST(StoredFileRead, RefusesBeforeReadingAndReadsWithinTheLimit) {
 
 int claimInChild(const std::string& dir) {
     ChildRun run = runInChild([&](std::string&) {
-        FileLock lock;
-        return static_cast<int>(claimStorage(dir, lock, nullptr));
+        StorageLock lock;
+        return static_cast<int>(lock.claim(dir, nullptr));
     });
     return run.exited ? run.status : -1;
 }
@@ -134,16 +135,16 @@ int claimInChild(const std::string& dir) {
 TEST(StorageLock, SecondClaimIsRefusedUntilTheFirstEnds) {
     TempDir storage;
     {
-        FileLock lock;
+        StorageLock lock;
         std::string error;
-        ASSERT_EQ(claimStorage(storage.path(), lock, &error), StorageClaim::Held) << error;
+        ASSERT_EQ(lock.claim(storage.path(), &error), StorageClaim::Held) << error;
         EXPECT_EQ(claimInChild(storage.path()), static_cast<int>(StorageClaim::HeldElsewhere));
     }
     EXPECT_EQ(claimInChild(storage.path()), static_cast<int>(StorageClaim::Held));
     // A directory where no lock file can be made runs unlocked, and says so.
-    FileLock lock;
+    StorageLock lock;
     std::string error;
-    EXPECT_EQ(claimStorage(storage.file("missing/dir"), lock, &error), StorageClaim::Unlockable);
+    EXPECT_EQ(lock.claim(storage.file("missing/dir"), &error), StorageClaim::Unlockable);
     EXPECT_FALSE(error.empty());
 }
 
@@ -156,8 +157,8 @@ TEST(StorageLock, ClaimClearsScratchFilesOfStoppedSaves) {
     std::ofstream(target) << "kept too";
     ASSERT_EQ(::symlink(target.c_str(), storage.file("x.tmp-link").c_str()), 0);
 
-    FileLock lock;
-    ASSERT_EQ(claimStorage(storage.path(), lock, nullptr), StorageClaim::Held);
+    StorageLock lock;
+    ASSERT_EQ(lock.claim(storage.path(), nullptr), StorageClaim::Held);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_EQ(read(storage.file("savegame.data")), "kept");
     EXPECT_EQ(read(target), "kept too");

@@ -1,7 +1,6 @@
 // A save the game cannot read is never destroyed, a damaged one costs one
 // step of progress, and the player is told whenever progress is not kept.
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -13,11 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "base/random.h"
 #include "child_process.h"
 #include "common/file_store.h"
@@ -33,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 inline constexpr double CLOCK = 1700000000;  // seconds
-inline constexpr uid_t NOBODY = 65534;
 
 // 285 points and Big Yeller: the progress that must survive.
 const std::string GOOD_SAVE =
@@ -139,9 +139,7 @@ TEST(UnreadableSave, FileOfMode000ReadByAnOrdinaryUserIsLeftUntouched) {
     }();
 
     ChildRun run = runInChild([&](std::string& out) {
-        if (::getuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
-            return 90;
+        if (::getuid() == 0 && !becomeUser(NOBODY)) return 90;
         return startAndReport(storage.path(), out);
     });
     ASSERT_TRUE(run.exited) << "the start was ended by signal " << run.status;
@@ -348,17 +346,148 @@ TEST(PreviousGeneration, DamagedSaveIsRestoredFromIt) {
     EXPECT_EQ(parseSaveText(read(save))->record.get("Money").asNumber(), 285);
 }
 
-TEST(PreviousGeneration, BothDamagedStartsANewGame) {
+TEST(PreviousGeneration, BothDamagedStartsANewGameAndKeepsBoth) {
     TempDir storage;
     const std::string save = storage.file("savegame.data");
-    write(save, "carinventory={['Money']=");
-    write(save + ".previous", "carinventory={['Mon");
+    const std::string damagedSave = "carinventory={['Money']=";
+    const std::string damagedPrevious = "carinventory={['Mon";
+    write(save, damagedSave);
+    write(save + ".previous", damagedPrevious);
     HeadlessPlatform platform(storage.path());
     platform.setClock(CLOCK);
     std::unique_ptr<Game> game = startGame(platform);
     EXPECT_EQ(game->record.money(), 600);
     EXPECT_TRUE(contains(platform.logLines(), "cannot be used either; starting from a new game"));
-    EXPECT_TRUE(platform.messageBoxes().empty());
+    EXPECT_TRUE(contains(platform.events(),
+                         "box Notice|The save file could not be used, so a new game was started."));
+    // Two saves: the second one rotates the first into the step back.
+    game->callback("awardPoints 1");
+    game->callback("awardPoints 1");
+    EXPECT_EQ(read(save + ".unreadable"), damagedSave);
+    EXPECT_EQ(read(save + ".previous.unreadable"), damagedPrevious);
+    EXPECT_EQ(parseSaveText(read(save + ".previous"))->record.get("Money").asNumber(), 601);
+}
+
+// 1600 points: the step back that must outlive whatever happens to the save.
+std::string previousOf(double money) {
+    std::string text = GOOD_SAVE;
+    text.replace(text.find("=285"), 4, "=" + formatNumber(money));
+    return text;
+}
+
+double moneyIn(const std::string& path) {
+    std::optional<ParsedSave> parsed = parseSaveText(read(path));
+    return parsed ? parsed->record.get("Money").asNumber(-1) : -1;
+}
+
+// Runs the game on `dir` as the user nobody (when this is root) with two
+// save moments, reporting as startAndReport does.
+ChildRun startAsOrdinaryUser(const std::string& dir) {
+    return runInChild([&](std::string& out) {
+        if (::getuid() == 0 && !becomeUser(NOBODY)) return 90;
+        HeadlessPlatform platform(dir);
+        platform.setClock(CLOCK);
+        std::unique_ptr<Game> game = startGame(platform);
+        game->callback("awardPoints 10");
+        game->callback("awardPoints 10");
+        runFrame(platform, *game, 1.0 / 60);
+        for (const std::string& e : platform.events()) out += "event " + e + "\n";
+        for (const auto& t : platform.texts()) out += "text " + t.text + "\n";
+        out += "money " + formatNumber(game->record.money()) + "\n";
+        return 0;
+    });
+}
+
+void ownAll(const std::string& dir) {
+    if (::getuid() != 0) return;
+    ASSERT_EQ(::chown(dir.c_str(), NOBODY, NOBODY), 0);
+    for (const auto& e : fs::directory_iterator(dir))
+        ASSERT_EQ(::lchown(e.path().c_str(), NOBODY, NOBODY), 0);
+}
+
+TEST(PreviousGeneration, AMissingSaveLoadsTheOneBeforeAndSaysSo) {
+    if (::getuid() == 0 && ::getpwuid(NOBODY) == nullptr) GTEST_SKIP() << "no user 'nobody'";
+    TempDir storage;
+    const std::string save = storage.file("savegame.data");
+    write(save + ".previous", previousOf(1600));
+    ownAll(storage.path());
+    ChildRun run = startAsOrdinaryUser(storage.path());
+    ASSERT_TRUE(run.exited && run.status == 0) << run.status << run.out;
+    const std::vector<std::string> lines = linesOf(run.out);
+    EXPECT_TRUE(contains(lines, "money 1620"));
+    EXPECT_TRUE(contains(lines, "event log The save file " + save +
+                                    " is missing; restored the game from the previous save"));
+    EXPECT_TRUE(contains(lines,
+                         "event box Notice|The save file was missing, so the game "
+                         "before the last save was restored."));
+    // Two saves later the step back is the game restored and played on, not a new one.
+    EXPECT_EQ(moneyIn(save), 1620);
+    EXPECT_EQ(moneyIn(save + ".previous"), 1610);
+}
+
+TEST(PreviousGeneration, AStepBackThatCannotBeReadIsNeverReplaced) {
+    if (::getuid() == 0 && ::getpwuid(NOBODY) == nullptr) GTEST_SKIP() << "no user 'nobody'";
+    const std::string damaged = "carinventory={['Money']=16";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&path)> spoil, mend;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"mode 000", [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); },
+         [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0644), 0); }, "Permission denied"},
+        {"a FIFO in its place",
+         [](const std::string& p) {
+             fs::rename(p, p + ".real");
+             ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+         },
+         [](const std::string& p) {
+             fs::remove(p);
+             fs::rename(p + ".real", p);
+         },
+         "it is a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir storage;
+        const std::string save = storage.file("savegame.data");
+        const std::string previous = save + ".previous";
+        write(save, damaged);
+        write(previous, previousOf(1600));
+        c.spoil(previous);
+        ownAll(storage.path());
+        struct stat before {};
+        ASSERT_EQ(::lstat(previous.c_str(), &before), 0);
+
+        ChildRun run = startAsOrdinaryUser(storage.path());
+        ASSERT_TRUE(run.exited && run.status == 0) << run.status << run.out;
+        std::vector<std::string> lines = linesOf(run.out);
+        // Maybe the only copy of the player's progress: left as it is, and
+        // nothing is saved until a start can read it.
+        EXPECT_TRUE(contains(lines,
+                             "event box Notice|Tillgrove cannot use its save file: the "
+                             "save before the last one could not be read (" +
+                                 std::string(c.why) + ")"));
+        EXPECT_TRUE(contains(lines, "text Progress is not being kept"));
+        EXPECT_FALSE(contains(lines, "event save"));
+        struct stat after {};
+        ASSERT_EQ(::lstat(previous.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+        EXPECT_EQ(read(save + ".unreadable"), damaged);
+
+        // Once it can be read, the next start restores it and saves again.
+        c.mend(previous);
+        ownAll(storage.path());
+        run = startAsOrdinaryUser(storage.path());
+        ASSERT_TRUE(run.exited && run.status == 0) << run.status << run.out;
+        lines = linesOf(run.out);
+        EXPECT_TRUE(contains(lines, "money 1620"));
+        EXPECT_TRUE(contains(lines, "event save"));
+        EXPECT_FALSE(contains(lines, "text Progress is not being kept"));
+        EXPECT_EQ(moneyIn(save), 1620);
+    }
 }
 
 // --- failed saves are told ------------------------------------------------------------

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "common/file_store.h"
+#include "headless/headless_platform.h"
 
 namespace tg {
 namespace {
@@ -45,17 +48,19 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         path_ = dir_ + "/" + NATIVE_RECORD_FILE;
+        files_ = std::make_unique<HeadlessPlatform>(dir_);
     }
     void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
     NativeSide make() {
         PromotionSettings promo;
         promo.promotedAppId = "com.example.other";
-        NativeSide side(effects_, promo, path_);
+        NativeSide side(effects_, *files_, promo, path_);
         side.load();
         return side;
     }
     Effects effects_;
     std::string dir_, path_;
+    std::unique_ptr<HeadlessPlatform> files_;
 };
 
 TEST_F(NativeSideTest, RepliesAndEffectsOfEachCommand) {
@@ -137,18 +142,21 @@ TEST_F(NativeSideTest, BestDistancePerBoardIsKeptAndSurvivesARestart) {
     EXPECT_EQ(lines[2], "Super Stock: 301.25 ft");
 }
 
-TEST_F(NativeSideTest, AnUnreadableFileStartsEmptyAndIsReplacedWhole) {
-    ASSERT_TRUE(
-        writeWholeFileAtomically(path_, "best x y\nbest 0 nan\ngarbage\n\x01\x02", nullptr));
+TEST_F(NativeSideTest, ADamagedFileIsKeptAsideBeforeItIsReplaced) {
+    const std::string damaged = "best x y\nbest 0 nan\nbest 2 10\ngarbage\n\x01\x02";
+    ASSERT_TRUE(writeWholeFileAtomically(path_, damaged, nullptr));
     NativeSide side = make();
-    EXPECT_TRUE(side.bestDistances().empty());
+    // What could be read is kept; the file stays as it is until a write.
+    EXPECT_EQ(side.bestDistances(), (std::map<int, double>{{2, 10}}));
+    EXPECT_EQ(*readWholeFile(path_), damaged);
     side.handle("submitDistance 1 99.5");
-    EXPECT_EQ(*readWholeFile(path_), "best 1 99.5\n");
+    EXPECT_EQ(*readWholeFile(path_), "best 1 99.5\nbest 2 10\n");
+    EXPECT_EQ(readWholeFile(path_ + ".unreadable").value_or("<missing>"), damaged);
 }
 
 TEST_F(NativeSideTest, AFailedWriteIsLoggedAndTheGameGoesOn) {
     PromotionSettings promo;
-    NativeSide side(effects_, promo, dir_ + "/missing/dir/" + NATIVE_RECORD_FILE);
+    NativeSide side(effects_, *files_, promo, dir_ + "/missing/dir/" + NATIVE_RECORD_FILE);
     side.handle("submitDistance 0 50");
     EXPECT_DOUBLE_EQ(side.bestDistances().at(0), 50);
     ASSERT_EQ(effects_.logs.size(), 1u);

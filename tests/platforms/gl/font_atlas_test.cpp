@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace tg {
 namespace {
@@ -88,6 +89,36 @@ TEST(Utf8, CodePoints) {
         std::vector<unsigned> got;
         for (std::size_t pos = 0; pos < text.size();) got.push_back(nextCodepoint(text, pos));
         EXPECT_EQ(got, c.codes) << c.text;
+    }
+}
+
+// The renderer's own font comes from the pack; the system's stands in only
+// where the pack's is missing or does not bake.
+TEST_F(FontAtlasTest, TheUiFontIsThePacksWhereverItCanBeUsed) {
+    const std::vector<unsigned char> cut(ttf_.begin(), ttf_.begin() + 4096);
+    struct Case {
+        const char* name;
+        std::optional<std::vector<unsigned char>> pack, system;
+        const char* file;  // "" when none can be used
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"pack's good", ttf_, ttf_, "pack.ttf", ""},
+        {"pack's missing", std::nullopt, ttf_, "system.ttf", "missing"},
+        {"pack's cut short", cut, ttf_, "system.ttf", "damaged"},
+        {"pack's cut, no system font", cut, std::nullopt, "", "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UiFont font = chooseUiFont("pack.ttf", "system.ttf", [&](const std::string& file) {
+            return file == "pack.ttf" ? c.pack : c.system;
+        });
+        EXPECT_EQ(font.file, c.file);
+        EXPECT_EQ(font.problem, c.problem);
+        EXPECT_EQ(font.bytes.empty(), std::string(c.file).empty());
+        if (!font.bytes.empty()) {
+            EXPECT_TRUE(FontAtlas::bake(font.bytes, 24));
+        }
     }
 }
 

@@ -164,7 +164,7 @@ TEST(HeadlessPlatform, RefusedWriteReturnsTheReasonAndLeavesTheFile) {
     std::string error;
     EXPECT_FALSE(platform.writeFileAtomically(path, "new", &error));
     EXPECT_EQ(error, "disk full");
-    EXPECT_EQ(platform.readFile(path), "old");
+    EXPECT_EQ(readWholeFile(path), "old");
     EXPECT_TRUE(platform.events().empty());  // no "save" for a failed write
 }
 

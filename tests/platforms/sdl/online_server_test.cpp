@@ -17,6 +17,7 @@
 #include "common/file_store.h"
 #include "common/native_side.h"
 #include "common/online_client.h"
+#include "headless/headless_platform.h"
 #include "headless/pull_replay.h"
 #include "pull/ghost_pull.h"
 #include "sdl/http_worker.h"
@@ -69,12 +70,9 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
 
         HttpWorker http(*address);
         std::vector<std::string> logs;
+        HeadlessPlatform files(dir);
         OnlineClient online(
-            *address, http,
-            OnlineStorage{dir, readWholeFile,
-                          [](const std::string& p, const std::string& t, std::string* e) {
-                              return writeWholeFileAtomically(p, t, e);
-                          }},
+            *address, http, OnlineStorage{dir, files},
             [] {
                 using namespace std::chrono;
                 return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -82,7 +80,7 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
             [&logs](const std::string& line) { logs.push_back(line); });
         online.start();
         Effects effects;
-        NativeSide side(effects, PromotionSettings{}, dir + "/" + NATIVE_RECORD_FILE);
+        NativeSide side(effects, files, PromotionSettings{}, dir + "/" + NATIVE_RECORD_FILE);
         side.setOnline(&online);
         auto pump = [&](auto done) {
             const auto giveUp = std::chrono::steady_clock::now() + WATCHDOG;

@@ -17,6 +17,7 @@
 #include "common/native_side.h"
 #include "common/online_client.h"
 #include "data/json.h"
+#include "headless/headless_platform.h"
 #include "sdl/desktop_options.h"
 #include "sdl/http_worker.h"
 #include "sim/track_randomness.h"
@@ -229,10 +230,8 @@ protected:
     Client make(const ServerAddress& address) {
         Client c;
         c.http = std::make_unique<HttpWorker>(address);
-        OnlineStorage storage{dir_, readWholeFile,
-                              [](const std::string& p, const std::string& t, std::string* e) {
-                                  return writeWholeFileAtomically(p, t, e);
-                              }};
+        if (!files_) files_ = std::make_unique<HeadlessPlatform>(dir_);
+        OnlineStorage storage{dir_, *files_};
         c.online = std::make_unique<OnlineClient>(
             address, *c.http, storage, [this] { return now_; },
             [this](const std::string& line) { logs_.push_back(line); });
@@ -272,6 +271,7 @@ protected:
     std::string dir_;
     double now_ = 1000000;  // unix seconds, as the server's clock
     std::vector<std::string> logs_;
+    std::unique_ptr<HeadlessPlatform> files_;  // the storage the clients share
 };
 
 TEST(ServerAddressTest, OnlyTlsOrThisMachineIsAccepted) {
@@ -532,7 +532,7 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEachBoardTodayAndAllTim
     TestServer server;
     Client c = make(server.address());
     Effects effects;
-    NativeSide side(effects, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
+    NativeSide side(effects, *files_, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
     side.load();
     side.setOnline(c.online.get());
     side.handle("submitDistance 1 150.5");
@@ -626,7 +626,7 @@ TEST_F(OnlineTest, OfflineTheLocalBoardsShowAsBefore) {
     }
     Client c = make(*address);
     Effects effects;
-    NativeSide side(effects, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
+    NativeSide side(effects, *files_, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
     side.setOnline(c.online.get());
     side.handle("submitDistance 2 99.25");
 

@@ -211,6 +211,8 @@ TEST(DesktopWindow, DamagedPacksDrawPlaceholdersAndPlayOn) {
                 rewrite(pack / name, b);
             };
             cut("ui/MotorwerkOblique.ttf", 0.4);
+            // The renderer's own font is the pack's too, checked as the others are.
+            cut("fonts/ui.ttf", 0.3);
             cut("Tractors/BigYeller.jpg", 0.5);
             damage::Bytes jpg = damage::readFile(pack / "ui/MenuBackground.jpg");
             for (std::size_t i = 2; i + 5 < jpg.size(); ++i)
@@ -222,7 +224,9 @@ TEST(DesktopWindow, DamagedPacksDrawPlaceholdersAndPlayOn) {
             damage::Bytes ogg = damage::readFile(pack / "sound/MenuMusic.ogg");
             for (std::size_t i = ogg.size() / 3; i < ogg.size() / 3 + 64; ++i) ogg[i] ^= 0x5A;
             rewrite(pack / "sound/MenuMusic.ogg", ogg);
-            expected = {"Font " + pack.string() + "/ui/MotorwerkOblique.ttf is damaged",
+            expected = {"The pack's UI font " + pack.string() +
+                            "/fonts/ui.ttf is damaged; text is drawn in /usr/share/fonts/",
+                        "Font " + pack.string() + "/ui/MotorwerkOblique.ttf is damaged",
                         "Texture " + pack.string() + "/Tractors/BigYeller.jpg is damaged",
                         "Texture " + pack.string() + "/ui/MenuBackground.jpg is damaged",
                         "Music " + pack.string() + "/sound/MenuMusic.ogg is damaged"};
