@@ -234,6 +234,13 @@ void NativeSide::raceAgainst(const std::string& id) {
 void NativeSide::update() {
     if (online_ == nullptr) return;
     online_->update();
+    // The game hears of each board's track of the day as it is learnt.
+    for (int board = 0; board < BOARD_COUNT; ++board) {
+        const std::optional<std::uint32_t> seed = online_->todaysTrack(board);
+        if (!seed || seed == toldTracks_[board]) continue;
+        toldTracks_[board] = seed;
+        toGame_.push_back("todaysTrack " + std::to_string(board) + " " + std::to_string(*seed));
+    }
     if (!ghostWaiting_) return;
     if (online_->holdsTicket() || !online_->hasPlayer() || ghostUpdatesLeft_-- <= 0) {
         toGame_.push_back(std::move(*ghostWaiting_));
@@ -339,11 +346,6 @@ std::string NativeSide::handle(const std::string& command) {
     } else if (word == "pullTicket") {
         // Only with a server and a fresh ticket; otherwise the pull plays unranked.
         if (!fixed && online_ != nullptr) return online_->takeTicket(std::atoi(rest.c_str()));
-    } else if (word == "trackOfDay") {
-        if (!fixed && online_ != nullptr) {
-            const std::optional<std::uint32_t> seed = online_->todaysTrack(std::atoi(rest.c_str()));
-            return seed ? std::to_string(*seed) : "";
-        }
     } else if (word == "shareChallenge") {
         shareChallenge(rest);
     } else if (word == "submitPull") {

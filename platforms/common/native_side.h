@@ -142,6 +142,7 @@ private:
     // little while at most: handed on then as practice.
     std::optional<std::string> ghostWaiting_;
     int ghostUpdatesLeft_ = 0;
+    std::optional<std::uint32_t> toldTracks_[BOARD_COUNT];  // told the game
 };
 
 }  // namespace tg

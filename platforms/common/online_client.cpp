@@ -356,6 +356,9 @@ void OnlineClient::requestTicket() {
                             if (life <= 0 || life > TICKET_LIFETIME_SECONDS)
                                 life = TICKET_LIFETIME_SECONDS;
                             ticket_ = Ticket{*t, seeds, now + life};
+                            // Known still when the ticket is spent.
+                            for (int b = 0; b < BOARD_COUNT; ++b)
+                                boardTracks_[b] = seeds[static_cast<std::size_t>(b)];
                             ticketFailures_ = 0;
                             return;
                         }

@@ -106,8 +106,8 @@ public:
     // ticket is then forgotten and the next one fetched. "" when none is held.
     std::string takeTicket(int board);
     bool holdsTicket() const;
-    // Today's track of a board: from the ticket held, else the boards as
-    // last fetched; none before either.
+    // Today's track of a board: from the ticket held, else as last learnt
+    // (a ticket, the boards, a pull of today's); none before any.
     std::optional<std::uint32_t> todaysTrack(int board) const;
     // A board pull of today's said which track today's is.
     void learnTodaysTrack(int board, std::uint32_t seed) {

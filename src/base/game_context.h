@@ -7,6 +7,8 @@
 // the screens read and the few requests a screen may make of the controller.
 
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +64,9 @@ struct Settings {
     bool modalUp = false;             // the options overlay is open
     bool pointGiftAvailable = false;  // the hourly gift waits for the main menu
     PromotionSettings promotions;
+    // The day's track of each board (the seed of its ranked pulls today), as
+    // the host last told it; none offline.
+    std::map<int, std::uint32_t> todaysTracks;
 };
 
 // What a screen may ask of the controller above it.

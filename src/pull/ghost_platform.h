@@ -99,8 +99,11 @@ public:
     std::string oldStorageDirectory() const override { return ""; }
     std::string pathSeparator() const override { return "/"; }
     bool fileExists(const std::string&) const override { return false; }
-    std::optional<std::string> readFile(const std::string&) const override { return std::nullopt; }
+    StoredFile readStoredFile(const std::string&, std::size_t) const override { return {}; }
     bool writeFileAtomically(const std::string&, const std::string&, std::string*) override {
+        return true;
+    }
+    bool writePrivateFileAtomically(const std::string&, const std::string&, std::string*) override {
         return true;
     }
 

@@ -29,7 +29,7 @@ void Race::beginRankedPull() {
     const GhostPull* ghost = ctx_.controller.pullEntry().ghost.get();
     // A ghost on today's track is raced for the board like any pull; on
     // another day's it is practice on its track, and no ticket is spent.
-    if (ghost == nullptr || todaysTrackSeed(ctx_.platform, board) == ghost->seed)
+    if (ghost == nullptr || todaysTrackSeed(ctx_.settings, board) == ghost->seed)
         run_.ticket =
             parseTicketReply(ctx_.platform.sendHostCommand("pullTicket " + std::to_string(board)));
     // The day may have turned since the ghost was fetched.

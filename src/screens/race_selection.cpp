@@ -221,7 +221,7 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
                                                         level->Payout, besttime, bestvehicle);
     // A ranked pull runs on the day's track, the same for everyone.
     if (const std::optional<std::uint32_t> track =
-            todaysTrackSeed(ctx_.platform, leaderboardNumber(raceClass)))
+            todaysTrackSeed(ctx_.settings, leaderboardNumber(raceClass)))
         raceSelectionDialog_->trackLine = todaysTrackText(*track);
 }
 
@@ -324,7 +324,7 @@ void RaceSelection::offerGhost() {
         return;
     }
     // Raced for the board on today's track; on another day's, for practice.
-    const bool today = todaysTrackSeed(ctx_.platform, leaderboardNumber(raceClass)) == g.seed;
+    const bool today = todaysTrackSeed(ctx_.settings, leaderboardNumber(raceClass)) == g.seed;
     std::string note = today ? todaysTrackText(g.seed) : practiceTrackText(g.day) + ", not ranked";
     if (g.beaten > 0)
         note += ". Beaten " + formatNumber(g.beaten) + (g.beaten == 1 ? " time" : " times");

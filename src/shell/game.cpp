@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/number_text.h"
+#include "pull/day_track.h"
 #include "pull/ghost_pull.h"
 #include "pull/race.h"
 #include "screens/garage.h"
@@ -189,9 +190,15 @@ void Game::callback(const std::string& callbackData) {
     // message that merely begins with the word is some other message.
     static const std::string AWARD = "awardPoints";
     static const std::string GHOST = "ghostPull";
+    static const std::string TRACK = "todaysTrack";
     const std::size_t space = callbackData.find(' ');
     if (callbackData.compare(0, space, GHOST) == 0 && space != std::string::npos) {
         ghostPullArrived(callbackData.substr(space + 1));
+        return;
+    }
+    if (callbackData.compare(0, space, TRACK) == 0 && space != std::string::npos) {
+        if (!takeTodaysTrack(settings, callbackData.substr(space + 1)))
+            platform.log("todaysTrack ignored: not a board and a seed in \"" + callbackData + "\"");
         return;
     }
     if (callbackData.compare(0, space, AWARD) != 0) return;

@@ -53,7 +53,7 @@ class GhostPullTest : public RaceTest {
 protected:
     // The host knows today's track and holds a ticket for it.
     void online(std::uint32_t today) {
-        platform.setHostReply("trackOfDay", std::to_string(today));
+        game->callback("todaysTrack 0 " + std::to_string(today));
         platform.setHostReply("pullTicket", "T " + std::to_string(today));
     }
     void startAgainst(const std::shared_ptr<GhostPull>& ghost) {

@@ -38,7 +38,7 @@ protected:
             r.setMoney(points);
         });
         start();
-        platform.setHostReply("trackOfDay", std::to_string(TODAY));
+        game->callback("todaysTrack 0 " + std::to_string(TODAY));
         frames(2);
     }
     void arrive(const std::string& json) {

@@ -283,21 +283,23 @@ TEST_F(RaceSelectionTest, BackInThePrePullDialogChargesNothing) {
 
 TEST_F(RaceSelectionTest, ThePrePullDialogNamesTheDaysTrackOfTheBoardWhenTheHostKnowsIt) {
     struct Case {
-        const char* reply;  // what the host knows of today's track of the board
+        const char* told;  // what the host said of today's tracks, if anything
         std::string line;
     };
     const Case cases[] = {
-        {"", ""},
-        {"77", "Today's track: " + trackDescription(trackRandomnessOfSeed(77))},
-        {"not a seed", ""},
+        {nullptr, ""},
+        {"todaysTrack 0 77", "Today's track: " + trackDescription(trackRandomnessOfSeed(77))},
+        {"todaysTrack 1 77", ""},  // another board's
+        {"todaysTrack 0 seven", ""},
+        {"todaysTrack 0 4294967296", ""},
     };
     for (const Case& c : cases) {
         openWith("Red Eye");
-        platform.setHostReply("trackOfDay", c.reply);
+        if (c.told != nullptr) game->callback(c.told);
         chooseEvent("Hot Farm", 1);
         ASSERT_NE(selection().raceSelectionDialog(), nullptr);
-        EXPECT_EQ(selection().raceSelectionDialog()->trackLine, c.line) << c.reply;
-        EXPECT_EQ(platform.hostCommands().back(), "trackOfDay 0");
+        EXPECT_EQ(selection().raceSelectionDialog()->trackLine, c.line)
+            << (c.told != nullptr ? c.told : "nothing told");
     }
     // The words: the factor on the sled's drag, softer dirt the more.
     EXPECT_EQ(trackDescription(0.95), "hard, 0.95");

@@ -103,7 +103,7 @@ TEST(ScriptPlayer, ABadLineStopsTheScriptBeforeItRuns) {
         {"reply\n", "reply wants COMMAND TEXT"},
         {"clock soon\n", "clock wants seconds"},
         {"viewport 0 768\n", "viewport wants W H"},
-        {"print weather\n", "print wants money, selected, mode, record, focus or pull"},
+        {"print weather\n", "print wants money, selected, mode, record, focus, pull or ghost"},
     };
     for (const Case& c : cases) {
         ScriptPlayer player;

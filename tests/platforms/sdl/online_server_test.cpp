@@ -105,7 +105,10 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
         // A pull of the real game with the ticket the native side held, on
         // the day's track the boards named.
         ASSERT_TRUE(pump([&] { return online.holdsTicket(); }));
-        const std::string track = side.handle("trackOfDay 0");
+        std::string track;
+        side.update();
+        for (const std::string& m : side.takeGameMessages())
+            if (m.rfind("todaysTrack 0 ", 0) == 0) track = m.substr(14);
         const std::string reply = side.handle("pullTicket 0");
         const std::size_t space = reply.find(' ');
         ASSERT_NE(space, std::string::npos) << reply;
@@ -142,7 +145,8 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
         effects.choices[1].chosen(today[1].action);
         std::vector<std::string> toGame;
         ASSERT_TRUE(pump([&] {
-            for (std::string& m : side.takeGameMessages()) toGame.push_back(m);
+            for (std::string& m : side.takeGameMessages())
+                if (m.rfind("ghostPull ", 0) == 0) toGame.push_back(m);
             return !toGame.empty();
         }));
         ASSERT_EQ(toGame[0].rfind("ghostPull ", 0), 0u);

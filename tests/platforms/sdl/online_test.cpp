@@ -557,11 +557,15 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEachBoardTodayAndAllTim
                                    "1. Cy  500 ft in 9.42 s", "Ada: no ranked pull today"}));
     EXPECT_EQ(effects.choices[0].lines[1].button, "Pull against");
     EXPECT_EQ(effects.choices[0].lines[1].action, std::string("race ") + PULL_ID);
-    // The day's track: the held ticket's, else as the boards said.
+    // The game is told the day's track of each board as it is learnt, once.
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
-    EXPECT_EQ(side.handle("trackOfDay 2"), "3001");
+    side.update();
+    EXPECT_EQ(side.takeGameMessages(),
+              (std::vector<std::string>{"todaysTrack 0 1001", "todaysTrack 1 2001",
+                                        "todaysTrack 2 3001"}));
+    side.update();
+    EXPECT_TRUE(side.takeGameMessages().empty());
     EXPECT_EQ(side.handle("pullTicket 2"), "t1 3001");
-    EXPECT_EQ(side.handle("trackOfDay 2"), "77");
 
     effects.press("view");
     EXPECT_EQ(effects.choices.back().title, "Hot Farm, all time");
@@ -577,9 +581,13 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEachBoardTodayAndAllTim
     effects.press("view");
     effects.choices.back().chosen(std::string("race ") + PULL_ID);
     std::vector<std::string> toGame;
+    auto ghostsTold = [&] {
+        side.update();
+        for (std::string& m : side.takeGameMessages())
+            if (m.rfind("ghostPull ", 0) == 0) toGame.push_back(m);
+    };
     ASSERT_TRUE(pump(*c.online, [&] {
-        side.update();  // handed on once a ticket is held, so the pull can be ranked
-        for (std::string& m : side.takeGameMessages()) toGame.push_back(m);
+        ghostsTold();  // handed on once a ticket is held, so the pull can be ranked
         return !toGame.empty();
     }));
     EXPECT_TRUE(c.online->holdsTicket());
@@ -590,8 +598,7 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEachBoardTodayAndAllTim
                        "\n"};
     effects.press("paste");
     ASSERT_TRUE(pump(*c.online, [&] {
-        side.update();
-        for (std::string& m : side.takeGameMessages()) toGame.push_back(m);
+        ghostsTold();
         return toGame.size() == 2;
     }));
     EXPECT_EQ(toGame[1], toGame[0]);
