@@ -12,7 +12,7 @@ packages=(
   emscripten nodejs npm chromium
   brotli python3-fonttools optipng libjpeg-turbo-progs qrencode openssl
   # tillgrove-server and its tests
-  libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev postgresql-15
+  libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev libicu-dev postgresql-15
   # the desktop's client of the pull server (online leaderboards)
   libcpp-httplib-dev
   # the installed game and its package

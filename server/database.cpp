@@ -200,6 +200,40 @@ const std::vector<std::vector<const char*>>& migrations() {
             "NOT NULL, created BIGINT NOT NULL)",
             "CREATE INDEX pulls_by_board ON pulls (board, player, distance)",
         },
+        // Careers: the record each player's career holds and the log of its
+        // steps, the pulls started and not yet sent, a token per device,
+        // sign-in codes, offer-wall awards, and names unique by their key.
+        {
+            "CREATE TABLE devices (id TEXT PRIMARY KEY, player TEXT NOT NULL REFERENCES "
+            "players(id), token_hash TEXT NOT NULL, created BIGINT NOT NULL, revoked BIGINT)",
+            "CREATE INDEX devices_by_player ON devices (player)",
+            // Every player so far had one token: its first device, named after it.
+            "INSERT INTO devices (id, player, token_hash, created) SELECT id, id, token_hash, "
+            "created FROM players",
+            "ALTER TABLE players ADD COLUMN name_key TEXT",
+            // Names taken twice before the rule: the first keeps its key, the
+            // others a key of their own (their name still shows as it was).
+            "UPDATE players SET name_key = LOWER(TRIM(name)) || '#' || id WHERE EXISTS (SELECT 1 "
+            "FROM players AS earlier WHERE LOWER(TRIM(earlier.name)) = LOWER(TRIM(players.name)) "
+            "AND (earlier.created < players.created OR (earlier.created = players.created AND "
+            "earlier.id < players.id)))",
+            "UPDATE players SET name_key = LOWER(TRIM(name)) WHERE name_key IS NULL",
+            "CREATE UNIQUE INDEX players_by_name ON players (name_key)",
+            "CREATE TABLE careers (player TEXT PRIMARY KEY REFERENCES players(id), version "
+            "BIGINT NOT NULL, record TEXT NOT NULL, entry TEXT, updated BIGINT NOT NULL)",
+            "CREATE TABLE career_log (player TEXT NOT NULL REFERENCES players(id), version "
+            "BIGINT NOT NULL, device TEXT NOT NULL, entry TEXT NOT NULL, kind TEXT NOT NULL, "
+            "summary TEXT NOT NULL, points DOUBLE PRECISION NOT NULL, created BIGINT NOT NULL, "
+            "PRIMARY KEY (player, version))",
+            "CREATE UNIQUE INDEX career_log_by_entry ON career_log (player, device, entry)",
+            "CREATE TABLE pull_starts (player TEXT NOT NULL REFERENCES players(id), ticket TEXT "
+            "NOT NULL, setup TEXT NOT NULL, event TEXT, started BIGINT NOT NULL, PRIMARY KEY "
+            "(player, ticket))",
+            "CREATE TABLE signin_codes (code_hash TEXT PRIMARY KEY, player TEXT NOT NULL "
+            "REFERENCES players(id), expires BIGINT NOT NULL, used INTEGER NOT NULL)",
+            "CREATE TABLE awards (id TEXT PRIMARY KEY, player TEXT NOT NULL REFERENCES "
+            "players(id), points DOUBLE PRECISION NOT NULL, created BIGINT NOT NULL)",
+        },
         {
             // The day's track: a ticket keeps the day it was issued on, a
             // pull the day and seed of its track, its time to the hard stop,

@@ -22,7 +22,8 @@ void usage() {
     std::cerr
         << "usage: tillgrove-server [--host ADDR] [--port N] [--database FILE|postgresql://...]\n"
            "                        [--key-file FILE] [--player-rate N] [--address-rate N]\n"
-           "                        [--open-tickets N] [--behind-proxy]\n";
+           "                        [--open-tickets N] [--behind-proxy]\n"
+           "                        [--awards-secret-file FILE]\n";
 }
 
 }  // namespace
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     tg::server::ServerConfig config;
     std::string database = "tillgrove-server.db";
     std::string keyFile = "tillgrove-server.key";
+    std::string awardsSecretFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
             config.maxOpenTickets = std::atoi(value().c_str());
         else if (arg == "--behind-proxy")
             config.behindProxy = true;
+        else if (arg == "--awards-secret-file")
+            awardsSecretFile = value();
         else if (arg == "--address-rate")
             config.addressPerMinute = std::atof(value().c_str());
         else {
@@ -73,6 +77,23 @@ int main(int argc, char** argv) {
         std::cerr << "tillgrove-server: " << (error.empty() ? "the key is too short" : error)
                   << "\n";
         return 1;
+    }
+    // The offer wall's shared secret: a setting, never part of the program.
+    if (const char* fromEnv = std::getenv("TILLGROVE_AWARDS_SECRET"); fromEnv && *fromEnv) {
+        config.career.awardSecret = fromEnv;
+        if (config.career.awardSecret.size() < 32) {
+            std::cerr
+                << "tillgrove-server: TILLGROVE_AWARDS_SECRET is shorter than 32 characters\n";
+            return 1;
+        }
+    } else if (!awardsSecretFile.empty()) {
+        const std::optional<std::string> secret =
+            tg::server::loadSecretFile(awardsSecretFile, error);
+        if (!secret) {
+            std::cerr << "tillgrove-server: " << error << "\n";
+            return 1;
+        }
+        config.career.awardSecret = *secret;
     }
     try {
         std::unique_ptr<tg::server::Database> db = tg::server::openDatabase(database);

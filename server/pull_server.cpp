@@ -13,6 +13,7 @@
 #include "crypto.h"
 #include "data/json.h"
 #include "headless/pull_replay.h"
+#include "names.h"
 #include "setup_check.h"
 #include "track_day.h"
 
@@ -23,25 +24,8 @@ namespace {
 inline constexpr std::size_t KEY_BYTES = 32;
 inline constexpr std::size_t ID_BYTES = 16;
 inline constexpr std::size_t TOKEN_BYTES = 32;
-inline constexpr std::size_t MAX_NAME = 20;
 inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
 inline constexpr int TOP_ROWS = 10;
-
-std::string errorBody(const std::string& reason) {
-    return "{\"error\":" + jsonString(reason) + "}";
-}
-
-bool validName(const std::string& name) {
-    if (name.empty() || name.size() > MAX_NAME) return false;
-    bool visible = false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
-        if (!ok) return false;
-        visible = visible || c != ' ';
-    }
-    return visible;
-}
 
 // The "name" of a body {"name":"..."}, or none.
 std::optional<std::string> nameFromBody(const std::string& body) {
@@ -97,6 +81,30 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
     return n;
 }
 
+// The text of the regular file open as `fd` (closed here), without its
+// trailing line breaks, when only its owner may read it and it holds at
+// least `least` characters; none, with the reason, otherwise.
+std::optional<std::string> readOwnerOnly(int fd, const std::string& path, const std::string& what,
+                                         std::size_t least, std::string& error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        error = "the " + what + " " + path + " may be read by others: chmod 600 it";
+        return std::nullopt;
+    }
+    std::string text(1024, '\0');
+    const ssize_t n = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.size() < least) {
+        error = "the " + what + " " + path + " holds fewer than " + std::to_string(least) +
+                " characters";
+        return std::nullopt;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::string> loadOrCreateKey(const std::string& path, std::string& error) {
@@ -127,22 +135,16 @@ std::optional<std::string> loadOrCreateKey(const std::string& path, std::string&
         error = "cannot read the key file " + path;
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_mode & 077) != 0) {
-        ::close(fd);
-        error = "the key file " + path + " may be read by others: chmod 600 it";
+    return readOwnerOnly(fd, path, "key file", KEY_BYTES, error);
+}
+
+std::optional<std::string> loadSecretFile(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = "cannot read the secret file " + path;
         return std::nullopt;
     }
-    std::string key(256, '\0');
-    const ssize_t n = ::read(fd, key.data(), key.size());
-    ::close(fd);
-    if (n < static_cast<ssize_t>(KEY_BYTES)) {
-        error = "the key file " + path + " holds too short a key";
-        return std::nullopt;
-    }
-    key.resize(static_cast<std::size_t>(n));
-    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-    return key;
+    return readOwnerOnly(fd, path, "secret file", 32, error);
 }
 
 PullServer::PullServer(ServerConfig config, std::unique_ptr<Database> db, std::string key)
@@ -150,6 +152,9 @@ PullServer::PullServer(ServerConfig config, std::unique_ptr<Database> db, std::s
       db_(std::move(db)),
       key_(std::move(key)),
       http_(std::make_unique<httplib::Server>()) {
+    careers_ = std::make_unique<CareerService>(
+        config_.career, *db_, dbMutex_, [this] { return now(); },
+        [this](const std::string& line) { log(line); });
     routes();
 }
 
@@ -199,7 +204,8 @@ std::string PullServer::address(const httplib::Request& req) const {
     return last.empty() ? req.remote_addr : last;
 }
 
-bool PullServer::allow(const std::string& key, double perMinute) {
+bool PullServer::allow(const std::string& key, double perMinute, double burst) {
+    if (burst <= 0) burst = perMinute;
     const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count();
@@ -214,10 +220,10 @@ bool PullServer::allow(const std::string& key, double perMinute) {
                 ++it;
         }
     }
-    auto [it, fresh] = buckets_.try_emplace(key, Bucket{perMinute, ms});
+    auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst, ms});
     Bucket& b = it->second;
     if (!fresh) {
-        b.tokens = std::min(perMinute, b.tokens + (ms - b.updatedMs) * perMinute / 60000.0);
+        b.tokens = std::min(burst, b.tokens + (ms - b.updatedMs) * perMinute / 60000.0);
         b.updatedMs = ms;
     }
     if (b.tokens < 1) return false;
@@ -225,8 +231,11 @@ bool PullServer::allow(const std::string& key, double perMinute) {
     return true;
 }
 
-std::optional<PullServer::Player> PullServer::authenticate(const std::string& header) {
+std::optional<PullServer::Player> PullServer::authenticate(const std::string& header,
+                                                           std::string& why) {
     const std::string prefix = "Bearer ";
+    why = header.empty() ? "no Authorization: Bearer PLAYER:TOKEN header"
+                         : "unknown player or wrong token";
     if (header.rfind(prefix, 0) != 0) return std::nullopt;
     const std::string credentials = header.substr(prefix.size());
     const std::size_t colon = credentials.find(':');
@@ -236,43 +245,90 @@ std::optional<PullServer::Player> PullServer::authenticate(const std::string& he
     SqlResult r;
     {
         std::lock_guard<std::mutex> lock(dbMutex_);
-        r = db_->run("SELECT token_hash, name FROM players WHERE id = $1", {id});
+        r = db_->run(
+            "SELECT devices.id, devices.token_hash, devices.revoked, players.name FROM devices "
+            "JOIN players ON players.id = devices.player WHERE devices.player = $1",
+            {id});
     }
-    // Compared in full even for an unknown player, so the time says nothing.
-    const std::string stored = r.rows.empty() ? std::string(hash.size(), '0') : *r.rows[0][0];
-    if (!constantTimeEqual(hash, stored) || r.rows.empty()) return std::nullopt;
-    return Player{id, r.rows[0][1].value_or("")};
+    // Every device's hash is compared in full, and one for an unknown
+    // player too, so the time says nothing.
+    std::optional<Player> found;
+    bool revoked = false;
+    const std::string none(hash.size(), '0');
+    if (r.rows.empty()) constantTimeEqual(hash, none);
+    for (const SqlRow& row : r.rows) {
+        if (!constantTimeEqual(hash, row[1].value_or(none))) continue;
+        if (row[2]) {
+            revoked = true;
+            continue;
+        }
+        found = Player{id, row[3].value_or(""), row[0].value_or("")};
+    }
+    if (!found && revoked) why = "this device was signed out of the career";
+    return found;
 }
 
-PullServer::Answer PullServer::registerPlayer(const std::string& body) {
-    const std::optional<std::string> name = nameFromBody(body);
-    if (!name || !validName(*name))
-        return {400, errorBody("a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', "
-                               "and not only spaces")};
+Answer PullServer::registerPlayer(const std::string& body, const std::string& address) {
+    const std::optional<std::string> raw = nameFromBody(body);
+    const NameCheck name = checkName(raw.value_or(""));
+    if (!name.error.empty()) return {400, errorBody(name.error)};
+    // Names cost nothing: many players from one address or one block of
+    // addresses is a flood, however the addresses are spread inside it.
+    if (!allow("register " + address, config_.registrationsPerHour / 60,
+               config_.registrationsPerHour) ||
+        !allow("register block " + addressBlock(address), config_.blockRegistrationsPerHour / 60,
+               config_.blockRegistrationsPerHour)) {
+        log("refused a registration from " + address + ": too many from there");
+        return {429, errorBody("too many new players from this network; try again later")};
+    }
     const std::optional<std::string> id = randomHex(ID_BYTES);
-    const std::optional<std::string> token = randomHex(TOKEN_BYTES);
-    if (!id || !token) return {500, errorBody("no random bytes; try again later")};
+    if (!id) return {500, errorBody("no random bytes; try again later")};
+    std::optional<std::pair<std::string, std::string>> device;
+    const auto taken = [&] {
+        return !db_->run("SELECT 1 FROM players WHERE name_key = $1", {name.key}).rows.empty();
+    };
     {
         std::lock_guard<std::mutex> lock(dbMutex_);
-        db_->run("INSERT INTO players (id, token_hash, name, created) VALUES ($1, $2, $3, $4)",
-                 {*id, sha256Hex(*token), *name, now()});
+        if (taken()) return {409, errorBody("the name \"" + name.name + "\" is taken")};
+        try {
+            Transaction tx(*db_);
+            db_->run(
+                "INSERT INTO players (id, token_hash, name, name_key, created) VALUES ($1, "
+                "'', $2, $3, $4)",
+                {*id, name.name, name.key, now()});
+            device = careers_->newDevice(*id);
+            if (!device) return {500, errorBody("no random bytes; try again later")};
+            careers_->beginCareer(*id);
+            tx.commit();
+        } catch (const std::exception&) {
+            // Another server took the name at the same moment.
+            if (taken()) return {409, errorBody("the name \"" + name.name + "\" is taken")};
+            throw;
+        }
     }
-    return {201, "{\"player\":" + jsonString(*id) + ",\"token\":" + jsonString(*token) + "}"};
+    return {201, "{\"player\":" + jsonString(*id) + ",\"token\":" + jsonString(device->second) +
+                     ",\"device\":" + jsonString(device->first) +
+                     ",\"name\":" + jsonString(name.name) + "}"};
 }
 
-PullServer::Answer PullServer::renamePlayer(const Player& player, const std::string& body) {
-    const std::optional<std::string> name = nameFromBody(body);
-    if (!name || !validName(*name))
-        return {400, errorBody("a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', "
-                               "and not only spaces")};
+Answer PullServer::renamePlayer(const Player& player, const std::string& body) {
+    const std::optional<std::string> raw = nameFromBody(body);
+    const NameCheck name = checkName(raw.value_or(""));
+    if (!name.error.empty()) return {400, errorBody(name.error)};
     {
         std::lock_guard<std::mutex> lock(dbMutex_);
-        db_->run("UPDATE players SET name = $1 WHERE id = $2", {*name, player.id});
+        if (!db_->run("SELECT 1 FROM players WHERE name_key = $1 AND id <> $2",
+                      {name.key, player.id})
+                 .rows.empty())
+            return {409, errorBody("the name \"" + name.name + "\" is taken")};
+        db_->run("UPDATE players SET name = $1, name_key = $2 WHERE id = $3",
+                 {name.name, name.key, player.id});
     }
-    return {200, "{\"player\":" + jsonString(player.id) + ",\"name\":" + jsonString(*name) + "}"};
+    return {200,
+            "{\"player\":" + jsonString(player.id) + ",\"name\":" + jsonString(name.name) + "}"};
 }
 
-PullServer::Answer PullServer::issueTicket(const Player& player) {
+Answer PullServer::issueTicket(const Player& player) {
     const std::optional<std::string> id = randomHex(ID_BYTES);
     if (!id) return {500, errorBody("no random bytes; try again later")};
     const std::int64_t issued = now();
@@ -284,9 +340,10 @@ PullServer::Answer PullServer::issueTicket(const Player& player) {
     const std::string mac = hmacSha256Hex(key_, signedPart + "." + player.id);
     {
         std::lock_guard<std::mutex> lock(dbMutex_);
-        // The player's tickets that ran out unused go as new ones come.
+        // The player's tickets that ran out unused go as new ones come,
+        // once no pull started in time on one can still arrive.
         db_->run("DELETE FROM tickets WHERE player = $1 AND used = 0 AND expires < $2",
-                 {player.id, issued});
+                 {player.id, issued - config_.career.lateSeconds});
         const SqlResult open =
             db_->run("SELECT COUNT(*) FROM tickets WHERE player = $1 AND used = 0 AND expires > $2",
                      {player.id, issued});
@@ -364,8 +421,8 @@ int PullServer::rankOf(int board, std::optional<std::int64_t> day, double distan
     return 1 + static_cast<int>(number(r.rows.at(0).at(0)));
 }
 
-PullServer::Answer PullServer::submitPull(const Player& player, const std::string& body,
-                                          const std::string& address) {
+Answer PullServer::submitPull(const Player& player, const std::string& body,
+                              const std::string& address, std::optional<std::int64_t> base) {
     auto refuse = [&](int status, const std::string& reason) {
         log("refused pull from player " + player.id + " at " + address + ": " + reason);
         return Answer{status, errorBody(reason)};
@@ -373,27 +430,47 @@ PullServer::Answer PullServer::submitPull(const Player& player, const std::strin
     PullSubmission s;
     std::string error;
     if (!decodeSubmission(body, s, error)) return refuse(400, error);
-
-    // The ticket: signed by this server, for this player, unused, in time.
-    const std::vector<std::string> fields = split(s.ticket, '.');
-    if (fields.size() != 4 ||
-        !constantTimeEqual(
-            hmacSha256Hex(key_, fields[0] + "." + fields[1] + "." + fields[2] + "." + player.id),
-            fields[3])) {
-        return refuse(409, "the ticket is unknown or not this player's");
-    }
     const std::int64_t at = now();
-    std::uint32_t seed = 0;
+    const auto duplicate = [&](std::int64_t version) {
+        return Answer{200, "{\"accepted\":true,\"duplicate\":true,\"previous\":" +
+                               std::to_string(version - 1) + "}"};
+    };
+
+    // The ticket: one of this server's, signed for this player, unused, and
+    // a pull started in its time arrives within the late limit; or the
+    // device's own, whose pull counts for the career but not on a board.
+    const bool local = s.ticket.rfind(LOCAL_TICKET_PREFIX, 0) == 0;
+    const std::vector<std::string> fields = split(s.ticket, '.');
+    std::uint32_t seed = s.seed;
     std::optional<std::int64_t> day;
-    {
+    if (local) {
+        if (s.ticket.size() > 80) return refuse(400, "the device's ticket is too long");
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        if (const std::optional<std::int64_t> done = careers_->pullTaken(player, s.ticket))
+            return duplicate(*done);
+    } else {
+        if (fields.size() != 4 ||
+            !constantTimeEqual(hmacSha256Hex(key_, fields[0] + "." + fields[1] + "." + fields[2] +
+                                                       "." + player.id),
+                               fields[3])) {
+            return refuse(409, "the ticket is unknown or not this player's");
+        }
         std::lock_guard<std::mutex> lock(dbMutex_);
         const SqlResult r =
             db_->run("SELECT seed, expires, used, day FROM tickets WHERE id = $1 AND player = $2",
                      {fields[0], player.id});
         if (r.rows.empty()) return refuse(409, "the ticket is unknown or not this player's");
-        if (r.rows[0][2].value_or("0") != "0") return refuse(409, "the ticket was used already");
-        if (number(r.rows[0][1]) <= static_cast<double>(at))
-            return refuse(409, "the ticket has expired");
+        if (r.rows[0][2].value_or("0") != "0") {
+            // Sent again after its answer was lost: it counted once.
+            if (const std::optional<std::int64_t> done = careers_->pullTaken(player, s.ticket))
+                return duplicate(*done);
+            return refuse(409, "the ticket was used already");
+        }
+        if (number(r.rows[0][1]) + static_cast<double>(config_.career.lateSeconds) <=
+            static_cast<double>(at))
+            return refuse(409, "the ticket ran out more than " +
+                                   std::to_string(config_.career.lateSeconds / 86400) +
+                                   " days before the pull arrived");
         // A ticket of its day runs on the day's track of the board; one
         // issued before there were days' tracks, on its own seed (and on no
         // day's ranking).
@@ -407,7 +484,19 @@ PullServer::Answer PullServer::submitPull(const Player& player, const std::strin
 
     if (const std::optional<std::string> problem = submissionProblem(s))
         return refuse(422, *problem);
-    const PullReplayResult replay = replayPull(s.setup, seed, s.inputs, s.event);
+    // The set-up the career held when the pull started, and nothing else.
+    PullStartRow start;
+    {
+        std::lock_guard<std::mutex> lock(dbMutex_);
+        if (std::optional<Answer> conflict = careers_->pullConflict(player, s, base, start))
+            return *conflict;
+    }
+    const PullEntry entry = CareerService::entryOf(start);
+    const PullReplayResult replay = replayPull(s.setup, seed, s.inputs, entry);
+    if (!replay.ok && replay.fault) {
+        log("could not run a pull of player " + player.id + " again: " + replay.error);
+        return {503, errorBody("the server could not run the pull again; it is tried later")};
+    }
     if (!replay.ok) return refuse(422, "the pull does not run again: " + replay.error);
     if (replay.distance != s.distance)
         return refuse(422, "the pull run again reaches " + jsonNumber(replay.distance) +
@@ -420,58 +509,77 @@ PullServer::Answer PullServer::submitPull(const Player& player, const std::strin
         return refuse(422, "the pull run again reaches " + said(replay.stopSeconds) + ", not " +
                                said(s.stopSeconds) + " as claimed");
     }
+    if (replay.award != s.award)
+        return refuse(422, "the pull run again pays " + jsonNumber(replay.award) +
+                               " points, not the " + jsonNumber(s.award) + " claimed");
 
-    std::lock_guard<std::mutex> lock(dbMutex_);
-    Transaction tx(*db_);
-    // Taking the ticket is one statement in the database, so two servers
-    // sharing it cannot both take it.
-    const SqlResult taken = db_->run(
-        "UPDATE tickets SET used = 1 WHERE id = $1 AND player = $2 AND used = 0 AND expires > $3",
-        {fields[0], player.id, at});
-    if (taken.affected != 1) return refuse(409, "the ticket was used already");
     // Kept whole, so that anyone may race it as a ghost.
     const std::string record =
         "{\"setup\":" + encodeSetup(s.setup) + ",\"inputs\":" + encodeInputs(s.inputs) + "}";
     const std::optional<std::string> against =
         s.against.empty() ? std::nullopt : std::optional<std::string>(s.against);
-    db_->run(
-        "INSERT INTO pulls (ticket, player, board, distance, created, day, seed, stop_seconds, "
-        "event, record, against) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
-        {fields[0], player.id, s.board, s.distance, at, SqlParam::orNull(day),
-         static_cast<std::int64_t>(seed), SqlParam::orNull(s.stopSeconds), s.event, record,
-         SqlParam::orNull(against)});
-    // A challenge taken on its own track and beaten by someone else counts.
-    bool beat = false;
-    if (against) {
-        beat = db_->run(
-                      "UPDATE pulls SET beaten = beaten + 1 WHERE ticket = $1 AND board = $2 AND "
-                      "seed = $3 AND player <> $4 AND (distance < $5 OR (distance = $5 AND "
-                      "COALESCE(stop_seconds, 1e9) > $6))",
-                      {*against, s.board, static_cast<std::int64_t>(seed), player.id, s.distance,
-                       s.stopSeconds.value_or(UNTIMED)})
-                   .affected == 1;
+    std::lock_guard<std::mutex> lock(dbMutex_);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Transaction tx(*db_);
+        std::optional<int> rank, rankToday;
+        bool beat = false;
+        if (!local) {
+            // Taking the ticket is one statement in the database, so two
+            // servers sharing it cannot both take it.
+            const SqlResult taken = db_->run(
+                "UPDATE tickets SET used = 1 WHERE id = $1 AND player = $2 AND used = 0 AND "
+                "expires > $3",
+                {fields[0], player.id, at - config_.career.lateSeconds});
+            if (taken.affected != 1) return refuse(409, "the ticket was used already");
+            db_->run(
+                "INSERT INTO pulls (ticket, player, board, distance, created, day, seed, "
+                "stop_seconds, event, record, against) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
+                "$9, $10, $11)",
+                {fields[0], player.id, s.board, s.distance, at, SqlParam::orNull(day),
+                 static_cast<std::int64_t>(seed), SqlParam::orNull(s.stopSeconds), entry.event,
+                 record, SqlParam::orNull(against)});
+            // A challenge taken on its own track and beaten by someone else counts.
+            if (against) {
+                beat = db_->run(
+                              "UPDATE pulls SET beaten = beaten + 1 WHERE ticket = $1 AND "
+                              "board = $2 AND seed = $3 AND player <> $4 AND (distance < $5 OR "
+                              "(distance = $5 AND COALESCE(stop_seconds, 1e9) > $6))",
+                              {*against, s.board, static_cast<std::int64_t>(seed), player.id,
+                               s.distance, s.stopSeconds.value_or(UNTIMED)})
+                           .affected == 1;
+            }
+            const std::optional<Best> best = bestOf(s.board, std::nullopt, player.id);
+            rank = rankOf(s.board, std::nullopt, best->distance, best->stopSeconds);
+            if (day) {
+                const std::optional<Best> bestToday = bestOf(s.board, day, player.id);
+                rankToday = rankOf(s.board, day, bestToday->distance, bestToday->stopSeconds);
+            }
+        }
+        const std::optional<CareerService::Paid> paid = careers_->payPull(player, s, start, replay);
+        if (!paid) continue;  // another server took a step of the career first
+        tx.commit();
+        log(std::string(local ? "career pull" : "ranked pull") + " from player " + player.id +
+            ": board " + std::to_string(s.board) + ", " + jsonNumber(s.distance) + " ft" +
+            (s.stopSeconds ? " in " + jsonNumber(*s.stopSeconds) + " s" : std::string()) +
+            (rank ? ", rank " + std::to_string(*rank) : std::string()) +
+            (beat ? ", beat the challenge " + *against : std::string()) + ", " +
+            jsonNumber(replay.award) + " points");
+        return {201,
+                "{\"accepted\":true,\"ranked\":" + std::string(rank ? "true" : "false") +
+                    (local ? std::string() : ",\"pull\":" + jsonString(fields[0])) +
+                    ",\"board\":" + std::to_string(s.board) +
+                    ",\"distance\":" + jsonNumber(s.distance) + stopField(s.stopSeconds) +
+                    (rank ? ",\"rank\":" + std::to_string(*rank) : std::string()) +
+                    (rank ? ",\"rankToday\":" + (rankToday ? std::to_string(*rankToday) : "null")
+                          : std::string()) +
+                    ",\"beat\":" + (beat ? "true" : "false") + ",\"award\":" +
+                    jsonNumber(replay.award) + ",\"version\":" + std::to_string(paid->version) +
+                    ",\"previous\":" + std::to_string(paid->previous) + "}"};
     }
-    const std::optional<Best> best = bestOf(s.board, std::nullopt, player.id);
-    const int rank = rankOf(s.board, std::nullopt, best->distance, best->stopSeconds);
-    std::string rankToday = "null";
-    if (day) {
-        const std::optional<Best> bestToday = bestOf(s.board, day, player.id);
-        rankToday =
-            std::to_string(rankOf(s.board, day, bestToday->distance, bestToday->stopSeconds));
-    }
-    tx.commit();
-    log("ranked pull from player " + player.id + ": board " + std::to_string(s.board) + ", " +
-        jsonNumber(s.distance) + " ft" +
-        (s.stopSeconds ? " in " + jsonNumber(*s.stopSeconds) + " s" : std::string()) + ", rank " +
-        std::to_string(rank) + (beat ? ", beat the challenge " + *against : std::string()));
-    return {201, "{\"accepted\":true,\"pull\":" + jsonString(fields[0]) +
-                     ",\"board\":" + std::to_string(s.board) +
-                     ",\"distance\":" + jsonNumber(s.distance) + stopField(s.stopSeconds) +
-                     ",\"rank\":" + std::to_string(rank) + ",\"rankToday\":" + rankToday +
-                     ",\"beat\":" + (beat ? "true" : "false") + "}"};
+    return {503, errorBody("the career was changed by another server meanwhile; try again")};
 }
 
-PullServer::Answer PullServer::board(int board, const std::string& player) {
+Answer PullServer::board(int board, const std::string& player) {
     const std::int64_t today = utcDay(now());
     std::lock_guard<std::mutex> lock(dbMutex_);
     // Equal results share a rank: the same distance, and at the stop the same time.
@@ -507,7 +615,7 @@ PullServer::Answer PullServer::board(int board, const std::string& player) {
                      "],\"youToday\":" + you(today) + "}"};
 }
 
-PullServer::Answer PullServer::pull(const std::string& id) {
+Answer PullServer::pull(const std::string& id) {
     if (!isPullId(id)) return {404, errorBody("no such pull")};
     SqlResult r;
     {
@@ -587,23 +695,27 @@ void PullServer::routes() {
             res.set_content(errorBody("the server failed; try again later"), "application/json");
         });
 
-    // Runs `handler` for an authenticated player, 401 otherwise; `limited`
-    // calls also count against the player's rate.
+    // Runs `handler` for an authenticated player, 401 otherwise; tickets and
+    // pulls count against the player's rate, career steps against a rate of
+    // their own (a device back online sends many at once).
+    enum class Limit { None, Replays, Steps };
     using Authed = std::function<Answer(const Player&, const httplib::Request&)>;
-    auto authed = [this, send](bool limited, Authed handler) {
+    auto authed = [this, send](Limit limited, Authed handler) {
         return [this, send, limited, handler](const httplib::Request& req, httplib::Response& res) {
+            std::string why;
             const std::optional<Player> player =
-                authenticate(req.get_header_value("Authorization"));
+                authenticate(req.get_header_value("Authorization"), why);
             if (!player) {
-                const std::string why = req.has_header("Authorization")
-                                            ? "unknown player or wrong token"
-                                            : "no Authorization: Bearer PLAYER:TOKEN header";
                 log("refused " + req.method + " " + req.path + " from " + address(req) + ": " +
                     why);
                 send(res, {401, errorBody(why)});
                 return;
             }
-            if (limited && !allow("player " + player->id, config_.playerPerMinute)) {
+            const bool allowed =
+                limited == Limit::Replays ? allow("player " + player->id, config_.playerPerMinute)
+                : limited == Limit::Steps ? allow("steps " + player->id, config_.stepsPerMinute)
+                                          : true;
+            if (!allowed) {
                 res.set_header("Retry-After", "60");
                 send(res, {429, errorBody("too many requests from this player; try again later")});
                 return;
@@ -615,18 +727,55 @@ void PullServer::routes() {
     http.Get("/v1/health", [send](const httplib::Request&, httplib::Response& res) {
         send(res, {200, "{\"ok\":true}"});
     });
+    // The version a device's record stood on, when it says.
+    auto base = [](const httplib::Request& req) -> std::optional<std::int64_t> {
+        return wholeNumber(req.get_param_value("base"));
+    };
     http.Post("/v1/players", [this, send](const httplib::Request& req, httplib::Response& res) {
-        send(res, registerPlayer(req.body));
+        send(res, registerPlayer(req.body, address(req)));
     });
-    http.Put("/v1/players/me", authed(false, [this](const Player& p, const httplib::Request& req) {
+    http.Put("/v1/players/me",
+             authed(Limit::None, [this](const Player& p, const httplib::Request& req) {
                  return renamePlayer(p, req.body);
              }));
-    http.Post("/v1/tickets", authed(true, [this](const Player& p, const httplib::Request&) {
-                  return issueTicket(p);
+    http.Post("/v1/tickets",
+              authed(Limit::Replays,
+                     [this](const Player& p, const httplib::Request&) { return issueTicket(p); }));
+    http.Post("/v1/pulls",
+              authed(Limit::Replays, [this, base](const Player& p, const httplib::Request& req) {
+                  return submitPull(p, req.body, address(req), base(req));
               }));
-    http.Post("/v1/pulls", authed(true, [this](const Player& p, const httplib::Request& req) {
-                  return submitPull(p, req.body, address(req));
+    http.Get("/v1/career",
+             authed(Limit::Steps, [this](const Player& p, const httplib::Request& req) {
+                 return careers_->career(p, wholeNumber(req.get_param_value("since")));
+             }));
+    http.Post("/v1/career/actions",
+              authed(Limit::Steps, [this, base](const Player& p, const httplib::Request& req) {
+                  return careers_->takeStep(p, req.body, base(req), req.get_param_value("id"));
               }));
+    http.Post("/v1/signin-codes",
+              authed(Limit::Replays, [this](const Player& p, const httplib::Request&) {
+                  return careers_->signinCode(p);
+              }));
+    http.Post("/v1/signin", [this, send](const httplib::Request& req, httplib::Response& res) {
+        // Codes are short: trying them is slow from any one address.
+        if (!allow("signin " + address(req), config_.signinsPerMinute)) {
+            res.set_header("Retry-After", "60");
+            send(res, {429, errorBody("too many sign-in codes tried; try again later")});
+            return;
+        }
+        send(res, careers_->signIn(req.body));
+    });
+    http.Get("/v1/devices", authed(Limit::Steps, [this](const Player& p, const httplib::Request&) {
+                 return careers_->devices(p);
+             }));
+    http.Delete(R"(/v1/devices/([0-9a-f]{1,64}))",
+                authed(Limit::Steps, [this](const Player& p, const httplib::Request& req) {
+                    return careers_->revoke(p, req.matches[1].str());
+                }));
+    http.Post("/v1/awards", [this, send](const httplib::Request& req, httplib::Response& res) {
+        send(res, careers_->award(req.body, req.get_header_value("X-Tillgrove-Signature")));
+    });
     http.Get(R"(/v1/pulls/([0-9a-f]{1,64}))",
              [this, send](const httplib::Request& req, httplib::Response& res) {
                  send(res, pull(req.matches[1].str()));

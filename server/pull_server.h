@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "answer.h"
+#include "career_service.h"
 #include "database.h"
 
 namespace httplib {
@@ -30,12 +32,20 @@ struct ServerConfig {
     // address), as buckets that refill evenly.
     double playerPerMinute = 30;
     double addressPerMinute = 600;
+    double stepsPerMinute = 600;  // career steps per player
     // Unspent tickets in time a player may hold: a seed is known before the
     // pull, and fetching ticket after ticket to pick a kind one must be slow.
     int maxOpenTickets = 5;
     // Behind a reverse proxy every request comes from the proxy: the
     // player's address is then the last one the proxy adds to X-Forwarded-For.
     bool behindProxy = false;
+    // Registrations an hour from one address, and from one address block
+    // (its /24 for IPv4, its /64 for IPv6).
+    double registrationsPerHour = 10;
+    double blockRegistrationsPerHour = 30;
+    // Sign-in codes tried a minute from one address.
+    double signinsPerMinute = 10;
+    CareerConfig career;
     std::function<std::int64_t()> clock;          // Unix seconds; the wall clock when unset
     std::function<void(const std::string&)> log;  // standard error when unset
 };
@@ -44,6 +54,10 @@ struct ServerConfig {
 // is missing. None, with a reason, when it cannot be read or made, or when
 // others may read it.
 std::optional<std::string> loadOrCreateKey(const std::string& path, std::string& error);
+// A secret shared with another party (the offer wall's provider), from a
+// file only its owner may read, at least 32 characters; none, with the
+// reason, otherwise. Never made here: the other party must know it too.
+std::optional<std::string> loadSecretFile(const std::string& path, std::string& error);
 
 class PullServer {
 public:
@@ -62,24 +76,21 @@ private:
         double tokens = 0;
         std::int64_t updatedMs = 0;
     };
-    struct Answer {
-        int status = 200;
-        std::string body;
-    };
-    struct Player {
-        std::string id, name;
-    };
+    using Player = CareerPlayer;
 
     void routes();
     std::int64_t now() const;
     void log(const std::string& line) const;
-    bool allow(const std::string& key, double perMinute);
+    // One of `perMinute` requests a minute, up to `burst` at once (perMinute by default).
+    bool allow(const std::string& key, double perMinute, double burst = 0);
     std::string address(const httplib::Request& req) const;
-    std::optional<Player> authenticate(const std::string& header);
-    Answer registerPlayer(const std::string& body);
+    // The player and device of "Bearer PLAYER:TOKEN"; none, with the reason.
+    std::optional<Player> authenticate(const std::string& header, std::string& why);
+    Answer registerPlayer(const std::string& body, const std::string& address);
     Answer renamePlayer(const Player& player, const std::string& body);
     Answer issueTicket(const Player& player);
-    Answer submitPull(const Player& player, const std::string& body, const std::string& address);
+    Answer submitPull(const Player& player, const std::string& body, const std::string& address,
+                      std::optional<std::int64_t> base);
     Answer board(int board, const std::string& player);
     Answer pull(const std::string& id);
 
@@ -106,6 +117,7 @@ private:
     int port_ = 0;
     std::mutex bucketMutex_;
     std::map<std::string, Bucket> buckets_;
+    std::unique_ptr<CareerService> careers_;
 };
 
 }  // namespace tg::server

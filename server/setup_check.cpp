@@ -4,30 +4,17 @@
 #include <set>
 
 #include "common/frame_step.h"
+#include "data/career.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "data/race_info.h"
 #include "pull/scoring.h"
-#include "screens/gear_math.h"
-#include "screens/item_browser.h"
 
 namespace tg::server {
 
 namespace {
 
-inline constexpr const char* ADJUSTABLE_TRANSMISSION = "Adj. Trans";
 inline constexpr double MAX_TILT = 1000;  // m/s^2, far beyond any sensor
-
-// The part categories the shop and garage offer for every tractor.
-std::set<std::string> ownableCategories() {
-    std::set<std::string> out;
-    for (const CategoryGroup& group : browserCategoryTree(false)) {
-        for (const std::string& category : group.children) {
-            if (catalogue().categoryKind(category) == ItemKind::Part) out.insert(category);
-        }
-    }
-    return out;
-}
 
 bool within(double value, double lo, double hi) {
     return std::isfinite(value) && value >= lo && value <= hi;
@@ -43,11 +30,10 @@ std::optional<std::string> submissionProblem(const PullSubmission& s) {
         return "board " + std::to_string(s.board) + " is not the board of the " +
                tractor->carClass + " class";
 
-    static const std::set<std::string> ownable = ownableCategories();
     std::set<std::string> seen;
     bool adjustable = false;
     for (const auto& [category, part] : s.setup.parts) {
-        if (ownable.count(category) == 0 || items.findPart(category, part) == nullptr)
+        if (!soldInShop(category) || items.findPart(category, part) == nullptr)
             return "the part \"" + part + "\" in \"" + category + "\" does not fit the tractor";
         if (!seen.insert(category).second) return "two parts in \"" + category + "\"";
         adjustable = adjustable || part == ADJUSTABLE_TRANSMISSION;
@@ -55,10 +41,13 @@ std::optional<std::string> submissionProblem(const PullSubmission& s) {
 
     if (!s.setup.gears.empty()) {
         if (!adjustable) return "custom gear ratios without the adjustable transmission";
-        if (s.setup.gears.size() != static_cast<std::size_t>(tractor->gears))
-            return "the tractor has " + std::to_string(tractor->gears) + " gears, not " +
-                   std::to_string(s.setup.gears.size());
-        for (std::size_t i = 0; i < s.setup.gears.size(); ++i) {
+        // A list longer than the tractor's gears (saved before it lost one)
+        // plays with one ratio a gear, as assembly takes them.
+        const std::size_t used = static_cast<std::size_t>(tractor->gears);
+        if (s.setup.gears.size() < used)
+            return "the tractor has " + std::to_string(tractor->gears) + " gears, and only " +
+                   std::to_string(s.setup.gears.size()) + " ratios";
+        for (std::size_t i = 0; i < used && i < GEAR_RANGES.size(); ++i) {
             const GearRange& range = GEAR_RANGES[i];
             if (!within(s.setup.gears[i], range.lower, range.upper))
                 return "gear " + std::to_string(i + 1) +

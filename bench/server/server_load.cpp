@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "data/career_action.h"
 #include "data/json.h"
+#include "data/player_record.h"
 #include "headless/pull_replay.h"
 #include "headless/scratch_directory.h"
 #include "pull_server.h"
@@ -84,14 +86,30 @@ bool measure(const std::string& where, const std::string& label, Figures& out) {
         const Value who = json(r ? r->body : "");
         const httplib::Headers auth = {{"Authorization", "Bearer " + who.get("player").asString() +
                                                              ":" + who.get("token").asString()}};
+        // Each pull is played on the career's record as it stood at its
+        // start, which is sent first, as a device does.
+        int steps = 0;
+        auto step = [&](const std::string& action) {
+            client.Post("/v1/career/actions?id=b" + std::to_string(++steps), auth, action,
+                        "application/json");
+        };
+        step(
+            encodeCareerAction({.kind = CAREER_BUY, .category = "Hot Farm", .item = "Big Yeller"}));
         for (int k = 0; k < PULLS_PER_PLAYER; ++k) {
             auto t = client.Post("/v1/tickets", auth, "{}", "application/json");
             const Value ticket = json(t ? t->body : "");
+            auto c = client.Get("/v1/career", auth);
+            const std::optional<ParsedSave> record =
+                parseSaveText(json(c ? c->body : "").get("record").asString());
             RankedPullPlay play;
             play.ticket = ticket.get("ticket").asString();
-            play.seed = static_cast<std::uint32_t>(ticket.get("seed").asNumber());
+            play.seed = static_cast<std::uint32_t>(ticket.get("seeds").get(1).asNumber());
             play.varied = (k % 2) == 0;
-            pending.push_back({auth, playRankedPull(play)});
+            if (record) play.record = record->record;
+            const RankedPullOutcome outcome = playRankedPullOutcome(play);
+            for (const std::string& command : outcome.commands)
+                if (command.rfind("careerAction ", 0) == 0) step(command.substr(13));
+            pending.push_back({auth, outcome.submission});
         }
     }
 

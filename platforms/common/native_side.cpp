@@ -121,6 +121,89 @@ void NativeSide::showLocalBoards(const std::string& why) {
     effects_.showPanel("Leaderboards", lines);
 }
 
+void NativeSide::offerCareer(bool thenBoards) {
+    careerOffered_ = true;
+    boardsAsked_ = true;
+    effects_.askChoice(
+        "Online career",
+        "The online leaderboards keep your career on their server, so it plays on every device. "
+        "A new career starts from 600 points, as every career does; the game on this device so "
+        "far is kept in a file beside the save.",
+        {"New career", "Continue a career from another device", "Not now"},
+        [this, thenBoards](std::optional<std::size_t> pick) {
+            if (pick && *pick == 0) {
+                askName("");
+            } else if (pick && *pick == 1) {
+                askCode("");
+            } else {
+                boardsAsked_ = false;
+                if (thenBoards) showLocalBoards("");
+            }
+        });
+}
+
+void NativeSide::askCode(const std::string& problem) {
+    boardsAsked_ = true;
+    const std::string prompt =
+        (problem.empty() ? "" : problem + " ") +
+        "On your other device open Leaderboards, choose \"Play on another device\", and type "
+        "the code it shows here:";
+    effects_.askText("Continue a career", prompt, 16, [this](std::optional<std::string> code) {
+        if (!code) {
+            boardsAsked_ = false;
+            showLocalBoards("");
+            return;
+        }
+        online_->signIn(*code, [this](const std::string& error, bool codeRefused) {
+            if (error.empty()) {
+                boardsAsked_ = false;
+                effects_.toast("Signed in: your career comes from the server");
+                return;
+            }
+            if (codeRefused) {
+                askCode("The code was not taken: " + error + ".");
+                return;
+            }
+            boardsAsked_ = false;
+            effects_.log("Could not sign in: " + error);
+            showLocalBoards("Could not sign in: " + error);
+        });
+    });
+}
+
+void NativeSide::showCareerPanel() {
+    std::vector<std::string> lines{"Your career: " + online_->playerName() +
+                                   " (kept by the server)"};
+    if (online_->signedOut())
+        lines.push_back("This device was signed out of the career; nothing is sent.");
+    if (const std::size_t waiting = online_->queuedEntries())
+        lines.push_back(std::to_string(waiting) + " steps and pulls wait to be sent.");
+    // What the server refused for good, newest first: the player reads why.
+    const std::vector<std::string>& dropped = online_->dropped();
+    for (std::size_t i = dropped.size(); i > 0 && i + 5 > dropped.size(); --i)
+        lines.push_back("Not counted: " + dropped[i - 1]);
+    std::string prompt;
+    for (const std::string& line : lines) prompt += (prompt.empty() ? "" : "\n") + line;
+    effects_.askChoice("Career", prompt, {"OK", "Play on another device"},
+                       [this](std::optional<std::size_t> pick) {
+                           if (pick && *pick == 1) showSigninCode();
+                       });
+}
+
+void NativeSide::showSigninCode() {
+    online_->requestSigninCode([this](const std::string& code, const std::string& error) {
+        if (code.empty()) {
+            effects_.showPanel("Play on another device",
+                               {"No code could be made: " + error + ". Try again later."});
+            return;
+        }
+        effects_.showPanel("Play on another device",
+                           {"On the other device choose \"Continue a career from another "
+                            "device\" and type this code:",
+                            code, "It works once, within 10 minutes."});
+    });
+}
+
 void NativeSide::showOnlineBoards() {
     boardsAsked_ = true;
     effects_.toast("Fetching the online leaderboards...");
@@ -180,6 +263,9 @@ void NativeSide::boardChosen(const std::string& action) {
         showBoard(boards_.empty() ? 0 : (shownBoard_ + 1) % boards_.size());
     } else if (action == "paste") {
         askChallengeLink();
+    } else if (action.empty()) {
+        // Closed: the player's career under the boards.
+        showCareerPanel();
     } else if (action.rfind(RACE_ACTION, 0) == 0) {
         raceAgainst(action.substr(std::string(RACE_ACTION).size()));
     }
@@ -241,10 +327,14 @@ void NativeSide::update() {
         toldTracks_[board] = seed;
         toGame_.push_back("todaysTrack " + std::to_string(board) + " " + std::to_string(*seed));
     }
-    if (!ghostWaiting_) return;
-    if (online_->holdsTicket() || !online_->hasPlayer() || ghostUpdatesLeft_-- <= 0) {
+    if (ghostWaiting_ &&
+        (online_->holdsTicket() || !online_->hasPlayer() || ghostUpdatesLeft_-- <= 0)) {
         toGame_.push_back(std::move(*ghostWaiting_));
         ghostWaiting_.reset();
+    }
+    if (!careerOffered_ && !boardsAsked_ && !online_->hasPlayer()) {
+        careerOffered_ = true;
+        offerCareer(false);
     }
 }
 
@@ -342,10 +432,13 @@ std::string NativeSide::handle(const std::string& command) {
         if (online_ == nullptr)
             showLocalBoards("");
         else if (!boardsAsked_)
-            online_->hasPlayer() ? showOnlineBoards() : askName("");
+            online_->hasPlayer() && !online_->signedOut() ? showOnlineBoards() : offerCareer(true);
     } else if (word == "pullTicket") {
-        // Only with a server and a fresh ticket; otherwise the pull plays unranked.
-        if (!fixed && online_ != nullptr) return online_->takeTicket(std::atoi(rest.c_str()));
+        // Only with a server and a fresh ticket; otherwise the pull plays
+        // unranked. "BOARD practice": a pull on no board, never the server's.
+        if (!fixed && online_ != nullptr)
+            return online_->takeTicket(std::atoi(rest.c_str()),
+                                       rest.find(" practice") != std::string::npos);
     } else if (word == "shareChallenge") {
         shareChallenge(rest);
     } else if (word == "submitPull") {
@@ -353,6 +446,11 @@ std::string NativeSide::handle(const std::string& command) {
             online_->submitPull(rest);
         else
             effects_.log("A ranked pull with no server set is not sent");
+    } else if (word == "careerAction") {
+        // The career kept on the server takes the same step; offline it waits.
+        if (online_ != nullptr) online_->queueStep(rest);
+    } else if (word == "careerRefresh") {
+        if (online_ != nullptr) online_->refreshSoon();
     } else if (word == "facebookPost") {
         // Said only once it has happened: a page may not reach the clipboard.
         NativeEffects& effects = effects_;

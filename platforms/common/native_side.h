@@ -57,6 +57,11 @@ public:
     // or "" when neither took it.
     virtual void shareLink(const std::string& title, const std::string& url,
                            std::function<void(const std::string& how)> done);
+    // Asks the player to pick one of `choices` (buttons, first the one in
+    // focus); `done` hears its index, or none when the player backs out.
+    virtual void askChoice(const std::string& title, const std::string& prompt,
+                           const std::vector<std::string>& choices,
+                           std::function<void(std::optional<std::size_t>)> done) = 0;
 };
 
 // Updates a pull to race waits for a ticket before it goes without one: ten
@@ -92,8 +97,9 @@ public:
     // The online boards, when a server is set; none keeps everything local.
     void setOnline(OnlineClient* online) { online_ = online; }
     OnlineClient* online() const { return online_; }
-    // Once a frame: the online side's answers and retries, and a pull to
-    // race handed on once it can be.
+    // Once a frame: the online side's answers and retries; on the first
+    // online start without a career, the choice of a new one or one from
+    // another device; and a pull to race handed on once it can be.
     void update();
     // Where a challenge link points: the address of the game's page.
     void setChallengeSite(std::string site) { site_ = std::move(site); }
@@ -123,6 +129,12 @@ private:
     void askChallengeLink();
     void shareChallenge(const std::string& ticket);
     void askName(const std::string& problem);
+    // "New career" or "Continue a career from another device".
+    void offerCareer(bool thenBoards);
+    void askCode(const std::string& problem);
+    // The player's career below the boards, with "Play on another device".
+    void showCareerPanel();
+    void showSigninCode();
 
     NativeEffects& effects_;
     Platform& files_;
@@ -132,7 +144,8 @@ private:
     std::set<std::string> achievements_;
     std::map<std::string, std::string> replies_;
     OnlineClient* online_ = nullptr;
-    bool boardsAsked_ = false;         // a fetch or a name question is under way
+    bool boardsAsked_ = false;         // a fetch or a question is under way
+    bool careerOffered_ = false;       // the choice was put this run
     std::vector<OnlineBoard> boards_;  // as last fetched
     std::size_t shownBoard_ = 0;
     bool showToday_ = true;  // today's ranking, else all time

@@ -6,45 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <sstream>
 
+#include "common/online_answers.h"
 #include "data/json.h"
 #include "data/value.h"
 
 namespace tg {
 
 namespace {
-
-// What the server answers about a player, a ticket or a board; none for a
-// body that is not what the API promises.
-bool isToken(const std::string& s) {
-    if (s.empty() || s.size() > 512) return false;
-    for (char c : s)
-        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F ||
-            c == ':')
-            return false;
-    return true;
-}
-
-// An answer's JSON object; none for a body that is not one.
-std::optional<Value> answerObject(const std::string& body) {
-    std::string error;
-    std::optional<Value> v = parseJson(body, error);
-    if (!v || !v->isTable()) return std::nullopt;
-    return v;
-}
-
-std::optional<std::string> stringField(const std::optional<Value>& v, const char* key) {
-    const Value* f = v ? v->find(key) : nullptr;
-    if (f == nullptr || !f->isString()) return std::nullopt;
-    return f->asString();
-}
-
-std::optional<double> numberField(const std::optional<Value>& v, const char* key) {
-    const Value* f = v ? v->find(key) : nullptr;
-    if (f == nullptr || !f->isNumber()) return std::nullopt;
-    return f->asNumber();
-}
 
 // A seed as the server wrote it: a whole number from 0 to 2^32 - 1 (a
 // double holds every one of them exactly).
@@ -126,10 +97,6 @@ std::string urlEncoded(const std::string& text) {
     return out;
 }
 
-bool refusedForGood(int status) {
-    return status >= 400 && status < 500 && status != 429;
-}
-
 }  // namespace
 
 std::optional<std::string> readServerSetting(Platform& files, const std::string& directory) {
@@ -157,16 +124,22 @@ std::optional<ServerAddress> chooseServer(const std::string& option,
 
 std::string displayNameProblem(const std::string& name) {
     if (name.empty()) return "A name needs at least one character.";
+    bool onlySpaces = true, plain = true;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) plain = false;
+        if (c != ' ') onlySpaces = false;
+    }
+    if (onlySpaces) return "A name cannot be only spaces.";
+    // Beyond plain letters the server decides: it reads a name in Unicode
+    // NFKC (a fullwidth letter is the letter), which the game cannot here.
+    if (!plain) return name.size() > 4 * MAX_NAME_LENGTH ? "A name is too long." : "";
     if (name.size() > MAX_NAME_LENGTH)
         return "A name has at most " + std::to_string(MAX_NAME_LENGTH) + " characters.";
-    bool onlySpaces = true;
     for (char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                         (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
         if (!ok) return "A name may have only letters, digits, spaces and the marks - _ and .";
-        if (c != ' ') onlySpaces = false;
     }
-    if (onlySpaces) return "A name cannot be only spaces.";
     return "";
 }
 
@@ -205,13 +178,17 @@ OnlineClient::OnlineClient(ServerAddress address, HttpTransport& transport, Onli
       storage_(std::move(storage)),
       identityFile_(path(ONLINE_PLAYER_FILE), MAX_PLAYER_FILE_BYTES, "online player file",
                     KeptFile::Access::Private),
-      queueFile_(path(ONLINE_QUEUE_FILE), MAX_QUEUE_FILE_BYTES, "file of pulls waiting to be sent"),
+      queueFile_(path(ONLINE_QUEUE_FILE), MAX_QUEUE_FILE_BYTES,
+                 "file of steps and pulls waiting to be sent"),
+      droppedFile_(path(ONLINE_DROPPED_FILE), MAX_DROPPED_FILE_BYTES,
+                   "file of what the server did not count"),
       clock_(std::move(clockSeconds)),
       log_(std::move(log)) {}
 
 void OnlineClient::start() {
     loadIdentity();
     loadQueue();
+    loadDropped();
     kick();
 }
 
@@ -221,7 +198,7 @@ void OnlineClient::loadIdentity() {
     const StoredFile file = identityFile_.read(storage_.files);
     if (file.state != StoredFile::State::Read) return;
     std::istringstream in(file.contents);
-    std::string line, server, player, token, name;
+    std::string line, server, player, token, name, device, career;
     while (std::getline(in, line)) {
         const std::size_t space = line.find(' ');
         if (space == std::string::npos) continue;
@@ -230,6 +207,8 @@ void OnlineClient::loadIdentity() {
         if (key == "player") player = value;
         if (key == "token") token = value;
         if (key == "name") name = value;
+        if (key == "device") device = value;
+        if (key == "career") career = value;
     }
     // An identity belongs to the server that made it.
     if (server != address_.text()) {
@@ -247,15 +226,55 @@ void OnlineClient::loadIdentity() {
     player_ = player;
     token_ = token;
     name_ = name;
+    device_ = device;
+    // The version of the server's career the save stands on; none for a
+    // player from before careers, whose career is taken from the server first.
+    char* end = nullptr;
+    const long long version = std::strtoll(career.c_str(), &end, 10);
+    if (!career.empty() && *end == '\0' && version >= 0) synced_ = version;
 }
 
 void OnlineClient::saveIdentity() {
-    const std::string text = "server " + address_.text() + "\nplayer " + player_ + "\ntoken " +
-                             token_ + "\nname " + name_ + "\n";
+    std::string text = "server " + address_.text() + "\nplayer " + player_ + "\ntoken " + token_ +
+                       "\nname " + name_ + "\n";
+    if (!device_.empty()) text += "device " + device_ + "\n";
+    if (synced_) text += "career " + std::to_string(*synced_) + "\n";
     std::string error;
     if (!identityFile_.write(storage_.files, text, &error))
         log_("Could not keep the online player (" + error +
              "); this run is ranked, the next asks for a name again");
+}
+
+bool OnlineClient::takeIdentity(const std::string& body, const std::string& fallbackName) {
+    const std::optional<Value> v = answerObject(body);
+    std::optional<std::string> player = stringField(v, "player");
+    std::optional<std::string> token = stringField(v, "token");
+    if (!player || !token || !isToken(*player) || !isToken(*token)) return false;
+    player_ = *player;
+    token_ = *token;
+    name_ = stringField(v, "name").value_or(fallbackName);
+    device_ = stringField(v, "device").value_or("");
+    if (!isToken(device_)) device_.clear();
+    // The career is taken from the server next, before anything is sent.
+    synced_.reset();
+    stale_ = false;
+    undone_.clear();
+    signedOut_ = false;
+    ticket_.reset();
+    ticketFailures_ = 0;
+    ticketRetryAt_ = 0;
+    refreshFailures_ = 0;
+    nextRefresh_ = 0;
+    saveIdentity();
+    return true;
+}
+
+void OnlineClient::forgetIdentity() {
+    player_.clear();
+    token_.clear();
+    name_.clear();
+    device_.clear();
+    synced_.reset();
 }
 
 void OnlineClient::registerPlayer(const std::string& name,
@@ -274,27 +293,75 @@ void OnlineClient::registerPlayer(const std::string& name,
     transport_.send(r, [this, name, done](const HttpReply& reply) {
         registering_ = false;
         if (reply.status != 201) {
-            done(replyReason(reply), reply.status == 400);
+            // 409: another player has the name.
+            done(replyReason(reply), reply.status == 400 || reply.status == 409);
             return;
         }
-        const std::optional<Value> v = answerObject(reply.body);
-        std::optional<std::string> player = stringField(v, "player");
-        std::optional<std::string> token = stringField(v, "token");
-        if (!player || !token || !isToken(*player) || !isToken(*token)) {
+        if (!takeIdentity(reply.body, name)) {
             done("the server's answer was not understood", false);
             return;
         }
-        player_ = *player;
-        token_ = *token;
-        name_ = name;
-        ticket_.reset();
-        ticketFailures_ = 0;
-        ticketRetryAt_ = 0;
-        saveIdentity();
-        log_("Registered on " + address_.text() + " as " + name);
+        linkNotice_ =
+            "A new online career begins: " + name_ +
+            " starts from 600 points and no tractor, as every career does. The server keeps "
+            "it, so it can be played on other devices too.";
+        log_("Registered on " + address_.text() + " as " + name_);
         done("", false);
         kick();
     });
+}
+
+void OnlineClient::signIn(const std::string& code,
+                          std::function<void(const std::string&, bool)> done) {
+    if (registering_) {
+        done("A sign-in is under way already.", false);
+        return;
+    }
+    registering_ = true;
+    HttpRequest r{"POST", "/v1/signin", "{\"code\":" + jsonString(code) + "}", ""};
+    transport_.send(r, [this, done](const HttpReply& reply) {
+        registering_ = false;
+        if (reply.status != 201) {
+            done(replyReason(reply), reply.status == 400);
+            return;
+        }
+        // Whatever waited to be sent belonged to the record this device
+        // played, which the career from the other device replaces.
+        if (!queue_.empty()) {
+            log_(std::to_string(queue_.size()) +
+                 " entries waiting to be sent are not sent: the device now plays the career "
+                 "of the other device");
+            queue_.clear();
+            queuedBytes_ = 0;
+            saveQueue();
+        }
+        if (!takeIdentity(reply.body, "")) {
+            done("the server's answer was not understood", false);
+            return;
+        }
+        linkNotice_ = "The career of " + name_ + " from your other device is on this device now.";
+        log_("Signed in on " + address_.text() + " as " + name_);
+        done("", false);
+        kick();
+    });
+}
+
+void OnlineClient::requestSigninCode(
+    std::function<void(const std::string&, const std::string&)> done) {
+    if (!hasPlayer()) {
+        done("", "there is no online career on this device");
+        return;
+    }
+    transport_.send(HttpRequest{"POST", "/v1/signin-codes", "{}", authorization()},
+                    [done](const HttpReply& reply) {
+                        const std::optional<std::string> code =
+                            stringField(answerObject(reply.body), "code");
+                        if (reply.status != 201 || !code || code->size() > 32) {
+                            done("", replyReason(reply));
+                            return;
+                        }
+                        done(*code, "");
+                    });
 }
 
 // --- tickets ----------------------------------------------------------------------
@@ -303,12 +370,22 @@ bool OnlineClient::holdsTicket() const {
     return ticket_ && ticket_->expires - clock_() > TICKET_MARGIN_SECONDS;
 }
 
-std::string OnlineClient::takeTicket(int board) {
+std::string OnlineClient::takeTicket(int board, bool deviceOnly) {
     if (board < 0 || board >= BOARD_COUNT) return "";
-    if (!holdsTicket()) {
-        ticket_.reset();
-        kick();
-        return "";
+    if (deviceOnly || !holdsTicket()) {
+        if (!deviceOnly) {
+            ticket_.reset();
+            kick();
+        }
+        if (!careerLinked()) return "";
+        // No ticket of the server's at hand (offline, or just taken): the
+        // pull is seeded by the device, so the server can run it again for
+        // the career, though not for a board.
+        std::random_device random;
+        char id[32];
+        std::snprintf(id, sizeof id, "%08x%08x", random(), random());
+        return std::string(DEVICE_TICKET_PREFIX) + id + " " +
+               std::to_string(static_cast<std::uint32_t>(random()));
     }
     const std::string answer =
         ticket_->text + " " + std::to_string(ticket_->seeds[static_cast<std::size_t>(board)]);
@@ -319,8 +396,7 @@ std::string OnlineClient::takeTicket(int board) {
 
 std::optional<std::uint32_t> OnlineClient::todaysTrack(int board) const {
     if (board < 0 || board >= BOARD_COUNT) return std::nullopt;
-    if (ticket_ && static_cast<std::size_t>(board) < ticket_->seeds.size())
-        return ticket_->seeds[static_cast<std::size_t>(board)];
+    if (ticket_) return ticket_->seeds[static_cast<std::size_t>(board)];
     return boardTracks_[board];
 }
 
@@ -370,114 +446,6 @@ void OnlineClient::requestTicket() {
                             log_("No pull ticket from " + address_.text() + " (" +
                                  replyReason(reply) + "); pulls are not ranked until one comes");
                     });
-}
-
-// --- the queue --------------------------------------------------------------------
-
-void OnlineClient::loadQueue() {
-    const StoredFile file = queueFile_.read(storage_.files);
-    if (file.state != StoredFile::State::Read) return;
-    std::istringstream in(file.contents);
-    std::string line;
-    bool damaged = false;
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        if (line.size() > MAX_SUBMISSION_BYTES || line.front() != '{') {
-            log_("Dropped an unreadable line of " + path(ONLINE_QUEUE_FILE));
-            damaged = true;
-            continue;
-        }
-        queue_.push_back(Queued{nextId_++, line});
-    }
-    while (queue_.size() > MAX_QUEUED_PULLS) {
-        queue_.pop_front();
-        damaged = true;
-    }
-    // The next write holds only what was read: the rest is kept aside first.
-    if (damaged) queueFile_.damaged();
-    if (!queue_.empty())
-        log_(std::to_string(queue_.size()) + " ranked pull(s) from an earlier run wait to be sent");
-}
-
-void OnlineClient::saveQueue() {
-    std::string text;
-    for (const Queued& q : queue_) text += q.json + "\n";
-    std::string error;
-    if (!queueFile_.write(storage_.files, text, &error))
-        log_("Could not keep the pulls waiting to be sent (" + error +
-             "); they are sent from memory while the game runs");
-}
-
-void OnlineClient::submitPull(const std::string& json) {
-    if (json.empty() || json.find('\n') != std::string::npos ||
-        json.find('\r') != std::string::npos || json.front() != '{') {
-        log_("Ignored a ranked pull that is not one line of JSON");
-        return;
-    }
-    if (json.size() > MAX_SUBMISSION_BYTES) {
-        log_("Dropped a ranked pull of " + std::to_string(json.size()) +
-             " bytes: the server takes at most " + std::to_string(MAX_SUBMISSION_BYTES));
-        return;
-    }
-    queue_.push_back(Queued{nextId_++, json});
-    while (queue_.size() > MAX_QUEUED_PULLS) {
-        auto oldest = std::find_if(queue_.begin(), queue_.end(),
-                                   [&](const Queued& q) { return !sending_ || q.id != *sending_; });
-        log_("Dropped the oldest ranked pull waiting to be sent: more than " +
-             std::to_string(MAX_QUEUED_PULLS) + " wait");
-        queue_.erase(oldest);
-    }
-    saveQueue();
-    // A new pull is worth a try at once, even while backing off.
-    sendRetryAt_ = 0;
-    kick();
-}
-
-void OnlineClient::dropQueued(std::uint64_t id) {
-    auto it =
-        std::find_if(queue_.begin(), queue_.end(), [&](const Queued& q) { return q.id == id; });
-    if (it == queue_.end()) return;
-    queue_.erase(it);
-    saveQueue();
-}
-
-void OnlineClient::sendHead() {
-    const Queued head = queue_.front();
-    sending_ = head.id;
-    transport_.send(
-        HttpRequest{"POST", "/v1/pulls", head.json, authorization()},
-        [this, id = head.id](const HttpReply& reply) {
-            sending_.reset();
-            if (reply.status >= 200 && reply.status < 300) {
-                sendFailures_ = 0;
-                const std::optional<Value> v = answerObject(reply.body);
-                std::optional<double> rank = numberField(v, "rank");
-                std::optional<double> board = numberField(v, "board");
-                const Value* beat = v ? v->find("beat") : nullptr;
-                char text[96];
-                std::snprintf(text, sizeof text,
-                              "A ranked pull was accepted: board %.0f, rank %.0f",
-                              board.value_or(-1), rank.value_or(0));
-                log_(std::string(text) + (beat != nullptr && beat->isBool() && beat->asBool()
-                                              ? "; it beat the pull it raced"
-                                              : ""));
-                dropQueued(id);
-            } else if (refusedForGood(reply.status)) {
-                // Sending it again gets the same answer.
-                sendFailures_ = 0;
-                log_("The server refused a ranked pull (" + std::to_string(reply.status) +
-                     "): " + replyReason(reply) + "; it is dropped");
-                dropQueued(id);
-            } else {
-                ++sendFailures_;
-                const double wait = retryDelaySeconds(sendFailures_);
-                sendRetryAt_ = clock_() + wait;
-                char text[64];
-                std::snprintf(text, sizeof text, "; trying again in %.0f s", wait);
-                log_("Could not send a ranked pull (" + replyReason(reply) + ")" + text);
-            }
-            kick();
-        });
 }
 
 // --- boards -----------------------------------------------------------------------
@@ -544,11 +512,18 @@ void OnlineClient::update() {
 }
 
 void OnlineClient::kick() {
-    if (!hasPlayer()) return;
+    if (!hasPlayer() || signedOut_) return;
     const double now = clock_();
+    // The career comes first: nothing is sent for a record the server has
+    // not been asked about, and a pull is ranked only on a linked career.
+    if (!careerLinked()) {
+        if (!refreshing_ && adopt_ && now >= nextRefresh_) refresh();
+        return;
+    }
     if (ticket_ && !holdsTicket()) ticket_.reset();  // too little time left for a pull
     if (!ticket_ && !ticketAsked_ && now >= ticketRetryAt_) requestTicket();
     if (!queue_.empty() && !sending_ && now >= sendRetryAt_) sendHead();
+    if (queue_.empty() && !sending_ && !refreshing_ && now >= nextRefresh_) refresh();
 }
 
 }  // namespace tg

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "data/career.h"
 #include "data/catalogue.h"
 #include "data/race_info.h"
 #include "headless/headless_platform.h"
@@ -14,32 +15,14 @@
 
 namespace tg {
 
-namespace {
-
-// The entry of an event pull of the set-up's tractor; a quick pull's for 0
-// or an event it has not.
-PullEntry eventEntry(const std::string& tractor, int event) {
-    PullEntry entry;
-    const TractorItem* item = catalogue().tractor(tractor);
-    if (event == QUICK_PULL_EVENT || item == nullptr) return entry;
-    if (const RaceLevel* level = raceInfo().level(item->carClass, event)) {
-        entry.quick = false;
-        entry.event = event;
-        entry.goalDistance = level->goal;
-        entry.fixedPayout = level->Payout;
-    }
-    return entry;
-}
-
-}  // namespace
-
 PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
-                            int event) {
+                            const PullEntry& base) {
     PullReplayResult out;
     // The pull saves the game when it is judged: a directory of its own.
     const ScratchDirectory storage("tillgrove-replay-");
     if (storage.path().empty()) {
         out.error = "cannot make a temporary storage directory";
+        out.fault = true;
         return out;
     }
     HeadlessPlatform platform(storage.path());
@@ -49,7 +32,7 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     std::unique_ptr<Game> game = startGame(platform, std::uint64_t{0});
     applySetup(setup, game->record);
 
-    PullEntry entry = eventEntry(setup.tractor, event);
+    PullEntry entry = base;
     entry.recordedInputs = std::make_shared<PullInputs>(inputs);
     game->startPull(entry);
     out.distances.reserve(inputs.size());
@@ -75,6 +58,8 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
                 return out;
             }
             out.distance = pull.maxDistance;
+            out.result = pull.result;
+            out.award = pull.award;
             out.stopSeconds = pull.stopSeconds;
             // The judged update sets the replay going from the start line;
             // the tractor stood where it was.
@@ -102,27 +87,41 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
 namespace tg {
 
 std::string playRankedPull(const RankedPullPlay& play) {
+    return playRankedPullOutcome(play).submission;
+}
+
+RankedPullOutcome playRankedPullOutcome(const RankedPullPlay& play) {
+    RankedPullOutcome out;
     const ScratchDirectory storage("tillgrove-ranked-");
-    if (storage.path().empty()) return "";
+    if (storage.path().empty()) return out;
     HeadlessPlatform platform(storage.path());
     platform.setClock(0);
     platform.setHostReply("pullTicket", play.ticket + " " + std::to_string(play.seed));
     std::unique_ptr<Game> game = startGame(platform, std::uint64_t{7});
     PlayerRecord& record = game->record;
-    record.cars().set(play.tractor, defaultVehicleSave());
-    record.addCarPartsBin(play.tractor);
-    record.setSelectedCar(play.tractor);
-    Value& car = *record.carRecord(play.tractor);
-    for (const auto& [category, part] : play.parts) car.set(category, part);
-    if (!play.gears.empty()) {
-        Value gears = Value::table();
-        for (double ratio : play.gears) gears.append(ratio);
-        car.set("CustomGears", gears);
+    if (play.record) {
+        record.root = *play.record;
+    } else {
+        record.cars().set(play.tractor, defaultVehicleSave());
+        record.addCarPartsBin(play.tractor);
+        record.setSelectedCar(play.tractor);
+        Value& car = *record.carRecord(play.tractor);
+        for (const auto& [category, part] : play.parts) car.set(category, part);
+        if (!play.gears.empty()) {
+            Value gears = Value::table();
+            for (double ratio : play.gears) gears.append(ratio);
+            car.set("CustomGears", gears);
+        }
     }
-    PullEntry entry = eventEntry(play.tractor, play.event);
-    if (!entry.quick) {
-        record.root.set("currentRaceClass", catalogue().tractor(play.tractor)->carClass);
-        record.root.set("currentRaceLevel", play.event);
+    PullEntry entry;
+    if (!play.eventClass.empty()) {
+        const RaceLevel* level = raceInfo().level(play.eventClass, play.eventNumber);
+        // A career's record was entered where it is kept; a fresh one here.
+        if (level == nullptr ||
+            (!play.record && enterEvent(record, play.eventClass, play.eventNumber)))
+            return out;
+        entry =
+            PullEntry{.quick = false, .goalDistance = level->goal, .fixedPayout = level->Payout};
     }
     game->startPull(entry);
     PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
@@ -155,12 +154,18 @@ std::string playRankedPull(const RankedPullPlay& play) {
         game->update(STEP);
         game->render();
         platform.endFrame();
+        bool sent = false;
         for (const std::string& command : platform.hostCommands()) {
-            if (command.rfind("submitPull ", 0) == 0) return command.substr(11);
+            if (command.rfind("submitPull ", 0) == 0) {
+                out.submission = command.substr(11);
+                sent = true;
+            }
         }
-        if (!game->pullSnapshot()) break;
+        if (sent || !game->pullSnapshot()) break;
     }
-    return "";
+    out.commands = platform.hostCommands();
+    out.record = record.root;
+    return out;
 }
 
 }  // namespace tg

@@ -14,8 +14,10 @@ class ScratchDirectory {
 public:
     // The directory's name is `prefix` and six random characters.
     explicit ScratchDirectory(const std::string& prefix) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        std::error_code error;  // a TMPDIR that is no directory makes none
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+        if (error) return;
+        std::string pattern = (temporary / (prefix + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~ScratchDirectory() {

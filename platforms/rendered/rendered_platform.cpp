@@ -15,7 +15,9 @@ namespace {
 inline constexpr double BOX_WIDTH = 640;       // layout units
 inline constexpr double BOX_LINE = 34;         // layout units per line
 inline constexpr double BOX_TEXT_WIDTH = 580;  // layout units before a line wraps
-inline constexpr double FPS_PERIOD = 0.5;      // seconds the counter averages over
+inline constexpr double BOX_CHOICE_STEP = 56;  // layout units from one choice to the next
+inline constexpr Color BOX_CHOICE{0.72, 0.74, 0.78, 1};
+inline constexpr double FPS_PERIOD = 0.5;  // seconds the counter averages over
 
 // Splits text into lines that fit `width` pixels, at spaces where it can.
 std::vector<std::string> wrap(GlRenderer& r, const std::string& text, double width) {
@@ -83,11 +85,18 @@ void RenderedPlatform::pointerUp(int pointer, double x, double y) {
     // the box came up still ends the game's own press.
     if (messageBoxShown() && boxPointerDown_) {
         boxPointerDown_ = false;
-        if (std::shared_ptr<ChoicePanel> panel = boxes_.front().choices) {
+        if (std::shared_ptr<ChoicePanel> panel = boxes_.front().panel) {
             std::string action;
             const ChoicePanel::Layout l =
                 panel->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint());
             if (panel->release(l, x, y, action)) closeChoices(action);
+            return;
+        }
+        if (choiceShown()) {
+            // A choice is a button: a release on none of them picks nothing.
+            const BoxLayout layout = layoutBox(boxes_.front());
+            for (std::size_t i = 0; i < layout.buttons.size(); ++i)
+                if (layout.buttons[i].contains(x, y)) finishChoice(i);
             return;
         }
         dismissMessageBox();
@@ -197,7 +206,7 @@ void RenderedPlatform::afterUpdate(double dt) {
 std::vector<std::string> RenderedPlatform::frontBoxText() const {
     if (boxes_.empty()) return {};
     std::vector<std::string> out{boxes_.front().title};
-    if (const ChoicePanel* panel = boxes_.front().choices.get()) {
+    if (const ChoicePanel* panel = boxes_.front().panel.get()) {
         for (const PanelLine& l : panel->lines()) out.push_back(l.text);
         return out;
     }
@@ -206,15 +215,15 @@ std::vector<std::string> RenderedPlatform::frontBoxText() const {
 }
 
 std::vector<ChoicePanel::Placed> RenderedPlatform::frontBoxButtons() {
-    if (boxes_.empty() || !boxes_.front().choices) return {};
+    if (boxes_.empty() || !boxes_.front().panel) return {};
     return boxes_.front()
-        .choices->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint())
+        .panel->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint())
         .buttons;
 }
 
 bool RenderedPlatform::choiceKey(ChoicePanel::Key key) {
-    if (boxes_.empty() || !boxes_.front().choices) return false;
-    std::shared_ptr<ChoicePanel> panel = boxes_.front().choices;
+    if (boxes_.empty() || !boxes_.front().panel) return false;
+    std::shared_ptr<ChoicePanel> panel = boxes_.front().panel;
     std::string action;
     if (panel->key(panel->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint()),
                    key, action))
@@ -223,8 +232,8 @@ bool RenderedPlatform::choiceKey(ChoicePanel::Key key) {
 }
 
 void RenderedPlatform::closeChoices(const std::string& action) {
-    if (boxes_.empty() || !boxes_.front().choices) return;
-    std::shared_ptr<ChoicePanel> panel = boxes_.front().choices;
+    if (boxes_.empty() || !boxes_.front().panel) return;
+    std::shared_ptr<ChoicePanel> panel = boxes_.front().panel;
     boxes_.pop_front();
     // After the box is gone: the answer may open another.
     panel->choose(action);
@@ -233,51 +242,129 @@ void RenderedPlatform::closeChoices(const std::string& action) {
 void RenderedPlatform::dismissMessageBox() {
     if (textEntryShown())
         finishTextEntry(true);  // its OK button
-    else if (!boxes_.empty() && boxes_.front().choices)
+    else if (!boxes_.empty() && boxes_.front().panel)
         closeChoices("");
+    else if (choiceShown())
+        finishChoice(choiceInFocus());
     else if (!boxes_.empty())
         boxes_.pop_front();
 }
 
 void RenderedPlatform::clearMessageBoxes() {
-    while (textEntryShown()) finishTextEntry(false);
-    while (!boxes_.empty() && boxes_.front().choices) closeChoices("");
+    while (textEntryShown() || choiceShown() || (!boxes_.empty() && boxes_.front().panel)) {
+        if (textEntryShown())
+            finishTextEntry(false);
+        else if (choiceShown())
+            finishChoice(std::nullopt);
+        else
+            closeChoices("");
+    }
     boxes_.clear();
     boxPointerDown_ = false;
 }
 
+const std::vector<std::string>& RenderedPlatform::choices() const {
+    static const std::vector<std::string> none;
+    return choiceShown() ? boxes_.front().choices : none;
+}
+
+std::vector<std::pair<std::string, std::pair<double, double>>> RenderedPlatform::choiceButtons() {
+    std::vector<std::pair<std::string, std::pair<double, double>>> out;
+    if (!choiceShown()) return out;
+    const BoxLayout layout = layoutBox(boxes_.front());
+    for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+        const BoxLayout::Button& b = layout.buttons[i];
+        out.push_back({boxes_.front().choices[i], {b.left + b.width / 2, b.top + b.height / 2}});
+    }
+    return out;
+}
+
+void RenderedPlatform::moveChoice(int step) {
+    if (!choiceShown()) return;
+    Box& box = boxes_.front();
+    const int n = static_cast<int>(box.choices.size());
+    box.focus = static_cast<std::size_t>(((static_cast<int>(box.focus) + step) % n + n) % n);
+}
+
+void RenderedPlatform::finishChoice(std::optional<std::size_t> pick) {
+    if (!choiceShown()) return;
+    Box box = std::move(boxes_.front());
+    boxes_.pop_front();
+    if (pick && *pick >= box.choices.size()) pick.reset();
+    // After the box is gone: the answer may open another.
+    if (box.picked) box.picked(pick);
+}
+
+RenderedPlatform::BoxLayout RenderedPlatform::layoutBox(const Box& box) {
+    const double w = viewportWidth(), h = viewportHeight();
+    const double s = referenceScale(w, h);
+    BoxLayout out;
+    for (const std::string& text : box.lines) {
+        // A line break in a text starts a line of its own.
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = text.find('\n', start);
+            const std::string line =
+                text.substr(start, end == std::string::npos ? end : end - start);
+            for (const std::string& part : wrap(renderer_, line, BOX_TEXT_WIDTH * s))
+                out.lines.push_back(part);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    const std::size_t buttons = box.choices.empty() ? 1 : box.choices.size();
+    const double lines = static_cast<double>(out.lines.size() + (box.entry ? 1 : 0));
+    // A button takes a finger on any screen: 44 points at the least.
+    const double buttonH = std::max(44 * s, 44 * pixelsPerPoint());
+    const double step = std::max(BOX_CHOICE_STEP * s, buttonH + 12 * s);
+    const double extra = buttonH - 44 * s + step * static_cast<double>(buttons - 1);
+    out.width = std::min(BOX_WIDTH * s, w * 0.95);
+    out.height = std::min((150 + BOX_LINE * lines) * s + extra, h * 0.98);
+    out.left = (w - out.width) / 2;
+    out.top = (h - out.height) / 2;
+    for (std::size_t i = 0; i < buttons; ++i) {
+        const double bw = box.choices.empty() ? std::max(120 * s, 2 * buttonH) : out.width - 80 * s;
+        const double top =
+            out.top + out.height - buttonH - 16 * s - step * static_cast<double>(buttons - 1 - i);
+        out.buttons.push_back({w / 2 - bw / 2, top, bw, buttonH});
+    }
+    return out;
+}
+
 void RenderedPlatform::drawBox(const Box& box) {
     const double w = viewportWidth(), h = viewportHeight();
-    if (box.choices) {
-        box.choices->draw(renderer_, w, h, pixelsPerPoint());
+    if (box.panel) {
+        box.panel->draw(renderer_, w, h, pixelsPerPoint());
         return;
     }
     const double s = referenceScale(w, h);
-    std::vector<std::string> lines;
-    for (const std::string& l : box.lines)
-        for (const std::string& part : wrap(renderer_, l, BOX_TEXT_WIDTH * s))
-            lines.push_back(part);
-    if (box.entry) lines.push_back("");  // the typed line
-    const double bw = std::min(BOX_WIDTH * s, w * 0.95);
-    const double bh = (150 + BOX_LINE * static_cast<double>(lines.size())) * s;
-    const double left = (w - bw) / 2, top = (h - bh) / 2;
+    const BoxLayout layout = layoutBox(box);
+    const double left = layout.left, top = layout.top, bw = layout.width, bh = layout.height;
     renderer_.drawRect(0, 0, w, h, BOX_SHADE);
     renderer_.drawRect(left - 3 * s, top - 3 * s, bw + 6 * s, bh + 6 * s, BOX_EDGE);
     renderer_.drawRect(left, top, bw, bh, BOX_PANEL);
     renderer_.drawTextColoured("ui", box.title, w / 2, top + 32 * s, true, BOX_EDGE);
     if (box.entry) {
-        const double y = top + (90 + BOX_LINE * static_cast<double>(lines.size() - 1)) * s;
+        const double y = top + (90 + BOX_LINE * static_cast<double>(layout.lines.size())) * s;
         renderer_.drawRect(left + 40 * s, y - 20 * s, bw - 80 * s, 40 * s, TEXT_LIGHT);
         renderer_.drawTextColoured("ui", box.text + "_", w / 2, y, true, TEXT_DARK);
-        lines.pop_back();
     }
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        renderer_.drawTextColoured("ui", lines[i], w / 2,
+    for (std::size_t i = 0; i < layout.lines.size(); ++i)
+        renderer_.drawTextColoured("ui", layout.lines[i], w / 2,
                                    top + (78 + BOX_LINE * static_cast<double>(i)) * s, true,
                                    TEXT_LIGHT);
-    const double okW = 120 * s, okH = 44 * s;
-    renderer_.drawRect(w / 2 - okW / 2, top + bh - okH - 16 * s, okW, okH, BOX_BUTTON);
-    renderer_.drawTextColoured("ui", "OK", w / 2, top + bh - okH / 2 - 16 * s, true, TEXT_DARK);
+    for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
+        const BoxLayout::Button& b = layout.buttons[i];
+        const bool focused = !box.choices.empty() && i == box.focus;
+        // The choice in focus is framed, as the focus ring frames a button.
+        if (focused)
+            renderer_.drawRect(b.left - 4 * s, b.top - 4 * s, b.width + 8 * s, b.height + 8 * s,
+                               TEXT_LIGHT);
+        renderer_.drawRect(b.left, b.top, b.width, b.height,
+                           box.choices.empty() || focused ? BOX_BUTTON : BOX_CHOICE);
+        renderer_.drawTextColoured("ui", box.choices.empty() ? "OK" : box.choices[i],
+                                   b.left + b.width / 2, b.top + b.height / 2, true, TEXT_DARK);
+    }
 }
 
 void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
@@ -501,8 +588,22 @@ void RenderedPlatform::showChoices(const std::string& title, const std::vector<P
                                    const std::vector<PanelLine>& buttons,
                                    std::function<void(const std::string&)> chosen) {
     Box box{title, {}};
-    box.choices = std::make_shared<ChoicePanel>(title, lines, buttons, std::move(chosen));
+    box.panel = std::make_shared<ChoicePanel>(title, lines, buttons, std::move(chosen));
     boxes_.push_back(std::move(box));
+}
+
+void RenderedPlatform::askChoice(const std::string& title, const std::string& prompt,
+                                 const std::vector<std::string>& choices,
+                                 std::function<void(std::optional<std::size_t>)> done) {
+    if (choices.empty()) {
+        done(std::nullopt);
+        return;
+    }
+    Box box{title, {prompt}};
+    box.choices = choices;
+    box.picked = std::move(done);
+    boxes_.push_back(std::move(box));
+    log("box " + title + "|" + prompt);
 }
 
 void RenderedPlatform::askText(const std::string& title, const std::string& prompt,

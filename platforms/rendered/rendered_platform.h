@@ -88,6 +88,18 @@ public:
     // The online boards; none keeps them on the device.
     void setOnline(OnlineClient* online) { native_.setOnline(online); }
 
+    // --- a choice asked for (askChoice) ---------------------------------------------
+    bool choiceShown() const { return !boxes_.empty() && !boxes_.front().choices.empty(); }
+    // The choices on show and the one in focus.
+    const std::vector<std::string>& choices() const;
+    std::size_t choiceInFocus() const { return choiceShown() ? boxes_.front().focus : 0; }
+    // Arrow keys and Tab move the focus between the choices (by `step`).
+    void moveChoice(int step);
+    // Picks the choice in focus, or backs out (`none`).
+    void finishChoice(std::optional<std::size_t> pick);
+    // Each choice with the middle of its button, pixels (tests press them).
+    std::vector<std::pair<std::string, std::pair<double, double>>> choiceButtons();
+
     // --- a line of text asked for (askText) ---------------------------------------
     bool textEntryShown() const { return !boxes_.empty() && boxes_.front().entry; }
     const std::string& enteredText() const;
@@ -220,6 +232,10 @@ public:
     // What the native side has for the game's callback, in order.
     std::vector<std::string> takeGameMessages() { return native_.takeGameMessages(); }
     NativeSide& native() { return native_; }
+    // A box with a button per choice, one under another.
+    void askChoice(const std::string& title, const std::string& prompt,
+                   const std::vector<std::string>& choices,
+                   std::function<void(std::optional<std::size_t>)> done) override;
 
     // How long a toast stays, seconds.
     static constexpr double TOAST_SECONDS = 3.0;
@@ -253,8 +269,24 @@ private:
         std::string text;
         std::size_t maxLength = 0;
         std::function<void(std::optional<std::string>)> done;
-        std::shared_ptr<ChoicePanel> choices;  // a box with buttons
+        std::shared_ptr<ChoicePanel> panel;  // a box of lines and buttons
+        std::vector<std::string> choices;    // buttons instead of OK
+        std::size_t focus = 0;
+        std::function<void(std::optional<std::size_t>)> picked;
     };
+    // Where a box and its parts stand on the screen, pixels.
+    struct BoxLayout {
+        std::vector<std::string> lines;  // the text wrapped to the box
+        double left = 0, top = 0, width = 0, height = 0;
+        struct Button {
+            double left = 0, top = 0, width = 0, height = 0;
+            bool contains(double x, double y) const {
+                return x >= left && x <= left + width && y >= top && y <= top + height;
+            }
+        };
+        std::vector<Button> buttons;  // OK, or one per choice
+    };
+    BoxLayout layoutBox(const Box& box);
     void drawBox(const Box& box);
     // Takes the box on top away, then tells its owner what was chosen.
     void closeChoices(const std::string& action);

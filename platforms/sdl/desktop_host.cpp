@@ -255,6 +255,13 @@ int runDesktop(int argc, char** argv) {
     DesktopPlatform& host = *platform;
     std::unique_ptr<Game> game = startGame(host, options.seed, options.promotions,
                                            [&host](Game& booted) { host.setGame(&booted); });
+    // The online career's record becomes the save through the game itself.
+    if (online) {
+        Game& playing = *game;
+        online->setAdopter([&playing](const Value& record, const std::string& notice) {
+            return playing.adoptCareer(record, notice);
+        });
+    }
 
     // A challenge link it was started with: raced once the game is up.
     if (!options.challenge.empty()) platform->native().openChallenge(options.challenge);
@@ -301,6 +308,7 @@ int runDesktop(int argc, char** argv) {
         if (platform->quitRequested()) break;
 
         const auto frameStart = std::chrono::steady_clock::now();
+        if (online) game->awardsFromServer = online->careerLinked();
         for (int i = 0; i < updates && running; ++i) {
             platform->beforeUpdate();
             game->update(dt);

@@ -256,14 +256,22 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONUP:
             if (e.cbutton.which != controllerId_) break;
             if (messageBoxShown()) {
+                const Uint8 button = e.cbutton.button;
                 if (e.type != SDL_CONTROLLERBUTTONDOWN) break;
-                // A box with buttons: the d-pad moves among them, A presses, B closes.
-                const std::optional<ChoicePanel::Key> k = choicePadFor(e.cbutton.button);
+                // A box of lines and buttons: the d-pad moves among them, A
+                // presses, B closes.
+                const std::optional<ChoicePanel::Key> k = choicePadFor(button);
                 if (k && choiceKey(*k)) break;
-                // A box on screen takes A and B as its OK.
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A ||
-                    e.cbutton.button == SDL_CONTROLLER_BUTTON_B)
+                // A box on screen takes A and B as its OK; a choice takes
+                // the d-pad between its buttons and B as backing out.
+                if (choiceShown() && (button == SDL_CONTROLLER_BUTTON_DPAD_UP ||
+                                      button == SDL_CONTROLLER_BUTTON_DPAD_DOWN)) {
+                    moveChoice(button == SDL_CONTROLLER_BUTTON_DPAD_UP ? -1 : 1);
+                } else if (choiceShown() && button == SDL_CONTROLLER_BUTTON_B) {
+                    finishChoice(std::nullopt);
+                } else if (button == SDL_CONTROLLER_BUTTON_A || button == SDL_CONTROLLER_BUTTON_B) {
                     dismissMessageBox();
+                }
                 break;
             }
             if (std::optional<PadButton> b = padButtonFor(e.cbutton.button))
@@ -297,6 +305,16 @@ void DesktopPlatform::keyDown(int keycode, bool repeat) {
     if (keycode == SDLK_F11 && !repeat) {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    if (choiceShown()) {
+        if (keycode == SDLK_UP || keycode == SDLK_LEFT) moveChoice(-1);
+        if (keycode == SDLK_DOWN || keycode == SDLK_RIGHT || keycode == SDLK_TAB) moveChoice(1);
+        if (!repeat &&
+            (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER || keycode == SDLK_SPACE))
+            finishChoice(choiceInFocus());
+        if (!repeat && (keycode == SDLK_ESCAPE || keycode == SDLK_AC_BACK))
+            finishChoice(std::nullopt);
         return;
     }
     if (textEntryShown()) {

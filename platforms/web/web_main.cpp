@@ -317,6 +317,7 @@ void frame(void* data) {
     const double real = h.lastFrameMs > 0 ? (now - h.lastFrameMs) / 1000.0 : UPDATE_STEP_SECONDS;
     h.lastFrameMs = now;
     const int updates = h.step.advance(real);
+    if (h.online) h.game->awardsFromServer = h.online->careerLinked();
     // While waiting, time is not paid out: the game carries on where it stood.
     for (int i = 0; i < updates && !h.holding; ++i) {
         // What was held goes on one input an update, as it came.
@@ -452,6 +453,13 @@ void startInPage(WebHost& h) {
     syncViewport(h);
     h.game =
         startGame(*h.platform, h.seed >= 0 ? std::optional<std::uint64_t>(h.seed) : std::nullopt);
+    // The online career's record becomes the save through the game itself.
+    if (h.online) {
+        Game& playing = *h.game;
+        h.online->setAdopter([&playing](const Value& record, const std::string& notice) {
+            return playing.adoptCareer(record, notice);
+        });
+    }
     if (!h.storageProblem.empty()) h.platform->showStorageNotice(h.storageProblem);
 }
 
@@ -635,6 +643,8 @@ std::string onlineState(WebHost& h) {
     return "{\"server\":" + jsonString(h.online->address().text()) +
            ",\"player\":" + jsonString(h.online->playerName()) +
            ",\"queued\":" + formatNumber(static_cast<double>(h.online->queuedPulls())) +
+           ",\"waiting\":" + formatNumber(static_cast<double>(h.online->queuedEntries())) +
+           ",\"linked\":" + (h.online->careerLinked() ? "true" : "false") +
            ",\"ticket\":" + (h.online->holdsTicket() ? "true" : "false") + "}";
 }
 
@@ -657,6 +667,17 @@ std::string panelButtonsState(WebHost& h) {
                "," + formatNumber(b.centreY()) + "]}";
         first = false;
     }
+    return out + "]";
+}
+
+// The choices of the box on top, with their middles in drawing-buffer pixels.
+std::string choicesState(WebHost& h) {
+    std::string out = "[";
+    const auto buttons = h.platform->choiceButtons();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        out += std::string(i ? "," : "") + "{\"text\":" + jsonString(buttons[i].first) +
+               ",\"at\":[" + formatNumber(buttons[i].second.first) + "," +
+               formatNumber(buttons[i].second.second) + "]}";
     return out + "]";
 }
 
@@ -735,8 +756,8 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            ",\"holding\":" + (h.holding ? "true" : "false") + ",\"awaited\":" +
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
            ",\"online\":" + onlineState(h) + ",\"panel\":" + panelState(h) +
-           ",\"panelButtons\":" + panelButtonsState(h) + ",\"race\":" + race +
-           ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
+           ",\"panelButtons\":" + panelButtonsState(h) + ",\"choices\":" + choicesState(h) +
+           ",\"race\":" + race + ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
            formatNumber(h.platform->accelerometer().x) + "," +
            formatNumber(h.platform->accelerometer().y) + "," +
            formatNumber(h.platform->accelerometer().z) + "]}";

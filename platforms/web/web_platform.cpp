@@ -99,10 +99,7 @@ inline constexpr int KEY_TAB = 9;
 inline constexpr int KEY_ENTER = 13;
 inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_SPACE = 32;
-inline constexpr int KEY_LEFT = 37;
-inline constexpr int KEY_UP = 38;
-inline constexpr int KEY_RIGHT = 39;
-inline constexpr int KEY_DOWN = 40;
+inline constexpr int KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40;
 
 std::optional<ChoicePanel::Key> choiceKeyFor(int keyCode) {
     switch (keyCode) {
@@ -139,6 +136,14 @@ void WebPlatform::setViewport(int widthPixels, int heightPixels, double pixelsPe
 // --- input -----------------------------------------------------------------------
 
 void WebPlatform::keyDown(int keyCode, bool repeat) {
+    if (choiceShown()) {
+        if (keyCode == KEY_UP || keyCode == KEY_LEFT) moveChoice(-1);
+        if (keyCode == KEY_DOWN || keyCode == KEY_RIGHT || keyCode == KEY_TAB) moveChoice(1);
+        if (!repeat && (keyCode == KEY_ENTER || keyCode == KEY_SPACE))
+            finishChoice(choiceInFocus());
+        if (!repeat && keyCode == KEY_ESCAPE) finishChoice(std::nullopt);
+        return;
+    }
     if (messageBoxShown()) {
         if (std::optional<ChoicePanel::Key> k = choiceKeyFor(keyCode); k && choiceKey(*k)) return;
         if (!repeat && (keyCode == KEY_ENTER || keyCode == KEY_ESCAPE || keyCode == KEY_SPACE))
@@ -150,7 +155,9 @@ void WebPlatform::keyDown(int keyCode, bool repeat) {
 }
 
 void WebPlatform::backPressed() {
-    if (messageBoxShown())
+    if (choiceShown())
+        finishChoice(std::nullopt);
+    else if (messageBoxShown())
         dismissMessageBox();
     else
         setSpecialKey(SPECIAL_KEY_BACK);

@@ -20,6 +20,7 @@ namespace tg {
 
 class AssetRegistry;
 class PlayerRecord;
+struct CareerAction;
 
 enum Mode : int {
     MODE_GARAGE = 0,
@@ -88,6 +89,9 @@ public:
     // link), waiting for the pull selection; none when there is none.
     virtual std::shared_ptr<const GhostPull> pendingGhost() const { return nullptr; }
     virtual void dropPendingGhost() {}
+    // A step of the career has just been taken on the record (the host may
+    // keep a career elsewhere too).
+    virtual void careerStep(const CareerAction& /*action*/) {}
 };
 
 // What a widget draws with: the platform and the declared texture sizes.

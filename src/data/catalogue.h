@@ -226,6 +226,22 @@ inline constexpr std::array<double, 6> DEFAULT_6_SPEED_GEARS = {3.266, 2.13,  1.
 // anything but 5 gets the 6-speed list).
 Value defaultGearsFor(int gears);
 
+// The adjustable transmission's ratio range of each gear.
+struct GearRange {
+    double upper = 0;
+    double lower = 0;
+};
+
+// Per gear, gear 1 first: what a slider can set.
+inline constexpr std::array<GearRange, 6> GEAR_RANGES{{
+    {3.467, 2.80},
+    {2.430, 1.70},
+    {1.817, 1.10},
+    {1.447, 0.80},
+    {1.251, 0.60},
+    {1.001, 0.40},
+}};
+
 inline constexpr double MAX_NITROUS = 140;  // a full bottle
 
 struct ServiceLevel {

@@ -2,18 +2,20 @@
 
 namespace tg {
 
-std::optional<std::string> freeUnreadableName(Platform& files, const std::string& path) {
-    const std::string base = path + ".unreadable";
+std::optional<std::string> freeAsideName(Platform& files, const std::string& base) {
     std::string target = base;
     for (int n = 1; files.fileExists(target); ++n) {
         if (n > 999) {
-            files.log("Could not keep the unreadable file " + path +
-                      ": too many kept copies beside " + base);
+            files.log("Could not keep a copy as " + base + ": too many kept copies beside it");
             return std::nullopt;
         }
         target = base + "." + std::to_string(n);
     }
     return target;
+}
+
+std::optional<std::string> freeUnreadableName(Platform& files, const std::string& path) {
+    return freeAsideName(files, path + ".unreadable");
 }
 
 KeptFile::KeptFile(std::string path, std::size_t maxBytes, std::string what, Access access)

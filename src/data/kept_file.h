@@ -75,8 +75,10 @@ private:
     std::string damagedText_;
 };
 
-// The first of PATH.unreadable, PATH.unreadable.1, ... that nothing takes;
-// none (logged) once a thousand copies stand there.
+// The first of BASE, BASE.1, BASE.2, ... that nothing takes; none (logged)
+// once a thousand copies stand there.
+std::optional<std::string> freeAsideName(Platform& files, const std::string& base);
+// The same for PATH.unreadable.
 std::optional<std::string> freeUnreadableName(Platform& files, const std::string& path);
 
 }  // namespace tg

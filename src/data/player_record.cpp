@@ -389,9 +389,25 @@ std::string PlayerRecord::previousSavePath(const Platform& platform) const {
     return savePath(platform) + PREVIOUS_SAVE_SUFFIX;
 }
 
+void PlayerRecord::trimCustomGears() {
+    Value* cars = root.find("Cars");
+    if (cars == nullptr || !cars->isTable()) return;
+    for (TableEntry& e : cars->entries()) {
+        if (e.key.isNumber || !e.value.isTable()) continue;
+        const TractorItem* tractor = catalogue().tractor(e.key.text);
+        Value* gears = e.value.find("CustomGears");
+        if (tractor == nullptr || gears == nullptr || !gears->isTable()) continue;
+        // A list saved before the tractor lost a gear: the pull only ever
+        // used one ratio a gear, and the next save keeps just those.
+        for (std::size_t n = gears->length(); n > static_cast<std::size_t>(tractor->gears); --n)
+            gears->erase(static_cast<double>(n));
+    }
+}
+
 void PlayerRecord::adopt(ParsedSave parsed) {
     root = std::move(parsed.record);
     fillMissingDefaults();
+    trimCustomGears();
     fullBins = !parsed.trailer;
     if (parsed.trailer) addCarPartsBin(selectedCar());
 }
@@ -578,6 +594,38 @@ std::string PlayerRecord::storageNotice() const {
     if (!savesRefused_.empty()) return "Progress is not being kept: " + savesRefused_ + ".";
     if (!saveFailure_.empty()) return "The game could not be saved: " + saveFailure_ + ".";
     return "";
+}
+
+namespace {
+
+// The device's own choices, which stay when another record takes its place.
+inline constexpr const char* DEVICE_SETTINGS[] = {"soundEnabled", "musicEnabled", "showFPS",
+                                                  "flippedGauges"};
+
+}  // namespace
+
+bool PlayerRecord::replaceWith(Platform& platform, Value record, std::string* keptAs) {
+    const std::optional<std::string> free =
+        freeAsideName(platform, savePath(platform) + REPLACED_SAVE_SUFFIX);
+    if (!free) return false;
+    std::string error;
+    if (!platform.writeFileAtomically(*free, saveText(), &error)) {
+        platform.log("Could not keep the record on show as " + *free + ": " + error +
+                     "; it is not replaced");
+        return false;
+    }
+    platform.log("Kept the record on show as " + *free);
+    if (keptAs != nullptr) *keptAs = *free;
+    if (!record.isTable()) record = defaultRecord();
+    for (const char* key : DEVICE_SETTINGS) {
+        if (const Value* mine = root.find(key)) record.set(key, *mine);
+    }
+    root = std::move(record);
+    fillMissingDefaults();
+    trimCustomGears();
+    fullBins = false;
+    addCarPartsBin(selectedCar());
+    return true;
 }
 
 std::string PlayerRecord::saveText() const {

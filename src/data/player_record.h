@@ -24,6 +24,8 @@ struct TractorItem;
 inline constexpr const char* SAVE_FILE_NAME = "savegame.data";
 // Beside the save: the file as it stood before the last save that changed it.
 inline constexpr const char* PREVIOUS_SAVE_SUFFIX = ".previous";
+// Beside the save: a record another one took the place of (".1", ".2", ...).
+inline constexpr const char* REPLACED_SAVE_SUFFIX = ".replaced";
 inline constexpr const char* RACE_STATUS_COMPLELTE = "complete";
 inline constexpr const char* RACE_STATUS_INCOMPLELTE = "incomplete";
 
@@ -89,6 +91,11 @@ public:
     // The whole file text a save would write now (record line and trailer).
     std::string saveText() const;
     void resetToDefaults();
+    // Takes `record` (a career kept elsewhere) in place of this one, which
+    // is first written beside the save (REPLACED_SAVE_SUFFIX, `keptAs` says
+    // where); the device's own settings stay. False, with nothing changed,
+    // when that copy cannot be written. The caller saves.
+    bool replaceWith(Platform& platform, Value record, std::string* keptAs = nullptr);
     std::string savePath(const Platform& platform) const;
     std::string oldSavePath(const Platform& platform) const;
 
@@ -150,6 +157,8 @@ public:
 
 private:
     void fillMissingDefaults();
+    // Gear ratios beyond the tractor's gears are dropped.
+    void trimCustomGears();
     void adopt(ParsedSave parsed);
     KeptFile& saveFile(const Platform& platform);
     KeptFile& previousFile(const Platform& platform);

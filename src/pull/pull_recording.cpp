@@ -1,5 +1,6 @@
 #include "pull/pull_recording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -198,8 +199,12 @@ PullSetup captureSetup(const PlayerRecord& record) {
                 setup.service.push_back({category.key.text, item.key.text, item.value.asNumber()});
         }
     }
+    // The ratios as the pull's assembly uses them: one a gear, any more left out.
     const Value& gears = car->get(GEARS_KEY);
-    for (std::size_t i = 1; i <= gears.length(); ++i)
+    const TractorItem* tractor = catalogue().tractor(setup.tractor);
+    std::size_t used = gears.length();
+    if (tractor != nullptr) used = std::min(used, static_cast<std::size_t>(tractor->gears));
+    for (std::size_t i = 1; i <= used; ++i)
         setup.gears.push_back(gears.get(static_cast<double>(i)).asNumber());
     return setup;
 }
@@ -230,16 +235,16 @@ void applySetup(const PullSetup& setup, PlayerRecord& record) {
     record.setSelectedCar(setup.tractor);
 }
 
-std::string encodeSetup(const PullSetup& setupIn) {
+std::string encodeSetup(const PullSetup& setup) {
     std::string parts = "{";
-    for (std::size_t i = 0; i < setupIn.parts.size(); ++i) {
+    for (std::size_t i = 0; i < setup.parts.size(); ++i) {
         if (i > 0) parts += ",";
-        parts += jsonString(setupIn.parts[i].first) + ":" + jsonString(setupIn.parts[i].second);
+        parts += jsonString(setup.parts[i].first) + ":" + jsonString(setup.parts[i].second);
     }
     parts += "}";
     // Levels grouped by category, in the order they come.
     std::vector<std::string> categories;
-    for (const PullServiceLevel& level : setupIn.service) {
+    for (const PullServiceLevel& level : setup.service) {
         bool seen = false;
         for (const std::string& c : categories) seen = seen || c == level.category;
         if (!seen) categories.push_back(level.category);
@@ -249,7 +254,7 @@ std::string encodeSetup(const PullSetup& setupIn) {
         if (c > 0) service += ",";
         service += jsonString(categories[c]) + ":{";
         bool first = true;
-        for (const PullServiceLevel& level : setupIn.service) {
+        for (const PullServiceLevel& level : setup.service) {
             if (level.category != categories[c]) continue;
             if (!first) service += ",";
             first = false;
@@ -258,19 +263,18 @@ std::string encodeSetup(const PullSetup& setupIn) {
         service += "}";
     }
     service += "}";
-    std::string setup = "{\"tractor\":" + jsonString(setupIn.tractor) + ",\"parts\":" + parts +
-                        ",\"service\":" + service;
-    if (setupIn.nitrous) setup += ",\"nitrous\":" + jsonNumber(*setupIn.nitrous);
-    if (!setupIn.gears.empty()) {
-        setup += ",\"gears\":[";
-        for (std::size_t i = 0; i < setupIn.gears.size(); ++i) {
-            if (i > 0) setup += ",";
-            setup += jsonNumber(setupIn.gears[i]);
+    std::string out = "{\"tractor\":" + jsonString(setup.tractor) + ",\"parts\":" + parts +
+                      ",\"service\":" + service;
+    if (setup.nitrous) out += ",\"nitrous\":" + jsonNumber(*setup.nitrous);
+    if (!setup.gears.empty()) {
+        out += ",\"gears\":[";
+        for (std::size_t i = 0; i < setup.gears.size(); ++i) {
+            if (i > 0) out += ",";
+            out += jsonNumber(setup.gears[i]);
         }
-        setup += "]";
+        out += "]";
     }
-    setup += "}";
-    return setup;
+    return out + "}";
 }
 
 std::string encodeInputs(const PullInputs& in) {
@@ -283,17 +287,29 @@ std::string encodeInputs(const PullInputs& in) {
            ",\"nitrous\":" + encodeIndices(in.nitrousPressed) + "}";
 }
 
+bool decodeSetupText(std::string_view text, PullSetup& out, std::string& error) {
+    std::optional<Value> v = parseJson(text, error);
+    if (!v || !v->isTable()) {
+        error = "the set-up is not a JSON object";
+        return false;
+    }
+    PullSetup setup;
+    if (!decodePullSetup(*v, setup, error)) return false;
+    out = std::move(setup);
+    return true;
+}
+
 std::string encodeSubmission(const PullSubmission& s) {
     const std::string setup = encodeSetup(s.setup);
     const std::string inputs = encodeInputs(s.inputs);
-    std::string pull = "{\"ticket\":" + jsonString(s.ticket) +
-                       ",\"board\":" + std::to_string(s.board) +
-                       ",\"distance\":" + jsonNumber(s.distance);
+    std::string pull =
+        "{\"ticket\":" + jsonString(s.ticket) + ",\"seed\":" + std::to_string(s.seed) +
+        ",\"board\":" + std::to_string(s.board) + ",\"distance\":" + jsonNumber(s.distance);
     if (s.stopSeconds) pull += ",\"stopSeconds\":" + jsonNumber(*s.stopSeconds);
     if (s.version >= 2) pull += ",\"event\":" + std::to_string(s.event);
     if (!s.against.empty()) pull += ",\"against\":" + jsonString(s.against);
-    return pull + ",\"setup\":" + setup + ",\"inputs\":" + inputs +
-           ",\"version\":" + std::to_string(s.version) + "}";
+    return pull + ",\"award\":" + jsonNumber(s.award) + ",\"setup\":" + setup +
+           ",\"inputs\":" + inputs + ",\"version\":" + std::to_string(s.version) + "}";
 }
 
 bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& error) {
@@ -349,6 +365,21 @@ bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& e
             return false;
         }
         s.against = against->asString();
+    }
+    // Seed and award came later; a pull queued before them has neither.
+    if (const Value* seed = root->find("seed")) {
+        if (!isWholeNumber(*seed, 0, 4294967295.0)) {
+            error = "the seed is not a 32-bit whole number";
+            return false;
+        }
+        s.seed = static_cast<std::uint32_t>(seed->asNumber());
+    }
+    if (const Value* award = root->find("award")) {
+        if (!award->isNumber()) {
+            error = "the award is not a number";
+            return false;
+        }
+        s.award = award->asNumber();
     }
     const Value* setup = root->find("setup");
     const Value* inputs = root->find("inputs");

@@ -54,10 +54,19 @@ struct PullInputs {
 inline constexpr int QUICK_PULL_EVENT = 0;
 inline constexpr int EVENTS_PER_CLASS = 9;
 
+// A device's own ticket (a linked career's pull with no ticket of the
+// server's at hand) names no board and no day: its seed is the device's.
+inline constexpr const char* DEVICE_TICKET_PREFIX = "local-";
+inline bool isDeviceTicket(const std::string& ticket) {
+    return ticket.rfind(DEVICE_TICKET_PREFIX, 0) == 0;
+}
+
 struct PullSubmission {
     std::string ticket;
+    std::uint32_t seed = 0;  // what the ticket gave (a device's own ticket has no other record)
     int board = 0;
     double distance = 0;  // feet, the pull's greatest distance
+    double award = 0;     // points the pull paid
     // Seconds from the green light to the hard stop, for a pull that got there.
     std::optional<double> stopSeconds;
     int event = QUICK_PULL_EVENT;
@@ -74,8 +83,10 @@ void applySetup(const PullSetup& setup, PlayerRecord& record);
 
 // One line of JSON (no line break); numbers read back exactly.
 std::string encodeSubmission(const PullSubmission& submission);
-// Its "setup" and "inputs" objects alone, as a board pull is shown to others.
+// The set-up alone, as the submission writes it; the inputs alone, as a
+// board pull is shown to others.
 std::string encodeSetup(const PullSetup& setup);
+bool decodeSetupText(std::string_view text, PullSetup& out, std::string& error);
 std::string encodeInputs(const PullInputs& inputs);
 bool decodePullSetup(const Value& v, PullSetup& setup, std::string& error);
 bool decodePullInputs(const Value& v, PullInputs& inputs, std::string& error);

@@ -5,6 +5,7 @@
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
+#include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "pull/track_scene.h"
@@ -46,13 +47,15 @@ void Race::showAfterLoaded() {
     endRun();
     platform.setGlobalLightEnabled(true);
 
-    PlayerRecord& record = ctx_.record;
-    record.root.set("races", record.root.get("races").asNumber(0) + 1);
-
     createControls();
 
-    record.addBuiltins();
+    setUpPull(ctx_.record);
     beginRankedPull();
+    // The pull's start is a step of the career: it burns fuel and oil below.
+    ctx_.controller.careerStep(
+        CareerAction{.kind = CAREER_PULL_START,
+                     .ticket = run_.ticket ? run_.ticket->ticket : std::string(),
+                     .event = !ctx_.controller.pullEntry().quick});
     run_.car = std::make_unique<Car>(playersCar(ctx_, trackDistance));
     startGhost();
     Car& car = *run_.car;
@@ -326,18 +329,12 @@ void Race::enterReplay() {
 void Race::checkAchievements() {
     // A jumped start earns nothing: no achievement, no place on the board.
     if (run_.result == RACE_RESULT_BAD_START) return;
-    PlayerRecord& record = ctx_.record;
     const double maxDistance = run_.car->maxDistance;
-    const std::string tractor = selectedTractorName();
-    bool unlocked = false;
-    for (const PullAchievement& a : PULL_ACHIEVEMENTS) {
-        if (maxDistance < a.feet) continue;
-        if (a.tractor != nullptr && tractor != a.tractor) continue;
-        if (record.flag(a.flag)) continue;
-        record.setFlag(a.flag, true);
-        ctx_.platform.sendHostCommand(std::string("unlockAchievement ") + a.id);
-        unlocked = true;
-    }
+    const std::vector<const PullAchievement*> earned =
+        markAchievements(ctx_.record, maxDistance, selectedTractorName());
+    for (const PullAchievement* a : earned)
+        ctx_.platform.sendHostCommand(std::string("unlockAchievement ") + a->id);
+    const bool unlocked = !earned.empty();
     // A flag stands for an achievement sent: it is kept as soon as it is
     // set, not at some later save the app may never reach.
     if (unlocked) saveGame(ctx_);

@@ -1,5 +1,7 @@
 #include "pull/scoring.h"
 
+#include "data/player_record.h"
+
 namespace tg {
 
 PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<double> goalFeet,
@@ -42,6 +44,19 @@ int leaderboardNumber(const std::string& tractorClass) {
     if (tractorClass == "Super Farm") return 1;
     if (tractorClass == "Super Stock") return 2;
     return 0;
+}
+
+std::vector<const PullAchievement*> markAchievements(PlayerRecord& record, double maxDistanceFeet,
+                                                     const std::string& tractor) {
+    std::vector<const PullAchievement*> earned;
+    for (const PullAchievement& a : PULL_ACHIEVEMENTS) {
+        if (maxDistanceFeet < a.feet) continue;
+        if (a.tractor != nullptr && tractor != a.tractor) continue;
+        if (record.flag(a.flag)) continue;
+        record.setFlag(a.flag, true);
+        earned.push_back(&a);
+    }
+    return earned;
 }
 
 }  // namespace tg

@@ -4,8 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tg {
+
+class PlayerRecord;
 
 inline constexpr int RACE_RESULT_NONE = 0;
 inline constexpr int RACE_RESULT_WIN = 1;
@@ -56,5 +59,10 @@ inline constexpr PullAchievement PULL_ACHIEVEMENTS[] = {
     {"achievement300sand", "300sand", 300, "Sand Hill Binder"},
     {"achievement300jane", "300jane", 300, "Jane Deere"},
 };
+
+// The achievements a pull that reached `maxDistanceFeet` with `tractor`
+// earns and the record had not marked yet, now marked.
+std::vector<const PullAchievement*> markAchievements(PlayerRecord& record, double maxDistanceFeet,
+                                                     const std::string& tractor);
 
 }  // namespace tg

@@ -1,5 +1,6 @@
 #include "screens/garage.h"
 
+#include "data/career_action.h"
 #include "data/player_record.h"
 #include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
@@ -92,17 +93,22 @@ void Garage::updateActionButton() {
 void Garage::handleActionPress() {
     const std::optional<std::string> name = getCurrentItemName();
     if (!name) return;
+    CareerAction step;
     if (action_.label == "Select") {
-        ctx_.record.setSelectedCar(*name);
+        step = {.kind = CAREER_SELECT, .item = *name};
+        if (selectTractor(ctx_.record, *name)) return;
         enableLineup();
         displayType_ = DISPLAY_SELECTED_TRACTOR;
         // As if "back" were pressed: the top level returns with the newly
         // selected tractor on show.
         screenControlPointerUp(BACK_CATEGORY, 0, 0);
-    } else if (action_.label == "Install") {
-        installCurrentItem();
+    } else if (action_.label == "Install" && categorySelection_) {
+        step = {.kind = CAREER_INSTALL, .category = *categorySelection_, .item = *name};
+        if (!installCurrentItem()) return;
+    } else {
+        return;
     }
-    addBuiltins();
+    ctx_.controller.careerStep(step);
     updateActionButton();
     saveGame(ctx_);
 }

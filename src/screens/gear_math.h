@@ -1,27 +1,11 @@
 #pragma once
 
-// Gear ratio ranges of the adjustable transmission and the mapping between a
-// slider knob's place on its bar and the ratio it sets. Positions are
-// reference-layout units.
+// The mapping between a gear slider knob's place on its bar and the ratio
+// it sets (the ranges are the catalogue's). Positions are reference-layout units.
 
-#include <array>
+#include "data/catalogue.h"
 
 namespace tg {
-
-struct GearRange {
-    double upper = 0;
-    double lower = 0;
-};
-
-// Per gear, gear 1 first: what a slider can set.
-inline constexpr std::array<GearRange, 6> GEAR_RANGES{{
-    {3.467, 2.80},
-    {2.430, 1.70},
-    {1.817, 1.10},
-    {1.447, 0.80},
-    {1.251, 0.60},
-    {1.001, 0.40},
-}};
 
 inline constexpr double GEAR_KNOB_MIN_X = 390;  // left end of the travel: the lower bound
 inline constexpr double GEAR_KNOB_MAX_X = 810;  // right end: the upper bound
@@ -44,10 +28,12 @@ inline double clampKnobX(double x) {
     return x < GEAR_KNOB_MIN_X ? GEAR_KNOB_MIN_X : (x > GEAR_KNOB_MAX_X ? GEAR_KNOB_MAX_X : x);
 }
 
-// Ratio set by a knob at x (already within its travel) on gear `gear`'s bar.
+// Ratio set by a knob at x (already within its travel) on gear `gear`'s bar;
+// never a rounding past either end of the gear's range.
 inline double ratioForKnobX(int gear, double knobX) {
     const GearRange& r = GEAR_RANGES[static_cast<std::size_t>(gear)];
-    return r.lower + (knobX - GEAR_KNOB_MIN_X) / GEAR_BAR_WIDTH * (r.upper - r.lower);
+    const double ratio = r.lower + (knobX - GEAR_KNOB_MIN_X) / GEAR_BAR_WIDTH * (r.upper - r.lower);
+    return ratio < r.lower ? r.lower : (ratio > r.upper ? r.upper : ratio);
 }
 
 }  // namespace tg

@@ -4,6 +4,7 @@
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
+#include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "screens/item_browser_support.h"
@@ -14,9 +15,18 @@ namespace tg {
 namespace {
 
 int gearCount(const GameContext& ctx) {
-    const TractorItem* tractor = ctx.record.getActiveCar();
-    // A tractor has 5 or 6 gears; anything else is read as the 6 the ranges cover.
-    return tractor != nullptr && tractor->gears == 5 ? 5 : 6;
+    return gearPanelCount(ctx.record);
+}
+
+// The selected tractor's ratios as its record holds them.
+std::vector<double> storedGears(const GameContext& ctx) {
+    std::vector<double> out;
+    const Value* upgrades = ctx.record.getActiveCarUpgrades();
+    const Value* gears = upgrades != nullptr ? upgrades->find(CUSTOM_GEARS_KEY) : nullptr;
+    if (gears == nullptr) return out;
+    for (std::size_t i = 1; i <= gears->length(); ++i)
+        out.push_back(gears->get(static_cast<double>(i)).asNumber());
+    return out;
 }
 
 // The plain panel: the options panel's title bar would light up gear 1.
@@ -76,8 +86,12 @@ std::vector<double> gearRows(GameContext& ctx, int count) {
 }  // namespace
 
 void resetCustomGears(GameContext& ctx) {
-    Value* upgrades = ctx.record.getActiveCarUpgrades();
-    if (upgrades != nullptr) upgrades->set("CustomGears", defaultGearsFor(gearCount(ctx)));
+    std::vector<double> ratios;
+    const Value defaults = defaultGearsFor(gearCount(ctx));
+    for (std::size_t i = 1; i <= defaults.length(); ++i)
+        ratios.push_back(defaults.get(static_cast<double>(i)).asNumber());
+    if (!setCustomGears(ctx.record, ratios))
+        ctx.controller.careerStep(CareerAction{.kind = CAREER_GEARS, .gears = ratios});
 }
 
 void GearPanel::create(GameContext& ctx) {
@@ -85,10 +99,11 @@ void GearPanel::create(GameContext& ctx) {
     Value* upgrades = ctx.record.getActiveCarUpgrades();
     if (upgrades == nullptr) return;
     const int count = gearCount(ctx);
-    const Value* gears = upgrades->find("CustomGears");
+    const Value* gears = upgrades->find(CUSTOM_GEARS_KEY);
     if (gears == nullptr || !gears->isTable()) {
         resetCustomGears(ctx);
-        gears = upgrades->find("CustomGears");
+        gears = upgrades->find(CUSTOM_GEARS_KEY);
+        if (gears == nullptr) return;
     }
     const std::vector<double> rows = gearRows(ctx, count);
     for (int n = 0; n < count; ++n) {
@@ -105,9 +120,11 @@ void GearPanel::create(GameContext& ctx) {
                                           knobXForRatio(n, s.value), s.y);
         sliders_.push_back(std::move(s));
     }
+    reported_ = storedGears(ctx);
 }
 
 void GearPanel::remove(GameContext& ctx) {
+    if (!sliders_.empty()) settle(ctx);
     sliders_.clear();
     for (int n = 0; n < 6; ++n) {
         ctx.platform.removeScreenControl(GEAR_KNOB_PREFIX + std::to_string(n));
@@ -122,12 +139,17 @@ bool GearPanel::drag(GameContext& ctx, const std::string& name, double xPixels) 
             clampKnobX(placeInLayout(ctx.platform, CAROUSEL_ANCHOR, {xPixels, 0}).x);
         moveControlTo(ctx, s.screenControl, knobX);
         s.value = ratioForKnobX(static_cast<int>(n), knobX);
-        Value* upgrades = ctx.record.getActiveCarUpgrades();
-        if (upgrades != nullptr)
-            upgrades->operator[]("CustomGears").set(static_cast<int>(n) + 1, s.value);
+        setGearRatio(ctx.record, static_cast<int>(n) + 1, s.value);
         return true;
     }
     return false;
+}
+
+void GearPanel::settle(GameContext& ctx) {
+    const std::vector<double> now = storedGears(ctx);
+    if (now == reported_ || static_cast<int>(now.size()) != gearCount(ctx)) return;
+    reported_ = now;
+    ctx.controller.careerStep(CareerAction{.kind = CAREER_GEARS, .gears = now});
 }
 
 void GearPanel::relayout(GameContext& ctx) {

@@ -46,6 +46,9 @@ public:
     // A knob dragged to x pixels: the knob follows within its travel and the
     // ratio is stored at once. False when `name` is no knob of the panel.
     bool drag(GameContext& ctx, const std::string& name, double xPixels);
+    // A knob let go (and the panel closing): ratios changed since the last
+    // time are one step of the career.
+    void settle(GameContext& ctx);
     // The knobs laid out again for the viewport (rows spread for fingers
     // where needed), each keeping its ratio.
     void relayout(GameContext& ctx);
@@ -62,6 +65,7 @@ public:
 
 private:
     std::vector<GearSlider> sliders_;
+    std::vector<double> reported_;  // the ratios as last told to the controller
 };
 
 // The selected tractor's `CustomGears` set to the default ratios of its gear

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/number_text.h"
+#include "data/career.h"
 #include "data/player_record.h"
 #include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
@@ -12,17 +13,8 @@
 namespace tg {
 
 std::vector<CategoryGroup> browserCategoryTree(bool withPoints) {
-    std::vector<CategoryGroup> tree = {
-        {"Tractors", {"Hot Farm", "Super Farm", "Super Stock"}},
-        {"Engine", {"Manifold", "Piping Kit", "Pistons", "Rods", "Heads", "Cam"}},
-        {"Turbo", {"Single", "Twins", "Triple", "Intercooler", "EGRDelete"}},
-        {"Fuel", {"Injectors", "Pump", "Water"}},
-        {"Drivetrain", {"Axles", "Rear End", "Traction Bars", "Weight Box", "Solid Suspension"}},
-        // The adjustable transmission has a lineup entry of its own, so its
-        // gear panel can be reached.
-        {"Transmission",
-         {"Converter", "Billet Shafts", "Valve Body", "Drop Box", " Transmission ", ADJ_TRANS}},
-    };
+    std::vector<CategoryGroup> tree;
+    for (const ShopGroup& group : shopGroups()) tree.push_back({group.parent, group.children});
     if (withPoints) tree.push_back({POINTS_CATEGORY, {FREE_POINTS_CATEGORY}});
     return tree;
 }
@@ -273,6 +265,7 @@ void ItemBrowser::setAction(ActionButtonState state) {
 
 void ItemBrowser::screenControlPointerUp(const std::string& name, double /*x*/, double /*y*/) {
     if (!shown_) return;
+    if (name.rfind(GEAR_KNOB_PREFIX, 0) == 0) gearPanel_.settle(ctx_);
     for (std::optional<ScreenControl>* c : {&previous_, &next_, &actionControl_}) {
         if (c->has_value() && (*c)->name == name) pressControl(ctx_, **c);
     }
@@ -349,25 +342,13 @@ void ItemBrowser::screenControlPointerMove(const std::string& name, double x, do
 
 // --- installing ---------------------------------------------------------------------
 
-void ItemBrowser::installCurrentItem() {
+bool ItemBrowser::installCurrentItem() {
     const std::optional<std::string> part = getCurrentItemName();
-    Value* upgrades = ctx_.record.getActiveCarUpgrades();
-    if (!part || !categorySelection_ || upgrades == nullptr) return;
-    const std::string& category = *categorySelection_;
-
+    if (!part || !categorySelection_) return false;
+    if (installPart(ctx_.record, *categorySelection_, *part)) return false;
     platform_.playSound("sound/install_" + std::to_string(ctx_.random.nextInt(1, 3)) + ".ogg");
-
-    Value& bin = ctx_.record.root["Parts"][ctx_.record.selectedCar()][category];
-    if (!bin.isTable()) bin = Value::table();
-    const std::string installed = upgrades->get(category).asString();
-    if (!installed.empty()) bin.set(installed, installed);
-    upgrades->set(category, *part);
-    bin.erase(*part);
-
-    if (*part == ADJ_TRANS) {
-        resetCustomGears(ctx_);
-        gearPanel_.create(ctx_);
-    }
+    if (*part == ADJ_TRANS) gearPanel_.create(ctx_);
+    return true;
 }
 
 // --- one frame ------------------------------------------------------------------------

@@ -139,8 +139,9 @@ protected:
     void chooseCategory(const std::string& name);
     void pressBack();
     // The install operation: the current item (a part the selected tractor
-    // owns in the chosen category) swaps places with the installed one.
-    void installCurrentItem();
+    // owns in the chosen category) swaps places with the installed one, and
+    // the built-in parts follow. False when it could not be installed.
+    bool installCurrentItem();
     // Every button of the lineup on display but "Tractors" made available.
     void enableLineup();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/asset_registry.h"
+#include "data/career_action.h"
 #include "data/player_record.h"
 #include "screens/navigation_row.h"
 #include "ui/dialogs.h"
@@ -79,14 +80,16 @@ void MainMenu::show() {
 
     if (ctx_.settings.pointGiftAvailable) {
         ctx_.settings.pointGiftAvailable = false;
-        ctx_.record.root.set("lastGiftTime", ctx_.nowSeconds());
-        if (ctx_.record.addMoney(GIFT_POINTS))
+        if (const Refusal refused = claimGift(ctx_.record, ctx_.nowSeconds())) {
+            // The hour was over at the start: the balance is at its most.
+            // The hour starts again all the same.
+            ctx_.record.root.set("lastGiftTime", ctx_.nowSeconds());
+            ctx_.platform.log("The hourly gift is not added: " + *refused);
+        } else {
+            ctx_.controller.careerStep(CareerAction{.kind = CAREER_GIFT});
             ctx_.platform.messageBox(
                 "Gift", "5 points have been added to your account.  Thanks for playing!");
-        else
-            ctx_.platform.log(
-                "The hourly gift is not added: the balance is at the most a save "
-                "keeps exactly");
+        }
         saveGame(ctx_);
     }
 }
@@ -239,21 +242,27 @@ void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, dou
 void MainMenu::facebookReleased() {
     ctx_.platform.sendHostCommand("openURL " + ctx_.settings.promotions.promotedPageAddress);
     removePromoControls();
-    const bool added = ctx_.record.addMoney(FACEBOOK_POINTS);
-    ctx_.record.setFlag("likedOnFacebook", true);
+    const Refusal refused = takePromotion(ctx_.record, FACEBOOK_PROMOTION);
+    if (refused) {
+        // Liked all the same: the promotion is not offered again.
+        ctx_.record.setFlag("likedOnFacebook", true);
+    } else {
+        ctx_.controller.careerStep(
+            CareerAction{.kind = CAREER_PROMOTION, .item = FACEBOOK_PROMOTION});
+    }
     saveGame(ctx_);
-    if (added)
+    if (!refused)
         ctx_.platform.messageBox("Thanks!", "100 points have been added to your account.");
     else
-        ctx_.platform.log(
-            "The 100 points are not added: the balance is at the most a save "
-            "keeps exactly");
+        ctx_.platform.log("The 100 points are not added: " + *refused);
 }
 
 void MainMenu::zanderpopReleased() {
     ctx_.platform.sendHostCommand("openApp " + ctx_.settings.promotions.promotedAppId);
     removePromoControls();
-    ctx_.record.setFlag("zanderpopDownloaded", true);
+    if (!takePromotion(ctx_.record, ZANDERPOP_PROMOTION))
+        ctx_.controller.careerStep(
+            CareerAction{.kind = CAREER_PROMOTION, .item = ZANDERPOP_PROMOTION});
     saveGame(ctx_);
 }
 

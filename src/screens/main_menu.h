@@ -28,8 +28,6 @@ inline constexpr const char* FACEBOOK_PROMO = "Facebook";
 inline constexpr const char* ZANDERPOP_PROMO = "Zanderpop";
 inline constexpr double PROMO_X = 983;
 inline constexpr double PROMO_Y = 647.92;
-inline constexpr double FACEBOOK_POINTS = 100;
-inline constexpr double GIFT_POINTS = 5;
 
 // A button of the menu with its own slide: where its centre is now and the
 // centre x where the slide ends. `eventName` is what its click-up reports.

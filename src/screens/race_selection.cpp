@@ -4,6 +4,7 @@
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
+#include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "pull/day_track.h"
@@ -357,14 +358,16 @@ void RaceSelection::startEventPull(std::shared_ptr<const GhostPull> ghost) {
     const RaceLevel* level = levelOf(raceClass, number);
     if (level == nullptr) return;
 
-    // The balance may have changed since the dialog opened.
-    if (!ctx_.record.spend(level->Cost)) {
+    // The balance may have changed since the dialog opened (the entry and
+    // the fuel were checked when it did).
+    if (const Refusal refused = enterEvent(ctx_.record, raceClass, number)) {
+        ctx_.platform.log("The event was not entered: " + *refused);
         raceInfoDialog_ =
             std::make_unique<Message>(ctx_, *this, level->title, NOT_ENOUGH_POINTS, "");
         return;
     }
-    ctx_.record.root.set("currentRaceClass", raceClass);
-    ctx_.record.root.set("currentRaceLevel", number);
+    ctx_.controller.careerStep(
+        CareerAction{.kind = CAREER_ENTER, .category = raceClass, .number = number});
     cleanUp();
     ctx_.controller.startPull(PullEntry{.quick = false,
                                         .goalDistance = level->goal,
@@ -382,23 +385,8 @@ void RaceSelection::postRaceUpdate(int result, double distanceFeet) {
     const int n = static_cast<int>(number.asNumber());
     if (n < 1 || n > 9) return;
 
-    Value* record = ctx_.record.resultRecord(raceClass.asString(), n);
-    if (record == nullptr) {
-        Value& slot = ctx_.record.root["RaceCompleted"][raceClass.asString()][n];
-        if (!slot.isTable()) slot = Value::table();
-        record = &slot;
-    }
-    if (result == RACE_RESULT_WIN) {
-        // The best pull is the furthest winning one, and the tractor that made it.
-        const Value& best = record->get("besttime");
-        if (!best.isNumber() || distanceFeet > best.asNumber()) {
-            record->set("besttime", distanceFeet);
-            record->set("bestvehicle", ctx_.record.selectedCar());
-        }
-        record->set("status", RACE_STATUS_COMPLELTE);
-    } else {
-        record->set("status", RACE_STATUS_INCOMPLELTE);
-    }
+    const std::string eventClass = raceClass.asString();
+    recordEventResult(ctx_.record, eventClass, n, result == RACE_RESULT_WIN, distanceFeet);
     saveGame(ctx_);
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
+#include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "screens/item_browser.h"
@@ -183,20 +184,17 @@ void Service::screenControlPointerUp(const std::string& name, double /*x*/, doub
 void Service::buy() {
     const ServiceItem* item = currentItem();
     if (item == nullptr) return;
-    Value* services = ctx_.record.getActiveCarServiceItems();
-    if (services != nullptr && !ctx_.record.spend(item->price)) {
+    // Without a tractor the till rings and nothing is filled or charged.
+    const bool filled = ctx_.record.getActiveCarServiceItems() != nullptr;
+    if (filled && fillService(ctx_.record, item->category, item->name)) {
         // The caption was older than the balance: it shows the shortfall now.
         updateActionButton();
         return;
     }
     ctx_.platform.playSound(CASH_REGISTER);
-    if (services != nullptr) {
-        // A purchase fills up to the item's amount and switches the tractor
-        // to it, whatever was left.
-        Value fill = Value::table();
-        fill.set(item->name, item->amount);
-        services->set(item->category, std::move(fill));
-    }
+    if (filled)
+        ctx_.controller.careerStep(
+            CareerAction{.kind = CAREER_FILL, .category = item->category, .item = item->name});
     saveGame(ctx_);
     updateActionButton();
 }

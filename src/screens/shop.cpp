@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/number_text.h"
+#include "data/career_action.h"
 #include "data/player_record.h"
 #include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
@@ -66,35 +67,24 @@ void Shop::handleActionPress() {
     const Item* item = getCurrentItem();
     if (item == nullptr || !categorySelection_) return;
     PlayerRecord& record = ctx_.record;
+    CareerAction step;
     if (action_.isBuy) {
-        if (!record.spend(item->price)) {
+        step = {.kind = CAREER_BUY, .category = *categorySelection_, .item = item->name};
+        if (buyItem(record, step.category, step.item)) {
             // The caption was older than the balance: it shows the shortfall now.
             updateActionButton();
             return;
         }
         platform_.playSound(CASH_REGISTER_SOUND);
-        if (item->kind == ItemKind::Tractor) {
-            record.cars().set(item->name, defaultVehicleSave());
-            if (!ctx_.record.tractorSelected()) record.setSelectedCar(item->name);
-            record.addCarPartsBin(item->name);
-            // A tractor selected by its purchase owns its built-in parts at
-            // once, as a select gives them, so none is ever for sale to it.
-            if (record.selectedCar() == item->name) addBuiltins();
-        } else {
-            // The part belongs to the tractor selected now.
-            Value& bin = record.root["Parts"][record.selectedCar()][*categorySelection_];
-            if (!bin.isTable()) bin = Value::table();
-            bin.set(item->name, item->name);
-        }
+    } else if (item->kind == ItemKind::Tractor) {
+        step = {.kind = CAREER_SELECT, .item = item->name};
+        if (selectTractor(record, item->name)) return;
+        enableLineup();
     } else {
-        if (item->kind == ItemKind::Tractor) {
-            record.setSelectedCar(item->name);
-            enableLineup();
-        } else {
-            installCurrentItem();
-        }
-        addBuiltins();
+        step = {.kind = CAREER_INSTALL, .category = *categorySelection_, .item = item->name};
+        if (!installCurrentItem()) return;
     }
+    ctx_.controller.careerStep(step);
     updateActionButton();
     saveGame(ctx_);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/number_text.h"
+#include "data/career_action.h"
 #include "pull/day_track.h"
 #include "pull/ghost_pull.h"
 #include "pull/race.h"
@@ -20,7 +21,6 @@ namespace tg {
 
 namespace {
 
-inline constexpr double GIFT_INTERVAL_SECONDS = 3600;
 inline constexpr double CLOCK_FAULT_SECONDS = 24 * 3600;  // a gift time this far ahead
 inline constexpr int RESET_CHARACTER = 96;                // the backquote key
 inline constexpr const char* MENU_MUSIC = "sound/MenuMusic.ogg";
@@ -217,6 +217,14 @@ void Game::callback(const std::string& callbackData) {
                      " points would take points away");
         return;
     }
+    if (awardsFromServer) {
+        // The offer wall's provider tells the server, which adds the points
+        // to the career; this device takes them with the career's next update.
+        platform.log("awardPoints " + amountText +
+                     ": the points reach the career through its server");
+        platform.sendHostCommand("careerRefresh");
+        return;
+    }
     if (!record.addMoney(*amount)) {
         platform.log("awardPoints refused: " + amountText +
                      " more points would take the balance past " + formatNumber(MAX_MONEY) +
@@ -253,6 +261,28 @@ void Game::recordSaved() {
         platform.sendHostCommand("vpointsAdded " + amountText);
         platform.messageBox("Coins Awarded", "Added " + amountText + " coins.");
     }
+}
+
+void Game::careerStep(const CareerAction& action) {
+    platform.sendHostCommand("careerAction " + encodeCareerAction(action));
+}
+
+bool Game::adoptCareer(const Value& career, const std::string& notice) {
+    if (mode_ == MODE_RACE) return false;
+    std::string keptAs;
+    if (!record.replaceWith(platform, career, &keptAs)) return false;
+    saveGame();
+    // The screens start again from the main menu on the new record.
+    reset();
+    std::string text = notice;
+    if (!keptAs.empty()) {
+        const std::size_t slash = keptAs.find_last_of("/\\");
+        text += (text.empty() ? "" : " ") +
+                std::string("The game as it was on this device is kept as ") +
+                (slash == std::string::npos ? keptAs : keptAs.substr(slash + 1)) + ".";
+    }
+    platform.messageBox("Career", text);
+    return true;
 }
 
 // --- what the screens may ask -------------------------------------------------------

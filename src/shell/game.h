@@ -61,6 +61,19 @@ public:
     void recordSaved() override;
     std::shared_ptr<const GhostPull> pendingGhost() const override { return pendingGhost_; }
     void dropPendingGhost() override { pendingGhost_.reset(); }
+    // Tells the host of the step ("careerAction JSON"), for a career it keeps.
+    void careerStep(const CareerAction& action) override;
+
+    // --- a career kept by the host (the online career) ------------------------
+    // Takes `record` as the player's record in place of the one on show,
+    // which is kept beside the save; the device's settings stay, the game
+    // returns to the main menu and says `notice` in a box ("Career"). False,
+    // and nothing changes, during a pull or when the record on show cannot
+    // be kept: the host asks again later.
+    bool adoptCareer(const Value& record, const std::string& notice);
+    // Points from the offer wall reach a career on a server through the
+    // server: the host's award message is then not added here.
+    bool awardsFromServer = false;
 
     void startMusic();
     void stopMusic();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/random.h"
+#include "data/career.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "sim/car.h"
@@ -24,31 +25,28 @@ void addPercentOfBase(Car& car, double lowPct, double midPct, double highPct) {
     car.powerCurve.high += highPct * 0.01 * car.baseHP;
 }
 
-// Applies one oil of the service record and uses one unit of it. An oil the
-// catalogue gives no bonus is neither applied nor used.
-void applyOil(Car& car, const Catalogue& items, Value& serviceItems, const std::string& category) {
-    Value* entry = serviceItems.find(category);
+// The power one oil of the service record adds. An oil the catalogue gives
+// no bonus adds none (and is not used up either).
+void applyOil(Car& car, const Catalogue& items, const Value& serviceItems,
+              const std::string& category) {
+    const Value* entry = serviceItems.find(category);
     if (entry == nullptr) return;
     auto nameAndCount = fetchServiceItemKeysAndVals(*entry);
     if (!nameAndCount || nameAndCount->first.empty()) return;
     const ServiceItem* oil = items.findService(category, nameAndCount->first);
     if (oil == nullptr || !oil->oilHPgain) return;
-    const double count = nameAndCount->second;
-    const double gain = oilHPgainAt(*oil, count);
+    const double gain = oilHPgainAt(*oil, nameAndCount->second);
     addPercentOfBase(car, gain, gain, gain);
-    entry->set(nameAndCount->first, Value(count - 1));
 }
 
-void applyFuel(Car& car, const Catalogue& items, Value& serviceItems) {
-    Value* entry = serviceItems.find("Gas");
+void applyFuel(Car& car, const Catalogue& items, const Value& serviceItems) {
+    const Value* entry = serviceItems.find("Gas");
     if (entry == nullptr) return;
     auto nameAndCount = fetchServiceItemKeysAndVals(*entry);
     if (!nameAndCount) return;
     const ServiceItem* gas = items.findService("Gas", nameAndCount->first);
     if (gas != nullptr && gas->HPgain)
         addPercentOfBase(car, *gas->HPgain, *gas->HPgain, *gas->HPgain);
-    // Fuel is burnt whether or not it adds power.
-    entry->set(nameAndCount->first, Value(nameAndCount->second - 1));
 }
 
 }  // namespace
@@ -114,6 +112,8 @@ Car playersCar(Platform& platform, Random& random, PlayerRecord& record, const C
         applyOil(car, items, *serviceItems, "Engine Oil");
         applyOil(car, items, *serviceItems, "Gear Oil");
         applyFuel(car, items, *serviceItems);
+        // The levels the power came from are used up by the pull.
+        usePullSupplies(record);
     }
 
     for (const FetchedItem& entry : installed.entries) {

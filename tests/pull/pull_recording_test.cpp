@@ -218,7 +218,11 @@ TEST(PullRecording, TicketRepliesAreTicketAndSeedOrNothing) {
 
 TEST_F(RaceTest, APullWithoutATicketIsNotSentAndDrawsAsBefore) {
     startQuickPull();
-    EXPECT_EQ(platform.hostCommands().back(), "pullTicket 0");
+    const std::vector<std::string> commands = platform.hostCommands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[commands.size() - 2], "pullTicket 0");
+    // Its start is a step of the career all the same, without a ticket.
+    EXPECT_EQ(commands.back(), "careerAction {\"kind\":\"pullStart\",\"event\":false}");
     for (int i = 0; i < 60 * 60 && race->state() != Race::State::Postrace; ++i) frame();
     for (int i = 0; i < 120; ++i) frame();
     for (const std::string& command : platform.hostCommands())

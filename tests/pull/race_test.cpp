@@ -228,8 +228,11 @@ TEST_F(RaceTest, AFirst300FootPullWithJaneDeereUnlocksItsAchievementsThenSubmits
     finishAt(301.25);
     onResultBoardFor(1.1);
     std::vector<std::string> later(hostCommands().begin() + before, hostCommands().end());
-    // Offline (no ticket): asked for one at the start, nothing sent for the online boards.
-    EXPECT_EQ(later, (std::vector<std::string>{"pullTicket 0", "submitDistance 0 301.25"}));
+    // Offline (no ticket): asked for one at the start, nothing sent for the
+    // online boards but the start itself.
+    EXPECT_EQ(later, (std::vector<std::string>{
+                         "pullTicket 0", "careerAction {\"kind\":\"pullStart\",\"event\":false}",
+                         "submitDistance 0 301.25"}));
 }
 
 TEST_F(RaceTest, BackKeyBeforeOneSecondOfTheResultBoardSendsNoDistance) {

@@ -170,5 +170,38 @@ TEST_F(GearPanelTest, PanelGoesWhenTheScreenIsLeftAndDragsAreSavedThen) {
     EXPECT_NEAR(gears.get(3).asNumber(), 1.10, 1e-12);
 }
 
+// The ratios as one step of the career: when a knob is let go, or the
+// panel closes on a knob never let go, with the whole list; never twice for
+// the same list.
+TEST_F(GearPanelTest, ALetGoKnobIsOneStepOfTheCareer) {
+    auto gearSteps = [&] {
+        std::vector<std::string> out;
+        for (const std::string& e : platform.events())
+            if (e.rfind("host careerAction {\"kind\":\"gears\"", 0) == 0) out.push_back(e);
+        return out;
+    };
+    installAdjTrans();
+    platform.clearEvents();
+    drag("gearslider0", 10);
+    drag("gearslider5", 390);
+    std::vector<std::string> sent = gearSteps();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1],
+              "host careerAction {\"kind\":\"gears\",\"gears\":[2.8,2.13,1.517,1.147,0.921,0.4]}");
+    // The same knob let go where it is changes nothing: no step.
+    drag("gearslider5", 390);
+    EXPECT_EQ(gearSteps().size(), 2u);
+    // A knob moved and the screen left before it is let go.
+    const ScreenControlValues* c = platform.screenControl("gearslider1");
+    ASSERT_NE(c, nullptr);
+    const double cy = (c->drawTop + c->drawBottom) / 2;
+    platform.pointerDown(0, (c->drawLeft + c->drawRight) / 2, cy);
+    platform.pointerMove(0, 1200, cy);
+    open(MODE_GARAGE);
+    sent = gearSteps();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_NE(sent[2].find("[2.8,2.43,"), std::string::npos) << sent[2];
+}
+
 }  // namespace
 }  // namespace tg

@@ -454,5 +454,58 @@ TEST_F(GameTest, RandomGeneratorIsSeededFromWholeSecondsOfTheClock) {
     EXPECT_EQ(game->random.next(), expected.next());
 }
 
+// An online career's record taken in place of the one on show: kept aside,
+// the device's own settings kept, the main menu shown with the reason; never
+// during a pull.
+TEST_F(GameTest, ACareerFromTheServerTakesThePlaceOfTheRecordOnShow) {
+    writeSave([](PlayerRecord& r) {
+        r.setMoney(1234);
+        r.setFlag("musicEnabled", false);
+        r.root.set("lastGiftTime", TEST_CLOCK);
+    });
+    start();
+    Value career = PlayerRecord::defaultRecord();
+    career.set("Money", 385);
+    career.set("musicEnabled", true);
+    career.set("lastGiftTime", TEST_CLOCK);
+
+    game->setMode(MODE_RACE);
+    frames(3);
+    EXPECT_FALSE(game->adoptCareer(career, "Later."));  // a pull is on
+    EXPECT_EQ(game->record.money(), 1234);
+    EXPECT_FALSE(platform.fileExists(storage.file("savegame.data.replaced")));
+
+    game->setMode(MODE_SHOP);
+    platform.clearEvents();
+    ASSERT_TRUE(game->adoptCareer(career, "Changed elsewhere."));
+    EXPECT_EQ(game->record.money(), 385);
+    EXPECT_FALSE(game->record.flag("musicEnabled", true));  // this device's choice
+    EXPECT_EQ(game->mode(), MODE_MAINMENU);
+    EXPECT_EQ(countEvents("box Career|Changed elsewhere. The game as it was on this device is kept "
+                          "as savegame.data.replaced."),
+              1);
+    const std::optional<ParsedSave> saved =
+        parseSaveText(*readWholeFile(storage.file("savegame.data")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->record.get("Money").asNumber(), 385);
+    const std::optional<ParsedSave> kept =
+        parseSaveText(*readWholeFile(storage.file("savegame.data.replaced")));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->record.get("Money").asNumber(), 1234);
+}
+
+// In a career kept on a server the offer wall's points come through the
+// server: the host's message adds nothing here, and the career is looked at.
+TEST_F(GameTest, AnAwardForACareerOnAServerIsLeftToTheServer) {
+    start();
+    game->awardsFromServer = true;
+    platform.clearEvents();
+    game->callback("awardPoints 250");
+    EXPECT_EQ(game->record.money(), 600);
+    EXPECT_EQ(countEvents("host careerRefresh"), 1);
+    EXPECT_EQ(countEvents("host vpointsAdded 250"), 0);
+    EXPECT_EQ(countEvents("save"), 0);
+}
+
 }  // namespace
 }  // namespace tg

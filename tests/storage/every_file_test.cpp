@@ -93,6 +93,10 @@ struct QuietEffects : NativeEffects {
                  std::function<void(std::optional<std::string>)> done) override {
         done(std::nullopt);
     }
+    void askChoice(const std::string&, const std::string&, const std::vector<std::string>&,
+                   std::function<void(std::optional<std::size_t>)> done) override {
+        done(std::nullopt);
+    }
     Platform& platform;
 };
 

@@ -1,17 +1,22 @@
-// The browser game's online leaderboards in headless Chromium against a
-// real tillgrove-server (SQLite in a temporary directory): the page is served
-// by platforms/web/serve.py with --api, which passes the server's API through
-// on the page's own origin. The first press of Leaderboard asks for a name
-// with the browser's prompt (a name against the rules is asked again with the
-// reason), makes the player and shows today's board with the day's track;
-// the game holds a pull ticket; a quick pull played in the page runs on that
-// track, is queued, sent, run again by the server and ranked, and the board in
-// the game shows it, today's and all time. Its result board's Challenge puts
-// the link on the clipboard (on a phone, on the share sheet); the link opens
-// the game on the ghost pull: the pull raced beside the player's, run again in
-// the page to its verified distance. After a reload the player is still known
-// (kept beside the save in IndexedDB) and is not asked again. With the server
-// down the boards on the device show, saying the game is offline.
+// The browser game's online career and leaderboards in headless Chromium
+// against a real tillgrove-server (SQLite in a temporary directory): the page
+// is served by platforms/web/serve.py with --api, which passes the server's
+// API through on the page's own origin. The first start offers "New career"
+// or "Continue a career from another device" in a box in the game; a new
+// career asks for a name with the browser's prompt (a name against the rules
+// is asked again with the reason), takes the server's starting record and
+// shows today's board with the day's track; the game holds a pull ticket; a
+// tractor bought and a quick pull played in the page are sent, the pull run
+// on that track again by the server and ranked, and the board in the game
+// shows it, today's and all time. Its result board's Challenge puts the link
+// on the clipboard (on a phone, on the share sheet); the link opens the game
+// on the ghost pull: the pull raced beside the player's, run again in the
+// page to its verified distance. The Leaderboards panel's career box "Play
+// on another device" shows a code; a second
+// browser (another device, its own storage) continues the career with it and
+// shows the same points and tractor. After a reload the player is still
+// known (kept beside the save in IndexedDB) and is not asked again. With the
+// server down the boards on the device show, saying the game is offline.
 //
 // node leaderboard_test.mjs [--web DIR] [--native DIR]
 
@@ -77,63 +82,95 @@ async function main() {
   const site = await serveSite(siteDir, ['--api', api.url]);
   const flags = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'];
   if (process.getuid?.() === 0) flags.push('--no-sandbox');
-  const context = await chromium.launchPersistentContext(path.join(work, 'chromium'), {
-    executablePath, args: flags, headless: true, viewport: { width: 1100, height: 760 },
-    permissions: ['clipboard-read', 'clipboard-write'],
-  });
-  const page = context.pages()[0] || await context.newPage();
-  const errors = [], logs = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => logs.push(m.text()));
-  // The player types into the browser's prompt: a name against the rules
-  // first, then a good one.
-  const prompts = [];
-  const answers = ['Ada!', 'Web Ada'];
-  page.on('dialog', async (d) => {
-    prompts.push(d.message());
-    await d.accept(answers.shift() ?? '');
-  });
-
-  const { state, waitFor, waitUpdates } = gameState(() => page, 30000);
-  const toPage = async (s, px, py) => {
-    const r = await page.evaluate(() => {
-      const b = document.getElementById('canvas').getBoundingClientRect();
-      return { left: b.left, top: b.top, width: b.width, height: b.height };
+  const devices = [];
+  // One browser with storage of its own: a device. The player's answers to
+  // the browser's prompts are given in turn.
+  const device = async (name, answers) => {
+    const context = await chromium.launchPersistentContext(path.join(work, name), {
+      executablePath, args: flags, headless: true, viewport: { width: 1100, height: 760 },
+      permissions: ['clipboard-read', 'clipboard-write'],
     });
-    return [r.left + px * r.width / s.viewport[0], r.top + py * r.height / s.viewport[1]];
+    devices.push(context);
+    const page = context.pages()[0] || await context.newPage();
+    const d = { context, page, errors: [], logs: [], prompts: [] };
+    page.on('pageerror', (e) => d.errors.push(e.message));
+    page.on('console', (m) => d.logs.push(m.text()));
+    page.on('dialog', async (dialog) => {
+      d.prompts.push(dialog.message());
+      await dialog.accept(answers.shift() ?? '');
+    });
+    const { state, waitFor, waitUpdates } = gameState(() => page, 30000);
+    const toPage = async (s, px, py) => {
+      const r = await page.evaluate(() => {
+        const b = document.getElementById('canvas').getBoundingClientRect();
+        return { left: b.left, top: b.top, width: b.width, height: b.height };
+      });
+      return [r.left + px * r.width / s.viewport[0], r.top + py * r.height / s.viewport[1]];
+    };
+    // The mouse held over a few updates, as a finger would be: a button
+    // sees the press; then the screen settles.
+    const press = async (px, py) => {
+      await page.mouse.move(...await toPage(await state(), px, py));
+      await page.mouse.down();
+      await waitUpdates(3);
+      await page.mouse.up();
+      await waitUpdates(30);
+    };
+    const pressNamed = async (label) => {
+      const s = await state();
+      const at = s.controls[label] || s.buttons[label];
+      must(at, `"${label}" is on screen`);
+      await press(...at);
+    };
+    // A choice of a box in the game, pressed where it is drawn.
+    const choose = async (text) => {
+      const s = await waitFor(`the choice "${text}"`, (x) => x.choices.some((c) => c.text === text));
+      await press(...s.choices.find((c) => c.text === text).at);
+    };
+    const dismiss = async () => {
+      const s = await state();
+      await press(s.viewport[0] / 2, s.viewport[1] / 2);
+    };
+    // The board panel on show: its lines, and a press on the button that does `action`.
+    const panel = async (what, test) => waitFor(what, (x) => x.panel && test(x));
+    const pressPanel = async (action) => {
+      const s = await state();
+      const b = (s.panelButtons || []).find((x) => x.action === action);
+      must(b, `the panel has a button for "${action}" (${JSON.stringify(s.panelButtons)})`);
+      await press(...b.at);
+    };
+    // Every box up now and coming within a moment, dismissed (a choice by
+    // its first button, a board panel by Close); their texts.
+    const boxes = async () => {
+      const seen = [];
+      for (let quiet = 0; quiet < 3;) {
+        const s = await state();
+        if (!s.box) {
+          quiet += 1;
+          await waitUpdates(30);
+          continue;
+        }
+        quiet = 0;
+        seen.push(s.panel);
+        if (s.choices.length) await press(...s.choices[0].at);
+        else if (s.panelButtons.length) await pressPanel('');
+        else await dismiss();
+      }
+      return seen;
+    };
+    const openBoards = async () => {
+      await waitFor('the main menu', (x) => x.mode === MODE.MAINMENU && x.buttons.OpenFeint && !x.box);
+      await waitUpdates(90);  // the buttons slide in
+      await pressNamed('OpenFeint');
+    };
+    Object.assign(d, { state, waitFor, waitUpdates, toPage, press, pressNamed, choose, dismiss, boxes,
+      openBoards, panel, pressPanel });
+    return d;
   };
-  // The mouse held over a few updates, as a finger would be: a button sees
-  // the press; then the screen settles.
-  const press = async (px, py) => {
-    await page.mouse.move(...await toPage(await state(), px, py));
-    await page.mouse.down();
-    await waitUpdates(3);
-    await page.mouse.up();
-    await waitUpdates(30);
-  };
-  const pressNamed = async (name) => {
-    const s = await state();
-    const at = s.controls[name] || s.buttons[name];
-    must(at, `"${name}" is on screen`);
-    await press(...at);
-  };
-  const openBoards = async () => {
-    await waitFor('the main menu', (x) => x.mode === MODE.MAINMENU && x.buttons.OpenFeint);
-    await waitUpdates(90);  // the buttons slide in
-    await pressNamed('OpenFeint');
-  };
-  // The board panel on show: its lines, and a press on the button that does `action`.
-  const panel = async (what, test) => waitFor(what, (x) => x.panel && test(x));
-  const pressPanel = async (action) => {
-    const s = await state();
-    const b = (s.panelButtons || []).find((x) => x.action === action);
-    must(b, `the panel has a button for "${action}" (${JSON.stringify(s.panelButtons)})`);
-    await press(...b.at);
-  };
-  const closePanel = async () => {
-    await pressPanel('');
-    await waitFor('no box', (x) => !x.panel);
-  };
+
+  const first = await device('first', ['Ada!', 'Web Ada']);
+  const { page, errors, logs, prompts, state, waitFor, waitUpdates, toPage, pressNamed, choose,
+    openBoards, panel, pressPanel } = first;
 
   try {
     await page.goto(site.url);
@@ -141,19 +178,22 @@ async function main() {
     check(s.online.server === new URL(site.url).origin && s.online.player === '',
       `the page reaches the pull server on its own origin (${s.online.server}), no player yet`);
 
-    await openBoards();
-    let shown = (await panel('today\'s board', (x) => x.panel[0] === 'Hot Farm, today')).panel;
+    // The first start offers the career; a new one takes the server's record.
+    s = await waitFor('the career offered', (x) => x.choices.length === 3);
+    check(s.choices.map((c) => c.text).join('|') === 'New career|Continue a career from another device|Not now',
+      `the first start offers the choice in a box: ${JSON.stringify(s.panel)}`);
+    await choose('New career');
+    s = await waitFor('the career taken', (x) => x.online.linked);
     check(prompts.length === 2 && /Pick a name/.test(prompts[0]) && /only letters, digits/.test(prompts[1]),
       `the name is asked with the browser's prompt, and asked again with the reason (${JSON.stringify(prompts)})`);
-    s = await state();
-    check(s.online.player === 'Web Ada', `the player is made as "${s.online.player}"`);
+    check(s.online.player === 'Web Ada' && s.points === 600, `the player is made as "${s.online.player}", 600 points`);
+    let seen = await first.boxes();
+    let shown = seen.find((b) => b[0] === 'Hot Farm, today') || [];
     const track = shown[1];
     check(/^Today's track: (hard|firm|soft), \d\.\d\d$/.test(track) && shown[2] === 'No ranked pull today' &&
-      shown[3] === 'Web Ada: no ranked pull today', `today's board names the day's track and is empty: ${JSON.stringify(shown)}`);
-    await pressPanel('next');
-    shown = (await panel('the next board', (x) => x.panel[0] === 'Super Farm, today')).panel;
-    check(shown[2] === 'No ranked pull today', `"Next board" shows the Super Farm board: ${JSON.stringify(shown)}`);
-    await closePanel();
+      shown[3] === 'Web Ada: no ranked pull today', `today's board names the day's track and is empty: ${JSON.stringify(seen)}`);
+    check(seen.some((b) => b[0] === 'Career' && /A new online career begins/.test(b[1])),
+      `the new career is told in a box: ${JSON.stringify(seen.filter((b) => b[0] === 'Career'))}`);
     s = await waitFor('a ticket held', (x) => x.online.ticket);
     check(true, 'one pull ticket is held ahead of the next pull');
 
@@ -180,7 +220,7 @@ async function main() {
     await page.mouse.up();
     const distance = s.distance;
     check(distance > 0, `the pull reached ${distance} ft`);
-    s = await waitFor('the pull sent and taken', (x) => x.online.queued === 0 &&
+    s = await waitFor('the pull sent and taken', (x) => x.online.waiting === 0 &&
       logs.some((l) => /A ranked pull was accepted: board 0, rank 1/.test(l)), 30000);
     check(true, 'the pull was queued, sent and ranked first on the Hot Farm board');
     const onServer = await getJson(`${api.url}/v1/boards/0`);
@@ -213,9 +253,48 @@ async function main() {
       'its entry has a "Pull against" button');
     await pressPanel('view');
     shown = (await panel('the all-time board', (x) => x.panel[0] === 'Hot Farm, all time')).panel;
-    check(shown[1] === `1. Web Ada  ${feet}` && shown.includes(`Best on this device: ${feet}`),
+    check(shown[1] === `1. Web Ada  ${feet}` && shown.includes(`Web Ada: rank 1, ${feet}`) &&
+      shown.includes(`Best on this device: ${feet}`),
       `all time too, with the best on this device: ${JSON.stringify(shown)}`);
-    await closePanel();
+    await pressPanel('next');
+    shown = (await panel('the next board', (x) => x.panel[0] === 'Super Farm, all time')).panel;
+    check(shown[1] === 'No ranked pull yet', `"Next board" shows the Super Farm board: ${JSON.stringify(shown)}`);
+    await pressPanel('');
+
+    // Closing the boards shows the career: its code moves it to another device.
+    s = await waitFor('the career panel', (x) => x.panel && x.panel[0] === 'Career');
+    await choose('Play on another device');
+    s = await waitFor('the code', (x) => x.panel && x.panel[0] === 'Play on another device');
+    const code = s.panel[2];
+    check(/^[A-Z2-9]{4}-[A-Z2-9]{4}$/.test(code) && /10 minutes/.test(s.panel[3]),
+      `"Play on another device" shows a short code: ${JSON.stringify(s.panel)}`);
+    await first.dismiss();
+    const points = (await state()).points;
+
+    const second = await device('second', [code]);
+    await second.page.goto(site.url);
+    await second.choose('Continue a career from another device');
+    let t = await second.waitFor('the career from the first device', (x) => x.online.linked);
+    check(/type the code/.test(second.prompts[0] || ''), `the code is asked with the browser's prompt: ${second.prompts[0]}`);
+    seen = await second.boxes();
+    t = await second.state();
+    check(t.online.player === 'Web Ada' && t.points === points && t.owned.includes('Big Yeller') &&
+      t.selected === 'Big Yeller',
+      `the second device plays the same career: ${t.points} points, ${JSON.stringify(t.owned)}`);
+    check(seen.some((b) => b[0] === 'Career' && /from your other device is on this device now/.test(b[1])),
+      `the second device says so: ${JSON.stringify(seen.filter((b) => b[0] === 'Career'))}`);
+    const used = await new Promise((resolve, reject) => {
+      const body = JSON.stringify({ code });
+      const req = http.request(`${api.url}/v1/signin`, { method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) } }, (res) => {
+        res.resume();
+        res.on('end', () => resolve(res.statusCode));
+      });
+      req.on('error', reject);
+      req.end(body);
+    });
+    check(used === 400, `the code works once (${used} the second time)`);
+    check(second.errors.length === 0, `no page error on the second device (${second.errors.join('; ')})`);
 
     // The player is kept beside the save: a reload knows them.
     await page.reload();
@@ -224,7 +303,7 @@ async function main() {
     await openBoards();
     shown = (await panel('the board after the reload', (x) => x.panel[0] === 'Hot Farm, today')).panel;
     check(prompts.length === 2 && shown[2] === `1. Web Ada  ${feet}`, 'and no name is asked again');
-    await closePanel();
+    await first.boxes();
 
     // The challenge link opens the game on the ghost pull.
     await page.goto(challengeLink);
@@ -244,7 +323,7 @@ async function main() {
     check(s.race.ghost.board.startsWith(`Web Ada: ${Math.floor(distance * 10) / 10}`) &&
       / pulled [0-9.]+ ft further$| dead heat$/.test(s.race.ghost.board),
     `the board says who pulled further and by how much: "${s.race.ghost.board}"`);
-    await waitFor('the pull against the ghost sent', (x) => x.online.queued === 0 &&
+    await waitFor('the pull against the ghost sent', (x) => x.online.waiting === 0 &&
       logs.filter((l) => /A ranked pull was accepted/.test(l)).length === 2, 30000);
     const raced = await getJson(`${api.url}/v1/pulls/${pullId}`);
     check(raced.status === 200 && raced.body.beaten === 0,
@@ -264,7 +343,7 @@ async function main() {
     console.log(`server log:\n${api.log()}`);
     throw e;
   } finally {
-    await context.close();
+    for (const context of devices) await context.close();
     site.stop();
     await api.stop();
     fs.rmSync(work, { recursive: true, force: true });

@@ -39,6 +39,10 @@ struct Effects : NativeEffects {
                  std::function<void(std::optional<std::string>)>) override {
         ADD_FAILURE() << "a name was asked for with no server set";
     }
+    void askChoice(const std::string&, const std::string&, const std::vector<std::string>&,
+                   std::function<void(std::optional<std::size_t>)>) override {
+        ADD_FAILURE() << "a career was offered with no server set";
+    }
 };
 
 class NativeSideTest : public ::testing::Test {

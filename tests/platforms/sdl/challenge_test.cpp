@@ -16,6 +16,7 @@
 #include "base/number_text.h"
 #include "common/file_store.h"
 #include "common/online_client.h"
+#include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/json.h"
 #include "data/player_record.h"
@@ -51,43 +52,72 @@ TEST(DesktopChallenge, ALinkOpensTheGhostPullInTheWindowAndItIsRacedToItsVerifie
     ASSERT_TRUE(address);
     httplib::Client http("127.0.0.1", address->port);
     http.set_read_timeout(60, 0);
+    struct Player {
+        std::string id, token, device;
+        httplib::Headers auth;
+    };
+    int steps = 0;
+    // A new career that has bought Big Yeller, as a device would have.
     auto player = [&](const std::string& name) {
         auto r =
             http.Post("/v1/players", "{\"name\":" + jsonString(name) + "}", "application/json");
         EXPECT_TRUE(r && r->status == 201);
         const Value v = json(r ? r->body : "");
-        return std::make_pair(v.get("player").asString(), v.get("token").asString());
+        Player p{
+            v.get("player").asString(), v.get("token").asString(), v.get("device").asString(), {}};
+        p.auth = {{"Authorization", "Bearer " + p.id + ":" + p.token}};
+        auto bought = http.Post(
+            "/v1/career/actions?id=c" + std::to_string(++steps), p.auth,
+            encodeCareerAction({.kind = CAREER_BUY, .category = "Hot Farm", .item = "Big Yeller"}),
+            "application/json");
+        EXPECT_TRUE(bought && bought->status == 200) << (bought ? bought->body : "");
+        return p;
+    };
+    auto career = [&](const Player& p) {
+        auto r = http.Get("/v1/career", p.auth);
+        EXPECT_TRUE(r && r->status == 200);
+        return json(r ? r->body : "");
     };
 
     // Ada's ranked pull on today's Hot Farm track.
-    const auto [ada, adaToken] = player("Ada");
-    const httplib::Headers adaAuth{{"Authorization", "Bearer " + ada + ":" + adaToken}};
-    auto ticket = http.Post("/v1/tickets", adaAuth, "{}", "application/json");
+    const Player ada = player("Ada");
+    auto ticket = http.Post("/v1/tickets", ada.auth, "{}", "application/json");
     ASSERT_TRUE(ticket && ticket->status == 201);
     const Value t = json(ticket->body);
     RankedPullPlay play;
     play.ticket = t.get("ticket").asString();
     play.seed = static_cast<std::uint32_t>(t.get("seeds").get(1).asNumber());
-    auto accepted = http.Post("/v1/pulls", adaAuth, playRankedPull(play), "application/json");
+    play.record = parseSaveText(career(ada).get("record").asString())->record;
+    const RankedPullOutcome outcome = playRankedPullOutcome(play);
+    for (const std::string& command : outcome.commands) {
+        if (command.rfind("careerAction ", 0) != 0) continue;
+        auto r = http.Post("/v1/career/actions?id=c" + std::to_string(++steps), ada.auth,
+                           command.substr(13), "application/json");
+        ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "");
+    }
+    auto accepted = http.Post("/v1/pulls", ada.auth, outcome.submission, "application/json");
     ASSERT_TRUE(accepted && accepted->status == 201) << (accepted ? accepted->body : "");
     const std::string id = json(accepted->body).get("pull").asString();
     const double verified = json(accepted->body).get("distance").asNumber();
 
-    // The desktop's player, known to the server, with a Hot Farm tractor.
+    // The desktop's career, known to the server, with a Hot Farm tractor.
     const std::string storage = dir.path() + "/storage";
     ASSERT_TRUE(makeDirectories(storage));
-    const auto [bo, boToken] = player("Desk Bo");
-    ASSERT_TRUE(writeWholeFileAtomically(
-        storage + "/" + ONLINE_PLAYER_FILE,
-        "server " + address->text() + "\nplayer " + bo + "\ntoken " + boToken + "\nname Desk Bo\n",
-        nullptr));
+    const Player bo = player("Desk Bo");
+    const Value held = career(bo);
+    ASSERT_TRUE(writeWholeFileAtomically(storage + "/" + ONLINE_PLAYER_FILE,
+                                         "server " + address->text() + "\nplayer " + bo.id +
+                                             "\ntoken " + bo.token + "\nname Desk Bo\ndevice " +
+                                             bo.device + "\ncareer " +
+                                             formatNumber(held.get("version").asNumber()) + "\n",
+                                         nullptr));
     {
         HeadlessPlatform writer(storage);
         PlayerRecord record;
-        record.cars().set("Big Yeller", defaultVehicleSave());
-        record.addCarPartsBin("Big Yeller");
-        record.setSelectedCar("Big Yeller");
+        ASSERT_TRUE(
+            record.replaceWith(writer, parseSaveText(held.get("record").asString())->record));
         ASSERT_TRUE(record.save(writer));
+        ASSERT_EQ(record.selectedCar(), "Big Yeller");
     }
     // The offer comes once the pull is fetched; full throttle from its
     // countdown on, the replay skipped, to the result board.
