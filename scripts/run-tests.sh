@@ -101,6 +101,28 @@ if [ "${TG_SKIP_WEB:-0}" != "1" ] && [ -f "$root/build-web/site/index.html" ]; t
   fi
 fi
 
+# A full phone (the browser's real storage quota), twenty updates in a row,
+# and the site built twice to the same bytes.
+if [ "${TG_SKIP_WEB:-0}" != "1" ] && [ -f "$root/build-web/site/index.html" ]; then
+  for web_test in storage_test.mjs update_test.mjs; do
+    echo "== browser ${web_test%.mjs}"
+    if node "$root/tests/web/$web_test" --web "$root/build-web"; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      status=1
+    fi
+  done
+  echo "== reproducible site"
+  if /usr/bin/python3 "$root/tests/web/reproducible_site_test.py" --assets "$build/assets" \
+       --program "$root/build-web" --icons "$root/build-web/icons"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    status=1
+  fi
+fi
+
 # The online leaderboards in the browser against a real tillgrove-server, on
 # the site the browser test built.
 if [ "${TG_SKIP_WEB:-0}" != "1" ] && [ -x "$build/tillgrove-server" ]; then

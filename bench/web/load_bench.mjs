@@ -6,10 +6,16 @@
 // kept in bench/web/before.json (the browser build before it was split,
 // compressed and cached), against the aims.
 //
+// Then Lighthouse (pinned in bench/web/package.json, installed by npm ci on
+// first use), mobile preset, on the site as `make serve` serves it: its
+// Performance score, total blocking time and longest main-thread task.
+//
 // node bench/web/load_bench.mjs [--site DIR] [--doc FILE]
 // node bench/web/load_bench.mjs --measure-before DIR --server FILE
 //   measures an older build (DIR with its index.html, served by its own
 //   serve.py FILE) and keeps the figures in bench/web/before.json.
+// node bench/web/load_bench.mjs --lighthouse-before DIR --server FILE [--what TEXT]
+//   the same for Lighthouse alone, kept beside them.
 
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -33,6 +39,19 @@ const PROFILES = [
 // What the browser build aims for.
 const AIMS = { bytesBeforeMenu: 2.5e6, firstVisitMs: { '9 Mbps / 60 ms': 3000, '1.6 Mbps / 150 ms': 12000 }, secondVisitMs: 1000 };
 const MENU_TIMEOUT_MS = 180000;
+// Lighthouse's aims for the phone: its Performance score and blocking time.
+const LIGHTHOUSE_AIMS = { score: 85, tbtMs: 300, longestTaskMs: 200 };
+const LIGHTHOUSE_RUNS = 3;
+
+// Lighthouse from bench/web's own node_modules, installed from its lock file
+// the first time.
+async function lighthouse() {
+  if (!fs.existsSync(path.join(here, 'node_modules', 'lighthouse'))) {
+    const r = spawnSync('npm', ['ci', '--no-audit', '--no-fund', '--loglevel=error'], { cwd: here, stdio: 'inherit' });
+    if (r.status !== 0) throw new Error('npm ci in bench/web failed');
+  }
+  return import('./lighthouse.mjs');
+}
 
 function findChromium() {
   if (process.env.TG_CHROMIUM) return process.env.TG_CHROMIUM;
@@ -135,7 +154,19 @@ function table(before, after) {
   return rows.join('\n');
 }
 
-function writeDoc(file, before, after, site) {
+function lighthouseTable(before, after) {
+  const cell = (r, f) => (r ? f(r) : 'n/a');
+  const ms = (v) => `${v} ms`;
+  const aim = (ok) => (ok ? 'met' : 'missed');
+  return [
+    `| Performance score (median of ${LIGHTHOUSE_RUNS}) | ${cell(before, (r) => `${r.score} (${r.runs.join(', ')})`)} | ${cell(after, (r) => `${r.score} (${r.runs.join(', ')})`)} | at least ${LIGHTHOUSE_AIMS.score}: ${cell(after, (r) => aim(r.score >= LIGHTHOUSE_AIMS.score))} |`,
+    `| total blocking time | ${cell(before, (r) => ms(r.tbtMs))} | ${cell(after, (r) => ms(r.tbtMs))} | under ${ms(LIGHTHOUSE_AIMS.tbtMs)}: ${cell(after, (r) => aim(r.tbtMs < LIGHTHOUSE_AIMS.tbtMs))} |`,
+    `| longest main-thread task | ${cell(before, (r) => ms(r.longestTaskMs))} | ${cell(after, (r) => ms(r.longestTaskMs))} | under ${ms(LIGHTHOUSE_AIMS.longestTaskMs)}: ${cell(after, (r) => aim(r.longestTaskMs < LIGHTHOUSE_AIMS.longestTaskMs))} |`,
+    `| largest contentful paint | ${cell(before, (r) => ms(r.lcpMs))} | ${cell(after, (r) => ms(r.lcpMs))} | |`,
+  ].join('\n');
+}
+
+function writeDoc(file, before, after, site, lh) {
   const sizes = fs.readdirSync(site).filter((f) => !/\.(br|gz)$/.test(f)).sort().map((f) => {
     const plain = fs.statSync(path.join(site, f)).size;
     const br = fs.existsSync(path.join(site, f + '.br')) ? fs.statSync(path.join(site, f + '.br')).size : plain;
@@ -157,6 +188,23 @@ After: this tree's \`build-web/site\` served by \`platforms/web/serve.py\` (${ne
 | figure | before | after | aim |
 |---|---|---|---|
 ${table(before, after)}
+
+## Lighthouse
+
+Lighthouse ${lh.after ? lh.after.version : ''} (npm, pinned in \`bench/web/package.json\`), its mobile
+preset (a mid-range phone's CPU and a slow 4G link, simulated from a trace
+taken in Debian's Chromium, software WebGL), on the site as \`make serve\`
+serves it. Its phone is held upright (412x823), so it sees the game paused
+under the message to turn the device, after the start. Task times are
+Lighthouse's, four times what this machine took. The score moves with how
+busy this machine is while it runs (load average ${lh.load} over its 15 cores
+this time); the median of ${LIGHTHOUSE_RUNS} runs is kept.
+
+Before: ${lh.before ? lh.before.what : 'not measured'}.
+
+| figure | before | after | aim |
+|---|---|---|---|
+${lighthouseTable(lh.before, lh.after)}
 
 ## What the site holds
 
@@ -186,18 +234,38 @@ async function main() {
     }
     return;
   }
+  if (args['lighthouse-before']) {
+    const dir = path.resolve(args['lighthouse-before']);
+    const server = await serve(path.resolve(args.server), dir, 0);
+    try {
+      const { lighthouseMedian } = await lighthouse();
+      const figures = await lighthouseMedian(`${server.url}index.html`, executablePath, LIGHTHOUSE_RUNS);
+      const kept = fs.existsSync(BEFORE_FILE) ? JSON.parse(fs.readFileSync(BEFORE_FILE, 'utf8')) : {};
+      kept.lighthouse = { what: args.what || `the browser build of ${dir}`, measured: new Date().toISOString(), ...figures };
+      fs.writeFileSync(BEFORE_FILE, JSON.stringify(kept, null, 2) + '\n');
+      console.log(`Lighthouse before: ${JSON.stringify(figures)}; kept in ${path.relative(root, BEFORE_FILE)}`);
+    } finally {
+      server.stop();
+    }
+    return;
+  }
   const site = path.resolve(root, args.site || 'build-web/site');
   if (!fs.existsSync(path.join(site, 'index.html'))) throw new Error(`no site in ${site}: run make web first`);
   const server = await serve(path.join(root, 'platforms', 'web', 'serve.py'), site, 0);
-  let after;
+  let after, lhAfter;
   try {
     after = await measure(`${server.url}index.html`, executablePath, true);
+    const { lighthouseMedian } = await lighthouse();
+    lhAfter = await lighthouseMedian(`${server.url}index.html`, executablePath, LIGHTHOUSE_RUNS);
+    console.log(`Lighthouse ${lhAfter.version}: Performance ${lhAfter.score} (${lhAfter.runs.join(', ')}), ` +
+      `total blocking time ${lhAfter.tbtMs} ms, longest task ${lhAfter.longestTaskMs} ms, LCP ${lhAfter.lcpMs} ms`);
   } finally {
     server.stop();
   }
   const before = fs.existsSync(BEFORE_FILE) ? JSON.parse(fs.readFileSync(BEFORE_FILE, 'utf8')) : null;
   const doc = path.resolve(root, args.doc || 'docs/web-performance.md');
-  writeDoc(doc, before, after, site);
+  writeDoc(doc, before, after, site,
+    { before: before && before.lighthouse, after: lhAfter, load: os.loadavg()[0].toFixed(0) });
   console.log(`written to ${path.relative(root, doc)}`);
 }
 

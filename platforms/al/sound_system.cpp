@@ -72,6 +72,12 @@ bool SoundSystem::open() {
     }
     device_ = device;
     context_ = context;
+    // Music asked for before the device was open starts now.
+    if (pendingMusic_) {
+        const PendingMusic m = *pendingMusic_;
+        pendingMusic_.reset();
+        playMusic(m.name, m.loop, m.volume, m.rate);
+    }
     return true;
 }
 
@@ -79,12 +85,15 @@ void SoundSystem::declare(const std::string& name) {
     declared_.insert(name);
 }
 
-void SoundSystem::preload() {
-    if (!available()) return;
+bool SoundSystem::preload(const std::function<bool()>& more) {
+    if (!available()) return true;
     for (const std::string& name : declared_) {
         const std::string path = assets_ + "/" + name;
-        if (!arriving_ || pathExists(path) || !arriving_(path)) buffer(name);
+        if (buffers_.count(name) || (arriving_ && !pathExists(path) && arriving_(path))) continue;
+        if (more && !more()) return false;
+        buffer(name);
     }
+    return true;
 }
 
 unsigned SoundSystem::buffer(const std::string& name) {
@@ -189,7 +198,10 @@ bool SoundSystem::fillMusicBuffer(unsigned id) {
 
 void SoundSystem::playMusic(const std::string& name, bool loop, double volume, double rate) {
     stopMusic();
-    if (!available()) return;
+    if (!available()) {
+        pendingMusic_ = PendingMusic{name, loop, volume, rate};
+        return;
+    }
     const std::string path = assets_ + "/" + name;
     auto m = std::make_unique<Music>();
     std::optional<std::string> bytes = readWholeFile(path);
@@ -229,6 +241,7 @@ void SoundSystem::playMusic(const std::string& name, bool loop, double volume, d
 
 void SoundSystem::stopMusic() {
     music_.reset();
+    pendingMusic_.reset();
 }
 
 bool SoundSystem::musicPlaying() const {

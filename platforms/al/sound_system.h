@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@ public:
     bool available() const { return context_ != nullptr; }
 
     void declare(const std::string& name);
-    void preload();  // decodes what was declared
+    // Decodes what was declared, while `more` (when given) allows another:
+    // true once nothing is left.
+    bool preload(const std::function<bool()>& more = {});
     SoundHandle play(const std::string& name, bool loop, double volume, double rate);
     void setRate(SoundHandle sound, double rate);
     void stop(SoundHandle sound);
@@ -52,6 +55,13 @@ public:
     bool musicPlaying() const;
 
 private:
+    struct PendingMusic {
+        std::string name;
+        bool loop = false;
+        double volume = 1, rate = 1;
+    };
+    // Music asked for before open(): a host may open the device late.
+    std::optional<PendingMusic> pendingMusic_;
     struct Playing {
         unsigned source = 0;
         std::string name;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/file_store.h"
+#include "common/text_size.h"
 #include "gl/image_check.h"
 #include "stb_image_resize.h"
 
@@ -245,10 +246,14 @@ bool GlRenderer::init() {
 
 // --- textures ------------------------------------------------------------------
 
-unsigned GlRenderer::uploadTexture(const unsigned char* rgba, int w, int h, bool mipmap) {
+unsigned GlRenderer::uploadTexture(const unsigned char* rgba, int w, int h, bool mipmap,
+                                   bool flat) {
     std::vector<unsigned char> resized;
-    // Without the npot extension (WebGL 1) repeat and mipmaps need powers of two.
-    if (!npotMipmaps_ && (!isPowerOfTwo(w) || !isPowerOfTwo(h)) && (w > 1 || h > 1)) {
+    // Without the npot extension (WebGL 1) repeat and mipmaps need powers of
+    // two. A flat picture (drawn as a 2D quad, never tiled) keeps its own
+    // size and clamps: resizing a full-screen picture costs a page a long stop.
+    const bool keepSize = flat && !mipmap;
+    if (!npotMipmaps_ && !keepSize && (!isPowerOfTwo(w) || !isPowerOfTwo(h)) && (w > 1 || h > 1)) {
         int pw = std::min(nextPowerOfTwo(w), 2048), ph = std::min(nextPowerOfTwo(h), 2048);
         resized.resize(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph) * 4);
         stbir_resize_uint8(rgba, w, h, 0, resized.data(), pw, ph, 0, 4);
@@ -270,8 +275,9 @@ unsigned GlRenderer::uploadTexture(const unsigned char* rgba, int w, int h, bool
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    const GLint wrap = keepSize ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     return id;
 }
 
@@ -322,7 +328,7 @@ GlRenderer::Texture GlRenderer::makePlaceholderTexture(const std::string& label)
     return t;
 }
 
-GlRenderer::Texture& GlRenderer::texture(const std::string& name) {
+GlRenderer::Texture& GlRenderer::texture(const std::string& name, bool mayWait, bool flat) {
     auto it = textures_.find(name);
     if (it != textures_.end()) return it->second;
     Texture t;
@@ -331,6 +337,9 @@ GlRenderer::Texture& GlRenderer::texture(const std::string& name) {
         ++awaitedUses_;
         return arrivingTexture_;
     }
+    if (mayWait && frameLoadBudget_ && loadsThisFrame_ > 0 && !frameLoadBudget_())
+        return arrivingTexture_;
+    ++loadsThisFrame_;
     std::optional<DecodedImage> image;
     if (std::optional<std::string> bytes = readWholeFile(path)) {
         std::string why;
@@ -345,7 +354,7 @@ GlRenderer::Texture& GlRenderer::texture(const std::string& name) {
     if (image) {
         const int w = image->width, h = image->height;
         const unsigned char* pixels = image->rgba.data();
-        t.id = uploadTexture(pixels, w, h, mipmapped_.count(name) > 0);
+        t.id = uploadTexture(pixels, w, h, mipmapped_.count(name) > 0, flat);
         t.width = w;
         t.height = h;
         // Software renderers pay dearly for blending full-screen art.
@@ -375,29 +384,38 @@ void GlRenderer::buildMipmaps(const std::string& name) {
 }
 
 std::optional<Size> GlRenderer::textureSize(const std::string& name) {
-    if (!ready_) {
+    // A picture not loaded yet is measured from its file's header: laying a
+    // screen out does not decode every picture on it at once.
+    auto loaded = textures_.find(name);
+    if (!ready_ || loaded == textures_.end()) {
         if (std::optional<ImageSize> s = readImageSize(assets_ + "/" + name))
             return Size{static_cast<double>(s->width), static_cast<double>(s->height)};
-        return std::nullopt;
+        if (!ready_) return std::nullopt;
     }
-    const Texture& t = texture(name);
+    const Texture& t = loaded != textures_.end() ? loaded->second : texture(name);
     if (t.placeholder) return std::nullopt;
     return Size{static_cast<double>(t.width), static_cast<double>(t.height)};
 }
 
-void GlRenderer::preload() {
-    if (!ready_) return;
-    for (const std::string& name : declaredTextures_)
-        if (!onDemand_.count(name) && !arrivingFile(assets_ + "/" + name)) texture(name);
-    // Models still on their way stay pending for the next preload.
-    std::set<std::string> later;
-    for (const std::string& name : pendingModels_) {
-        if (arrivingFile(assets_ + "/" + name))
-            later.insert(name);
-        else
-            model(name);
+bool GlRenderer::preload(const std::function<bool()>& more) {
+    if (!ready_) return true;
+    for (const std::string& name : declaredTextures_) {
+        if (onDemand_.count(name) || textures_.count(name) || arrivingFile(assets_ + "/" + name))
+            continue;
+        if (more && !more()) return false;
+        texture(name);
     }
-    pendingModels_ = std::move(later);
+    // Models still on their way stay pending for the next preload.
+    for (auto it = pendingModels_.begin(); it != pendingModels_.end();) {
+        if (arrivingFile(assets_ + "/" + *it)) {
+            ++it;
+            continue;
+        }
+        if (more && !more()) return false;
+        model(*it);
+        it = pendingModels_.erase(it);
+    }
+    return true;
 }
 
 // --- fonts ---------------------------------------------------------------------
@@ -441,7 +459,8 @@ GlRenderer::Atlas* GlRenderer::atlas(const std::string& tag) {
         decl = fonts_.find("ui");
     }
     const double scale = referenceScale(width_, height_);
-    const int px = std::max(4, static_cast<int>(std::lround(decl->second.pixelSize * scale)));
+    const int px = std::max(4, static_cast<int>(std::lround(textLinePixels(
+                                   decl->second.pixelSize, scale, pixelsPerPoint_))));
     const auto key = std::make_pair(decl->first, px);
     auto it = atlases_.find(key);
     if (it != atlases_.end()) return it->second.font ? &it->second : nullptr;
@@ -476,6 +495,20 @@ GlRenderer::Atlas* GlRenderer::atlas(const std::string& tag) {
         bilinear_ = keep;
     }
     return &a;
+}
+
+bool GlRenderer::bakeFonts(const std::function<bool()>& more) {
+    if (!ready_) return true;
+    const double scale = referenceScale(width_, height_);
+    for (const auto& [tag, decl] : fonts_) {
+        const int px = std::max(
+            4,
+            static_cast<int>(std::lround(textLinePixels(decl.pixelSize, scale, pixelsPerPoint_))));
+        if (atlases_.count(std::make_pair(tag, px))) continue;
+        if (more && !more()) return false;
+        atlas(tag);
+    }
+    return true;
 }
 
 Size GlRenderer::measureText(const std::string& fontTag, const std::string& text, double scale) {
@@ -523,16 +556,18 @@ void GlRenderer::drawTextColoured(const std::string& fontTag, const std::string&
 
 // --- 2D ------------------------------------------------------------------------
 
-void GlRenderer::beginFrame(int widthPixels, int heightPixels) {
+void GlRenderer::beginFrame(int widthPixels, int heightPixels, double pixelsPerPoint) {
     // Text is baked for the window's height: a resize drops the old atlases
     // rather than keeping one set per size the window passed through.
-    if (std::max(1, heightPixels) != height_) {
+    if (std::max(1, heightPixels) != height_ || pixelsPerPoint != pixelsPerPoint_) {
+        pixelsPerPoint_ = pixelsPerPoint;
         for (auto& [key, a] : atlases_)
             if (a.texture) glDeleteTextures(1, &a.texture);
         atlases_.clear();
     }
     width_ = std::max(1, widthPixels);
     height_ = std::max(1, heightPixels);
+    loadsThisFrame_ = 0;
     background_.clear();
     backgroundBatches_.clear();
     overlay_.clear();
@@ -561,7 +596,7 @@ void GlRenderer::addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& ba
 void GlRenderer::drawQuad(const std::string& textureName, double cx, double cy, double width,
                           double height, double rotationRadians, double opacity, double uvLeft,
                           double uvTop, double uvRight, double uvBottom) {
-    const Texture* t = ready_ ? &texture(textureName) : nullptr;
+    const Texture* t = ready_ ? &texture(textureName, true, true) : nullptr;
     const unsigned tex = t ? t->id : 0;
     const double c = std::cos(rotationRadians), s = std::sin(rotationRadians);
     const double hx[4] = {-width / 2, width / 2, width / 2, -width / 2};
@@ -581,7 +616,7 @@ void GlRenderer::drawQuad(const std::string& textureName, double cx, double cy, 
 
 void GlRenderer::drawBackgroundQuad(const std::string& textureName, double cx, double cy,
                                     double width, double height) {
-    const Texture* tx = ready_ ? &texture(textureName) : nullptr;
+    const Texture* tx = ready_ ? &texture(textureName, false, true) : nullptr;
     const unsigned tex = tx ? tx->id : 0;
     const float l = static_cast<float>(cx - width / 2), r = static_cast<float>(cx + width / 2);
     const float t = static_cast<float>(cy - height / 2), b = static_cast<float>(cy + height / 2);

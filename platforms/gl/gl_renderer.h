@@ -53,7 +53,8 @@ public:
     // Needs a current GL ES 2 context. False (logged) when the shaders fail.
     bool init();
 
-    void beginFrame(int widthPixels, int heightPixels);
+    // `pixelsPerPoint` keeps text legible on dense screens (common/text_size.h).
+    void beginFrame(int widthPixels, int heightPixels, double pixelsPerPoint = 1);
     void endFrame();
     // The finished frame's pixels, RGBA, top row first.
     std::vector<std::uint8_t> readPixels() const;
@@ -82,7 +83,10 @@ public:
                      double a);
     void declareModel(const std::string& name) { pendingModels_.insert(name); }
     // Loads what was declared and not yet loaded (not the on-demand textures).
-    void preload();
+    // While `more` (when given) allows another file: true once nothing is
+    // left, false when stopped early (the rest loads on the next call, or
+    // when first drawn).
+    bool preload(const std::function<bool()>& more = {});
     std::optional<Size> textureSize(const std::string& name);
     // A host whose files come in over time (the browser's second pack) says
     // which missing files are still on their way: those are skipped by
@@ -92,6 +96,13 @@ public:
         arriving_ = std::move(arriving);
     }
     long awaitedUses() const { return awaitedUses_; }
+    // A host whose frames must stay short (a page) says when a frame has
+    // loaded enough: a picture drawn after that shows from a later frame, at
+    // least one loading each frame. Sizes asked for still load at once.
+    void setFrameLoadBudget(std::function<bool()> more) { frameLoadBudget_ = std::move(more); }
+    // Bakes the declared fonts' letters for this screen size while `more`
+    // allows another: true once every font is ready.
+    bool bakeFonts(const std::function<bool()>& more);
 
     // --- 3D -------------------------------------------------------------------
     RenderItem drawModel(const std::string& model, const std::string& subModel,
@@ -166,8 +177,10 @@ private:
         int first, count;
     };
 
-    Texture& texture(const std::string& name);
-    unsigned uploadTexture(const unsigned char* rgba, int w, int h, bool mipmap);
+    // `mayWait`: a draw, which may show the picture from a later frame;
+    // `flat`: a 2D picture, never tiled (see uploadTexture).
+    Texture& texture(const std::string& name, bool mayWait = false, bool flat = false);
+    unsigned uploadTexture(const unsigned char* rgba, int w, int h, bool mipmap, bool flat = false);
     Texture makePlaceholderTexture(const std::string& label);
     Model& model(const std::string& name);
     Atlas* atlas(const std::string& tag);
@@ -190,6 +203,7 @@ private:
     LogFn log_;
     std::set<std::string> logged_;
     int width_ = 1280, height_ = 768;
+    double pixelsPerPoint_ = 1;
     bool ready_ = false;
 
     // GL objects
@@ -225,7 +239,9 @@ private:
     std::function<bool(const std::string&)> arriving_;
     long awaitedUses_ = 0;
     Texture arrivingTexture_;  // clear, and never cached under a name
-    Model arrivingModel_;      // no pieces
+    std::function<bool()> frameLoadBudget_;
+    int loadsThisFrame_ = 0;
+    Model arrivingModel_;  // no pieces
 };
 
 }  // namespace tg

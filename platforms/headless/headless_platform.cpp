@@ -4,6 +4,7 @@
 
 #include "common/file_store.h"
 #include "common/storage_lock.h"
+#include "common/text_size.h"
 #include "ui/layout.h"
 
 namespace tg {
@@ -146,15 +147,19 @@ void HeadlessPlatform::drawBackgroundQuad(const std::string& texture, double cx,
 
 void HeadlessPlatform::drawText(const std::string& fontTag, const std::string& text, double x,
                                 double y, bool centred) {
-    texts_.push_back(DrawnText{fontTag, text, x, y, centred});
+    texts_.push_back(DrawnText{fontTag, text, x, y, centred, textLine(fontTag)});
+}
+
+double HeadlessPlatform::textLine(const std::string& fontTag) const {
+    double pixels = DEFAULT_FONT_PIXELS;
+    auto font = fonts_.find(fontTag);
+    if (font != fonts_.end() && font->second.pixelSize > 0) pixels = font->second.pixelSize;
+    return textLinePixels(pixels, uiScale(*this), pixelsPerPoint_);
 }
 
 Size HeadlessPlatform::measureText(const std::string& fontTag, const std::string& text,
                                    double scale) {
-    double pixels = DEFAULT_FONT_PIXELS;
-    auto font = fonts_.find(fontTag);
-    if (font != fonts_.end() && font->second.pixelSize > 0) pixels = font->second.pixelSize;
-    pixels *= uiScale(*this);
+    const double pixels = textLine(fontTag);
     return Size{static_cast<double>(codePoints(text)) * CHARACTER_WIDTH * pixels * scale,
                 pixels * scale};
 }

@@ -41,6 +41,7 @@ public:
         std::string text;
         double x = 0, y = 0;  // pixels
         bool centred = false;
+        double linePixels = 0;  // the font's line as drawn (common/text_size.h)
     };
     struct DrawnModel {
         RenderItem item = -1;
@@ -308,6 +309,7 @@ public:
 
 private:
     void record(const std::string& line);
+    double textLine(const std::string& fontTag) const;
     bool writeStorageFile(const std::string& path, const std::string& contents, unsigned mode,
                           std::string* error);
     DrawnModel* findModel(RenderItem item);

@@ -179,6 +179,13 @@ void RenderedPlatform::releaseAllKeys() {
     for (KeySlot& slot : keySlots_) slot = KeySlot{};
 }
 
+std::vector<int> RenderedPlatform::pointersDown() const {
+    std::vector<int> down;
+    for (const auto& [index, state] : pointers_)
+        if (state.down) down.push_back(index);
+    return down;
+}
+
 PointerState RenderedPlatform::pointer(int index) const {
     auto it = pointers_.find(index);
     return it == pointers_.end() ? PointerState{} : it->second;
@@ -394,6 +401,12 @@ void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
     if (showFps_)
         renderer_.drawText("ui", "FPS: " + std::to_string(fpsShown_), 10 * s, 20 * s, false);
 
+    if (!hostNotice_.empty()) {
+        // On a dark strip, so it reads over any screen.
+        const double tw = renderer_.measureText("ui", hostNotice_, 1).width + 24 * s;
+        renderer_.drawRect(w / 2 - tw / 2, 0, tw, 36 * s, Color{0, 0, 0, 0.8});
+        renderer_.drawTextColoured("ui", hostNotice_, w / 2, 18 * s, true, Color{1, 0.85, 0.4, 1});
+    }
     if (toastLeft_ > 0 && !toastText_.empty()) {
         const double tw = renderer_.measureText("ui", toastText_, 1).width + 40 * s;
         const double alpha = std::min(1.0, toastLeft_ * 2);
@@ -514,8 +527,18 @@ SoundHandle RenderedPlatform::playSound(const std::string& name, bool loop, doub
 }
 
 void RenderedPlatform::loadDeclaredResources() {
+    if (preloadInSteps_) {
+        preloadPending_ = true;
+        return;
+    }
     renderer_.preload();
     sound_.preload();
+}
+
+bool RenderedPlatform::preloadStep(const std::function<bool()>& more) {
+    if (!preloadPending_) return true;
+    preloadPending_ = !(renderer_.preload(more) && sound_.preload(more));
+    return !preloadPending_;
 }
 
 // --- storage ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // input comes from, the clipboard and pages.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,8 @@ public:
     // Touch identifiers become pointer numbers: the first finger is 0.
     // -1 for an unknown touch when `create` is false.
     int touchPointer(long long identifier, bool create);
+    // The pointers down now, by number.
+    std::vector<int> pointersDown() const;
     void touchEnded(long long identifier) { touches_.erase(identifier); }
     // A typed character; none reaches the game while a box is up.
     void typed(int codepoint);
@@ -64,7 +67,7 @@ public:
     // After each fixed update: the frame's typed character and special key
     // are spent, particles and toasts move on by dt seconds.
     virtual void afterUpdate(double dt);
-    void beginFrame() { renderer_.beginFrame(viewportWidth(), viewportHeight()); }
+    void beginFrame() { renderer_.beginFrame(viewportWidth(), viewportHeight(), pixelsPerPoint()); }
     // Screen controls, boxes, toasts and the counter, on top of the game.
     void drawHostLayer(double realSecondsSinceLastFrame);
     bool quitRequested() const { return quitRequested_; }
@@ -74,6 +77,10 @@ public:
         return r;
     }
     bool messageBoxShown() const { return !boxes_.empty(); }
+    // A line of the host's own across the top of every screen (the browser's
+    // storage trouble); empty for none.
+    void setHostNotice(std::string text) { hostNotice_ = std::move(text); }
+    const std::string& hostNotice() const { return hostNotice_; }
     // The box on top: its title, then its lines; empty when none is up.
     std::vector<std::string> frontBoxText() const;
     // The buttons of the box on top, where they are now (pixels); none for
@@ -195,6 +202,13 @@ public:
     // Flag animations are drawn frame by frame from their textures.
     void declareAnimation(const std::string&) override {}
     void loadDeclaredResources() override;
+    // A page must not stop for long: it loads what was declared a little at
+    // a time (preloadStep, once a frame) instead of all at once; anything
+    // drawn before its turn loads when first drawn.
+    void setPreloadInSteps(bool steps) { preloadInSteps_ = steps; }
+    // Loads while `more` allows; false while something is left.
+    bool preloadStep(const std::function<bool()>& more);
+    bool preloadPending() const { return preloadPending_; }
     std::optional<Size> loadedTextureSize(const std::string& name) override {
         return renderer_.textureSize(name);
     }
@@ -311,6 +325,7 @@ private:
     bool boxPointerDown_ = false;
 
     std::deque<Box> boxes_;
+    std::string hostNotice_;
     std::string toastText_;
     double toastLeft_ = 0;  // seconds
     bool showFps_ = false;
@@ -319,6 +334,8 @@ private:
     int fpsShown_ = 0;
     bool resetRequested_ = false;
     bool quitRequested_ = false;
+    bool preloadInSteps_ = false;
+    bool preloadPending_ = false;
 };
 
 }  // namespace tg

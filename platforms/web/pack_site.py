@@ -15,6 +15,10 @@ usage: pack_site.py --assets DIR --program DIR --icons DIR --out DIR [--jobs N]
 - index.html and sw.js filled in with this build's files and sizes, a web
   app manifest, and a Brotli and a gzip copy beside every file.
 
+The same inputs give the same site, byte for byte and name for name (fonts
+keep their own time stamps, or take SOURCE_DATE_EPOCH; every walk is sorted),
+so a release that changes nothing of a file keeps its name and its cache.
+
 The asset pack's own files are not touched: the desktop and the tests use them.
 """
 import argparse
@@ -60,6 +64,16 @@ def ui_font_path():
     if not m:
         fail("UI_FONT_FILE not found in platforms/gl/gl_renderer.h")
     return m.group(1)
+
+
+def source_date_epoch():
+    """SOURCE_DATE_EPOCH as seconds since 1970, or None when unset."""
+    text = os.environ.get("SOURCE_DATE_EPOCH")
+    if not text:
+        return None
+    if not text.isdigit():
+        fail("SOURCE_DATE_EPOCH must be a whole number of seconds, not %r" % text)
+    return int(text)
 
 
 def content_hash(data):
@@ -120,8 +134,14 @@ def subset_font(path):
     options.drop_tables += ["FFTM"]  # a font editor's timestamps
     subsetter = subset.Subsetter(options)
     # The glyphs' own bounding boxes are kept as they are: the renderer sizes
-    # each glyph's bitmap by them.
-    font = TTFont(path, recalcBBoxes=False)
+    # each glyph's bitmap by them. The time stamp is the font's own (or
+    # SOURCE_DATE_EPOCH's), never the build's: the same sources give the same
+    # bytes, and a returning player's cached pack stays valid.
+    font = TTFont(path, recalcBBoxes=False, recalcTimestamp=False)
+    epoch = source_date_epoch()
+    if epoch is not None:
+        from fontTools.misc.timeTools import epoch_diff
+        font["head"].modified = epoch - epoch_diff
     subsetter.populate(unicodes=options.unicodes)
     subsetter.subset(font)
     out = path + ".subset"
@@ -235,14 +255,16 @@ def main():
 
     reencode_images(stage, args.jobs)
     fonts = []
-    for base, _, names in os.walk(stage):
-        fonts += [os.path.join(base, n) for n in names if n.endswith(".ttf")]
+    for base, dirs, names in os.walk(stage):
+        dirs.sort()
+        fonts += [os.path.join(base, n) for n in sorted(names) if n.endswith(".ttf")]
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         list(pool.map(subset_font, fonts))
 
     files = []
-    for base, _, names in os.walk(stage):
-        for n in names:
+    for base, dirs, names in os.walk(stage):
+        dirs.sort()
+        for n in sorted(names):
             files.append(os.path.relpath(os.path.join(base, n), stage).replace(os.sep, "/"))
     menu_paths, rest_paths = split_pack(files, read_menu_patterns())
 

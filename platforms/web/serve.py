@@ -14,7 +14,7 @@ Only the site's own files are served: no directory listings, no other file
 of the build tree. A file is sent Brotli- or gzip-compressed from its
 precompressed copy when the browser accepts it. index.html and sw.js are
 revalidated on every visit; every other file has a content-hashed name and is
-cached for good.
+cached for good. It speaks HTTP/1.1 and keeps connections open.
 
 With --api the pull server's API (/v1/...) is passed through to SERVER_URL,
 so the page reaches the online boards on its own origin (no cross-origin
@@ -98,6 +98,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     log_bytes = False
     server_version = "tillgrove-serve"
     sys_version = ""
+    # Keep-alive: a page's files come over one connection (under --lan one
+    # TLS handshake), not one each. Every answer says its length.
+    protocol_version = "HTTP/1.1"
+    timeout = 60  # seconds an idle connection is kept
     api = None  # the pull server's address, without a trailing slash
 
     def do_HEAD(self):
@@ -179,8 +183,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if name in ("", "."):
             name = "index.html"
         if name not in self.files:
-            self.send_error(404, "Not Found")
-            return
+            # A new build laid out under the running server (make web beside
+            # make serve) has new hashed names: look again before refusing.
+            Handler.files = site_files(self.site)
+            if name not in self.files:
+                self.send_error(404, "Not Found")
+                return
         plain = os.path.join(self.site, name)
         if name == "index.html" and self.api is not None:
             self.send_page(plain, head)

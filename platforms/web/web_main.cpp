@@ -41,6 +41,9 @@ inline constexpr const char* CANVAS = "#canvas";
 inline constexpr const char* ASSETS = "/assets";
 inline constexpr const char* SAVE_MOUNT = "/save";   // IndexedDB behind it
 inline constexpr double STANDARD_GRAVITY = 9.80665;  // m/s^2
+inline constexpr double PRELOAD_SLICE_MS = 4;        // of each frame, for loading ahead
+inline constexpr double FRAME_LOAD_MS = 12;          // of a frame, for pictures drawn first
+inline constexpr double WARM_SLICE_MS = 12;          // of a frame before the first screen
 
 void logLine(const std::string& line) {
     std::fprintf(stderr, "tillgrove: %s\n", line.c_str());
@@ -76,12 +79,19 @@ struct WebHost {
     bool menuMarked = false;
     long frames = 0;
     long updates = 0;
-    bool closed = false;     // the game ended; the page shows the closed screen
-    bool elsewhere = false;  // another tab took the game over; this one stands still
-    bool holding = false;    // updates wait for the rest of the pack
-    long awaitedSeen = 0;    // uses of files on their way, as last counted
+    bool closed = false;       // the game ended; the page shows the closed screen
+    bool elsewhere = false;    // another tab took the game over; this one stands still
+    bool holding = false;      // updates wait for the rest of the pack
+    bool upright = false;      // held upright: paused under the page's message
+    bool pausedDrawn = false;  // the paused picture is on the canvas
+    int pausedW = 0, pausedH = 0;
+    bool playing = false;  // a pull or its replay runs: the screen stays on
+    bool soundOpened = false;
+    bool warm = false;     // the first screen's pictures and letters are ready
+    long awaitedSeen = 0;  // uses of files on their way, as last counted
     std::deque<HeldInput> held;
     std::string storageProblem;  // why progress cannot be kept, or ""
+    bool copyFailing = false;    // the problem is failing copies, not storage refused
     std::string stateText;       // the last answer of tgWebState
 };
 
@@ -114,12 +124,15 @@ void deliver(WebHost& h, const HeldInput& in) {
     WebPlatform& p = *h.platform;
     switch (in.kind) {
         case HeldInput::Kind::Down:
+            p.turnHold().released(in.pointer);
             p.pointerDown(in.pointer, in.x, in.y);
             break;
         case HeldInput::Kind::Move:
-            p.pointerMove(in.pointer, in.x, in.y);
+            if (p.turnHold().passes(in.pointer, in.x, in.y, p.pixelsPerPoint()))
+                p.pointerMove(in.pointer, in.x, in.y);
             break;
         case HeldInput::Kind::Up:
+            p.turnHold().released(in.pointer);
             p.pointerUp(in.pointer, in.x, in.y);
             if (in.touch >= 0) p.touchEnded(in.touch);
             break;
@@ -147,6 +160,13 @@ void input(WebHost& h, const HeldInput& in) {
         return;
     }
     h.held.push_back(in);
+}
+
+// Inside the player's first gesture, where a browser lets sound start.
+void openSoundOnce(WebHost& h) {
+    if (h.soundOpened || !h.sound) return;
+    h.soundOpened = true;
+    h.sound->open();
 }
 
 // CSS pixels of an event on the canvas become drawing-buffer pixels.
@@ -193,6 +213,7 @@ void pageToPixels(double clientX, double clientY, double& x, double& y) {
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
+    if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) openSoundOnce(h);
     // A touch the system took away cannot be cancelled again.
     const EM_BOOL handled = type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? EM_FALSE : EM_TRUE;
     // Touches are heard on the whole page: with the game closed they are the
@@ -201,6 +222,9 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
     WebPlatform& p = *h.platform;
     // A turn may not have reached a frame yet: no touch meets an old place.
     syncViewport(h);
+    // Held upright the game is paused: only a finger's lift reaches it, so
+    // nothing stays pressed.
+    const bool upright = p.viewportHeight() > p.viewportWidth();
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
@@ -210,11 +234,12 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
         in.x = x;
         in.y = y;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (upright) continue;
             in.pointer = p.touchPointer(t.identifier, true);
         } else {
             in.pointer = p.touchPointer(t.identifier, false);
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-                if (in.pointer < 0) continue;
+                if (in.pointer < 0 || upright) continue;
                 in.kind = HeldInput::Kind::Move;
             } else {
                 if (in.pointer < 0) {
@@ -233,6 +258,7 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
 
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
+    if (type != EMSCRIPTEN_EVENT_MOUSEMOVE) openSoundOnce(h);
     if (!h.platform || h.closed || h.elsewhere) return EM_FALSE;
     if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
     HeldInput in{HeldInput::Kind::Down};
@@ -256,6 +282,7 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
     WebHost& h = *static_cast<WebHost*>(data);
+    openSoundOnce(h);
     if (!h.platform || h.closed || h.elsewhere) return EM_FALSE;
     // Letters as the desktop reports them: lower-case character codes.
     int code = static_cast<int>(e->keyCode);
@@ -314,9 +341,30 @@ void frame(void* data) {
     syncViewport(h);
 
     const double now = emscripten_get_now();
+    // Before the first screen is drawn, its pictures load and its letters
+    // are baked a slice a frame, under the loading bar: one long first frame
+    // would stop the page for a noticeable while.
+    if (!h.warm) {
+        const double until = now + WARM_SLICE_MS;
+        const auto more = [until] { return emscripten_get_now() < until; };
+        h.renderer->beginFrame(h.platform->viewportWidth(), h.platform->viewportHeight(),
+                               h.platform->pixelsPerPoint());
+        h.warm = h.platform->preloadStep(more) && h.renderer->bakeFonts(more);
+        return;
+    }
     const double real = h.lastFrameMs > 0 ? (now - h.lastFrameMs) / 1000.0 : UPDATE_STEP_SECONDS;
     h.lastFrameMs = now;
-    const int updates = h.step.advance(real);
+    // Held upright the game is paused under the page's message to turn the
+    // screen: no time is paid out, and it goes on where it stood.
+    h.upright = h.platform->viewportHeight() > h.platform->viewportWidth();
+    // Paused, the picture under the message does not change: it is drawn
+    // once (again after a resize), not every frame.
+    const int drawnW = h.platform->viewportWidth(), drawnH = h.platform->viewportHeight();
+    if (h.upright && h.pausedDrawn && drawnW == h.pausedW && drawnH == h.pausedH) return;
+    h.pausedDrawn = h.upright;
+    h.pausedW = drawnW;
+    h.pausedH = drawnH;
+    const int updates = h.upright ? 0 : h.step.advance(real);
     if (h.online) h.game->awardsFromServer = h.online->careerLinked();
     // While waiting, time is not paid out: the game carries on where it stood.
     for (int i = 0; i < updates && !h.holding; ++i) {
@@ -335,11 +383,32 @@ void frame(void* data) {
             return;
         }
     }
+    const std::optional<std::string> pull = h.game->pullState();
+    const bool playing = pull && *pull != "postrace";
+    if (playing != h.playing) {
+        h.playing = playing;
+        EM_ASM(
+            {
+                if (typeof Module.onPlaying == 'function') Module.onPlaying($0 != 0);
+            },
+            playing);
+    }
+    // Pictures first drawn in this frame load while the frame is young; the
+    // rest show from the next ones, so no frame stops the page for long.
+    const double frameStart = emscripten_get_now();
+    h.renderer->setFrameLoadBudget(
+        [frameStart] { return emscripten_get_now() - frameStart < FRAME_LOAD_MS; });
     h.platform->beginFrame();
     h.game->render();
     h.platform->drawHostLayer(real);
     h.renderer->endFrame();
     ++h.frames;
+    // What the game declared loads a little each frame, so the page never
+    // stops for long (a long task delays the player's touches).
+    if (h.platform->preloadPending()) {
+        const double until = emscripten_get_now() + PRELOAD_SLICE_MS;
+        h.platform->preloadStep([until] { return emscripten_get_now() < until; });
+    }
     // Something of the rest of the pack was used before it came: wait for it.
     const long awaited = h.renderer->awaitedUses() + h.sound->awaitedUses();
     if (awaited != h.awaitedSeen) {
@@ -449,6 +518,7 @@ void startInPage(WebHost& h) {
     StoragePaths paths{SAVE_MOUNT, std::string(SAVE_MOUNT) + "/old"};
     h.platform = std::make_unique<WebPlatform>(*h.renderer, *h.sound, paths, PromotionSettings{},
                                                persistSaves);
+    h.platform->setPreloadInSteps(true);
     startOnline(h);
     syncViewport(h);
     h.game =
@@ -460,7 +530,12 @@ void startInPage(WebHost& h) {
             return playing.adoptCareer(record, notice);
         });
     }
-    if (!h.storageProblem.empty()) h.platform->showStorageNotice(h.storageProblem);
+    if (!h.storageProblem.empty()) {
+        if (h.copyFailing)
+            h.platform->copiesFailing(h.storageProblem);
+        else
+            h.platform->showStorageNotice(h.storageProblem);
+    }
 }
 
 // The game asked to end: its record is saved, then the page shows the closed
@@ -505,7 +580,9 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
     attrs.antialias = EM_TRUE;
-    attrs.preserveDrawingBuffer = EM_TRUE;  // screenshots read the last frame
+    // Each frame is drawn whole: keeping the last one costs a copy a frame,
+    // and screenshots take the composited page.
+    attrs.preserveDrawingBuffer = EM_FALSE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(CANVAS, &attrs);
     if (context <= 0) {
         // A browser that cannot smooth edges may still give a plain context.
@@ -529,7 +606,10 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
         return;
     }
     h.sound = std::make_unique<SoundSystem>(ASSETS, logLine);
-    h.sound->open();
+    // The sound device opens on the player's first touch, click or key: a
+    // browser keeps sound silent until then anyway, and opening it takes
+    // long enough to hold up the start. Music asked for before then starts
+    // once it is open.
     // Any file of the pack still missing may be in the part still on its way.
     const auto arriving = [](const std::string&) { return restOfPackPending() != 0; };
     h.renderer->setArrivingFiles(arriving);
@@ -585,12 +665,21 @@ EMSCRIPTEN_KEEPALIVE void tgWebPackArrived(tg::WebHost* host) {
 
 // A copy of the save to IndexedDB failed (quota, storage taken away).
 EMSCRIPTEN_KEEPALIVE void tgWebStorageFailed(tg::WebHost* host) {
-    if (host == nullptr || !host->platform) return;
+    if (host == nullptr) return;
     char* why = reinterpret_cast<char*>(
         EM_ASM_INT({ return allocateUTF8(Module.saveProblem || 'a write failed'); }));
     host->storageProblem = why;
+    host->copyFailing = true;
     std::free(why);
-    host->platform->showStorageNotice(host->storageProblem);
+    if (host->platform) host->platform->copiesFailing(host->storageProblem);
+}
+
+// A copy to IndexedDB landed after some had failed: progress is kept again.
+EMSCRIPTEN_KEEPALIVE void tgWebStorageKept(tg::WebHost* host) {
+    if (host == nullptr || !host->copyFailing) return;
+    host->storageProblem.clear();
+    host->copyFailing = false;
+    if (host->platform) host->platform->copiesLanding();
 }
 
 // Another tab took the game over: this one has saved what it had and
@@ -752,8 +841,10 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            ",\"frames\":" + formatNumber(static_cast<double>(h.frames)) +
            ",\"box\":" + (h.platform->messageBoxShown() ? "true" : "false") +
            ",\"progressKept\":" + (h.storageProblem.empty() ? "true" : "false") +
+           ",\"notice\":" + jsonString(h.platform->hostNotice()) +
            ",\"elsewhere\":" + (h.elsewhere ? "true" : "false") +
-           ",\"holding\":" + (h.holding ? "true" : "false") + ",\"awaited\":" +
+           ",\"holding\":" + (h.holding ? "true" : "false") +
+           ",\"paused\":" + (h.upright ? "true" : "false") + ",\"awaited\":" +
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
            ",\"online\":" + onlineState(h) + ",\"panel\":" + panelState(h) +
            ",\"panelButtons\":" + panelButtonsState(h) + ",\"choices\":" + choicesState(h) +

@@ -128,8 +128,14 @@ WebPlatform::WebPlatform(GlRenderer& renderer, SoundSystem& sound, StoragePaths 
       persist_(std::move(persist)) {}
 
 void WebPlatform::setViewport(int widthPixels, int heightPixels, double pixelsPerPoint) {
-    width_ = std::max(1, widthPixels);
-    height_ = std::max(1, heightPixels);
+    const int w = std::max(1, widthPixels), h = std::max(1, heightPixels);
+    if (w != width_ || h != height_) {
+        // Each finger down holds at its last place (moves while upright never
+        // reach the game, so that is where it stood before the turn).
+        for (int p : pointersDown()) turnHold_.turned(p, pointer(p).x, pointer(p).y);
+    }
+    width_ = w;
+    height_ = h;
     density_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
 }
 
@@ -177,6 +183,28 @@ void WebPlatform::showStorageNotice(const std::string& why) {
     messageBox("Progress cannot be kept",
                "This browser does not let Tillgrove store its save, so your progress lasts only "
                "until the page is closed.");
+}
+
+void WebPlatform::copiesFailing(const std::string& why) {
+    log("progress is not being kept: " + why);
+    setHostNotice("Progress is not being kept: " + why);
+    if (copyFailureTold_) return;
+    copyFailureTold_ = true;
+    const bool full = why.find("storage is full") != std::string::npos;
+    messageBox("Progress is not being kept",
+               full ? "Progress is not being kept: the phone's storage is full. Free some space "
+                      "(delete photos, apps or other sites' data) and keep this page open: "
+                      "Tillgrove holds your progress meanwhile and saves it by itself as soon "
+                      "as there is room."
+                    : "Progress is not being kept: " + why +
+                          ". Keep this page open: Tillgrove holds your progress meanwhile and "
+                          "tries again with every save.");
+}
+
+void WebPlatform::copiesLanding() {
+    log("progress is kept again");
+    setHostNotice("");
+    copyFailureTold_ = false;
 }
 
 // --- storage -----------------------------------------------------------------------

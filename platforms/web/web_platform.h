@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "common/turn_hold.h"
 #include "rendered/rendered_platform.h"
 
 namespace tg {
@@ -45,8 +46,10 @@ public:
     void keyUp(int keyCode) { releaseKey(keyCode); }
     void backPressed();
     void setTilt(Vec3 reading) { tilt_ = reading; }
-    // The drawing buffer's size, and its pixels per CSS pixel.
+    // The drawing buffer's size, and its pixels per CSS pixel. A change of
+    // size holds the fingers that are down (TurnHold).
     void setViewport(int widthPixels, int heightPixels, double pixelsPerPoint);
+    TurnHold& turnHold() { return turnHold_; }
 
     // The last distance the game reported to a leaderboard, feet.
     std::optional<double> lastSubmittedDistance() const { return lastDistance_; }
@@ -56,6 +59,12 @@ public:
     // Says in the game, once, that progress lasts only as long as the page.
     void showStorageNotice(const std::string& why);
     bool storageNoticeShown() const { return storageNoticeShown_; }
+    // Copies of the save to IndexedDB fail (`why`: a full phone, ...): the
+    // record lives on in memory, the top of every screen says so, and a box
+    // says what the player can do, once until a copy lands again.
+    void copiesFailing(const std::string& why);
+    // A copy landed after failing: the notice goes.
+    void copiesLanding();
     // Another tab has taken the game over: every later write is refused.
     void stopSaving(const std::string& why) { savingStopped_ = why; }
     bool savingStopped() const { return !savingStopped_.empty(); }
@@ -90,12 +99,14 @@ private:
     int width_ = 1280, height_ = 768;  // drawing-buffer pixels
     double density_ = 1;               // drawing-buffer pixels per CSS pixel
     Vec3 tilt_{0, 0, 0};
+    TurnHold turnHold_;
     bool bannerLogged_ = false;
     std::optional<double> lastDistance_;
     int saves_ = 0;
     std::map<int, std::function<void(bool)>> copies_;                // waiting for the clipboard
     std::map<int, std::function<void(const std::string&)>> shares_;  // waiting for the page
     bool storageNoticeShown_ = false;
+    bool copyFailureTold_ = false;
     std::string savingStopped_;  // why writes are refused, or ""
 };
 

@@ -149,7 +149,8 @@ std::vector<AssetDeclaration> buildBoot() {
     v.push_back(sized("service/QuitGamePressed.png", 192, 192, true));
 
     // Table B: fonts.
-    v.push_back(font("info", 27, 145, 145, 145, 255));
+    // Light enough to read on the dark panels and the menu background alike.
+    v.push_back(font("info", 27, 240, 240, 240, 255));
     v.push_back(font("info2", 30, 243, 171, 10, 255));
     v.push_back(font("result", 60, 145, 145, 145, 255));
     v.push_back(font("jumbo", 80, 145, 240, 240, 240));

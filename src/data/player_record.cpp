@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/number_text.h"
 #include "data/catalogue.h"
@@ -83,17 +84,24 @@ public:
                 }
                 text_ += "={";
                 const std::size_t open = text_.size();
+                // Number keys keep 14 digits: two that differ only beyond
+                // them would be one key when read back.
+                std::unordered_set<std::string> numberKeys;
                 for (const TableEntry& e : v.entries()) {
                     path_.push_back(&e.key);
                     const std::size_t entryStart = text_.size();
                     if (e.key.isNumber) {
-                        if (std::isfinite(e.key.number)) {
+                        std::string keyText;
+                        if (!std::isfinite(e.key.number)) {
+                            problem("has a key that is not a finite number; left out");
+                        } else if (appendRecordNumber(keyText, e.key.number);
+                                   !numberKeys.insert(keyText).second) {
+                            problem("has a key that reads back as an earlier one; left out");
+                        } else {
                             text_ += '[';
-                            appendRecordNumber(text_, e.key.number);
+                            text_ += keyText;
                             text_ += ']';
                             value(e.value, entryStart);
-                        } else {
-                            problem("has a key that is not a finite number; left out");
                         }
                     } else if (e.key.text.find("']") == std::string::npos) {
                         text_ += "['";

@@ -109,10 +109,11 @@ void Race::createNitrousButton() {
                                           .silent = true}));
 }
 
-ScreenControlValues Race::exitAreaValues() const {
+ScreenControlValues Race::exitAreaValues() {
     const Platform& platform = ctx_.platform;
-    // An invisible area over everything but the strip of the Facebook
-    // button, 100 layout units high along the bottom.
+    // An invisible area over everything but the strip of the Facebook and
+    // Challenge buttons, 100 layout units high along the bottom, and never
+    // over their own touch areas (grown for a finger, they reach above the strip).
     ScreenControlValues area;
     area.name = "exitPostRace";
     area.drawLeft = area.touchLeft = 0;
@@ -120,6 +121,12 @@ ScreenControlValues Race::exitAreaValues() const {
     area.drawRight = area.touchRight = platform.viewportWidth();
     area.drawBottom = area.touchBottom =
         platform.viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
+    for (const char* name : {"facebook", "challenge"}) {
+        if (const ScreenControl* sc = control(name)) {
+            const ScreenControlValues button = screenControlValues(ctx_, *sc);
+            area.drawBottom = area.touchBottom = std::min(area.touchBottom, button.touchTop);
+        }
+    }
     area.interactive = true;
     return area;
 }
@@ -137,11 +144,11 @@ void Race::addBoardButton(const std::string& name, const std::string& label, Poi
 }
 
 void Race::createPostRaceControls() {
-    ctx_.platform.addScreenControl(exitAreaValues());
-    run_.exitAreaShown = true;
     addBoardButton("facebook", "Post to Facebook", FACEBOOK_PLACE);
     // A ranked pull may be sent to others to race.
     if (!run_.sentTicket.empty()) addBoardButton("challenge", "Challenge", CHALLENGE_PLACE);
+    ctx_.platform.addScreenControl(exitAreaValues());
+    run_.exitAreaShown = true;
 }
 
 void Race::viewportChanged() {

@@ -197,7 +197,7 @@ private:
     void createPostRaceControls();
     // A button of the result board's group (Skip, Post to Facebook, Challenge).
     void addBoardButton(const std::string& name, const std::string& label, Point place);
-    ScreenControlValues exitAreaValues() const;
+    ScreenControlValues exitAreaValues();
     void removeAllControls();
     ScreenControl* control(const std::string& name);
     void lightTrack();

@@ -32,7 +32,9 @@ std::unique_ptr<UIButton> navButton(GameContext& ctx, int slot, const std::strin
     double height = art.height * NAV_BUTTON_SCALE;
     double left = NAV_LEFT + slot * (width + NAV_GAP);
     double top = LAYOUT_HEIGHT - height - NAV_BOTTOM_MARGIN;
-    auto button = makeButton(ctx, left, top, width, height, "", normal, pressed);
+    // The name is written by the game, not into the art, so it is drawn at
+    // a size a phone player can read.
+    auto button = makeButton(ctx, left, top, width, height, name, normal, pressed);
     button->name = name;
     button->anchor = ANCHOR_BOTTOM_LEFT;
     button->touchEdges = TOUCH_EDGE_BOTTOM;

@@ -149,6 +149,24 @@ TEST(SaveText, TextsThatCannotBeReadBackAreLeftOut) {
     EXPECT_EQ(s.problems.size(), 2u);
 }
 
+// Number keys are written with 14 digits: two that differ only beyond them
+// would read back as one, so the second is left out (and said), and what is
+// written reads back and writes the same again. Found by the save fuzzer.
+TEST(SaveText, NumberKeysThatWouldReadBackAsOneAreWrittenOnce) {
+    Value r = Value::table();
+    r["t"][Key(37777777771522.708)] = 1;
+    r["t"][Key(37777777771522.777)] = 2;
+    r["t"][Key(3)] = 3;
+    SerializedRecord s = serializeRecord(r);
+    EXPECT_EQ(s.text, "carinventory={['t']={[37777777771523]=1,[3]=3}}");
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_NE(s.problems[0].find("reads back as an earlier one"), std::string::npos)
+        << s.problems[0];
+    std::optional<ParsedSave> again = parseSaveText(s.text);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(serializeRecord(again->record).text, s.text);
+}
+
 TEST(SaveText, MalformedTextsAreUnreadable) {
     const std::string good = "carinventory={['Money']=1}";
     const struct {

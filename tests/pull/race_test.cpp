@@ -797,5 +797,36 @@ TEST_F(RaceTest, SkipOnTheFirstReplayUpdateGoesStraightToTheResultBoard) {
     EXPECT_NE(platform.findText("90.0 ft"), nullptr);
 }
 
+// The result board's touch areas, grown for a finger, never overlap at any
+// screen shape: a tap meant for "Post to Facebook" cannot leave the board.
+TEST_F(RaceTest, NoTwoTouchAreasOfTheResultBoardOverlapAtAnyShape) {
+    startQuickPull();
+    finishAt(120);
+    onResultBoardFor(1.5);
+    const int shapes[][2] = {{1280, 768},  {1688, 780}, {2532, 1170}, {1024, 768},
+                             {2732, 2048}, {768, 1024}, {780, 1688}};
+    for (const auto& shape : shapes) {
+        platform.setViewport(shape[0], shape[1]);
+        game->checkViewport();
+        frame();
+        std::vector<ScreenControlValues> live;
+        for (const ScreenControlValues& c : platform.screenControls().controls())
+            if (c.interactive) live.push_back(c);
+        ASSERT_NE(control("facebook"), nullptr);
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            for (std::size_t j = i + 1; j < live.size(); ++j) {
+                const ScreenControlValues &a = live[i], &b = live[j];
+                const double w =
+                    std::min(a.touchRight, b.touchRight) - std::max(a.touchLeft, b.touchLeft);
+                const double h =
+                    std::min(a.touchBottom, b.touchBottom) - std::max(a.touchTop, b.touchTop);
+                EXPECT_FALSE(w > 0 && h > 0)
+                    << a.name << " and " << b.name << " overlap by " << w << "x" << h << " px at "
+                    << shape[0] << "x" << shape[1];
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tg

@@ -69,7 +69,8 @@ TEST_F(NavigationTest, RowGeometryFromTheDeclaredArt) {
         EXPECT_DOUBLE_EQ(button->anchor->y, 768);
         EXPECT_EQ(button->normalAsset, c.normal);
         EXPECT_EQ(button->pressedAsset, c.pressed);
-        EXPECT_EQ(button->label, "");
+        // The game writes the name on the button, at a size text is drawn legibly.
+        EXPECT_EQ(button->label, button->name);
     }
 }
 

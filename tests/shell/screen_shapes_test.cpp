@@ -30,8 +30,12 @@
 #include "ui/dialogs.h"
 
 #ifdef TG_OBJ_READER
-// The renderer's model reader, to project the showroom's pieces.
+// The renderer's model reader, to project the showroom's pieces, and stb's
+// picture reader, to see what a text is written on.
+#include <stb_image.h>
+
 #include "common/file_store.h"
+#include "common/text_size.h"
 #include "gl/gl_math.h"
 #include "gl/obj_model.h"
 #endif
@@ -132,6 +136,10 @@ struct Element {
 struct Picture {
     std::string scenario;
     std::vector<Element> elements;
+    // As drawn, in order: what the legibility check reads.
+    std::vector<HeadlessPlatform::DrawnQuad> quads;
+    std::vector<HeadlessPlatform::DrawnText> texts;
+    std::vector<ScreenControlValues> controls;
     std::vector<HeadlessPlatform::DrawnModel> models;
     HeadlessPlatform::Camera camera;
     HeadlessPlatform::Projection projection;
@@ -289,6 +297,9 @@ protected:
         frame();
         Picture p;
         p.scenario = scenario;
+        p.quads = platform.quads();
+        p.texts = platform.texts();
+        p.controls = platform.screenControls().controls();
         p.models = platform.models();
         p.camera = platform.camera();
         p.projection = platform.projection();
@@ -711,6 +722,165 @@ TEST_F(ScreenShapesTest, EveryShowroomTractorStaysInsideItsWindowAsItTurns) {
 }
 
 // --- the turn of a device -------------------------------------------------------------
+
+#ifdef TG_OBJ_READER
+// --- legibility on a phone ------------------------------------------------------------
+
+// A phone held sideways: 844x390 points, drawn at 2 pixels a point.
+const Shape PHONE = {1688, 780, 2, "844x390 phone, drawn at 2x"};
+// The least contrast of text on what it is written on.
+constexpr double MIN_CONTRAST = 4.5;
+// The platform's own font draws control labels: 24 pixels at 1280x768, white.
+constexpr double UI_FONT_LINE = 24;
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;  // 0..1
+    std::string picture;         // what the colour was read from
+};
+
+double luminance(Rgb c) {
+    auto lin = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+double contrast(Rgb a, Rgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pack's pictures as RGBA, read once.
+class Pictures {
+public:
+    struct Image {
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgba;
+    };
+    const Image* get(const std::string& name) {
+        auto it = cache_.find(name);
+        if (it != cache_.end()) return it->second.width ? &it->second : nullptr;
+        Image& img = cache_[name];
+        const std::string path = std::string(TG_ASSETS_DIR) + "/" + name;
+        int n = 0;
+        unsigned char* data = stbi_load(path.c_str(), &img.width, &img.height, &n, 4);
+        if (data == nullptr) {
+            img.width = 0;
+            return nullptr;
+        }
+        img.rgba.assign(data, data + static_cast<std::size_t>(img.width) * img.height * 4);
+        stbi_image_free(data);
+        return &img;
+    }
+
+private:
+    std::map<std::string, Image> cache_;
+};
+
+// What a text's box sits on: the mean colour of the topmost opaque picture
+// under it (the part of its texture under the box), or none when only the
+// 3D scene is behind it.
+std::optional<Rgb> backgroundUnder(const std::vector<HeadlessPlatform::DrawnQuad>& quads,
+                                   Pictures& pictures, const Rect& box) {
+    for (auto q = quads.rbegin(); q != quads.rend(); ++q) {
+        const Rect r{q->cx - q->width / 2, q->cy - q->height / 2, q->cx + q->width / 2,
+                     q->cy + q->height / 2};
+        const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+        if (std::abs(q->rotationRadians) > 1e-6 || q->opacity < 0.5 || cx < r.left ||
+            cx > r.right || cy < r.top || cy > r.bottom)
+            continue;
+        const Pictures::Image* img = pictures.get(q->texture);
+        if (img == nullptr) continue;
+        double sum[3] = {0, 0, 0}, weight = 0;
+        const int steps = 24;
+        for (int i = 0; i < steps; ++i) {
+            for (int j = 0; j < steps; ++j) {
+                const double x = box.left + (i + 0.5) / steps * box.width();
+                const double y = box.top + (j + 0.5) / steps * box.height();
+                if (x < r.left || x > r.right || y < r.top || y > r.bottom) continue;
+                const double u = q->uvLeft + (x - r.left) / r.width() * (q->uvRight - q->uvLeft);
+                const double v = q->uvTop + (y - r.top) / r.height() * (q->uvBottom - q->uvTop);
+                const int px = std::clamp(static_cast<int>(u * img->width), 0, img->width - 1);
+                const int py = std::clamp(static_cast<int>(v * img->height), 0, img->height - 1);
+                const unsigned char* c =
+                    &img->rgba[(static_cast<std::size_t>(py) * img->width + px) * 4];
+                const double a = c[3] / 255.0;
+                for (int k = 0; k < 3; ++k) sum[k] += a * c[k] / 255.0;
+                weight += a;
+            }
+        }
+        // Mostly see-through where the text is, or a line across it rather
+        // than what it is written on: what is below counts instead.
+        if (weight < 0.6 * steps * steps) continue;
+        return Rgb{sum[0] / weight, sum[1] / weight, sum[2] / weight, q->texture};
+    }
+    return std::nullopt;
+}
+
+// Every text of every screen on a phone is at least 11 CSS pixels and stands
+// out from what it is written on by at least 4.5:1: the game's own texts and
+// the platform controls' labels, from the frame's recorded draws and the
+// pack's pictures under them.
+TEST_F(ScreenShapesTest, EveryTextIsLegibleOnAPhone) {
+    if (std::string(TG_ASSETS_DIR).empty()) GTEST_SKIP() << "needs the asset pack's pictures";
+    boot(PHONE);
+    const std::vector<Picture> pictures = tour();
+    Pictures art;
+    const double scale = std::min(PHONE.width / 1280.0, PHONE.height / 768.0);
+    const auto& fonts = platform.declaredFonts();
+    int measured = 0;
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.scenario);
+        for (const HeadlessPlatform::DrawnText& t : p.texts) {
+            // The platform's own font unless the game declared the tag.
+            HeadlessPlatform::Font font{"", UI_FONT_LINE, 0, 1, 255, 255, 255, 255};
+            if (t.fontTag != "ui") {
+                auto f = fonts.find(t.fontTag);
+                ASSERT_NE(f, fonts.end()) << t.fontTag;
+                font = f->second;
+            }
+            // The em of the line the text was drawn at.
+            const double points = t.linePixels / PHONE.density * EM_PER_LINE;
+            EXPECT_GE(points, MIN_TEXT_POINTS - 1e-9)
+                << "\"" << t.text << "\" in " << t.fontTag << " is " << points << " CSS px";
+            const Size size = platform.measureText(t.fontTag, t.text);
+            const double left = t.centred ? t.x - size.width / 2 : t.x;
+            const Rect box{left, t.y - size.height / 3, left + size.width, t.y + size.height / 3};
+            if (const std::optional<Rgb> under = backgroundUnder(p.quads, art, box)) {
+                const Rgb ink{font.r / 255, font.g / 255, font.b / 255, ""};
+                EXPECT_GE(contrast(ink, *under), MIN_CONTRAST)
+                    << "\"" << t.text << "\" in " << t.fontTag << " (" << ink.r << "," << ink.g
+                    << "," << ink.b << ") on " << under->r << "," << under->g << "," << under->b
+                    << " of " << under->picture;
+            }
+            ++measured;
+        }
+        for (const ScreenControlValues& c : p.controls) {
+            if (c.label.empty() || c.drawRight <= 0 || c.drawLeft >= PHONE.width) continue;
+            const double points =
+                textLinePixels(UI_FONT_LINE, scale, PHONE.density) / PHONE.density * EM_PER_LINE;
+            EXPECT_GE(points, MIN_TEXT_POINTS - 1e-9)
+                << "the label \"" << c.label << "\" is " << points;
+            const Rect box = fromValues(c.drawLeft, c.drawTop, c.drawRight, c.drawBottom);
+            std::vector<HeadlessPlatform::DrawnQuad> under = p.quads;
+            if (!c.texture.empty())
+                under.push_back({c.texture, (c.drawLeft + c.drawRight) / 2,
+                                 (c.drawTop + c.drawBottom) / 2, c.drawRight - c.drawLeft,
+                                 c.drawBottom - c.drawTop, 0, 1, c.texLeft, c.texTop, c.texRight,
+                                 c.texBottom, false});
+            const Rect middle{box.left + box.width() * 0.2, box.top + box.height() * 0.35,
+                              box.right - box.width() * 0.2, box.bottom - box.height() * 0.35};
+            if (const std::optional<Rgb> bg = backgroundUnder(under, art, middle)) {
+                EXPECT_GE(contrast(Rgb{1, 1, 1, ""}, *bg), MIN_CONTRAST)
+                    << "the label \"" << c.label << "\" on " << bg->r << "," << bg->g << ","
+                    << bg->b << " of " << bg->picture;
+            }
+            ++measured;
+        }
+    }
+    EXPECT_GT(measured, 50) << "the tour drew hardly any text";
+}
+#endif
 
 class TurnTest : public ScreenShapesTest {
 protected:

@@ -8,11 +8,10 @@
 // game by the back key and by the service screen's exit shows the closed
 // screen, whose tap starts it again, and back still works after it; two
 // quick backs stay in the page; with the network off the game starts and a
-// pull plays; without IndexedDB, with site data blocked (over the LAN
-// server's HTTPS), or when a copy to it fails, the game starts and says
-// progress cannot be kept; without WebGL a clear page comes and nothing
-// large is fetched; a new version put up is fetched in the background and
-// taken whole at the next start. The same inputs as the first pull then go
+// pull plays; without IndexedDB or with site data blocked (over the LAN
+// server's HTTPS) the game starts and says progress cannot be kept; without
+// WebGL a clear page comes and nothing large is fetched. (A full phone is
+// storage_test.mjs's, a new version update_test.mjs's.) The same inputs as the first pull then go
 // through the headless runner: the pull must reach the same distance, since
 // both hosts update in fixed 1/60 s steps. Last, the page on a phone held
 // sideways: a pull, the phone turned upright and back in the middle of it,
@@ -25,7 +24,6 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { check, findChromium, gameState, must, results } from './support.mjs';
@@ -77,32 +75,6 @@ function serve(dir, extra = []) {
 const bytesOf = (sent, test = () => true) => sent.filter((x) => test(x.name)).reduce((a, x) => a + x.bytes, 0);
 const isPack = (name) => /\.(pack|wasm)$/.test(name) || /^tillgrove\..*\.js$/.test(name);
 
-// The next version of a site, as a new build makes it: a changed script
-// under a new hashed name, and the page and worker that name it, each with
-// its compressed copies.
-function makeNextVersion(from, to) {
-  fs.cpSync(from, to, { recursive: true });
-  const pageFile = path.join(to, 'index.html'), workerFile = path.join(to, 'sw.js');
-  const page = fs.readFileSync(pageFile, 'utf8');
-  const m = /var BUILD = (\{.*\});\n/.exec(page);
-  const build = JSON.parse(m[1]);
-  const oldScript = build.files.script.url, oldVersion = build.version, newVersion = 'fedcba987654';
-  const newScript = oldScript.replace(/\.[0-9a-f]{12}\.js$/, '.0123456789ab.js');
-  const code = Buffer.concat([fs.readFileSync(path.join(to, oldScript)), Buffer.from('\n// the next version\n')]);
-  const write = (file, data) => {
-    fs.writeFileSync(file, data);
-    fs.writeFileSync(file + '.br', zlib.brotliCompressSync(data));
-    fs.writeFileSync(file + '.gz', zlib.gzipSync(data));
-  };
-  write(path.join(to, newScript), code);
-  for (const f of [oldScript, oldScript + '.br', oldScript + '.gz']) fs.rmSync(path.join(to, f));
-  build.files.script = { url: newScript, size: code.length };
-  build.version = newVersion;
-  write(pageFile, page.replace(m[0], `var BUILD = ${JSON.stringify(build)};\n`).replaceAll(oldVersion, newVersion));
-  write(workerFile, fs.readFileSync(workerFile, 'utf8').replaceAll(oldVersion, newVersion).replace(oldScript, newScript));
-  return { oldVersion, newVersion, newScript };
-}
-
 // One plain request to the server: status, headers, body length.
 function request(url, headers = {}) {
   return new Promise((resolve, reject) => {
@@ -125,7 +97,6 @@ async function main() {
   for (const f of fs.readdirSync(outDir)) if (f.endsWith('.png')) fs.rmSync(path.join(outDir, f));
 
   const server = await serve(siteDir);
-  let nextDir = null;  // a next version of the site, made by the test
   const sent = server.sent;
   const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'];
@@ -226,6 +197,12 @@ async function main() {
   const url = `${server.url}index.html?seed=${SEED}`;
   const menuDrawn = () => page.waitForFunction(() => window.Module && Module.menuDrawnAt, null, { timeout: 30000 });
   const visible = (id) => page.evaluate((id) => !document.getElementById(id).hidden, id);
+  // The page's own animation frames, whether or not the game draws in them.
+  const pageFrames = (n) => page.evaluate((n) => new Promise((done) => {
+    let left = n;
+    const next = () => (--left <= 0 ? done() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), n);
   try {
     // --- first visit, the rest of the pack held back ------------------------------
     let releaseRest;
@@ -337,11 +314,13 @@ async function main() {
 
     s = await waitFor('the tractor moving', (x) => x.race && x.race.state === 'racing' && x.race.maxDistance > 40, 30000);
     await page.screenshot({ path: path.join(outDir, 'pull.png') });
+    check(await page.evaluate(() => Module.awake === true), 'the screen is kept on while the pull runs (Screen Wake Lock)');
     // The board counts its rows in; a touch before the last one only hurries it.
     s = await waitFor('the result board', (x) => x.distance !== null && x.race && x.race.state === 'postrace' &&
       x.race.resultCount === RESULTS_COUNT, 60000);
     await waitUpdates(30);
     await page.screenshot({ path: path.join(outDir, 'result.png') });
+    check(await page.evaluate(() => !Module.awake), 'and let go on the result board');
     const browserDistance = s.distance;
     console.log(`fixed step: ${s.updates} updates of 1/60 s over ${s.frames} drawn frames so far`);
     check(browserDistance > 0, `the pull reached ${browserDistance} ft and the result board is up`);
@@ -393,6 +372,8 @@ async function main() {
     await page.waitForFunction(() => !document.getElementById('closed').hidden, null, { timeout: 10000 });
     s = await page.evaluate(() => window.tillgroveState());
     check(s.closed === true && page.url().startsWith(server.url), 'the back key on the main menu closes the game into the closed screen, in the page');
+    await page.waitForFunction(() => !(history.state && history.state.tillgrove === 'guard'), null, { timeout: 10000 });
+    check(true, 'the closed screen drops the guard entry: one back press leaves it');
     await tapClosedScreen();
     s = await waitFor('the game again', (x) => x.mode === MODE.MAINMENU);
     check(s.owned.includes(bought) && savesBefore > 0, 'a tap on the closed screen starts the game again in place, from its save');
@@ -470,23 +451,6 @@ async function main() {
       'without IndexedDB the game starts, shows that progress cannot be kept, and logs why');
     await bare.close();
 
-    // --- a copy to IndexedDB that fails (quota): told in the game, logged -------------
-    const full = await context.newPage();
-    await full.addInitScript(() => {
-      IDBObjectStore.prototype.put = function () { throw new DOMException('the quota is used up', 'QuotaExceededError'); };
-    });
-    const fullLogs = [];
-    full.on('console', (m) => fullLogs.push(m.text()));
-    await full.goto(url);
-    await full.waitForFunction(() => window.tillgroveState && window.tillgroveState().mode === 3, null, { timeout: 30000 });
-    // Saving the options is a save like any other.
-    await full.evaluate(() => Module._tgWebSaveNow(Module.tgHost));
-    await full.waitForFunction(() => window.tillgroveState().progressKept === false, null, { timeout: 10000 });
-    s = await full.evaluate(() => window.tillgroveState());
-    check(s.box && fullLogs.some((l) => /progress cannot be kept: a copy to IndexedDB failed: the quota is used up/.test(l)),
-      'a save that IndexedDB cannot take (quota) is told in the game and logged, and the game goes on');
-    await full.close();
-
     // --- without WebGL: a clear page, and nothing large fetched -----------------------
     const blind = await context.newPage();
     await blind.addInitScript(() => {
@@ -520,6 +484,21 @@ async function main() {
     const stray = await Promise.all(['CMakeCache.txt', '../CMakeCache.txt', 'icons/', '%2e%2e/CMakeCache.txt', 'index.html.br']
       .map(async (name) => [name, (await request(`${server.url}${name}`)).status]));
     check(stray.every(([, status]) => status === 404), `nothing but the site is served (${stray.map(([n, c]) => `${n} ${c}`).join(', ')})`);
+    // HTTP/1.1 with keep-alive: a page's files come over one connection.
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    const sockets = [];
+    for (const name of ['index.html', 'sw.js', wasmName]) {
+      await new Promise((resolve, reject) => {
+        http.get(`${server.url}${name}`, { agent }, (res) => {
+          sockets.push([res.socket, res.httpVersion, res.headers.connection]);
+          res.resume();
+          res.on('end', resolve);
+        }).on('error', reject);
+      });
+    }
+    agent.destroy();
+    check(sockets.every(([socket, version, connection]) => socket === sockets[0][0] && version === '1.1' && connection !== 'close'),
+      `serve.py speaks HTTP/1.1 and keeps the connection for the next file (${sockets.map(([, v, c]) => `${v} ${c || 'keep-alive'}`).join(', ')})`);
 
     // --- the LAN server's HTTPS, with site data blocked -------------------------------
     // The certificate is accepted as a player accepts it once on a phone. The
@@ -577,74 +556,6 @@ async function main() {
       fs.rmSync(certDir, { recursive: true, force: true });
     }
 
-    // --- a new version: fetched in the background, used at the next start ------------
-    // In a browser of its own, as a player's with one earlier visit: Chromium
-    // has been seen to leave a long-driven profile's registrations unanswered.
-    {
-      let site = await serve(siteDir);
-      const updaterDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-chromium-'));
-      const updater = await chromium.launchPersistentContext(updaterDir, {
-        executablePath, args: flags, headless: true, viewport: { width: 1100, height: 760 },
-      });
-      try {
-        const up = updater.pages()[0] || await updater.newPage();
-        const refused = [];
-        up.on('response', (r) => { if (r.status() >= 400) refused.push(`${r.status()} ${r.url()}`); });
-        await up.goto(`${site.url}index.html`);
-        await up.waitForFunction(() => window.Module && Module.offlineReady && !Module.restPending, null, { timeout: 30000 });
-        const v1 = await up.evaluate(() => Module.version);
-        nextDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-site-'));
-        const next = makeNextVersion(siteDir, nextDir);
-        const port = new URL(site.url).port;
-        site.stop();
-        await new Promise((r) => setTimeout(r, 300));
-        site = await serve(nextDir, ['--port', port]);
-        await up.reload();
-        await up.waitForFunction(() => window.Module && Module.menuDrawnAt, null, { timeout: 30000 });
-        check(await up.evaluate(() => Module.version) === v1 && v1 === next.oldVersion,
-          'after a new version is put up, the next start still runs the version it has');
-        // It looks for a newer version a moment after it starts; that installs beside it.
-        for (let tries = 0; ; tries++) {
-          const waiting = await up.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => !!(r && r.waiting)));
-          if (waiting) break;
-          if (tries >= 300) {
-            const seen = await up.evaluate(() => ({ next: Module.nextVersion, registered: Module.registered }));
-            throw new Error(`no new version was installed beside the running one (${JSON.stringify(seen)}; sent ${site.sent.map((x) => x.name).join(', ')})`);
-          }
-          await up.waitForTimeout(100);
-        }
-        await new Promise((r) => setTimeout(r, 200));  // the server's last line
-        check(site.sent.some((x) => x.name === next.newScript),
-          `meanwhile the new version is fetched in the background (${site.sent.map((x) => x.name).join(', ')})`);
-        await up.reload();
-        // Headless Chromium has been seen, rarely, to leave this start with
-        // no menu at all for half a minute; a second reload is what a player
-        // would do, and it is said in the log.
-        for (let tries = 0, reloads = 1; ; tries++) {
-          const now = await up.evaluate(() => window.Module && Module.menuDrawnAt && Module.version).catch(() => null);
-          if (now === next.newVersion) break;
-          if (tries >= 300 && reloads >= 2) {
-            throw new Error(`the next start did not take the new version (running ${now}; refused ${refused.join(', ')})`);
-          }
-          if (tries >= 300) {
-            console.log(`note the start after the update had not taken it in 30 s (running ${now}); reloading once more`);
-            await up.reload();
-            reloads++;
-            tries = 0;
-          }
-          await new Promise((r) => setTimeout(r, 100));
-        }
-        await up.waitForFunction(() => window.tillgroveState && window.tillgroveState().mode === 3, null, { timeout: 30000 });
-        const kept = await up.evaluate(() => caches.keys());
-        check(refused.length === 0 && kept.length === 1 && kept[0] === 'tillgrove-' + next.newVersion,
-          `the start after that runs the new version alone (caches ${kept.join(', ')}${refused.length ? '; refused ' + refused.join(', ') : ''})`);
-      } finally {
-        await updater.close();
-        site.stop();
-        fs.rmSync(updaterDir, { recursive: true, force: true });
-      }
-    }
-
     // --- the same inputs on the headless runner -----------------------------------
     const runner = path.join(nativeDir, 'tillgrove');
     if (check(fs.existsSync(runner), `the headless runner is built (${runner})`)) {
@@ -688,23 +599,67 @@ async function main() {
     await waitUpdates(20);
     await tapControl('Race', false);
     check(await page.evaluate(() => Module.fullScreenAsked === true), 'the first touch asks for the whole screen');
+    await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 10000 });
+    const asks = await page.evaluate(() => document.exitFullscreen().then(() => Module.fullScreenAsks));
+    await waitFor('the pull selection on the phone', (x) => x.mode === MODE.RACESELECTION);
+    await waitUpdates(30);
+    await tapAt(Math.round(s.viewport[0] / 2), 10, false);  // the sky above the buttons
+    await page.waitForFunction(() => !!document.fullscreenElement, null, { timeout: 10000 });
+    check(await page.evaluate((n) => Module.fullScreenAsks === n + 1, asks), 'a tap after the player left full screen asks for it again');
     await waitFor('the pull selection on the phone', (x) => x.mode === MODE.RACESELECTION);
     await tapControl('Quick Pull', false);
     s = await waitFor('the pull on the phone', (x) => x.mode === MODE.RACE && x.race);
     await fingerDown(1, ...s.race.places.throttleTop);
     await waitFor('full throttle on the phone', (x) => x.race.throttle === 1);
 
+    // A resize that moves the layout under the held finger (split view, a
+    // bar coming in): the finger keeps its value through a tremble at its
+    // place, and follows once it moves beyond a few pixels.
+    await page.setViewportSize({ width: PHONE.width - 104, height: PHONE.height });
+    s = await waitFor('the narrower screen', (x) => x.viewport[0] === (PHONE.width - 104) * PHONE.density);
+    const stood = fingers.get(1);
+    for (const dx of [0.5, 1, 0.5]) {
+      fingers.set(1, { x: stood.x + dx, y: stood.y });
+      await touch('touchMove');
+    }
+    await waitUpdates(5);
+    s = await state();
+    check(s.race.throttle === 1, `a finger held through a resize keeps its slider's value while it trembles (throttle ${s.race.throttle})`);
+    const narrow = s.race.places;
+    await fingerMove(1, ...along(narrow.throttleBottom, narrow.throttleTop, 0.5));
+    s = await waitFor('the throttle following the finger', (x) => Math.abs(x.race.throttle - 0.5) < 0.02);
+    check(true, `and follows it at once when it moves on (throttle ${s.race.throttle.toFixed(3)})`);
+    await fingerMove(1, ...narrow.throttleTop);
+    await waitFor('full throttle again', (x) => x.race.throttle === 1);
+    await page.setViewportSize({ width: PHONE.width, height: PHONE.height });
+    s = await waitFor('the phone sideways', (x) => x.viewport[0] === PHONE.width * PHONE.density);
+    await fingerUp(1);
+    await fingerDown(1, ...s.race.places.throttleTop);
+    await waitFor('full throttle at the new place', (x) => x.race.throttle === 1);
+
+
     const inside = (st, [x, y]) => x >= 0 && y >= 0 && x <= st.viewport[0] && y <= st.viewport[1];
     for (const [w, h, what] of [[PHONE.height, PHONE.width, 'upright'], [PHONE.width, PHONE.height, 'sideways again']]) {
       await page.setViewportSize({ width: w, height: h });
       s = await waitFor(`the phone turned ${what}`, (x) => x.viewport[0] === w * PHONE.density && x.viewport[1] === h * PHONE.density);
-      await waitUpdates(5);
+      // Upright the game is paused: no updates run (and its picture is drawn once).
+      if (h > w) await pageFrames(5);
+      else await waitUpdates(5);
       s = await state();
       check(s.race && s.race.throttle === 1, `turned ${what}: the throttle finger still holds full throttle`);
       const off = Object.entries(s.controls).filter(([, at]) => !inside(s, at)).map(([n]) => n);
       check(off.length === 0, `turned ${what}: every control is on the screen${off.length ? ' but ' + off : ''}`);
-      check(await turnHint() === (h > w), `turned ${what}: the rotate hint ${h > w ? 'shows' : 'is gone'}`);
-      if (h > w) await page.screenshot({ path: path.join(outDir, 'phone-upright.png') });
+      check(await turnHint() === (h > w), `turned ${what}: the rotate hint ${h > w ? 'covers the screen' : 'is gone'}`);
+      if (h > w) {
+        // The game waits, dimmed under the message, which takes every tap.
+        const from = await state();
+        await pageFrames(20);
+        s = await state();
+        const hint = await page.evaluate(() => { const r = document.getElementById('turn').getBoundingClientRect(); return [r.width, r.height, getComputedStyle(document.getElementById('turn')).pointerEvents]; });
+        check(s.paused && s.updates === from.updates && s.frames === from.frames && hint[0] === w && hint[1] === h && hint[2] !== 'none',
+          `upright the game is paused under a whole-screen message (${s.updates - from.updates} updates and ${s.frames - from.frames} game frames over 20 of the page's, hint ${hint})`);
+        await page.screenshot({ path: path.join(outDir, 'phone-upright.png') });
+      }
     }
 
     // Both sliders at their new places: the held throttle finger slides to a
@@ -752,7 +707,6 @@ async function main() {
   } finally {
     await context.close();
     server.stop();
-    if (nextDir) fs.rmSync(nextDir, { recursive: true, force: true });
     fs.rmSync(userDataDir, { recursive: true, force: true });
   }
   console.log(`screenshots in ${outDir}`);

@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { check, findChromium, results, serveSite } from './support.mjs';
+import { check, findChromium, results, runBrowserTest, serveSite } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -68,7 +68,7 @@ async function main() {
   };
   const copied = (page) => page.waitForFunction(() => !Module.syncing, null, { timeout: 10000 });
 
-  try {
+  await runBrowserTest('tabs test', async () => {
     // --- the first tab plays and saves ----------------------------------------------
     const first = await open(context.pages()[0] || await context.newPage(), 'first tab');
     await waitFor(first, 'the main menu in the first tab', (x) => x.ready && x.mode === MODE.MAINMENU);
@@ -117,16 +117,11 @@ async function main() {
     check(a.owned.includes(bought) && await shown(second, 'othertab'),
       'the first tab takes the game back with its button; the second stands down');
     check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join('; ') : ''}`);
-  } catch (e) {
-    results.failures++;
-    console.log('FAIL ' + e.message);
-  } finally {
+  }, async () => {
     await context.close();
     server.stop();
     fs.rmSync(profile, { recursive: true, force: true });
-  }
-  console.log(results.failures ? `tabs test: ${results.failures} failed` : 'tabs test: passed');
-  process.exit(results.failures ? 1 : 0);
+  });
 }
 
 main().catch((e) => {

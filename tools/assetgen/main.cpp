@@ -69,10 +69,6 @@ const char* captionFor(const std::string& name) {
         {"ui/MainMenu/Options", "OPTIONS"},
         {"ui/MainMenu/Shop", "SHOP"},
         {"ui/MainMenu/LeaderBoard", "LEADERBOARD"},
-        {"ui/ServiceButton", "SERVICE"},
-        {"ui/ShopButton", "SHOP"},
-        {"ui/GarageButton", "GARAGE"},
-        {"ui/BackButton", "BACK"},
         {"ui/RaceSelection/ClubRaces", "HOT FARM"},
         {"ui/RaceSelection/RookieRaces", "SUPER FARM"},
         {"ui/RaceSelection/ProRaces", "SUPER STOCK"},
@@ -184,6 +180,11 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
         name == "Menu System/ButtonPressed.png")
         return blankButton(w, h, Look::Pressed);
     if (name == "ui/ButtonGold.png") return blankButton(w, h, Look::Gold);
+    // The navigation row's buttons: the game writes their names on them, in
+    // text that stays legible on a phone.
+    for (const char* nav :
+         {"ui/ServiceButton", "ui/ShopButton", "ui/GarageButton", "ui/BackButton"})
+        if (tg::starts(name, nav)) return blankButton(w, h, pressed ? Look::Pressed : Look::Idle);
     if (name == "ui/RaceSelection/Trophy.png") return trophy(w, h);
     if (name == "ui/Coins.png") return coin(w, h);
     if (name == "ui/BrenwickLOGO.png") return logo(f, w, h);

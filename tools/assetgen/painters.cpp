@@ -62,18 +62,20 @@ double egtAngle(double egt) {
 }
 
 void buttonBody(Canvas& c, double x0, double y0, double x1, double y1, double radius, Look look) {
-    Rgba top = goldLight, bottom = ember;
+    // Deep enough that white and cream writing stands out from every part
+    // of the face by 4.5:1.
+    Rgba top = rgb(170, 74, 12), bottom = rgb(112, 40, 8);
     switch (look) {
         case Look::Idle:
             break;
         case Look::Pressed:
-            top = shade(gold, 0.62), bottom = shade(ember, 0.5);
+            top = rgb(120, 50, 8), bottom = rgb(80, 28, 4);
             break;
         case Look::Selected:
-            top = rgb(255, 240, 170), bottom = gold;
+            top = rgb(140, 96, 0), bottom = rgb(96, 62, 0);
             break;
         case Look::Gold:
-            top = rgb(255, 236, 140), bottom = rgb(214, 150, 0);
+            top = rgb(132, 92, 0), bottom = rgb(92, 60, 0);
             break;
         case Look::Disabled:
             top = rgb(120, 112, 104), bottom = rgb(70, 64, 60);
@@ -88,7 +90,7 @@ void buttonBody(Canvas& c, double x0, double y0, double x1, double y1, double ra
                               radius * 0.7, Rgba{0, 0, 0, 0.35}, Rgba{0, 0, 0, 0});
     } else {
         c.roundedRectGradient(x0 + border * 1.5, y0 + border, x1 - border * 1.5,
-                              y0 + (y1 - y0) * 0.45, radius * 0.7, Rgba{1, 1, 1, 0.35},
+                              y0 + (y1 - y0) * 0.45, radius * 0.7, Rgba{1, 1, 1, 0.16},
                               Rgba{1, 1, 1, 0.02});
     }
     c.roundedRectOutline(x0, y0, x1, y1 - border * 0.6, radius, border, ink);
