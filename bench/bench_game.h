@@ -5,22 +5,15 @@
 
 #include <memory>
 
+#include "common/scratch_directory.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
-#include "headless/scratch_directory.h"
 #include "shell/game.h"
 
 namespace tg {
 
 inline constexpr double BENCH_CLOCK = 1700000000;        // seconds
 inline constexpr double BENCH_FRAME_SECONDS = 1.0 / 60;  // the hosts' fixed step
-
-// A benchmark's own storage, removed afterwards; its path is empty when none
-// could be made.
-class BenchStorage : public ScratchDirectory {
-public:
-    BenchStorage() : ScratchDirectory("tg-bench-") {}
-};
 
 // A game started (init, reset) on the headless platform over its own
 // storage, at a fixed clock. Check ok() first: without storage there is no
@@ -50,7 +43,7 @@ public:
     }
 
 private:
-    BenchStorage storage_;
+    ScratchDirectory storage_{"tg-bench-"};
     std::unique_ptr<HeadlessPlatform> platform_;
     std::unique_ptr<Game> game_;
 };

@@ -76,7 +76,7 @@ void BM_LoadText(benchmark::State& state) {
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveGameToStorage(benchmark::State& state) {
-    const tg::BenchStorage dir;
+    const tg::ScratchDirectory dir{"tg-bench-"};
     tg::HeadlessPlatform platform(dir.path());
     tg::PlayerRecord record = fullRecord();
     for (auto _ : state) {
@@ -87,7 +87,7 @@ void BM_SaveGameToStorage(benchmark::State& state) {
 BENCHMARK(BM_SaveGameToStorage)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadGameFromStorage(benchmark::State& state) {
-    const tg::BenchStorage dir;
+    const tg::ScratchDirectory dir{"tg-bench-"};
     tg::HeadlessPlatform platform(dir.path());
     tg::PlayerRecord saved = fullRecord();
     saved.save(platform);

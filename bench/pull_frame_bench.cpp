@@ -38,7 +38,7 @@ void startPull(tg::HeadlessPlatform& platform, tg::Game& game, tg::Race& race) {
 }
 
 void BM_PullFrame(benchmark::State& state) {
-    const tg::BenchStorage dir;
+    const tg::ScratchDirectory dir{"tg-bench-"};
     {
         tg::HeadlessPlatform platform(dir.path());
         platform.setClock(1700000000);

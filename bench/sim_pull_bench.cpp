@@ -33,7 +33,7 @@ void BM_WholePullOnThePullScreen(benchmark::State& state) {
             gas.set("Diesel", 10);
             return gas;
         }());
-        game.startPull(tg::PullEntry{.trackRandomness = 1.0});
+        game.startPull(tg::PullStart{.entry = {}, .trackRandomness = 1.0});
         tg::PullFingers fingers(bench.platform(), game.pullSnapshot()->places);
         state.ResumeTiming();
 
@@ -57,7 +57,7 @@ void BM_WholePullOnThePullScreen(benchmark::State& state) {
 BENCHMARK(BM_WholePullOnThePullScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_TractorUpdate(benchmark::State& state) {
-    tg::BenchStorage storage;
+    tg::ScratchDirectory storage{"tg-bench-"};
     tg::HeadlessPlatform platform(storage.path());
     tg::Random random(1);
     tg::Car car = tg::testing::referenceTractor(platform);

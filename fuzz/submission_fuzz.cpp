@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "contract/submission.h"
 #include "data/json.h"
-#include "pull/pull_recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

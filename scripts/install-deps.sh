@@ -16,7 +16,7 @@ packages=(
   # the desktop's client of the pull server (online leaderboards)
   libcpp-httplib-dev
   # the installed game and its package
-  dpkg-dev appstream desktop-file-utils
+  dpkg-dev appstream desktop-file-utils lintian
 )
 if [ "${TG_EXTRA_PACKAGES:-}" != "" ]; then
   # shellcheck disable=SC2206

@@ -123,6 +123,17 @@ if [ "${TG_SKIP_WEB:-0}" != "1" ] && [ -f "$root/build-web/site/index.html" ]; t
   fi
 fi
 
+# The browser game by the keyboard alone and by a gamepad alone.
+if [ "${TG_SKIP_WEB:-0}" != "1" ] && [ -f "$root/build-web/site/index.html" ]; then
+  echo "== browser keys and gamepad"
+  if node "$root/tests/web/input_test.mjs" --web "$root/build-web"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    status=1
+  fi
+fi
+
 # The online leaderboards in the browser against a real tillgrove-server, on
 # the site the browser test built.
 if [ "${TG_SKIP_WEB:-0}" != "1" ] && [ -x "$build/tillgrove-server" ]; then

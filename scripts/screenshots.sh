@@ -3,9 +3,11 @@
 # window test, replayed under Xvfb at seven screen shapes (a window, a
 # monitor, phones held sideways, a 4:3 window and a tablet), with the main
 # menu, the shop, the pull at the green light and the result board of each,
-# then the light tree, a slipping moment and the result board's chart, from
-# a third tour the showroom and the gear panel, and a ghost pull mid-run
-# with its result board, written to
+# then the light tree, a slipping moment, the stop and the result board's
+# chart, from a third tour the showroom and the gear panel, from a fourth a
+# launch that bogs down (over the track and on its board) and the countdown
+# with Swap Controls, and a ghost pull mid-run with its result board,
+# written to
 # docs/screenshots/ (the repository keeps the window's, the 844x390 phone's
 # and the tablet's).
 # Usage: scripts/screenshots.sh [BUILD_DIR]
@@ -80,9 +82,10 @@ for shape in "${shapes[@]}"; do
   # chart beside the best pull (two pulls).
   tour "$size" "$density" pull_tour.script --seed 1 \
     --screenshot "$out/slipping-$name.png" --at-frame 760 \
+    --screenshot "$out/stop-$name.png" --at-frame 860 \
     --screenshot "$out/countdown-$name.png" --at-frame 2000 \
     --screenshot "$out/chart-$name.png" --at-frame 3250
-  echo "wrote $out/{countdown,slipping,chart}-$name.png"
+  echo "wrote $out/{countdown,slipping,stop,chart}-$name.png"
 
   # The garage tour: the showroom's pedestal and the gear panel.
   tour "$size" "$density" garage_tour.script \
@@ -95,4 +98,11 @@ for shape in "${shapes[@]}"; do
     --screenshot "$out/ghost-$name.png" --at-frame 700 \
     --screenshot "$out/ghost-result-$name.png" --at-frame 2000
   echo "wrote $out/{ghost,ghost-result}-$name.png"
+  # The launch: the throttle opened only at the green, the notice over the
+  # track and on the result board; then the countdown with Swap Controls.
+  tour "$size" "$density" launch_tour.script \
+    --screenshot "$out/bogged-$name.png" --at-frame 720 \
+    --screenshot "$out/bogged-board-$name.png" --at-frame 1250 \
+    --screenshot "$out/swapped-$name.png" --at-frame 1620
+  echo "wrote $out/{bogged,bogged-board,swapped}-$name.png"
 done

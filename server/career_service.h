@@ -38,7 +38,6 @@ struct CareerConfig {
     double maxAward = 100000;  // points in one award
 };
 
-inline constexpr const char* LOCAL_TICKET_PREFIX = "local-";
 inline constexpr const char* OFFER_WALL_DEVICE = "offer wall";
 
 class CareerService {

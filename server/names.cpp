@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "contract/online_rules.h"
+
 namespace tg::server {
 
 namespace {
 
-inline constexpr std::size_t MAX_NAME = 20;
 inline constexpr const char* NAME_RULE =
     "a name is 1 to 20 letters, digits, spaces, '-', '_' or '.', and not only spaces";
 
@@ -42,11 +43,6 @@ std::string nfkc(const std::string& text, bool& ok) {
     return utf8;
 }
 
-bool allowed(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-           c == '-' || c == '_' || c == '.';
-}
-
 // Letters and digits only, lower case, without trailing digits: "Ad.Min 2"
 // is "admin".
 std::string squashed(const std::string& key) {
@@ -61,7 +57,7 @@ std::string squashed(const std::string& key) {
 
 NameCheck checkName(const std::string& raw) {
     NameCheck out;
-    if (raw.size() > 4 * MAX_NAME) {
+    if (raw.size() > 4 * MAX_NAME_LENGTH) {
         out.error = NAME_RULE;
         return out;
     }
@@ -74,15 +70,10 @@ NameCheck checkName(const std::string& raw) {
     const std::size_t first = name.find_first_not_of(' ');
     const std::size_t last = name.find_last_not_of(' ');
     name = first == std::string::npos ? "" : name.substr(first, last - first + 1);
-    if (name.empty() || name.size() > MAX_NAME) {
+    // The game's own rule, on the name as it is kept.
+    if (!plainNameProblem(name).empty()) {
         out.error = NAME_RULE;
         return out;
-    }
-    for (char c : name) {
-        if (!allowed(c)) {
-            out.error = NAME_RULE;
-            return out;
-        }
     }
     std::string key;
     for (char c : name) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "contract/board.h"
+#include "contract/online_rules.h"
+#include "contract/setup_rules.h"
 #include "crypto.h"
 #include "data/json.h"
 #include "headless/pull_replay.h"
 #include "names.h"
-#include "setup_check.h"
 #include "track_day.h"
 
 namespace tg::server {
@@ -22,11 +24,8 @@ namespace tg::server {
 namespace {
 
 inline constexpr std::size_t KEY_BYTES = 32;
-inline constexpr std::size_t ID_BYTES = 16;
+inline constexpr std::size_t ID_BYTES = PULL_ID_LENGTH / 2;
 inline constexpr std::size_t TOKEN_BYTES = 32;
-inline constexpr int BOARD_COUNT = 3;  // Hot Farm, Super Farm, Super Stock
-inline constexpr int TOP_ROWS = 10;
-
 // The "name" of a body {"name":"..."}, or none.
 std::optional<std::string> nameFromBody(const std::string& body) {
     std::string error;
@@ -62,13 +61,6 @@ std::optional<double> optionalNumber(const std::optional<std::string>& text) {
 // ,"stopSeconds":T for a pull that reached the stop; nothing otherwise.
 std::string stopField(std::optional<double> stopSeconds) {
     return stopSeconds ? ",\"stopSeconds\":" + jsonNumber(*stopSeconds) : "";
-}
-
-bool isPullId(const std::string& id) {
-    if (id.size() != ID_BYTES * 2) return false;
-    for (char c : id)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
 }
 
 std::optional<std::int64_t> wholeNumber(const std::string& text) {
@@ -366,7 +358,7 @@ Answer PullServer::issueTicket(const Player& player) {
 std::vector<PullServer::Best> PullServer::topPulls(int board, std::optional<std::int64_t> day) {
     // Each player's best pull (the window picks it), then the best of those.
     const std::string where = day ? "board = $1 AND day = $3" : "board = $1";
-    std::vector<SqlParam> params{board, TOP_ROWS};
+    std::vector<SqlParam> params{board, BOARD_TOP_ROWS};
     if (day) params.emplace_back(*day);
     const SqlResult r = db_->run(
         "SELECT ranked.ticket, players.name, ranked.distance, ranked.stop_seconds, "
@@ -439,7 +431,7 @@ Answer PullServer::submitPull(const Player& player, const std::string& body,
     // The ticket: one of this server's, signed for this player, unused, and
     // a pull started in its time arrives within the late limit; or the
     // device's own, whose pull counts for the career but not on a board.
-    const bool local = s.ticket.rfind(LOCAL_TICKET_PREFIX, 0) == 0;
+    const bool local = s.ticket.rfind(DEVICE_TICKET_PREFIX, 0) == 0;
     const std::vector<std::string> fields = split(s.ticket, '.');
     std::uint32_t seed = s.seed;
     std::optional<std::int64_t> day;
@@ -584,35 +576,42 @@ Answer PullServer::board(int board, const std::string& player) {
     std::lock_guard<std::mutex> lock(dbMutex_);
     // Equal results share a rank: the same distance, and at the stop the same time.
     auto rows = [](const std::vector<Best>& top) {
-        std::string out;
-        int rank = 0;
+        std::vector<BoardRow> out;
         for (std::size_t i = 0; i < top.size(); ++i) {
             const Best& b = top[i];
-            if (i == 0 || b.distance != top[i - 1].distance ||
-                b.stopSeconds != top[i - 1].stopSeconds)
-                rank = static_cast<int>(i) + 1;
-            if (i > 0) out += ",";
-            out += "{\"rank\":" + std::to_string(rank) + ",\"name\":" + jsonString(b.name) +
-                   ",\"distance\":" + jsonNumber(b.distance) + stopField(b.stopSeconds);
-            if (b.raceable) out += ",\"pull\":" + jsonString(b.pull);
-            out += "}";
+            BoardRow row;
+            row.rank = i == 0 || b.distance != top[i - 1].distance ||
+                               b.stopSeconds != top[i - 1].stopSeconds
+                           ? static_cast<int>(i) + 1
+                           : out.back().rank;
+            row.name = b.name;
+            row.distance = b.distance;
+            row.stopSeconds = b.stopSeconds;
+            if (b.raceable) row.pull = b.pull;
+            out.push_back(std::move(row));
         }
         return out;
     };
-    auto you = [&](std::optional<std::int64_t> day) -> std::string {
-        if (player.empty()) return "null";
+    auto you = [&](std::optional<std::int64_t> day) -> std::optional<BoardRow> {
+        if (player.empty()) return std::nullopt;
         const std::optional<Best> best = bestOf(board, day, player);
-        if (!best) return "null";
-        return "{\"rank\":" +
-               std::to_string(rankOf(board, day, best->distance, best->stopSeconds)) +
-               ",\"distance\":" + jsonNumber(best->distance) + stopField(best->stopSeconds) +
-               ",\"pull\":" + jsonString(best->pull) + "}";
+        if (!best) return std::nullopt;
+        BoardRow row;
+        row.rank = rankOf(board, day, best->distance, best->stopSeconds);
+        row.distance = best->distance;
+        row.stopSeconds = best->stopSeconds;
+        row.pull = best->pull;
+        return row;
     };
-    return {200, "{\"board\":" + std::to_string(board) + ",\"day\":" + jsonString(dayText(today)) +
-                     ",\"track\":" + std::to_string(trackSeed(key_, board, today)) + ",\"top\":[" +
-                     rows(topPulls(board, std::nullopt)) + "],\"you\":" + you(std::nullopt) +
-                     ",\"today\":[" + rows(topPulls(board, today)) +
-                     "],\"youToday\":" + you(today) + "}"};
+    OnlineBoard out;
+    out.board = board;
+    out.day = dayText(today);
+    out.track = trackSeed(key_, board, today);
+    out.top = rows(topPulls(board, std::nullopt));
+    out.you = you(std::nullopt);
+    out.today = rows(topPulls(board, today));
+    out.youToday = you(today);
+    return {200, boardJson(out)};
 }
 
 Answer PullServer::pull(const std::string& id) {

@@ -14,6 +14,7 @@
 
 #include "answer.h"
 #include "career_service.h"
+#include "contract/online_rules.h"
 #include "database.h"
 
 namespace httplib {
@@ -26,8 +27,8 @@ namespace tg::server {
 struct ServerConfig {
     std::string host = "127.0.0.1";
     int port = 8787;  // 0: any free port (tests)
-    std::int64_t ticketSeconds = 600;
-    std::size_t maxBodyBytes = 64 * 1024;
+    std::int64_t ticketSeconds = static_cast<std::int64_t>(TICKET_LIFETIME_SECONDS);
+    std::size_t maxBodyBytes = MAX_SUBMISSION_BYTES;
     // Requests a minute (tickets and pulls per player; every request per
     // address), as buckets that refill evenly.
     double playerPerMinute = 30;

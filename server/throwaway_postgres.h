@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "headless/scratch_directory.h"
+#include "common/scratch_directory.h"
 
 namespace tg::server {
 

@@ -15,12 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/scratch_directory.h"
 #include "data/career_action.h"
 #include "data/json.h"
 #include "data/player_record.h"
 #include "headless/pull_replay.h"
-#include "headless/scratch_directory.h"
 #include "pull_server.h"
+#include "support/ranked_pull.h"
 #include "throwaway_postgres.h"
 
 namespace {

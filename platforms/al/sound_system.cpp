@@ -81,18 +81,22 @@ bool SoundSystem::open() {
     return true;
 }
 
-void SoundSystem::declare(const std::string& name) {
+void SoundSystem::declareSound(const std::string& name) {
     declared_.insert(name);
 }
 
 bool SoundSystem::preload(const std::function<bool()>& more) {
-    if (!available()) return true;
+    if (!available()) {
+        loadDue_ = false;
+        return true;
+    }
     for (const std::string& name : declared_) {
         const std::string path = assets_ + "/" + name;
         if (buffers_.count(name) || (arriving_ && !pathExists(path) && arriving_(path))) continue;
         if (more && !more()) return false;
         buffer(name);
     }
+    loadDue_ = false;
     return true;
 }
 
@@ -125,7 +129,7 @@ unsigned SoundSystem::buffer(const std::string& name) {
     return id;
 }
 
-SoundHandle SoundSystem::play(const std::string& name, bool loop, double volume, double rate) {
+SoundHandle SoundSystem::playSound(const std::string& name, bool loop, double volume, double rate) {
     if (!available() || !effectsEnabled_) return -1;
     update();
     const unsigned b = buffer(name);
@@ -143,13 +147,13 @@ SoundHandle SoundSystem::play(const std::string& name, bool loop, double volume,
     return handle;
 }
 
-void SoundSystem::setRate(SoundHandle sound, double rate) {
+void SoundSystem::setSoundRate(SoundHandle sound, double rate) {
     auto it = playing_.find(sound);
     if (it != playing_.end())
         alSourcef(it->second.source, AL_PITCH, static_cast<float>(std::clamp(rate, 0.05, 8.0)));
 }
 
-void SoundSystem::stop(SoundHandle sound) {
+void SoundSystem::stopSound(SoundHandle sound) {
     auto it = playing_.find(sound);
     if (it == playing_.end()) return;
     alSourceStop(it->second.source);
@@ -157,19 +161,19 @@ void SoundSystem::stop(SoundHandle sound) {
     playing_.erase(it);
 }
 
-void SoundSystem::stopNamed(const std::string& name) {
+void SoundSystem::stopSoundsNamed(const std::string& name) {
     std::vector<SoundHandle> named;
     for (const auto& [h, p] : playing_)
         if (p.name == name) named.push_back(h);
-    for (SoundHandle h : named) stop(h);
+    for (SoundHandle h : named) stopSound(h);
 }
 
-void SoundSystem::setEffectsEnabled(bool enabled) {
+void SoundSystem::setSoundEffectsEnabled(bool enabled) {
     effectsEnabled_ = enabled;
     if (!enabled) {
         std::vector<SoundHandle> all;
         for (const auto& [h, p] : playing_) all.push_back(h);
-        for (SoundHandle h : all) stop(h);
+        for (SoundHandle h : all) stopSound(h);
     }
 }
 
@@ -256,7 +260,7 @@ void SoundSystem::update() {
         alGetSourcei(p.source, AL_SOURCE_STATE, &state);
         if (state == AL_STOPPED) done.push_back(h);
     }
-    for (SoundHandle h : done) stop(h);
+    for (SoundHandle h : done) stopSound(h);
 
     if (!music_ || music_->ended) return;
     ALint processed = 0;

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/audio.h"
 
 namespace tg {
 
-class SoundSystem {
+class SoundSystem : public Audio {
 public:
     using LogFn = std::function<void(const std::string&)>;
     SoundSystem(std::string assetsDirectory, LogFn log);
-    ~SoundSystem();
+    ~SoundSystem() override;
     SoundSystem(const SoundSystem&) = delete;
     SoundSystem& operator=(const SoundSystem&) = delete;
 
@@ -29,23 +29,35 @@ public:
     bool open();
     bool available() const { return context_ != nullptr; }
 
-    void declare(const std::string& name);
+    // --- Audio ------------------------------------------------------------------
+    void declareSound(const std::string& name) override;
+    // Decodes what was declared; with loads in steps it is only marked as due.
+    void loadDeclaredSounds() override {
+        if (loadInSteps_)
+            loadDue_ = true;
+        else
+            preload();
+    }
+    SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,
+                          double rate = 1.0) override;
+    void setSoundRate(SoundHandle sound, double rate) override;
+    void stopSound(SoundHandle sound) override;
+    void stopSoundsNamed(const std::string& name) override;
+    void playMusic(const std::string& name, bool loop, double volume, double rate) override;
+    void stopMusic() override;
+    void setSoundEffectsEnabled(bool enabled) override;
+
     // Decodes what was declared, while `more` (when given) allows another:
     // true once nothing is left.
     bool preload(const std::function<bool()>& more = {});
-    SoundHandle play(const std::string& name, bool loop, double volume, double rate);
-    void setRate(SoundHandle sound, double rate);
-    void stop(SoundHandle sound);
-    void stopNamed(const std::string& name);
-    void playMusic(const std::string& name, bool loop, double volume, double rate);
-    void stopMusic();
-    void setEffectsEnabled(bool enabled);
-    bool effectsEnabled() const { return effectsEnabled_; }
+    // As the renderer's: a page takes the declared loads a little at a time.
+    void setLoadInSteps(bool steps) { loadInSteps_ = steps; }
+    bool loadDue() const { return loadDue_; }
     // Once a frame: refills the music stream and frees finished effects.
     void update();
 
     // As the renderer's: missing files still on their way are skipped by
-    // preload() and stay silent without being remembered as missing.
+    // loadDeclaredSounds() and stay silent without being remembered as missing.
     void setArrivingFiles(std::function<bool(const std::string& path)> arriving) {
         arriving_ = std::move(arriving);
     }
@@ -83,6 +95,8 @@ private:
     std::map<SoundHandle, Playing> playing_;
     SoundHandle next_ = 0;
     bool effectsEnabled_ = true;
+    bool loadInSteps_ = false;
+    bool loadDue_ = false;
     std::unique_ptr<Music> music_;
 };
 

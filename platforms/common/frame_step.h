@@ -6,9 +6,9 @@
 // debugger) at most MAX_STEPS are run and the rest is dropped, so the game
 // does not race to catch up.
 
-namespace tg {
+#include "base/fixed_step.h"
 
-inline constexpr double UPDATE_STEP_SECONDS = 1.0 / 60.0;
+namespace tg {
 
 class FrameStep {
 public:

@@ -25,11 +25,19 @@ std::optional<T> lookUp(const std::pair<const char*, T> (&table)[N], const std::
 }  // namespace
 
 std::optional<InputKey> inputKeyNamed(const std::string& name) {
-    static const std::pair<const char*, InputKey> KEYS[] = {
-        {"up", InputKey::Up},       {"down", InputKey::Down},   {"left", InputKey::Left},
-        {"right", InputKey::Right}, {"tab", InputKey::Tab},     {"shift-tab", InputKey::ShiftTab},
-        {"enter", InputKey::Enter}, {"space", InputKey::Space}, {"w", InputKey::W},
-        {"s", InputKey::S},         {"n", InputKey::N}};
+    static const std::pair<const char*, InputKey> KEYS[] = {{"up", InputKey::Up},
+                                                            {"down", InputKey::Down},
+                                                            {"left", InputKey::Left},
+                                                            {"right", InputKey::Right},
+                                                            {"shift-left", InputKey::ShiftLeft},
+                                                            {"shift-right", InputKey::ShiftRight},
+                                                            {"tab", InputKey::Tab},
+                                                            {"shift-tab", InputKey::ShiftTab},
+                                                            {"enter", InputKey::Enter},
+                                                            {"space", InputKey::Space},
+                                                            {"w", InputKey::W},
+                                                            {"s", InputKey::S},
+                                                            {"n", InputKey::N}};
     return lookUp(KEYS, name);
 }
 
@@ -47,6 +55,33 @@ std::optional<PadAxis> padAxisNamed(const std::string& name) {
                                                            {"lefttrigger", PadAxis::LeftTrigger},
                                                            {"righttrigger", PadAxis::RightTrigger}};
     return lookUp(AXES, name);
+}
+
+std::optional<InputKey> inputKeyForBrowser(int keyCode, bool shift) {
+    switch (keyCode) {
+        case 38:
+            return InputKey::Up;
+        case 40:
+            return InputKey::Down;
+        case 37:
+            return shift ? InputKey::ShiftLeft : InputKey::Left;
+        case 39:
+            return shift ? InputKey::ShiftRight : InputKey::Right;
+        case 9:
+            return shift ? InputKey::ShiftTab : InputKey::Tab;
+        case 13:
+            return InputKey::Enter;
+        case 32:
+            return InputKey::Space;
+        case 'w':
+            return InputKey::W;
+        case 's':
+            return InputKey::S;
+        case 'n':
+            return InputKey::N;
+        default:
+            return std::nullopt;
+    }
 }
 
 double padAxisValue(PadAxis axis, int raw) {
@@ -70,17 +105,35 @@ std::vector<FocusTarget> focusTargets(const ScreenControlSet& controls,
         const double x = (l + r) / 2, y = (t + b) / 2;
         return r > l && b > t && x >= 0 && x <= width && y >= 0 && y <= height;
     };
+    auto told = [&](const std::string& name) -> const DrawnControl* {
+        for (const DrawnControl& d : drawn)
+            if (d.name == name) return &d;
+        return nullptr;
+    };
+    auto target = [](const DrawnControl& d, double l, double t, double r, double b) {
+        FocusTarget f(d.name, l, t, r, b);
+        f.id = d.focusName;
+        f.adjustable = d.adjustable;
+        f.holdsFocus = d.holdsFocus;
+        return f;
+    };
     const auto& list = controls.controls();
     // Topmost first, as a finger finds them.
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (!it->interactive || it->name.empty() || !seen.insert(it->name).second) continue;
-        if (!onScreen(it->drawLeft, it->drawTop, it->drawRight, it->drawBottom)) continue;
-        out.push_back({it->name, it->drawLeft, it->drawTop, it->drawRight, it->drawBottom});
+        double l = it->drawLeft, t = it->drawTop, r = it->drawRight, b = it->drawBottom;
+        const DrawnControl* d = told(it->name);
+        if (d != nullptr && d->noFocus) continue;
+        // A knob is known by its whole travel: the rows of a panel line up.
+        if (d != nullptr && d->adjustable && d->right > d->left && d->bottom > d->top)
+            l = d->left, t = d->top, r = d->right, b = d->bottom;
+        if (!onScreen(l, t, r, b)) continue;
+        out.push_back(d != nullptr ? target(*d, l, t, r, b) : FocusTarget{it->name, l, t, r, b});
     }
     for (const DrawnControl& d : drawn) {
-        if (d.name.empty() || !seen.insert(d.name).second) continue;
+        if (d.name.empty() || d.noFocus || !seen.insert(d.name).second) continue;
         if (!onScreen(d.left, d.top, d.right, d.bottom)) continue;
-        out.push_back({d.name, d.left, d.top, d.right, d.bottom});
+        out.push_back(target(d, d.left, d.top, d.right, d.bottom));
     }
     return out;
 }
@@ -90,6 +143,7 @@ bool focusWanted(const std::optional<std::string>& pullState) {
 }
 
 void GameInput::key(InputKey k, bool down, bool repeat) {
+    if (down) lastUsed_ = PlayedWith::Keys;
     switch (k) {
         case InputKey::Up:
         case InputKey::W:
@@ -106,28 +160,35 @@ void GameInput::key(InputKey k, bool down, bool repeat) {
             break;
     }
     if (!down) return;
+    const PlayedWith keys = PlayedWith::Keys;
     switch (k) {
         case InputKey::Up:
-            waiting_.push_back(Nav::Up);
+            wait(Nav::Up, keys);
             break;
         case InputKey::Down:
-            waiting_.push_back(Nav::Down);
+            wait(Nav::Down, keys);
             break;
         case InputKey::Left:
-            waiting_.push_back(Nav::Left);
+            wait(Nav::Left, keys);
             break;
         case InputKey::Right:
-            waiting_.push_back(Nav::Right);
+            wait(Nav::Right, keys);
+            break;
+        case InputKey::ShiftLeft:
+            wait(Nav::FineLeft, keys);
+            break;
+        case InputKey::ShiftRight:
+            wait(Nav::FineRight, keys);
             break;
         case InputKey::Tab:
-            waiting_.push_back(Nav::Next);
+            wait(Nav::Next, keys);
             break;
         case InputKey::ShiftTab:
-            waiting_.push_back(Nav::Previous);
+            wait(Nav::Previous, keys);
             break;
         case InputKey::Enter:
         case InputKey::Space:
-            if (!repeat) waiting_.push_back(Nav::Press);
+            if (!repeat) wait(Nav::Press, keys);
             break;
         default:
             break;
@@ -137,24 +198,26 @@ void GameInput::key(InputKey k, bool down, bool repeat) {
 void GameInput::padButton(PadButton button, bool down) {
     if (button == PadButton::X) nitrousButton_ = down;
     if (!down) return;
+    lastUsed_ = PlayedWith::Pad;
+    const PlayedWith pad = PlayedWith::Pad;
     switch (button) {
         case PadButton::A:
-            waiting_.push_back(Nav::Press);
+            wait(Nav::Press, pad);
             break;
         case PadButton::B:
-            waiting_.push_back(Nav::Back);
+            wait(Nav::Back, pad);
             break;
         case PadButton::Up:
-            waiting_.push_back(Nav::Up);
+            wait(Nav::Up, pad);
             break;
         case PadButton::Down:
-            waiting_.push_back(Nav::Down);
+            wait(Nav::Down, pad);
             break;
         case PadButton::Left:
-            waiting_.push_back(Nav::Left);
+            wait(Nav::Left, pad);
             break;
         case PadButton::Right:
-            waiting_.push_back(Nav::Right);
+            wait(Nav::Right, pad);
             break;
         default:
             break;
@@ -167,7 +230,7 @@ void GameInput::stickToward(double value, int& pushed, Nav negative, Nav positiv
     // A push counts once; the stick must come back before it counts again.
     if (pushed == 0 && std::fabs(value) >= STICK_PUSH) {
         pushed = value < 0 ? -1 : 1;
-        waiting_.push_back(value < 0 ? negative : positive);
+        wait(value < 0 ? negative : positive, PlayedWith::Pad);
     }
 }
 
@@ -183,9 +246,11 @@ void GameInput::padAxis(PadAxis axis, double value) {
             break;
         case PadAxis::LeftTrigger:
             leftTrigger_ = std::clamp(value, 0.0, 1.0);
+            if (leftTrigger_ > STICK_PUSH) lastUsed_ = PlayedWith::Pad;
             break;
         case PadAxis::RightTrigger:
             rightTrigger_ = std::clamp(value, 0.0, 1.0);
+            if (rightTrigger_ > STICK_PUSH) lastUsed_ = PlayedWith::Pad;
             break;
     }
 }
@@ -217,10 +282,21 @@ std::optional<double> GameInput::stickTilt() const {
     return leftX_;
 }
 
-GameInput::Step GameInput::beforeUpdate(std::vector<FocusTarget> targets, bool wanted) {
+std::optional<Vec3> GameInput::stickTiltReading() const {
+    const std::optional<double> x = stickTilt();
+    if (!x) return std::nullopt;
+    const double a = *x * STICK_TILT_DEGREES * 3.14159265358979 / 180;
+    return Vec3{-std::sin(a), std::cos(a), 0};
+}
+
+GameInput::Step GameInput::beforeUpdate(std::vector<FocusTarget> targets, bool wanted, int screen) {
     Step step;
     step.release = pressed_;
     pressed_.reset();
+    if (screen_ != screen) {
+        if (screen_) focus_.startAfresh();
+        screen_ = screen;
+    }
     focus_.setTargets(std::move(targets));
     if (!wanted) {
         // In the pull the keys drive; only the back button means anything.
@@ -240,7 +316,9 @@ GameInput::Step GameInput::beforeUpdate(std::vector<FocusTarget> targets, bool w
             break;
         }
         if (n == Nav::Press) {
-            if (const FocusTarget* t = focus_.focused(); t != nullptr && focus_.visible()) {
+            const FocusTarget* t = focus_.focused();
+            if (t != nullptr && focus_.visible() && t->adjustable) break;  // turned, not pressed
+            if (t != nullptr && focus_.visible()) {
                 step.press = Point{t->centreX(), t->centreY()};
                 pressed_ = step.press;
             } else {
@@ -249,9 +327,38 @@ GameInput::Step GameInput::beforeUpdate(std::vector<FocusTarget> targets, bool w
             }
             break;
         }
-        static const FocusMove MOVES[] = {FocusMove::Up,    FocusMove::Down, FocusMove::Left,
-                                          FocusMove::Right, FocusMove::Next, FocusMove::Previous};
-        focus_.move(MOVES[static_cast<int>(n)]);
+        const bool across =
+            n == Nav::Left || n == Nav::Right || n == Nav::FineLeft || n == Nav::FineRight;
+        const FocusTarget* t = focus_.focused();
+        if (across && t != nullptr && t->adjustable && focus_.visible()) {
+            // A knob turns where the ring is.
+            const int way = n == Nav::Left || n == Nav::FineLeft ? -1 : 1;
+            step.adjust = Adjustment{t->name, way, n == Nav::FineLeft || n == Nav::FineRight};
+            break;
+        }
+        FocusMove move = FocusMove::Next;
+        switch (n) {
+            case Nav::Up:
+                move = FocusMove::Up;
+                break;
+            case Nav::Down:
+                move = FocusMove::Down;
+                break;
+            case Nav::Left:
+            case Nav::FineLeft:
+                move = FocusMove::Left;
+                break;
+            case Nav::Right:
+            case Nav::FineRight:
+                move = FocusMove::Right;
+                break;
+            case Nav::Previous:
+                move = FocusMove::Previous;
+                break;
+            default:
+                break;
+        }
+        focus_.move(move);
         // One move per update: the screen may change under the next.
         break;
     }

@@ -10,25 +10,48 @@
 #include <string>
 #include <vector>
 
+#include "base/point.h"
 #include "base/screen.h"
+#include "common/focus.h"
 #include "common/screen_control_set.h"
-#include "platform/platform.h"
-#include "ui/focus.h"
-#include "ui/layout.h"
+#include "platform/input.h"
 
 namespace tg {
 
-enum class InputKey { Up, Down, Left, Right, Tab, ShiftTab, Enter, Space, W, S, N };
+enum class InputKey {
+    Up,
+    Down,
+    Left,
+    Right,
+    ShiftLeft,  // a knob's fine step
+    ShiftRight,
+    Tab,
+    ShiftTab,
+    Enter,
+    Space,
+    W,
+    S,
+    N
+};
+
 enum class PadButton { A, B, X, Y, Up, Down, Left, Right, Start };
 enum class PadAxis { LeftX, LeftY, LeftTrigger, RightTrigger };
 
-// Script names: "up", "down", "left", "right", "tab", "shift-tab", "enter",
-// "space", "w", "s", "n"; pad buttons "a", "b", "x", "y", "dpup",
+// The stick fully over tilts the tractor as far as a device turned this far.
+inline constexpr double STICK_TILT_DEGREES = 30;
+
+// Script names: "up", "down", "left", "right", "shift-left", "shift-right",
+// "tab", "shift-tab", "enter", "space", "w", "s", "n"; pad buttons "a", "b", "x", "y", "dpup",
 // "dpdown", "dpleft", "dpright", "start"; axes "leftx", "lefty",
 // "lefttrigger", "righttrigger".
 std::optional<InputKey> inputKeyNamed(const std::string& name);
 std::optional<PadButton> padButtonNamed(const std::string& name);
 std::optional<PadAxis> padAxisNamed(const std::string& name);
+
+// A browser's key code (KeyboardEvent.keyCode, letters in lower case as the
+// desktop reports them) with Shift held or not; none for a key the game
+// does not play with.
+std::optional<InputKey> inputKeyForBrowser(int keyCode, bool shift);
 
 // An axis's value from SDL's game controller reading: sticks -32768 to
 // 32767, triggers 0 to 32767.
@@ -41,7 +64,9 @@ int controllerAxisFromRaw(PadAxis axis, int raw);
 // The buttons of the screen on show that the focus may visit: the platform's
 // interactive controls and the game-drawn ones, one per name, as drawn, with
 // their middle on the viewport of width x height pixels (menus slid away
-// wait off screen).
+// wait off screen). A game-drawn control named as a platform one tells more
+// of it: its focus name, whether it holds the focus, is a knob, or is never
+// visited.
 std::vector<FocusTarget> focusTargets(const ScreenControlSet& controls,
                                       const std::vector<DrawnControl>& drawn, double width,
                                       double height);
@@ -63,26 +88,45 @@ public:
     // The window lost the keyboard: every key is let go.
     void keysReleased();
     // A mouse or a finger was used: the focus ring hides.
-    void pointerUsed() { focus_.hide(); }
+    void pointerUsed() {
+        focus_.hide();
+        lastUsed_ = PlayedWith::Pointer;
+    }
+    PlayedWith lastUsed() const { return lastUsed_; }
 
     HeldControls held() const;
     // The stick's x (-1 left to 1 right) when pushed off its middle.
     std::optional<double> stickTilt() const;
+    // What an accelerometer would read for the stick's tilt: fully over,
+    // as far as a device turned by STICK_TILT_DEGREES. None at the middle.
+    std::optional<Vec3> stickTiltReading() const;
 
     // What to do before the next update of the game.
+    struct Adjustment {
+        std::string name;  // the focused knob
+        int steps = 0;     // negative: to the left
+        bool fine = false;
+    };
     struct Step {
         std::optional<Point> release;  // pointer 0 up here: the end of the last press
         std::optional<Point> press;    // pointer 0 down here: the focused button
         bool back = false;             // the back key
+        std::optional<Adjustment> adjust;
     };
     // Takes the screen's buttons as they are now and spends one waiting move
     // or press; one press at a time, each held for one update, as a tap is.
-    Step beforeUpdate(std::vector<FocusTarget> targets, bool wanted);
+    // `screen` tells one screen from another (the game's mode): on another,
+    // the focus starts afresh.
+    Step beforeUpdate(std::vector<FocusTarget> targets, bool wanted, int screen = 0);
 
     const FocusNavigator& focus() const { return focus_; }
 
 private:
-    enum class Nav { Up, Down, Left, Right, Next, Previous, Press, Back };
+    enum class Nav { Up, Down, Left, Right, Next, Previous, Press, Back, FineLeft, FineRight };
+    void wait(Nav n, PlayedWith from) {
+        waiting_.push_back(n);
+        lastUsed_ = from;
+    }
     void stickToward(double value, int& pushed, Nav negative, Nav positive);
 
     FocusNavigator focus_;
@@ -95,6 +139,8 @@ private:
     double leftX_ = 0, leftY_ = 0;   // -1 to 1
     int pushedX_ = 0, pushedY_ = 0;  // -1, 0 or 1: a push that has counted
     double leftTrigger_ = 0, rightTrigger_ = 0;
+    PlayedWith lastUsed_ = PlayedWith::Pointer;
+    std::optional<int> screen_;
 };
 
 }  // namespace tg

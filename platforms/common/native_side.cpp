@@ -6,9 +6,10 @@
 #include <sstream>
 
 #include "base/number_text.h"
+#include "contract/track_randomness.h"
+#include "data/achievements.h"
 #include "data/json.h"
 #include "data/value.h"
-#include "pull/day_track.h"
 
 namespace tg {
 
@@ -49,9 +50,10 @@ void NativeSide::load() {
         ++unread;
     }
     if (unread > 0) {
-        files_.log("The leaderboards file " + file_.path() + " has " + std::to_string(unread) +
-                   " line(s) that cannot be read; what can be read is kept, and the file is "
-                   "kept aside before it is replaced");
+        files_.host().log("The leaderboards file " + file_.path() + " has " +
+                          std::to_string(unread) +
+                          " line(s) that cannot be read; what can be read is kept, and the file is "
+                          "kept aside before it is replaced");
         file_.damaged();
     }
 }
@@ -223,7 +225,7 @@ void NativeSide::showBoard(std::size_t index) {
     if (index >= boards_.size()) return;
     shownBoard_ = index;
     const OnlineBoard& b = boards_[index];
-    const char* name = b.board >= 0 && b.board < 3 ? BOARD_NAMES[b.board] : "Board";
+    const char* name = b.board >= 0 && b.board < BOARD_COUNT ? BOARD_NAMES[b.board] : "Board";
     const std::vector<BoardRow>& rows = showToday_ ? b.today : b.top;
     const std::optional<BoardRow>& you = showToday_ ? b.youToday : b.you;
     std::vector<PanelLine> lines;
@@ -426,7 +428,7 @@ std::string NativeSide::handle(const std::string& command) {
     } else if (word == "unlockAchievement") {
         if (!rest.empty()) {
             if (achievements_.insert(rest).second) save();
-            effects_.toast("Achievement unlocked: " + rest);
+            effects_.toast("Achievement unlocked: " + achievementTitle(rest));
         }
     } else if (word == "showLeaderboards") {
         if (online_ == nullptr)

@@ -16,7 +16,7 @@
 
 #include "common/online_client.h"
 #include "data/kept_file.h"
-#include "shell/game.h"
+#include "platform/native_host.h"
 
 namespace tg {
 
@@ -71,8 +71,6 @@ inline constexpr int GHOST_TICKET_WAIT_UPDATES = 600;
 // The text a challenge link is shared with.
 inline constexpr const char* CHALLENGE_TITLE = "Pull against me in Tillgrove";
 
-// The three leaderboards, by the number the game sends.
-inline constexpr const char* BOARD_NAMES[] = {"Hot Farm", "Super Farm", "Super Stock"};
 inline constexpr const char* NATIVE_RECORD_FILE = "leaderboards.data";
 // Three bests and six achievements take a few hundred bytes.
 inline constexpr std::size_t MAX_NATIVE_RECORD_BYTES = 64 * 1024;

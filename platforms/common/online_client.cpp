@@ -24,64 +24,6 @@ std::optional<std::uint32_t> seedOf(std::optional<double> n) {
     return static_cast<std::uint32_t>(*n);
 }
 
-bool isPullId(const std::string& id) {
-    if (id.size() != 32) return false;
-    for (char c : id)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-std::optional<BoardRow> boardRow(const Value& row, bool named) {
-    const std::optional<Value> v = row.isTable() ? std::optional<Value>(row) : std::nullopt;
-    std::optional<double> rank = numberField(v, "rank");
-    std::optional<double> distance = numberField(v, "distance");
-    std::optional<std::string> name = stringField(v, "name");
-    if (!rank || !distance || *rank < 1 || *rank != std::floor(*rank) || *rank > 1e12) return {};
-    if (named && !name) return {};
-    BoardRow out;
-    out.rank = static_cast<int>(std::min(*rank, 2e9));
-    out.name = name.value_or("");
-    out.distance = *distance;
-    out.stopSeconds = numberField(v, "stopSeconds");
-    // Only an id that can name a pull: it goes into a request's path.
-    if (std::optional<std::string> pull = stringField(v, "pull"); pull && isPullId(*pull))
-        out.pull = *pull;
-    return out;
-}
-
-bool parseRows(const Value* list, std::vector<BoardRow>& out) {
-    if (list == nullptr) return true;  // an older server has no day's ranking
-    if (!list->isTable()) return false;
-    for (const TableEntry& row : list->entries()) {
-        if (!row.key.isNumber) return false;  // an object, not the list
-        std::optional<BoardRow> r = boardRow(row.value, true);
-        if (!r) return false;
-        if (out.size() < 10) out.push_back(*r);
-    }
-    return true;
-}
-
-bool parseYou(const Value* you, std::optional<BoardRow>& out) {
-    if (you == nullptr || you->isNil()) return true;
-    out = boardRow(*you, false);
-    return out.has_value();
-}
-
-std::optional<OnlineBoard> parseBoard(const std::string& body, int board) {
-    std::optional<Value> v = answerObject(body);
-    if (!v) return {};
-    const Value* top = v->find("top");
-    if (top == nullptr) return {};
-    OnlineBoard out;
-    out.board = board;
-    if (!parseRows(top, out.top) || !parseRows(v->find("today"), out.today) ||
-        !parseYou(v->find("you"), out.you) || !parseYou(v->find("youToday"), out.youToday))
-        return {};
-    out.day = stringField(v, "day").value_or("");
-    out.track = seedOf(numberField(v, "track"));
-    return out;
-}
-
 std::string urlEncoded(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -101,11 +43,11 @@ std::string urlEncoded(const std::string& text) {
 
 std::optional<std::string> readServerSetting(Platform& files, const std::string& directory) {
     const std::string path = directory + "/" + SERVER_SETTING_FILE;
-    StoredFile file = files.readStoredFile(path, MAX_SERVER_SETTING_BYTES);
+    StoredFile file = files.storage().readStoredFile(path, MAX_SERVER_SETTING_BYTES);
     if (file.state == StoredFile::State::Read) return std::move(file.contents);
     if (file.state != StoredFile::State::Missing)
-        files.log("The server setting " + path + " is not read (" + file.why +
-                  "); no server is set by it");
+        files.host().log("The server setting " + path + " is not read (" + file.why +
+                         "); no server is set by it");
     return std::nullopt;
 }
 
@@ -120,27 +62,6 @@ std::optional<ServerAddress> chooseServer(const std::string& option,
     }
     if (text.empty() || text == "off") return std::nullopt;
     return parseServerAddress(text, why);
-}
-
-std::string displayNameProblem(const std::string& name) {
-    if (name.empty()) return "A name needs at least one character.";
-    bool onlySpaces = true, plain = true;
-    for (char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) plain = false;
-        if (c != ' ') onlySpaces = false;
-    }
-    if (onlySpaces) return "A name cannot be only spaces.";
-    // Beyond plain letters the server decides: it reads a name in Unicode
-    // NFKC (a fullwidth letter is the letter), which the game cannot here.
-    if (!plain) return name.size() > 4 * MAX_NAME_LENGTH ? "A name is too long." : "";
-    if (name.size() > MAX_NAME_LENGTH)
-        return "A name has at most " + std::to_string(MAX_NAME_LENGTH) + " characters.";
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
-        if (!ok) return "A name may have only letters, digits, spaces and the marks - _ and .";
-    }
-    return "";
 }
 
 std::optional<std::string> challengeIdFrom(const std::string& text) {
@@ -467,7 +388,7 @@ void OnlineClient::fetchBoards(
         transport_.send(HttpRequest{"GET", p, "", ""}, [this, gather,
                                                         board](const HttpReply& reply) {
             std::optional<OnlineBoard> b;
-            if (reply.status == 200) b = parseBoard(reply.body, board);
+            if (reply.status == 200) b = parseBoardJson(reply.body, board);
             if (b && b->track) boardTracks_[board] = b->track;
             if (b)
                 gather->boards.push_back(*b);

@@ -19,17 +19,17 @@
 #include <vector>
 
 #include "common/online_transport.h"
+#include "contract/board.h"
+#include "contract/online_rules.h"
+#include "contract/submission.h"
 #include "data/kept_file.h"
 #include "data/value.h"
-#include "pull/pull_recording.h"
 
 namespace tg {
 
 inline constexpr const char* ONLINE_PLAYER_FILE = "online-player.data";
 inline constexpr const char* ONLINE_QUEUE_FILE = "online-queue.data";
 inline constexpr const char* ONLINE_DROPPED_FILE = "online-dropped.data";
-// The server refuses bigger bodies; a bigger pull is not even queued.
-inline constexpr std::size_t MAX_SUBMISSION_BYTES = 64 * 1024;
 // Steps and pulls waiting to be sent. A career's progress is in them, so
 // none is dropped to make room: beyond this, play goes on unsent and the
 // player is told.
@@ -49,13 +49,6 @@ inline constexpr double CAREER_REFRESH_SECONDS = 120;
 // A ticket with less time left than this is not handed to a pull: a pull
 // must start in what remains.
 inline constexpr double TICKET_MARGIN_SECONDS = 120;
-// How long the server keeps a ticket.
-inline constexpr double TICKET_LIFETIME_SECONDS = 600;
-inline constexpr std::size_t MAX_NAME_LENGTH = 20;
-inline constexpr int BOARD_COUNT = 3;
-// A pull seeded by the device itself (no server ticket at hand) counts for
-// the career once the server has run it again, but not on a board: its
-// ticket starts with DEVICE_TICKET_PREFIX (pull/pull_recording.h).
 
 // The setting file in the storage directory: the pull server's address on
 // its first line. The game only reads it.
@@ -70,9 +63,6 @@ std::optional<std::string> readServerSetting(Platform& files, const std::string&
 std::optional<ServerAddress> chooseServer(const std::string& option,
                                           const std::optional<std::string>& settingFile,
                                           std::string* why);
-
-// "" for a name the server takes, otherwise what is wrong with it.
-std::string displayNameProblem(const std::string& name);
 // Seconds to wait after the n-th failure in a row (n from 1): doubling from
 // FIRST_RETRY_SECONDS up to LONGEST_RETRY_SECONDS.
 double retryDelaySeconds(int failures);
@@ -81,23 +71,6 @@ double retryDelaySeconds(int failures);
 struct OnlineStorage {
     std::string directory;
     Platform& files;
-};
-
-struct BoardRow {
-    int rank = 0;
-    std::string name;
-    double distance = 0;                // feet
-    std::optional<double> stopSeconds;  // at the hard stop: the time to it
-    std::string pull;                   // the pull's id, when it can be raced
-};
-
-struct OnlineBoard {
-    int board = 0;
-    std::vector<BoardRow> top;    // all time, best first, at most 10
-    std::vector<BoardRow> today;  // today's (UTC), the same way
-    std::optional<BoardRow> you, youToday;
-    std::string day;                     // "2024-06-01", the server's today
-    std::optional<std::uint32_t> track;  // today's track of the board
 };
 
 // The pull a challenge link names (".../?challenge=ID", or the id alone);

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/screen_controls.h"
 
 namespace tg {
 
-class ScreenControlSet {
+class ScreenControlSet : public ScreenControls {
 public:
     void setListener(ScreenControlListener* listener) { listener_ = listener; }
+    ScreenControlListener* listener() const { return listener_; }
 
     // Adding a name that exists replaces that control in place.
     void add(const ScreenControlValues& values);
@@ -42,6 +43,15 @@ public:
 
     // The control that holds pointer `pointer`, if any.
     std::optional<std::string> capturedBy(int pointer) const;
+
+    // --- ScreenControls: the game's calls ---------------------------------
+    void setScreenControlListener(ScreenControlListener* listener) override {
+        setListener(listener);
+    }
+    void addScreenControl(const ScreenControlValues& values) override { add(values); }
+    void updateScreenControl(const ScreenControlValues& values) override { update(values); }
+    void removeScreenControl(const std::string& name) override { remove(name); }
+    void removeAllScreenControls() override { removeAll(); }
 
 private:
     // A capturing control reports only while it exists and is interactive

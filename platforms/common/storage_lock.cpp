@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "common/file_store.h"
-#include "platform/platform.h"
+#include "platform/frame_host.h"
 
 namespace tg {
 
@@ -403,7 +403,7 @@ StorageLock::Check StorageLock::check(std::string* why) {
     return result;
 }
 
-std::string StorageLock::beforeSave(Platform& platform) {
+std::string StorageLock::beforeSave(FrameHost& host) {
     std::string why;
     switch (check(&why)) {
         case Check::Held:
@@ -412,18 +412,18 @@ std::string StorageLock::beforeSave(Platform& platform) {
         case Check::TakenElsewhere:
             if (!toldLost_) {
                 toldLost_ = true;
-                platform.log("Another copy of the game holds " + directory_ +
-                             " now; this one saves no more, so that it writes nothing over "
-                             "that copy's progress");
-                platform.messageBox(NO_LOCK_TITLE, TAKEN_OVER_TEXT);
+                host.log("Another copy of the game holds " + directory_ +
+                         " now; this one saves no more, so that it writes nothing over "
+                         "that copy's progress");
+                host.messageBox(NO_LOCK_TITLE, TAKEN_OVER_TEXT);
             }
             return TAKEN_OVER_REASON;
         case Check::Unsure:
             if (!toldUnsure_) {
                 toldUnsure_ = true;
-                platform.log("The storage lock of " + directory_ + " is lost: " + why +
-                             "; saving goes on");
-                platform.messageBox(NO_LOCK_TITLE, NO_LOCK_TEXT);
+                host.log("The storage lock of " + directory_ + " is lost: " + why +
+                         "; saving goes on");
+                host.messageBox(NO_LOCK_TITLE, NO_LOCK_TEXT);
             }
             return "";
     }

@@ -20,7 +20,7 @@
 
 namespace tg {
 
-class Platform;
+class FrameHost;
 
 inline constexpr const char* STORAGE_LOCK_FILE = "tillgrove.lock";
 inline constexpr const char* STORAGE_OWNER_FILE = "tillgrove.pid";
@@ -76,7 +76,7 @@ public:
     // The check before a save, told the way the player needs it: the first
     // time the directory is lost, a box and a log line. "" while saving may
     // go on; otherwise why it must not.
-    std::string beforeSave(Platform& platform);
+    std::string beforeSave(FrameHost& host);
 
     // Whether flock keeps a second descriptor out here (tested at the claim).
     bool flockWorks() const { return flockWorks_; }

@@ -383,7 +383,7 @@ void GlRenderer::buildMipmaps(const std::string& name) {
     }
 }
 
-std::optional<Size> GlRenderer::textureSize(const std::string& name) {
+std::optional<Size> GlRenderer::loadedTextureSize(const std::string& name) {
     // A picture not loaded yet is measured from its file's header: laying a
     // screen out does not decode every picture on it at once.
     auto loaded = textures_.find(name);
@@ -398,7 +398,7 @@ std::optional<Size> GlRenderer::textureSize(const std::string& name) {
 }
 
 bool GlRenderer::preload(const std::function<bool()>& more) {
-    if (!ready_) return true;
+    if (!ready_) return loadDone();
     for (const std::string& name : declaredTextures_) {
         if (onDemand_.count(name) || textures_.count(name) || arrivingFile(assets_ + "/" + name))
             continue;
@@ -415,7 +415,7 @@ bool GlRenderer::preload(const std::function<bool()>& more) {
         model(*it);
         it = pendingModels_.erase(it);
     }
-    return true;
+    return loadDone();
 }
 
 // --- fonts ---------------------------------------------------------------------
@@ -700,9 +700,9 @@ GlRenderer::Model& GlRenderer::model(const std::string& name) {
     return models_[name] = std::move(m);
 }
 
-RenderItem GlRenderer::drawModel(const std::string& modelName, const std::string& subModel,
-                                 const std::string& textureName, Vec3 position, double scale,
-                                 Vec3 rotationDegrees, bool whole) {
+RenderItem GlRenderer::addItem(const std::string& modelName, const std::string& subModel,
+                               const std::string& textureName, Vec3 position, double scale,
+                               Vec3 rotationDegrees, bool whole) {
     Item item;
     item.model = modelName;
     item.subModel = subModel;
@@ -722,7 +722,8 @@ GlRenderer::Item* GlRenderer::findItem(RenderItem item) {
     return &items_[static_cast<std::size_t>(item)];
 }
 
-void GlRenderer::confine(RenderItem item, double left, double top, double width, double height) {
+void GlRenderer::confineToViewport(RenderItem item, double left, double top, double width,
+                                   double height) {
     if (Item* i = findItem(item)) i->confinedTo = std::array<double, 4>{left, top, width, height};
 }
 void GlRenderer::setItemFog(RenderItem item, bool enabled) {
@@ -776,8 +777,8 @@ std::vector<PointLightId> GlRenderer::createPointLightsAtNodes(const std::string
     return ids;
 }
 
-void GlRenderer::setPointLight(PointLightId id, Color ambient, Color diffuse, double constant,
-                               double linear, double quadratic) {
+void GlRenderer::setPointLight(PointLightId id, Color ambient, Color diffuse, Color,
+                               double constant, double linear, double quadratic) {
     auto it = pointLights_.find(id);
     if (it == pointLights_.end()) return;
     it->second.ambient = ambient;
@@ -973,9 +974,10 @@ void GlRenderer::drawParticles(const Mat4& viewProjection, const CameraBasis& ba
     std::vector<PV> vertices;
     std::vector<std::pair<unsigned, std::pair<int, int>>> runs;
     for (const auto& [id, e] : particles_.emitters()) {
-        if (e.particles.empty()) continue;
+        const std::vector<Particle>& particles = particles_.particlesOf(id);
+        if (particles.empty()) continue;
         const int first = static_cast<int>(vertices.size());
-        for (const Particle& p : e.particles) {
+        for (const Particle& p : particles) {
             // Smoke and dirt spread as they age.
             const float size = PARTICLE_SIZE * static_cast<float>(p.scale) *
                                (1.0f + static_cast<float>(p.age / std::max(p.lifetime, 1e-3)));
@@ -984,7 +986,11 @@ void GlRenderer::drawParticles(const Mat4& viewProjection, const CameraBasis& ba
             const V3f r = basis.right * (size / 2), u = basis.up * (size / 2);
             const V3f corners[4] = {c - r - u, c + r - u, c + r + u, c - r + u};
             const float uvs[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-            const float alpha = static_cast<float>(std::clamp(p.alpha, 0.0, 1.0));
+            double a = std::clamp(p.alpha, 0.0, 1.0);
+            if (e.settings.thinTowardCamera)
+                a *= thinnedTowardCamera(p.position, e.settings.position,
+                                         Vec3{basis.forward.x, basis.forward.y, basis.forward.z});
+            const float alpha = static_cast<float>(a);
             const int order[6] = {0, 1, 2, 0, 2, 3};
             for (int i : order)
                 vertices.push_back(

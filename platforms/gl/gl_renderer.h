@@ -6,7 +6,7 @@
 // in its confined viewport when it has one), particles, then the 2D quads and
 // text in the order they were asked for.
 //
-// Textures, fonts and models load once, on first use or at preload(), and
+// Textures, fonts and models load once, on first use or at loadDeclaredResources(), and
 // stay cached. A missing or damaged file is logged once and drawn as a plain
 // labelled placeholder; nothing here ends the program.
 
@@ -21,11 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "common/reference_scale.h"
 #include "gl/font_atlas.h"
 #include "gl/gl_math.h"
 #include "gl/obj_model.h"
 #include "gl/particles.h"
-#include "platform/platform.h"
+#include "platform/draw.h"
 
 namespace tg {
 
@@ -34,19 +35,12 @@ namespace tg {
 inline constexpr const char* UI_FONT_PACK_FILE = "fonts/ui.ttf";
 inline constexpr const char* UI_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 inline constexpr double UI_FONT_PIXELS = 24;  // at a 1280x768 viewport
-// Declared sizes are for a 1280x768 screen; text grows with the window as
-// the game's pictures do, by the smaller of the two ratios.
-inline constexpr double REFERENCE_WIDTH = 1280;  // pixels
-inline constexpr double REFERENCE_HEIGHT = 768;  // pixels
-inline double referenceScale(double widthPixels, double heightPixels) {
-    return std::min(widthPixels / REFERENCE_WIDTH, heightPixels / REFERENCE_HEIGHT);
-}
 
-class GlRenderer {
+class GlRenderer : public Draw {
 public:
     using LogFn = std::function<void(const std::string&)>;
     GlRenderer(std::string assetsDirectory, LogFn log);
-    ~GlRenderer();
+    ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
@@ -61,36 +55,51 @@ public:
 
     // --- 2D -------------------------------------------------------------------
     void drawQuad(const std::string& texture, double cx, double cy, double width, double height,
-                  double rotationRadians, double opacity, double uvLeft, double uvTop,
-                  double uvRight, double uvBottom);
+                  double rotationRadians, double opacity = 1.0, double uvLeft = 0, double uvTop = 0,
+                  double uvRight = 1, double uvBottom = 1) override;
     void drawBackgroundQuad(const std::string& texture, double cx, double cy, double width,
-                            double height);
+                            double height) override;
     // A flat rectangle (overlays, message boxes), colour 0..1.
     void drawRect(double left, double top, double width, double height, Color colour);
     void drawText(const std::string& fontTag, const std::string& text, double x, double y,
-                  bool centred);
+                  bool centred) override;
     // Text in a font with its colour replaced (overlays).
     void drawTextColoured(const std::string& fontTag, const std::string& text, double x, double y,
                           bool centred, Color colour);
-    Size measureText(const std::string& fontTag, const std::string& text, double scale);
+    Size measureText(const std::string& fontTag, const std::string& text,
+                     double scale = 1.0) override;
 
     // --- assets ---------------------------------------------------------------
-    void setDefaultFilterBilinear() { bilinear_ = true; }
-    void declareTexture(const std::string& name, bool onDemand);
-    void buildMipmaps(const std::string& name);
+    void setDefaultTextureFilterBilinear() override { bilinear_ = true; }
+    void declareTexture(const std::string& name, bool onDemand) override;
+    void buildMipmaps(const std::string& name) override;
     void declareFont(const std::string& tag, const std::string& file, double pixelSize,
                      double innerStroke, double outerStroke, double r, double g, double b,
-                     double a);
-    void declareModel(const std::string& name) { pendingModels_.insert(name); }
+                     double a) override;
+    void declareModel(const std::string& name, bool) override { pendingModels_.insert(name); }
+    // Flag animations are drawn frame by frame from their textures.
+    void declareAnimation(const std::string&) override {}
     // Loads what was declared and not yet loaded (not the on-demand textures).
+    // Loads what was declared and not yet loaded (not the on-demand
+    // textures); with loads in steps it is only marked as due.
+    void loadDeclaredResources() override {
+        if (loadInSteps_)
+            loadDue_ = true;
+        else
+            preload();
+    }
     // While `more` (when given) allows another file: true once nothing is
     // left, false when stopped early (the rest loads on the next call, or
     // when first drawn).
     bool preload(const std::function<bool()>& more = {});
-    std::optional<Size> textureSize(const std::string& name);
+    // A host whose frames must stay short (a page) takes the declared loads
+    // a little at a time: preload with a `more`, once a frame, while one is due.
+    void setLoadInSteps(bool steps) { loadInSteps_ = steps; }
+    bool loadDue() const { return loadDue_; }
+    std::optional<Size> loadedTextureSize(const std::string& name) override;
     // A host whose files come in over time (the browser's second pack) says
     // which missing files are still on their way: those are skipped by
-    // preload() and drawn as nothing, without being cached as placeholders,
+    // loadDeclaredResources() and drawn as nothing, without being cached as placeholders,
     // until they arrive. Each use of one is counted, so the host can wait.
     void setArrivingFiles(std::function<bool(const std::string& path)> arriving) {
         arriving_ = std::move(arriving);
@@ -107,22 +116,31 @@ public:
     // --- 3D -------------------------------------------------------------------
     RenderItem drawModel(const std::string& model, const std::string& subModel,
                          const std::string& texture, Vec3 position, double scale,
-                         Vec3 rotationDegrees, bool whole);
-    void confine(RenderItem item, double left, double top, double width, double height);
-    void setItemFog(RenderItem item, bool enabled);
-    void setItemPointLights(RenderItem item, bool enabled);
-    void setItemDirectionalLight(RenderItem item, bool enabled);
-    void setItemNodeCulling(RenderItem item, bool enabled);
-    void setItemOpacity(RenderItem item, double opacity);
-    void setCamera(Vec3 position, double angleDown, double angleAround);
-    void setProjection(double nearPlane, double farPlane, double fovDegrees);
-    void setGlobalLightEnabled(bool enabled) { globalLightEnabled_ = enabled; }
-    void setGlobalLight(Vec3 direction, Color ambient, Color diffuse, Color specular);
+                         Vec3 rotationDegrees) override {
+        return addItem(model, subModel, texture, position, scale, rotationDegrees, false);
+    }
+    RenderItem drawWholeModel(const std::string& model, const std::string& texture, Vec3 position,
+                              double scale, Vec3 rotationDegrees) override {
+        return addItem(model, "", texture, position, scale, rotationDegrees, true);
+    }
+    void confineToViewport(RenderItem item, double left, double top, double width,
+                           double height) override;
+    void setItemFog(RenderItem item, bool enabled) override;
+    void setItemPointLights(RenderItem item, bool enabled) override;
+    void setItemDirectionalLight(RenderItem item, bool enabled) override;
+    void setItemNodeCulling(RenderItem item, bool enabled) override;
+    void setItemOpacity(RenderItem item, double opacity) override;
+    void setCamera(Vec3 position, double angleDown, double angleAround) override;
+    void setProjection(double nearPlane, double farPlane, double fovDegrees) override;
+    void setGlobalLightEnabled(bool enabled) override { globalLightEnabled_ = enabled; }
+    void setGlobalLight(Vec3 direction, Color ambient, Color diffuse, Color specular) override;
     std::vector<PointLightId> createPointLightsAtNodes(const std::string& model,
-                                                       const std::string& nodeName);
-    void setPointLight(PointLightId light, Color ambient, Color diffuse, double constant,
-                       double linear, double quadratic);
-    void removePointLight(PointLightId light) { pointLights_.erase(light); }
+                                                       const std::string& nodeName) override;
+    // The renderer's point lights have no specular part.
+    void setPointLight(PointLightId light, Color ambient, Color diffuse, Color specular,
+                       double constant, double linear, double quadratic) override;
+    void removePointLight(PointLightId light) override { pointLights_.erase(light); }
+    void setShadowType(int) override {}  // no shadows are drawn
 
     ParticleSystem& particles() { return particles_; }
 
@@ -177,6 +195,9 @@ private:
         int first, count;
     };
 
+    RenderItem addItem(const std::string& model, const std::string& subModel,
+                       const std::string& texture, Vec3 position, double scale,
+                       Vec3 rotationDegrees, bool whole);
     // `mayWait`: a draw, which may show the picture from a later frame;
     // `flat`: a 2D picture, never tiled (see uploadTexture).
     Texture& texture(const std::string& name, bool mayWait = false, bool flat = false);
@@ -188,6 +209,10 @@ private:
     // The "ui" font's bytes (chosen at first use); null when there is none.
     const std::vector<unsigned char>* uiFont();
     void logOnce(const std::string& key, const std::string& line);
+    bool loadDone() {
+        loadDue_ = false;
+        return true;
+    }
     bool arrivingFile(const std::string& path) const;
     void addQuad(std::vector<Vertex2D>& vertices, std::vector<Batch>& batches, unsigned tex,
                  bool opaque, const std::array<float, 8>& corners, const std::array<float, 4>& uv,
@@ -241,6 +266,8 @@ private:
     Texture arrivingTexture_;  // clear, and never cached under a name
     std::function<bool()> frameLoadBudget_;
     int loadsThisFrame_ = 0;
+    bool loadInSteps_ = false;
+    bool loadDue_ = false;
     Model arrivingModel_;  // no pieces
 };
 

@@ -5,34 +5,19 @@
 
 namespace tg {
 
-EmitterId ParticleSystem::add(const EmitterSettings& settings) {
-    EmitterId id = next_++;
-    emitters_[id].settings = settings;
-    return id;
+double thinnedTowardCamera(Vec3 particle, Vec3 emitter, Vec3 forward) {
+    const double length = std::hypot(forward.x, forward.y);
+    if (length <= 0) return 1;
+    // Negative: between the emitter and the camera.
+    const double ahead =
+        ((particle.x - emitter.x) * forward.x + (particle.y - emitter.y) * forward.y) / length;
+    return std::clamp(1 + ahead / THIN_TRAIL, THIN_LEAST, 1.0);
 }
 
-void ParticleSystem::start(EmitterId id) {
-    auto it = emitters_.find(id);
-    if (it != emitters_.end()) it->second.started = true;
-}
-
-void ParticleSystem::setRate(EmitterId id, double particlesPerSecond) {
-    auto it = emitters_.find(id);
-    if (it != emitters_.end()) it->second.settings.rate = particlesPerSecond;
-}
-
-void ParticleSystem::setPosition(EmitterId id, Vec3 position) {
-    auto it = emitters_.find(id);
-    if (it != emitters_.end()) it->second.settings.position = position;
-}
-
-void ParticleSystem::setDirection(EmitterId id, Vec3 direction) {
-    auto it = emitters_.find(id);
-    if (it != emitters_.end()) it->second.settings.direction = direction;
-}
-
-void ParticleSystem::remove(EmitterId id) {
-    emitters_.erase(id);
+const std::vector<Particle>& ParticleSystem::particlesOf(EmitterId id) const {
+    static const std::vector<Particle> none;
+    auto it = flights_.find(id);
+    return it == flights_.end() ? none : it->second.particles;
 }
 
 double ParticleSystem::uniform(double lo, double hi) {
@@ -42,10 +27,11 @@ double ParticleSystem::uniform(double lo, double hi) {
 
 void ParticleSystem::advance(double dt) {
     if (dt <= 0) return;
-    for (auto& [id, e] : emitters_) {
-        const EmitterSettings& s = e.settings;
+    for (const auto& [id, emitter] : emitters()) {
+        const EmitterSettings& s = emitter.settings;
+        Flight& flight = flights_[id];
         const double gravity = s.gravity.value_or(DEFAULT_GRAVITY);
-        for (Particle& p : e.particles) {
+        for (Particle& p : flight.particles) {
             p.age += dt;
             p.velocity.z += gravity * dt;
             p.position.x += p.velocity.x * dt;
@@ -53,21 +39,21 @@ void ParticleSystem::advance(double dt) {
             p.position.z += p.velocity.z * dt;
             p.alpha += p.alphaChange * dt;
         }
-        e.particles.erase(
-            std::remove_if(e.particles.begin(), e.particles.end(),
+        flight.particles.erase(
+            std::remove_if(flight.particles.begin(), flight.particles.end(),
                            [](const Particle& p) { return p.age >= p.lifetime || p.alpha <= 0; }),
-            e.particles.end());
-        if (!e.started || s.rate <= 0) continue;
+            flight.particles.end());
+        if (!emitter.started || s.rate <= 0) continue;
 
-        e.carry += s.rate * dt;
+        flight.carry += s.rate * dt;
         const double len = std::sqrt(s.direction.x * s.direction.x + s.direction.y * s.direction.y +
                                      s.direction.z * s.direction.z);
         const Vec3 dir = len > 1e-9
                              ? Vec3{s.direction.x / len, s.direction.y / len, s.direction.z / len}
                              : Vec3{0, 0, 1};
-        while (e.carry >= 1) {
-            e.carry -= 1;
-            if (static_cast<int>(e.particles.size()) >= MAX_PARTICLES_PER_EMITTER) continue;
+        while (flight.carry >= 1) {
+            flight.carry -= 1;
+            if (static_cast<int>(flight.particles.size()) >= MAX_PARTICLES_PER_EMITTER) continue;
             Particle p;
             p.position = s.position;
             // The cone spread scatters each axis of the direction by up to
@@ -81,7 +67,7 @@ void ParticleSystem::advance(double dt) {
             p.lifetime = uniform(s.lifetimeMin, s.lifetimeMax);
             p.alphaChange = uniform(s.alphaChangeMin, s.alphaChangeMax);
             p.scale = s.scale;
-            e.particles.push_back(p);
+            flight.particles.push_back(p);
         }
     }
 }

@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/platform.h"
+#include "common/emitter_table.h"
+#include "platform/particles.h"
 
 namespace tg {
 
@@ -22,7 +23,18 @@ struct Particle {
     double scale = 1;
 };
 
-class ParticleSystem {
+// How far along the ground towards the camera a particle of a thinned
+// emitter may trail before it is as faint as it gets, world units, and how
+// faint that is (a share of its own alpha).
+inline constexpr double THIN_TRAIL = 14;
+inline constexpr double THIN_LEAST = 0.12;
+
+// The share of its alpha a particle keeps that has trailed from its
+// emitter's place towards a camera looking along `forward`: measured along
+// the ground only, so smoke rising straight up keeps all of it.
+double thinnedTowardCamera(Vec3 particle, Vec3 emitter, Vec3 forward);
+
+class ParticleSystem : public EmitterTable {
 public:
     // Used where an emitter leaves them unset.
     static constexpr double DEFAULT_GRAVITY = 0;    // world units per second squared
@@ -30,29 +42,21 @@ public:
     static constexpr double DEFAULT_SPEED_MAX = 10;
     static constexpr int MAX_PARTICLES_PER_EMITTER = 400;
 
-    EmitterId add(const EmitterSettings& settings);
-    void start(EmitterId id);
-    void setRate(EmitterId id, double particlesPerSecond);
-    void setPosition(EmitterId id, Vec3 position);
-    void setDirection(EmitterId id, Vec3 direction);
-    void remove(EmitterId id);
-    void clear() { emitters_.clear(); }
-
     // Moves time on by dt seconds: spawns, moves and retires particles.
     void advance(double dt);
 
-    struct Emitter {
-        EmitterSettings settings;
-        bool started = false;
+    // The live particles of an emitter (none for an unknown one).
+    const std::vector<Particle>& particlesOf(EmitterId id) const;
+
+private:
+    struct Flight {
         double carry = 0;  // fraction of a particle owed from earlier steps
         std::vector<Particle> particles;
     };
-    const std::map<EmitterId, Emitter>& emitters() const { return emitters_; }
-
-private:
+    void forget(EmitterId id) override { flights_.erase(id); }
     double uniform(double lo, double hi);
-    std::map<EmitterId, Emitter> emitters_;
-    EmitterId next_ = 0;
+
+    std::map<EmitterId, Flight> flights_;
     std::minstd_rand random_{12345};
 };
 

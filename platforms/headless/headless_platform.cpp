@@ -1,11 +1,11 @@
 #include "headless/headless_platform.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/file_store.h"
-#include "common/storage_lock.h"
+#include "common/reference_scale.h"
 #include "common/text_size.h"
-#include "ui/layout.h"
 
 namespace tg {
 
@@ -26,12 +26,10 @@ std::string baseName(const std::string& path) {
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(std::string storageDirectory, std::string oldStorageDirectory,
-                                   std::string assetsDirectory)
-    : storage_(std::move(storageDirectory)),
-      oldStorage_(std::move(oldStorageDirectory)),
-      assets_(std::move(assetsDirectory)) {
-    if (!storage_.empty()) makeDirectories(storage_);
+HeadlessPlatform::HeadlessPlatform(std::string storage, std::string oldStorage, std::string assets)
+    : FileStorage(std::move(storage), std::move(oldStorage)), assets_(std::move(assets)) {
+    if (!storageDirectory().empty()) makeDirectories(storageDirectory());
+    setParts({this, this, &emitters_, this, this, this, this, this});
 }
 
 // --- driving ------------------------------------------------------------------
@@ -52,28 +50,23 @@ void HeadlessPlatform::beginFrame() {
 }
 
 void HeadlessPlatform::endFrame() {
-    typedCharacter_ = 0;
-    specialKey_ = SPECIAL_KEY_NONE;
-}
-
-void HeadlessPlatform::setKeySlot(int slot, int code, bool down) {
-    keySlots_[slot] = {code, down};
+    spendFrameKeys();
 }
 
 void HeadlessPlatform::pointerDown(int pointer, double x, double y) {
-    pointers_[pointer] = PointerState{true, x, y};
+    pointerAt(pointer) = PointerState{true, x, y};
     controls_.pointerDown(pointer, x, y);
 }
 
 void HeadlessPlatform::pointerMove(int pointer, double x, double y) {
-    PointerState& state = pointers_[pointer];
+    PointerState& state = pointerAt(pointer);
     state.x = x;
     state.y = y;
     controls_.pointerMove(pointer, x, y);
 }
 
 void HeadlessPlatform::pointerUp(int pointer, double x, double y) {
-    pointers_[pointer] = PointerState{false, x, y};
+    pointerAt(pointer) = PointerState{false, x, y};
     controls_.pointerUp(pointer, x, y);
 }
 
@@ -154,7 +147,7 @@ double HeadlessPlatform::textLine(const std::string& fontTag) const {
     double pixels = DEFAULT_FONT_PIXELS;
     auto font = fonts_.find(fontTag);
     if (font != fonts_.end() && font->second.pixelSize > 0) pixels = font->second.pixelSize;
-    return textLinePixels(pixels, uiScale(*this), pixelsPerPoint_);
+    return textLinePixels(pixels, std::max(0.0, referenceScale(width_, height_)), pixelsPerPoint_);
 }
 
 Size HeadlessPlatform::measureText(const std::string& fontTag, const std::string& text,
@@ -228,11 +221,6 @@ void HeadlessPlatform::setProjection(double nearPlane, double farPlane, double f
     projection_ = Projection{nearPlane, farPlane, fovDegrees, true};
 }
 
-void HeadlessPlatform::setGlobalLight(Vec3 direction, Color ambient, Color diffuse,
-                                      Color specular) {
-    globalLight_ = GlobalLight{direction, ambient, diffuse, specular, true};
-}
-
 std::vector<PointLightId> HeadlessPlatform::createPointLightsAtNodes(const std::string& model,
                                                                      const std::string& nodeName) {
     int count = HEADLESS_DEFAULT_NODE_COUNT;
@@ -265,60 +253,6 @@ void HeadlessPlatform::setPointLight(PointLightId light, Color ambient, Color di
 void HeadlessPlatform::removePointLight(PointLightId light) {
     auto it = pointLights_.find(light);
     if (it != pointLights_.end()) it->second.removed = true;
-}
-
-// --- particles ----------------------------------------------------------------
-
-EmitterId HeadlessPlatform::addEmitter(const EmitterSettings& settings) {
-    emitters_[nextEmitter_] = Emitter{settings, false, false};
-    return nextEmitter_++;
-}
-
-void HeadlessPlatform::startEmitter(EmitterId emitter) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.started = true;
-}
-
-void HeadlessPlatform::setEmitterRate(EmitterId emitter, double particlesPerSecond) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.settings.rate = particlesPerSecond;
-}
-
-void HeadlessPlatform::setEmitterPosition(EmitterId emitter, Vec3 position) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.settings.position = position;
-}
-
-void HeadlessPlatform::setEmitterDirection(EmitterId emitter, Vec3 direction) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.settings.direction = direction;
-}
-
-void HeadlessPlatform::removeEmitter(EmitterId emitter) {
-    auto it = emitters_.find(emitter);
-    if (it != emitters_.end()) it->second.removed = true;
-}
-
-// --- screen controls and input ------------------------------------------------
-
-void HeadlessPlatform::setScreenControlListener(ScreenControlListener* listener) {
-    listener_ = listener;
-    controls_.setListener(listener);
-}
-
-PointerState HeadlessPlatform::pointer(int index) const {
-    auto it = pointers_.find(index);
-    return it == pointers_.end() ? PointerState{} : it->second;
-}
-
-int HeadlessPlatform::keySlotCode(int slot) const {
-    auto it = keySlots_.find(slot);
-    return it == keySlots_.end() ? 0 : it->second.first;
-}
-
-bool HeadlessPlatform::keySlotDown(int slot) const {
-    auto it = keySlots_.find(slot);
-    return it != keySlots_.end() && it->second.second;
 }
 
 // --- audio --------------------------------------------------------------------
@@ -386,17 +320,8 @@ std::optional<Size> HeadlessPlatform::loadedTextureSize(const std::string& name)
 
 // --- storage ------------------------------------------------------------------
 
-bool HeadlessPlatform::fileExists(const std::string& path) const {
-    return entryExists(path);
-}
-
 StoredFile HeadlessPlatform::readStoredFile(const std::string& path, std::size_t maxBytes) const {
     return tg::readStoredFile(path, maxBytes, readFailure_);
-}
-
-bool HeadlessPlatform::moveFileAside(const std::string& from, const std::string& to,
-                                     std::string* error) {
-    return moveAsideFile(from, to, error);
 }
 
 bool HeadlessPlatform::writeStorageFile(const std::string& path, const std::string& contents,
@@ -408,20 +333,6 @@ bool HeadlessPlatform::writeStorageFile(const std::string& path, const std::stri
     if (!writeWholeFileAtomically(path, contents, error, mode)) return false;
     if (baseName(path) == "savegame.data") record("save");
     return true;
-}
-
-bool HeadlessPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
-                                           std::string* error) {
-    return writeStorageFile(path, contents, SHARED_FILE_MODE, error);
-}
-
-bool HeadlessPlatform::writePrivateFileAtomically(const std::string& path,
-                                                  const std::string& contents, std::string* error) {
-    return writeStorageFile(path, contents, PRIVATE_FILE_MODE, error);
-}
-
-std::string HeadlessPlatform::storageTakenOver() {
-    return storageLock_ != nullptr ? storageLock_->beforeSave(*this) : "";
 }
 
 // --- system -------------------------------------------------------------------

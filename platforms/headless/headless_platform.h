@@ -18,15 +18,22 @@
 #include <string>
 #include <vector>
 
-#include "common/game_input.h"
+#include "common/emitter_table.h"
+#include "common/file_storage.h"
+#include "common/input_state.h"
 #include "common/screen_control_set.h"
 #include "platform/platform.h"
 
 namespace tg {
 
-class StorageLock;
-
-class HeadlessPlatform : public Platform {
+class HeadlessPlatform : public Platform,
+                         public FrameHost,
+                         public Draw,
+                         public ScreenControls,
+                         public InputState,
+                         public Audio,
+                         public FileStorage,
+                         public NativeHost {
 public:
     struct DrawnQuad {
         std::string texture;
@@ -66,22 +73,13 @@ public:
         double nearPlane = 0, farPlane = 0, fovDegrees = 0;
         bool set = false;
     };
-    struct GlobalLight {
-        Vec3 direction;
-        Color ambient, diffuse, specular;
-        bool set = false;
-    };
     struct PointLight {
         std::string model, nodeName;
         Color ambient, diffuse, specular;
         double constant = 1, linear = 0, quadratic = 0;
         bool removed = false;
     };
-    struct Emitter {
-        EmitterSettings settings;
-        bool started = false;
-        bool removed = false;
-    };
+    using Emitter = EmitterTable::Emitter;
     struct Sound {
         std::string name;
         bool loop = false;
@@ -105,6 +103,8 @@ public:
     // when given, is where texture files are looked up for their real sizes.
     explicit HeadlessPlatform(std::string storageDirectory, std::string oldStorageDirectory = "",
                               std::string assetsDirectory = "");
+    HeadlessPlatform(const HeadlessPlatform&) = delete;
+    HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 
     // --- driving ------------------------------------------------------------
     void setViewport(int width, int height);
@@ -117,13 +117,10 @@ public:
     void beginFrame();
     // Ends the typed character and special key of the frame; call after it.
     void endFrame();
-    void setTypedCharacter(int code) { typedCharacter_ = code; }
-    void setSpecialKey(int key) { specialKey_ = key; }
-    void setKeySlot(int slot, int code, bool down);
     void setAccelerometer(Vec3 reading) { accelerometer_ = reading; }
-    // Keyboard and pad, as scripts and tests press them.
-    GameInput& input() { return input_; }
-    const GameInput& input() const { return input_; }
+    // Keyboard and pad, as scripts and tests press them; typed characters,
+    // the special key and the key slots (InputState's setters).
+    using InputState::input;
     double rumble() const { return rumble_; }
     // Pointer number `pointer` goes down, moves, is released at (x, y) pixels;
     // the screen controls hear of it at once.
@@ -131,7 +128,7 @@ public:
     void pointerMove(int pointer, double x, double y);
     void pointerUp(int pointer, double x, double y);
     // Pointer state alone, without telling the screen controls.
-    void setPointer(int pointer, PointerState state) { pointers_[pointer] = state; }
+    void setPointer(int pointer, PointerState state) { pointerAt(pointer) = state; }
     // The reply to a host command: matched on the whole command first, then
     // on its first word.
     void setHostReply(const std::string& command, const std::string& reply);
@@ -142,7 +139,7 @@ public:
     void setReadFailure(int code) { readFailure_ = code; }
     // The storage directory's lock, looked at again before every save; none
     // (most tests) saves without asking.
-    void setStorageLock(StorageLock* lock) { storageLock_ = lock; }
+    void setStorageLock(StorageLock* lock) { FileStorage::setStorageLock(lock, this); }
     // How many nodes of that name a model has (point lights made from them).
     void setNodeCount(const std::string& model, const std::string& nodeName, int count);
     // A loaded texture size that wins over the file and the default.
@@ -170,10 +167,10 @@ public:
     const Camera& camera() const { return camera_; }
     const Projection& projection() const { return projection_; }
     bool globalLightEnabled() const { return globalLightEnabled_; }
-    const GlobalLight& globalLight() const { return globalLight_; }
     const std::map<PointLightId, PointLight>& pointLights() const { return pointLights_; }
     int shadowType() const { return shadowType_; }
-    const std::map<EmitterId, Emitter>& emitters() const { return emitters_; }
+    // Removed ones too, marked.
+    const std::map<EmitterId, Emitter>& emitters() const { return emitters_.emitters(); }
     const std::map<SoundHandle, Sound>& sounds() const { return sounds_; }
     std::vector<Sound> playingSounds() const;
     const Music& music() const { return music_; }
@@ -183,7 +180,7 @@ public:
     bool resetRequested() const { return resetRequested_; }
     bool quitRequested() const { return quitRequested_; }
     void clearRequests() { resetRequested_ = quitRequested_ = false; }
-    ScreenControlListener* screenControlListener() const { return listener_; }
+    ScreenControlListener* screenControlListener() const { return controls_.listener(); }
     const std::map<std::string, bool>& declaredTextures() const { return textures_; }  // onDemand
     const std::set<std::string>& mipmappedTextures() const { return mipmaps_; }
     const std::map<std::string, Font>& declaredFonts() const { return fonts_; }
@@ -201,14 +198,18 @@ public:
     static constexpr double CHARACTER_WIDTH = 0.5;
     static constexpr double DEFAULT_FONT_PIXELS = 24;
 
-    // --- Platform -------------------------------------------------------------
+    // --- FrameHost ------------------------------------------------------------
     void requestReset() override;
     void requestQuit() override;
     int viewportWidth() const override { return width_; }
     int viewportHeight() const override { return height_; }
     double pixelsPerPoint() const override { return pixelsPerPoint_; }
     void setFrameRateDisplay(bool shown) override { frameRateDisplay_ = shown; }
+    void messageBox(const std::string& title, const std::string& text) override;
+    void log(const std::string& line) override;
+    double wallClockSeconds() const override;
 
+    // --- Draw -----------------------------------------------------------------
     void drawQuad(const std::string& texture, double cx, double cy, double width, double height,
                   double rotationRadians, double opacity = 1.0, double uvLeft = 0, double uvTop = 0,
                   double uvRight = 1, double uvBottom = 1) override;
@@ -234,7 +235,7 @@ public:
     void setCamera(Vec3 position, double angleDown, double angleAround) override;
     void setProjection(double nearPlane, double farPlane, double fovDegrees) override;
     void setGlobalLightEnabled(bool enabled) override { globalLightEnabled_ = enabled; }
-    void setGlobalLight(Vec3 direction, Color ambient, Color diffuse, Color specular) override;
+    void setGlobalLight(Vec3, Color, Color, Color) override {}
     std::vector<PointLightId> createPointLightsAtNodes(const std::string& model,
                                                        const std::string& nodeName) override;
     void setPointLight(PointLightId light, Color ambient, Color diffuse, Color specular,
@@ -242,14 +243,21 @@ public:
     void removePointLight(PointLightId light) override;
     void setShadowType(int type) override { shadowType_ = type; }
 
-    EmitterId addEmitter(const EmitterSettings& settings) override;
-    void startEmitter(EmitterId emitter) override;
-    void setEmitterRate(EmitterId emitter, double particlesPerSecond) override;
-    void setEmitterPosition(EmitterId emitter, Vec3 position) override;
-    void setEmitterDirection(EmitterId emitter, Vec3 direction) override;
-    void removeEmitter(EmitterId emitter) override;
+    void setDefaultTextureFilterBilinear() override { bilinear_ = true; }
+    void declareTexture(const std::string& name, bool onDemand) override;
+    void buildMipmaps(const std::string& name) override { mipmaps_.insert(name); }
+    void declareFont(const std::string& tag, const std::string& file, double pixelSize,
+                     double innerStroke, double outerStroke, double r, double g, double b,
+                     double a) override;
+    void declareModel(const std::string& name, bool bootFlag) override;
+    void declareAnimation(const std::string& name) override { animations_.insert(name); }
+    void loadDeclaredResources() override { ++loadCount_; }
+    std::optional<Size> loadedTextureSize(const std::string& name) override;
 
-    void setScreenControlListener(ScreenControlListener* listener) override;
+    // --- ScreenControls (kept in screenControls()) ----------------------------
+    void setScreenControlListener(ScreenControlListener* listener) override {
+        controls_.setListener(listener);
+    }
     void addScreenControl(const ScreenControlValues& values) override { controls_.add(values); }
     void updateScreenControl(const ScreenControlValues& values) override {
         controls_.update(values);
@@ -257,15 +265,11 @@ public:
     void removeScreenControl(const std::string& name) override { controls_.remove(name); }
     void removeAllScreenControls() override { controls_.removeAll(); }
 
-    PointerState pointer(int index) const override;
-    int keySlotCode(int slot) const override;
-    bool keySlotDown(int slot) const override;
-    int lastTypedCharacter() const override { return typedCharacter_; }
-    int lastSpecialKey() const override { return specialKey_; }
-    HeldControls heldControls() const override { return input_.held(); }
+    // --- Input (the rest is InputState's) --------------------------------------
     void setRumble(double strength) override { rumble_ = strength; }
     Vec3 accelerometer() const override { return accelerometer_; }
 
+    // --- Audio ------------------------------------------------------------------
     SoundHandle playSound(const std::string& name, bool loop = false, double volume = 1.0,
                           double rate = 1.0) override;
     void setSoundRate(SoundHandle sound, double rate) override;
@@ -274,47 +278,26 @@ public:
     void playMusic(const std::string& name, bool loop, double volume, double rate) override;
     void stopMusic() override;
     void setSoundEffectsEnabled(bool enabled) override { soundEffectsEnabled_ = enabled; }
-
-    void setDefaultTextureFilterBilinear() override { bilinear_ = true; }
-    void declareTexture(const std::string& name, bool onDemand) override;
-    void buildMipmaps(const std::string& name) override { mipmaps_.insert(name); }
-    void declareFont(const std::string& tag, const std::string& file, double pixelSize,
-                     double innerStroke, double outerStroke, double r, double g, double b,
-                     double a) override;
     void declareSound(const std::string& name) override { declaredSounds_.insert(name); }
-    void declareModel(const std::string& name, bool bootFlag) override;
-    void declareAnimation(const std::string& name) override { animations_.insert(name); }
-    void loadDeclaredResources() override { ++loadCount_; }
-    std::optional<Size> loadedTextureSize(const std::string& name) override;
+    void loadDeclaredSounds() override {}
 
-    std::string storageDirectory() const override { return storage_; }
-    std::string oldStorageDirectory() const override { return oldStorage_; }
-    std::string pathSeparator() const override { return "/"; }
-    bool fileExists(const std::string& path) const override;
+    // --- Storage (the rest is FileStorage's) ------------------------------------
     StoredFile readStoredFile(const std::string& path, std::size_t maxBytes) const override;
-    bool moveFileAside(const std::string& from, const std::string& to,
-                       std::string* error = nullptr) override;
-    bool writeFileAtomically(const std::string& path, const std::string& contents,
-                             std::string* error = nullptr) override;
-    bool writePrivateFileAtomically(const std::string& path, const std::string& contents,
-                                    std::string* error = nullptr) override;
-    std::string storageTakenOver() override;
 
-    void messageBox(const std::string& title, const std::string& text) override;
-    void log(const std::string& line) override;
-    double wallClockSeconds() const override;
+    // --- NativeHost -------------------------------------------------------------
+    std::string sendHostCommand(const std::string& command) override;
     void setBannerAdVisible(bool visible) override { bannerVisible_ = visible; }
 
-    std::string sendHostCommand(const std::string& command) override;
+protected:
+    bool writeStorageFile(const std::string& path, const std::string& contents, unsigned mode,
+                          std::string* error) override;
 
 private:
     void record(const std::string& line);
     double textLine(const std::string& fontTag) const;
-    bool writeStorageFile(const std::string& path, const std::string& contents, unsigned mode,
-                          std::string* error);
     DrawnModel* findModel(RenderItem item);
 
-    std::string storage_, oldStorage_, assets_;
+    std::string assets_;
     int width_ = 1280, height_ = 768;
     double pixelsPerPoint_ = 1;
     std::optional<double> clock_;
@@ -325,15 +308,8 @@ private:
     std::map<std::string, std::string> hostReplies_;
     std::optional<std::string> writeFailure_;
     int readFailure_ = 0;
-    StorageLock* storageLock_ = nullptr;
 
     ScreenControlSet controls_;
-    ScreenControlListener* listener_ = nullptr;
-    std::map<int, PointerState> pointers_;
-    std::map<int, std::pair<int, bool>> keySlots_;
-    int typedCharacter_ = 0;
-    int specialKey_ = SPECIAL_KEY_NONE;
-    GameInput input_;
     double rumble_ = 0;
     Vec3 accelerometer_;
 
@@ -344,14 +320,12 @@ private:
     Camera camera_;
     Projection projection_;
     bool globalLightEnabled_ = false;
-    GlobalLight globalLight_;
     std::map<PointLightId, PointLight> pointLights_;
     std::map<std::pair<std::string, std::string>, int> nodeCounts_;
     PointLightId nextLight_ = 0;
     int shadowType_ = -1;
 
-    std::map<EmitterId, Emitter> emitters_;
-    EmitterId nextEmitter_ = 0;
+    EmitterTable emitters_{/*keepRemoved=*/true};
     std::map<SoundHandle, Sound> sounds_;
     SoundHandle nextSound_ = 0;
     Music music_;

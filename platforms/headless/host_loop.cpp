@@ -6,7 +6,9 @@ namespace tg {
 
 std::function<void(Game&)> noteModes(HeadlessPlatform& platform) {
     return [&platform](Game& game) {
-        game.modeObserver = [&platform](int mode) { platform.note("mode " + formatNumber(mode)); };
+        game.modeObserver = [&platform](Mode mode) {
+            platform.note("mode " + formatNumber(modeNumber(mode)));
+        };
     };
 }
 
@@ -15,10 +17,11 @@ void applyGameInput(HeadlessPlatform& platform, Game& game) {
     const GameInput::Step step = platform.input().beforeUpdate(
         focusTargets(platform.screenControls(), game.drawnControls(), platform.viewportWidth(),
                      platform.viewportHeight()),
-        focusWanted(pullState));
+        focusWanted(pullState), modeNumber(game.mode()));
     if (step.release) platform.pointerUp(0, step.release->x, step.release->y);
     if (step.back) platform.setSpecialKey(SPECIAL_KEY_BACK);
     if (step.press) platform.pointerDown(0, step.press->x, step.press->y);
+    if (step.adjust) game.adjust(step.adjust->name, step.adjust->steps, step.adjust->fine);
 }
 
 void runFrame(HeadlessPlatform& platform, Game& game, double dt) {

@@ -12,6 +12,8 @@
 
 #include "base/number_text.h"
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
+#include "common/script_game.h"
 #include "common/script_line.h"
 #include "common/script_player.h"
 #include "common/storage_lock.h"
@@ -119,16 +121,6 @@ bool parseOptions(int argc, char** argv, Options& options) {
     return true;
 }
 
-std::string makeTemporaryStorage() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tillgrove-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) return "";
-    return buffer.data();
-}
-
 void emit(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
@@ -173,26 +165,10 @@ public:
     }
     std::optional<Point> scriptPlace(const std::string& name) override {
         if (game_ == nullptr) return std::nullopt;
-        std::optional<PullControlPlaces> pull;
-        if (std::optional<PullSnapshot> s = game_->pullSnapshot()) pull = s->places;
-        return findPlace(name, platform_.screenControls(), game_->drawnControls(), pull);
+        return gamePlace(*game_, platform_.screenControls(), name);
     }
     void scriptPrint(const std::string& what) override {
-        if (what == "money") emit("money " + formatNumber(game_->record.money()));
-        if (what == "selected") emit("selected " + game_->record.selectedCar());
-        if (what == "mode") emit("mode " + formatNumber(game_->mode()));
-        if (what == "record") emit(game_->record.saveText());
-        if (what == "focus") {
-            const FocusTarget* f = platform_.input().focus().focused();
-            emit("focus " + (f != nullptr && platform_.input().focus().visible()
-                                 ? f->name
-                                 : std::string("none")));
-        }
-        if (what == "pull") {
-            std::optional<PullSnapshot> s = game_->pullSnapshot();
-            emit(s ? pullLine(*s) : std::string("pull none"));
-        }
-        if (what == "ghost") emit(ghostLine(game_->pullSnapshot()));
+        emit(printedLine(*game_, platform_.input().focus(), what));
     }
     void scriptKey(const std::string& name, bool down) override {
         if (std::optional<InputKey> k = inputKeyNamed(name)) platform_.input().key(*k, down);
@@ -242,10 +218,9 @@ int runHeadless(int argc, char** argv) {
         script = &file;
     }
     // A storage directory made for this run alone goes with it.
-    std::string temporaryStorage;
+    std::optional<ScratchDirectory> temporaryStorage;
     if (options.storage.empty()) {
-        options.storage = makeTemporaryStorage();
-        temporaryStorage = options.storage;
+        options.storage = temporaryStorage.emplace().path();
         if (options.storage.empty()) {
             std::fprintf(stderr, "tillgrove: cannot make a temporary storage directory\n");
             return 2;
@@ -302,10 +277,6 @@ int runHeadless(int argc, char** argv) {
     }
     std::fflush(stdout);
     game = nullptr;  // the game goes before its storage
-    if (!temporaryStorage.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(temporaryStorage, ignored);
-    }
     return status;
 }
 

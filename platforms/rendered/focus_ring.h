@@ -4,8 +4,8 @@
 // top of the game. Its own piece, so that the dialogs' look can change
 // without touching it.
 
+#include "common/focus.h"
 #include "gl/gl_renderer.h"
-#include "ui/focus.h"
 
 namespace tg {
 

@@ -4,10 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "common/file_store.h"
-#include "common/storage_lock.h"
 #include "rendered/box_style.h"
-
 namespace tg {
 
 namespace {
@@ -54,27 +51,28 @@ std::vector<std::string> wrap(GlRenderer& r, const std::string& text, double wid
 
 RenderedPlatform::RenderedPlatform(GlRenderer& renderer, SoundSystem& sound, StoragePaths paths,
                                    PromotionSettings promotions)
-    : renderer_(renderer),
+    : FileStorage(paths.storage, paths.oldStorage),
+      renderer_(renderer),
       sound_(sound),
-      paths_(std::move(paths)),
-      native_(*this, *this, std::move(promotions), paths_.storage + "/" + NATIVE_RECORD_FILE) {
+      native_(*this, *this, std::move(promotions), paths.storage + "/" + NATIVE_RECORD_FILE) {
+    setParts({this, &renderer_, &renderer_.particles(), &controls_, this, &sound_, this, this});
     native_.load();
 }
 
 // --- input -----------------------------------------------------------------------
 
 void RenderedPlatform::pointerDown(int pointer, double x, double y) {
-    if (!synthetic_) input_.pointerUsed();
+    if (!synthetic_) input().pointerUsed();
     if (messageBoxShown()) {
         boxPointerDown_ = true;
         return;
     }
-    pointers_[pointer] = PointerState{true, x, y};
+    pointerAt(pointer) = PointerState{true, x, y};
     controls_.pointerDown(pointer, x, y);
 }
 
 void RenderedPlatform::pointerMove(int pointer, double x, double y) {
-    PointerState& p = pointers_[pointer];
+    PointerState& p = pointerAt(pointer);
     p.x = x;
     p.y = y;
     if (!messageBoxShown() && p.down) controls_.pointerMove(pointer, x, y);
@@ -102,21 +100,23 @@ void RenderedPlatform::pointerUp(int pointer, double x, double y) {
         dismissMessageBox();
         return;
     }
-    const bool wasDown = pointers_[pointer].down;
-    pointers_[pointer] = PointerState{false, x, y};
+    const bool wasDown = pointerAt(pointer).down;
+    pointerAt(pointer) = PointerState{false, x, y};
     if (wasDown) controls_.pointerUp(pointer, x, y);
 }
 
-void RenderedPlatform::applyGameInput(const std::vector<DrawnControl>& drawn,
-                                      const std::optional<std::string>& pullState) {
+std::optional<GameInput::Adjustment> RenderedPlatform::applyGameInput(
+    const std::vector<DrawnControl>& drawn, const std::optional<std::string>& pullState,
+    int screen) {
     const GameInput::Step step =
-        input_.beforeUpdate(focusTargets(controls_, drawn, viewportWidth(), viewportHeight()),
-                            focusWanted(pullState) && !messageBoxShown());
+        input().beforeUpdate(focusTargets(controls_, drawn, viewportWidth(), viewportHeight()),
+                             focusWanted(pullState) && !messageBoxShown(), screen);
     synthetic_ = true;
     if (step.release) pointerUp(0, step.release->x, step.release->y);
     if (step.press) pointerDown(0, step.press->x, step.press->y);
     synthetic_ = false;
     if (step.back) setSpecialKey(SPECIAL_KEY_BACK);
+    return step.adjust;
 }
 
 int RenderedPlatform::touchPointer(long long identifier, bool create) {
@@ -140,7 +140,7 @@ void RenderedPlatform::typed(int codepoint) {
             box.text += static_cast<char>(codepoint);
         return;
     }
-    if (!messageBoxShown()) typedCharacter_ = codepoint;
+    if (!messageBoxShown()) setTypedCharacter(codepoint);
 }
 
 const std::string& RenderedPlatform::enteredText() const {
@@ -160,51 +160,11 @@ void RenderedPlatform::finishTextEntry(bool accept) {
     if (box.done) box.done(accept ? std::optional<std::string>(box.text) : std::nullopt);
 }
 
-void RenderedPlatform::pressKey(int code) {
-    for (KeySlot& slot : keySlots_)
-        if (slot.code == code) return;
-    for (KeySlot& slot : keySlots_)
-        if (slot.code == 0) {
-            slot = KeySlot{code, true};
-            return;
-        }
-}
-
-void RenderedPlatform::releaseKey(int code) {
-    for (KeySlot& slot : keySlots_)
-        if (slot.code == code) slot = KeySlot{};
-}
-
-void RenderedPlatform::releaseAllKeys() {
-    for (KeySlot& slot : keySlots_) slot = KeySlot{};
-}
-
-std::vector<int> RenderedPlatform::pointersDown() const {
-    std::vector<int> down;
-    for (const auto& [index, state] : pointers_)
-        if (state.down) down.push_back(index);
-    return down;
-}
-
-PointerState RenderedPlatform::pointer(int index) const {
-    auto it = pointers_.find(index);
-    return it == pointers_.end() ? PointerState{} : it->second;
-}
-
-int RenderedPlatform::keySlotCode(int slot) const {
-    return slot >= 0 && slot < KEY_SLOT_COUNT ? keySlots_[slot].code : 0;
-}
-
-bool RenderedPlatform::keySlotDown(int slot) const {
-    return slot >= 0 && slot < KEY_SLOT_COUNT && keySlots_[slot].down;
-}
-
 // --- the host's loop ---------------------------------------------------------------
 
 void RenderedPlatform::afterUpdate(double dt) {
     native_.update();
-    typedCharacter_ = 0;
-    specialKey_ = SPECIAL_KEY_NONE;
+    spendFrameKeys();
     renderer_.particles().advance(dt);
     if (toastLeft_ > 0) toastLeft_ = std::max(0.0, toastLeft_ - dt);
     sound_.update();
@@ -415,164 +375,9 @@ void RenderedPlatform::drawHostLayer(double realSecondsSinceLastFrame) {
                                    Color{1, 1, 1, alpha});
     }
     focusRing_.advance(realSecondsSinceLastFrame);
-    if (input_.focus().visible() && boxes_.empty())
-        focusRing_.draw(renderer_, *input_.focus().focused(), s);
+    if (input().focus().visible() && boxes_.empty())
+        focusRing_.draw(renderer_, *input().focus().ring(), s);
     if (!boxes_.empty()) drawBox(boxes_.front());
-}
-
-// --- drawing -------------------------------------------------------------------
-
-void RenderedPlatform::drawQuad(const std::string& texture, double cx, double cy, double width,
-                                double height, double rotationRadians, double opacity,
-                                double uvLeft, double uvTop, double uvRight, double uvBottom) {
-    renderer_.drawQuad(texture, cx, cy, width, height, rotationRadians, opacity, uvLeft, uvTop,
-                       uvRight, uvBottom);
-}
-
-void RenderedPlatform::drawBackgroundQuad(const std::string& texture, double cx, double cy,
-                                          double width, double height) {
-    renderer_.drawBackgroundQuad(texture, cx, cy, width, height);
-}
-
-void RenderedPlatform::drawText(const std::string& fontTag, const std::string& text, double x,
-                                double y, bool centred) {
-    renderer_.drawText(fontTag, text, x, y, centred);
-}
-
-Size RenderedPlatform::measureText(const std::string& fontTag, const std::string& text,
-                                   double scale) {
-    return renderer_.measureText(fontTag, text, scale);
-}
-
-RenderItem RenderedPlatform::drawModel(const std::string& model, const std::string& subModel,
-                                       const std::string& texture, Vec3 position, double scale,
-                                       Vec3 rotationDegrees) {
-    return renderer_.drawModel(model, subModel, texture, position, scale, rotationDegrees, false);
-}
-
-RenderItem RenderedPlatform::drawWholeModel(const std::string& model, const std::string& texture,
-                                            Vec3 position, double scale, Vec3 rotationDegrees) {
-    return renderer_.drawModel(model, "", texture, position, scale, rotationDegrees, true);
-}
-
-void RenderedPlatform::confineToViewport(RenderItem item, double left, double top, double width,
-                                         double height) {
-    renderer_.confine(item, left, top, width, height);
-}
-void RenderedPlatform::setItemFog(RenderItem item, bool enabled) {
-    renderer_.setItemFog(item, enabled);
-}
-void RenderedPlatform::setItemPointLights(RenderItem item, bool enabled) {
-    renderer_.setItemPointLights(item, enabled);
-}
-void RenderedPlatform::setItemDirectionalLight(RenderItem item, bool enabled) {
-    renderer_.setItemDirectionalLight(item, enabled);
-}
-void RenderedPlatform::setItemNodeCulling(RenderItem item, bool enabled) {
-    renderer_.setItemNodeCulling(item, enabled);
-}
-void RenderedPlatform::setItemOpacity(RenderItem item, double opacity) {
-    renderer_.setItemOpacity(item, opacity);
-}
-void RenderedPlatform::setCamera(Vec3 position, double angleDown, double angleAround) {
-    renderer_.setCamera(position, angleDown, angleAround);
-}
-void RenderedPlatform::setProjection(double nearPlane, double farPlane, double fovDegrees) {
-    renderer_.setProjection(nearPlane, farPlane, fovDegrees);
-}
-void RenderedPlatform::setGlobalLightEnabled(bool enabled) {
-    renderer_.setGlobalLightEnabled(enabled);
-}
-void RenderedPlatform::setGlobalLight(Vec3 direction, Color ambient, Color diffuse,
-                                      Color specular) {
-    renderer_.setGlobalLight(direction, ambient, diffuse, specular);
-}
-std::vector<PointLightId> RenderedPlatform::createPointLightsAtNodes(const std::string& model,
-                                                                     const std::string& nodeName) {
-    return renderer_.createPointLightsAtNodes(model, nodeName);
-}
-// The renderer's point lights have no specular part.
-void RenderedPlatform::setPointLight(PointLightId light, Color ambient, Color diffuse, Color,
-                                     double constant, double linear, double quadratic) {
-    renderer_.setPointLight(light, ambient, diffuse, constant, linear, quadratic);
-}
-void RenderedPlatform::removePointLight(PointLightId light) {
-    renderer_.removePointLight(light);
-}
-
-EmitterId RenderedPlatform::addEmitter(const EmitterSettings& settings) {
-    return renderer_.particles().add(settings);
-}
-void RenderedPlatform::startEmitter(EmitterId emitter) {
-    renderer_.particles().start(emitter);
-}
-void RenderedPlatform::setEmitterRate(EmitterId emitter, double particlesPerSecond) {
-    renderer_.particles().setRate(emitter, particlesPerSecond);
-}
-void RenderedPlatform::setEmitterPosition(EmitterId emitter, Vec3 position) {
-    renderer_.particles().setPosition(emitter, position);
-}
-void RenderedPlatform::setEmitterDirection(EmitterId emitter, Vec3 direction) {
-    renderer_.particles().setDirection(emitter, direction);
-}
-void RenderedPlatform::removeEmitter(EmitterId emitter) {
-    renderer_.particles().remove(emitter);
-}
-
-// --- sound, assets ---------------------------------------------------------------
-
-SoundHandle RenderedPlatform::playSound(const std::string& name, bool loop, double volume,
-                                        double rate) {
-    return sound_.play(name, loop, volume, rate);
-}
-
-void RenderedPlatform::loadDeclaredResources() {
-    if (preloadInSteps_) {
-        preloadPending_ = true;
-        return;
-    }
-    renderer_.preload();
-    sound_.preload();
-}
-
-bool RenderedPlatform::preloadStep(const std::function<bool()>& more) {
-    if (!preloadPending_) return true;
-    preloadPending_ = !(renderer_.preload(more) && sound_.preload(more));
-    return !preloadPending_;
-}
-
-// --- storage ---------------------------------------------------------------------
-
-bool RenderedPlatform::fileExists(const std::string& path) const {
-    return entryExists(path);
-}
-
-StoredFile RenderedPlatform::readStoredFile(const std::string& path, std::size_t maxBytes) const {
-    return tg::readStoredFile(path, maxBytes);
-}
-
-bool RenderedPlatform::moveFileAside(const std::string& from, const std::string& to,
-                                     std::string* error) {
-    return moveAsideFile(from, to, error);
-}
-
-bool RenderedPlatform::writeStorageFile(const std::string& path, const std::string& contents,
-                                        unsigned mode, std::string* error) {
-    return writeWholeFileAtomically(path, contents, error, mode);
-}
-
-bool RenderedPlatform::writeFileAtomically(const std::string& path, const std::string& contents,
-                                           std::string* error) {
-    return writeStorageFile(path, contents, SHARED_FILE_MODE, error);
-}
-
-bool RenderedPlatform::writePrivateFileAtomically(const std::string& path,
-                                                  const std::string& contents, std::string* error) {
-    return writeStorageFile(path, contents, PRIVATE_FILE_MODE, error);
-}
-
-std::string RenderedPlatform::storageTakenOver() {
-    return storageLock_ != nullptr ? storageLock_->beforeSave(*this) : "";
 }
 
 // --- system ----------------------------------------------------------------------

@@ -244,7 +244,7 @@ int runDesktop(int argc, char** argv) {
                 [&files](const std::string& line) { files.log(line); });
             online->start();
             platform->setOnline(online.get());
-            platform->native().setChallengeSite(challengeSite(options.site, *server));
+            platform->nativeSide().setChallengeSite(challengeSite(options.site, *server));
             logLine("Online leaderboards on " + server->text());
         }
     }
@@ -264,7 +264,7 @@ int runDesktop(int argc, char** argv) {
     }
 
     // A challenge link it was started with: raced once the game is up.
-    if (!options.challenge.empty()) platform->native().openChallenge(options.challenge);
+    if (!options.challenge.empty()) platform->nativeSide().openChallenge(options.challenge);
 
     FrameStep step;
     int frame = 0;

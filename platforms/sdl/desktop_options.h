@@ -9,7 +9,7 @@
 
 #include "common/online_client.h"
 #include "common/online_transport.h"
-#include "shell/game.h"
+#include "platform/native_host.h"
 
 namespace tg {
 

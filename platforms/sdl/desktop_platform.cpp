@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/number_text.h"
+#include "common/script_game.h"
 #include "shell/game.h"
+#include "ui/layout.h"
 
 namespace tg {
 
@@ -17,8 +18,6 @@ namespace {
 inline constexpr Vec3 TILT_LEFT{0.5, 0.866, 0};
 inline constexpr Vec3 TILT_RIGHT{-0.5, 0.866, 0};
 inline constexpr Vec3 LEVEL{0, 0, 0};
-// The stick fully over tilts as far as the arrow keys do, degrees.
-inline constexpr double STICK_TILT_DEGREES = 30;
 // A rumble lasts until the game stops it; SDL wants an end, so a long one.
 inline constexpr Uint32 RUMBLE_MILLISECONDS = 60000;
 
@@ -29,9 +28,9 @@ std::optional<InputKey> inputKeyFor(int keycode, bool shift) {
         case SDLK_DOWN:
             return InputKey::Down;
         case SDLK_LEFT:
-            return InputKey::Left;
+            return shift ? InputKey::ShiftLeft : InputKey::Left;
         case SDLK_RIGHT:
-            return InputKey::Right;
+            return shift ? InputKey::ShiftRight : InputKey::Right;
         case SDLK_TAB:
             return shift ? InputKey::ShiftTab : InputKey::Tab;
         case SDLK_RETURN:
@@ -192,6 +191,22 @@ double DesktopPlatform::pixelScaleY() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return h > 0 ? static_cast<double>(viewportHeight()) / h : 1.0;
+}
+
+void DesktopPlatform::keepSmallestSize() {
+    // Window units per point: one, unless the density is set apart from the
+    // window's own.
+    const double units = pixelsPerPoint() / std::max(1e-6, pixelScaleY());
+    const int w = static_cast<int>(std::ceil(SMALLEST_SCREEN_POINTS.width * units));
+    const int h = static_cast<int>(std::ceil(SMALLEST_SCREEN_POINTS.height * units));
+    SDL_SetWindowMinimumSize(window_, w, h);
+    int now = 0, nowH = 0;
+    SDL_GetWindowSize(window_, &now, &nowH);
+    if (now < w || nowH < h) {
+        log("The window is made " + std::to_string(std::max(now, w)) + "x" +
+            std::to_string(std::max(nowH, h)) + ", the smallest every screen fits");
+        SDL_SetWindowSize(window_, std::max(now, w), std::max(nowH, h));
+    }
 }
 
 void DesktopPlatform::handleEvent(const SDL_Event& e) {
@@ -393,7 +408,9 @@ void DesktopPlatform::setRumble(double strength) {
 
 void DesktopPlatform::beforeUpdate() {
     if (game_ == nullptr) return;
-    applyGameInput(game_->drawnControls(), game_->pullState());
+    if (const std::optional<GameInput::Adjustment> a =
+            applyGameInput(game_->drawnControls(), game_->pullState(), modeNumber(game_->mode())))
+        game_->adjust(a->name, a->steps, a->fine);
 }
 
 void DesktopPlatform::afterUpdate(double dt) {
@@ -405,10 +422,7 @@ void DesktopPlatform::afterUpdate(double dt) {
 
 Vec3 DesktopPlatform::accelerometer() const {
     if (scriptTilt_) return *scriptTilt_;
-    if (std::optional<double> x = input().stickTilt()) {
-        const double a = *x * STICK_TILT_DEGREES * 3.14159265358979 / 180;
-        return Vec3{-std::sin(a), std::cos(a), 0};
-    }
+    if (std::optional<Vec3> stick = input().stickTiltReading()) return *stick;
     if (tiltKeys_ == 0 && sensor_ != nullptr) {
         float data[3] = {};
         if (SDL_SensorGetData(static_cast<SDL_Sensor*>(sensor_), data, 3) == 0)
@@ -453,38 +467,18 @@ void DesktopPlatform::scriptHostMessage(const std::string& text) {
 void DesktopPlatform::scriptViewport(int width, int height, double density) {
     SDL_SetWindowSize(window_, width, height);
     density_ = density;
+    keepSmallestSize();
     if (game_ != nullptr) game_->checkViewport();
 }
 
 std::optional<Point> DesktopPlatform::scriptPlace(const std::string& name) {
     if (game_ == nullptr) return std::nullopt;
-    std::optional<PullControlPlaces> pull;
-    if (std::optional<PullSnapshot> s = game_->pullSnapshot()) pull = s->places;
-    return findPlace(name, controls(), game_->drawnControls(), pull);
+    return gamePlace(*game_, controls(), name);
 }
 
 void DesktopPlatform::scriptPrint(const std::string& what) {
     if (game_ == nullptr) return;
-    std::string line;
-    if (what == "money")
-        line = "money " + formatNumber(game_->record.money());
-    else if (what == "selected")
-        line = "selected " + game_->record.selectedCar();
-    else if (what == "mode")
-        line = "mode " + formatNumber(game_->mode());
-    else if (what == "record")
-        line = game_->record.saveText();
-    else if (what == "focus") {
-        const FocusTarget* f = input().focus().focused();
-        line =
-            "focus " + (f != nullptr && input().focus().visible() ? f->name : std::string("none"));
-    } else if (what == "pull") {
-        std::optional<PullSnapshot> s = game_->pullSnapshot();
-        line = s ? pullLine(*s) : "pull none";
-    } else if (what == "ghost") {
-        line = ghostLine(game_->pullSnapshot());
-    }
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", printedLine(*game_, input().focus(), what).c_str());
     std::fflush(stdout);
 }
 

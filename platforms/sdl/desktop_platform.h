@@ -28,7 +28,10 @@ public:
     void setGame(Game* game) { game_ = game; }
     // Drawing pixels per point, fixed (the --density option); none: the
     // window's own, its drawable size over its size.
-    void setDensity(std::optional<double> density) { density_ = density; }
+    void setDensity(std::optional<double> density) {
+        density_ = density;
+        keepSmallestSize();
+    }
 
     // --- the host's loop ------------------------------------------------------
     // Window, mouse, touch and keyboard events. Events meant for a message
@@ -71,6 +74,10 @@ public:
     void openUrl(const std::string& url) override;
 
 private:
+    // The window never gets smaller than the smallest screen every list
+    // fits (SMALLEST_SCREEN_POINTS at the density in force): it is made as
+    // big where it is smaller.
+    void keepSmallestSize();
     void keyDown(int keycode, bool repeat);
     void keyUp(int keycode);
     void controllerAdded(int deviceIndex);

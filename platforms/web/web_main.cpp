@@ -29,6 +29,7 @@
 #include "base/number_text.h"
 #include "common/file_store.h"
 #include "common/frame_step.h"
+#include "data/json.h"
 #include "gl/gl_renderer.h"
 #include "shell/boot.h"
 #include "shell/game.h"
@@ -63,6 +64,7 @@ struct HeldInput {
     long long touch = -1;  // a finger's identifier to forget after its release
     int code = 0;
     bool repeat = false;
+    bool shift = false;
 };
 
 struct WebHost {
@@ -93,6 +95,8 @@ struct WebHost {
     std::string storageProblem;  // why progress cannot be kept, or ""
     bool copyFailing = false;    // the problem is failing copies, not storage refused
     std::string stateText;       // the last answer of tgWebState
+    double rumbleSent = 0;       // the pad's rumble as last sent, 0 to 1
+    double rumbleSentAt = 0;     // and when, milliseconds
 };
 
 // 1 while the rest of the pack is still on its way.
@@ -140,10 +144,10 @@ void deliver(WebHost& h, const HeldInput& in) {
             p.backPressed();
             break;
         case HeldInput::Kind::KeyDown:
-            p.keyDown(in.code, in.repeat);
+            p.keyDown(in.code, in.repeat, in.shift);
             break;
         case HeldInput::Kind::KeyUp:
-            p.keyUp(in.code);
+            p.keyUp(in.code, in.shift);
             break;
     }
 }
@@ -290,6 +294,7 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
     HeldInput in{HeldInput::Kind::KeyDown};
     in.code = code;
     in.repeat = e->repeat != 0;
+    in.shift = e->shiftKey != 0;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
         input(h, in);
     } else if (type == EMSCRIPTEN_EVENT_KEYUP) {
@@ -298,7 +303,76 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* data) {
     } else if (type == EMSCRIPTEN_EVENT_KEYPRESS && e->charCode != 0) {
         h.platform->typed(static_cast<int>(e->charCode));
     }
+    // The keys the game plays with are the game's: Tab does not leave the
+    // canvas, the arrows and Space do not scroll the page.
+    const bool games = code == 9 || code == 32 || (code >= 37 && code <= 40);
+    return games && type != EMSCRIPTEN_EVENT_KEYPRESS ? EM_TRUE : EM_FALSE;
+}
+
+// The page lost the keyboard: nothing stays held down.
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* data) {
+    WebHost& h = *static_cast<WebHost*>(data);
+    if (h.platform) h.platform->keysLost();
     return EM_FALSE;
+}
+
+// The first pad the Gamepad API knows, in its standard mapping: 17 button
+// values, then 4 axes, into `out`; 0 when there is none.
+EM_JS(int, readFirstPad, (double* out), {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (var i = 0; i < pads.length; ++i) {
+        var p = pads[i];
+        if (!p || !p.connected) continue;
+        var at = out >> 3;
+        for (var b = 0; b < 17; ++b) {
+            var button = p.buttons[b];
+            HEAPF64[at + b] = button ? (button.value || (button.pressed ? 1 : 0)) : 0;
+        }
+        for (var a = 0; a < 4; ++a) HEAPF64[at + 17 + a] = a < p.axes.length ? p.axes[a] : 0;
+        return 1;
+    }
+    return 0;
+});
+
+// Every pad that can, rumbles at `strength` (0 stops it) for a while.
+EM_JS(void, rumblePads, (double strength, double milliseconds), {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (var i = 0; i < pads.length; ++i) {
+        var actuator = pads[i] && pads[i].vibrationActuator;
+        if (!actuator) continue;
+        var done;
+        if (strength > 0 && actuator.playEffect)
+            done = actuator.playEffect('dual-rumble', {
+                startDelay : 0,
+                duration : milliseconds,
+                weakMagnitude : strength,
+                strongMagnitude : strength
+            });
+        else if (actuator.reset)
+            done = actuator.reset();
+        if (done && done.catch) done.catch(function(){});
+    }
+});
+
+// A browser's rumble lasts as long as it is asked for, a few seconds at
+// most: one that goes on is asked for again before it ends.
+inline constexpr double RUMBLE_MILLISECONDS = 1000;
+inline constexpr double RUMBLE_RENEW_MILLISECONDS = 800;
+
+void readPad(WebHost& h, double nowMs) {
+    double values[PAD_BUTTONS + 4] = {};
+    StandardPadReading reading;
+    reading.connected = readFirstPad(values) != 0;
+    for (int b = 0; b < PAD_BUTTONS; ++b) reading.buttons[static_cast<std::size_t>(b)] = values[b];
+    for (int a = 0; a < 4; ++a) reading.axes[static_cast<std::size_t>(a)] = values[PAD_BUTTONS + a];
+    h.platform->padRead(reading);
+    const double rumble = h.platform->rumble();
+    if (rumble != h.rumbleSent ||
+        (rumble > 0 && nowMs - h.rumbleSentAt > RUMBLE_RENEW_MILLISECONDS)) {
+        rumblePads(rumble, RUMBLE_MILLISECONDS);
+        h.rumbleSent = rumble;
+        h.rumbleSentAt = nowMs;
+    }
 }
 
 // The reading a phone gives held level in landscape is (0, 1, 0) in units of
@@ -365,6 +439,7 @@ void frame(void* data) {
     h.pausedW = drawnW;
     h.pausedH = drawnH;
     const int updates = h.upright ? 0 : h.step.advance(real);
+    if (!h.holding) readPad(h, now);
     if (h.online) h.game->awardsFromServer = h.online->careerLinked();
     // While waiting, time is not paid out: the game carries on where it stood.
     for (int i = 0; i < updates && !h.holding; ++i) {
@@ -373,6 +448,10 @@ void frame(void* data) {
             deliver(h, h.held.front());
             h.held.pop_front();
         }
+        // The keyboard's and the pad's moves and presses, as on the desktop.
+        if (const std::optional<GameInput::Adjustment> a = h.platform->applyGameInput(
+                h.game->drawnControls(), h.game->pullState(), modeNumber(h.game->mode())))
+            h.game->adjust(a->name, a->steps, a->fine);
         h.game->update(h.step.step());
         h.platform->afterUpdate(h.step.step());
         for (const std::string& message : h.platform->takeGameMessages()) h.game->callback(message);
@@ -456,16 +535,6 @@ EM_JS(int, audioRunning, (), {
     return -1;
 });
 
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) continue;
-        out += c;
-    }
-    return out + "\"";
-}
-
 // A new platform and game on the host's renderer and sound: at the start,
 // and again after the closed screen's tap.
 // The pull server the page was built or served with (Module.server), "" for
@@ -508,7 +577,7 @@ void startOnline(WebHost& h) {
     // Challenge links point at this page.
     char* page = pageAddress();
     if (page != nullptr) {
-        h.platform->native().setChallengeSite(page);
+        h.platform->nativeSide().setChallengeSite(page);
         std::free(page);
     }
 }
@@ -551,8 +620,8 @@ void closeGame(WebHost& h) {
     h.held.clear();
     setHolding(h, false);
     h.sound->stopMusic();
-    h.sound->setEffectsEnabled(false);  // stops what still plays
-    h.sound->setEffectsEnabled(true);
+    h.sound->setSoundEffectsEnabled(false);  // stops what still plays
+    h.sound->setSoundEffectsEnabled(true);
     h.closed = true;
     EM_ASM({
         if (typeof Module.onClosed == 'function') Module.onClosed();
@@ -638,13 +707,14 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onKey);
     emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onKey);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, hp, EM_FALSE, onBlur);
     emscripten_set_devicemotion_callback(hp, EM_FALSE, onMotion);
 
     startInPage(h);
     EM_ASM({ Module.tgHost = $0; }, &h);
     // A challenge link opens its pull once the game is up.
     if (char* challenge = challengeInAddress()) {
-        h.platform->native().openChallenge(challenge);
+        h.platform->nativeSide().openChallenge(challenge);
         std::free(challenge);
     }
     emscripten_set_main_loop_arg(frame, &h, 0, 0);
@@ -690,7 +760,7 @@ EMSCRIPTEN_KEEPALIVE void tgWebSavingStopped(tg::WebHost* host) {
     if (host->platform) host->platform->stopSaving("Tillgrove is open in another tab");
     if (host->sound) {
         host->sound->stopMusic();
-        host->sound->setEffectsEnabled(false);  // stops what still plays
+        host->sound->setSoundEffectsEnabled(false);  // stops what still plays
     }
 }
 
@@ -735,6 +805,21 @@ std::string onlineState(WebHost& h) {
            ",\"waiting\":" + formatNumber(static_cast<double>(h.online->queuedEntries())) +
            ",\"linked\":" + (h.online->careerLinked() ? "true" : "false") +
            ",\"ticket\":" + (h.online->holdsTicket() ? "true" : "false") + "}";
+}
+
+// The button the keyboard's or pad's ring is on, while it shows.
+std::string focusState(WebHost& h) {
+    const FocusNavigator& f = h.platform->input().focus();
+    const FocusTarget* t = f.focused();
+    return t != nullptr && f.visible() ? jsonString(t->name) : "null";
+}
+
+// What the pull tells the player of its launch, and the result board's words
+// for leaving it.
+std::string noticeState(WebHost& h) {
+    const std::optional<PullSnapshot> pull = h.game->pullSnapshot();
+    if (!pull || pull->notice.empty()) return "null";
+    return jsonString(pull->notice);
 }
 
 // The box on top: its title, then its lines.
@@ -799,6 +884,8 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
     }
     std::string buttons;
     for (const DrawnControl& d : h.game->drawnControls()) {
+        // What only tells the focus of a platform control is no button here.
+        if (d.hitRight <= d.hitLeft) continue;
         if (!buttons.empty()) buttons += ",";
         buttons += jsonString(d.name) + ":[" + formatNumber((d.hitLeft + d.hitRight) / 2) + "," +
                    formatNumber((d.hitTop + d.hitBottom) / 2) + "]";
@@ -812,6 +899,7 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
                ",\"clutch\":" + formatNumber(pull->clutch) +
                ",\"maxDistance\":" + formatNumber(pull->maxDistance) +
                ",\"resultCount\":" + formatNumber(pull->resultCount) +
+               ",\"prompt\":" + jsonString(pull->boardPrompt) +
                ",\"places\":{\"throttleTop\":" + point(at.throttleTop) +
                ",\"throttleBottom\":" + point(at.throttleBottom) +
                ",\"clutchTop\":" + point(at.clutchTop) +
@@ -828,7 +916,7 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
                "}";
     }
     const std::optional<double> distance = h.platform->lastSubmittedDistance();
-    text = "{\"ready\":true,\"mode\":" + formatNumber(h.game->mode()) +
+    text = "{\"ready\":true,\"mode\":" + formatNumber(modeNumber(h.game->mode())) +
            ",\"points\":" + formatNumber(r.money()) +
            ",\"selected\":" + jsonString(r.selectedCar()) + ",\"owned\":[" + owned +
            "],\"viewport\":[" + formatNumber(h.platform->viewportWidth()) + "," +
@@ -848,8 +936,9 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
            ",\"online\":" + onlineState(h) + ",\"panel\":" + panelState(h) +
            ",\"panelButtons\":" + panelButtonsState(h) + ",\"choices\":" + choicesState(h) +
-           ",\"race\":" + race + ",\"audio\":" + formatNumber(audioRunning()) + ",\"tilt\":[" +
-           formatNumber(h.platform->accelerometer().x) + "," +
+           ",\"race\":" + race + ",\"focus\":" + focusState(h) +
+           ",\"pullNotice\":" + noticeState(h) + ",\"audio\":" + formatNumber(audioRunning()) +
+           ",\"tilt\":[" + formatNumber(h.platform->accelerometer().x) + "," +
            formatNumber(h.platform->accelerometer().y) + "," +
            formatNumber(h.platform->accelerometer().z) + "]}";
     return text.c_str();

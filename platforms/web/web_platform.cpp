@@ -141,7 +141,7 @@ void WebPlatform::setViewport(int widthPixels, int heightPixels, double pixelsPe
 
 // --- input -----------------------------------------------------------------------
 
-void WebPlatform::keyDown(int keyCode, bool repeat) {
+void WebPlatform::keyDown(int keyCode, bool repeat, bool shift) {
     if (choiceShown()) {
         if (keyCode == KEY_UP || keyCode == KEY_LEFT) moveChoice(-1);
         if (keyCode == KEY_DOWN || keyCode == KEY_RIGHT || keyCode == KEY_TAB) moveChoice(1);
@@ -158,6 +158,47 @@ void WebPlatform::keyDown(int keyCode, bool repeat) {
     }
     if (keyCode == KEY_ESCAPE) setSpecialKey(SPECIAL_KEY_BACK);
     if (!repeat) pressKey(keyCode);
+    if (std::optional<InputKey> k = inputKeyForBrowser(keyCode, shift))
+        input().key(*k, true, repeat);
+}
+
+void WebPlatform::keyUp(int keyCode, bool shift) {
+    releaseKey(keyCode);
+    if (std::optional<InputKey> k = inputKeyForBrowser(keyCode, shift)) input().key(*k, false);
+}
+
+void WebPlatform::keysLost() {
+    releaseAllKeys();
+    input().keysReleased();
+}
+
+void WebPlatform::padRead(const StandardPadReading& reading) {
+    if (choiceShown()) {
+        // A box of choices takes the d-pad, A and B as the desktop's does.
+        pad_.read(reading, input(), false);
+        if (pad_.justPressed(PAD_UP) || pad_.justPressed(PAD_DOWN))
+            moveChoice(pad_.justPressed(PAD_UP) ? -1 : 1);
+        if (pad_.justPressed(PAD_A)) finishChoice(choiceInFocus());
+        if (pad_.justPressed(PAD_B)) finishChoice(std::nullopt);
+        return;
+    }
+    if (messageBoxShown()) {
+        // A box on screen takes A and B as its OK; the pad's held pedals
+        // still go where they go.
+        pad_.read(reading, input(), false);
+        if (pad_.justPressed(PAD_A) || pad_.justPressed(PAD_B)) dismissMessageBox();
+        return;
+    }
+    pad_.read(reading, input());
+}
+
+Vec3 WebPlatform::accelerometer() const {
+    if (std::optional<Vec3> stick = input().stickTiltReading()) return *stick;
+    return tilt_;
+}
+
+void WebPlatform::setRumble(double strength) {
+    rumble_ = std::clamp(strength, 0.0, 1.0);
 }
 
 void WebPlatform::backPressed() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "common/standard_pad.h"
 #include "common/turn_hold.h"
 #include "rendered/rendered_platform.h"
 
@@ -42,8 +43,17 @@ public:
                 PromotionSettings promotions, std::function<void()> persist);
 
     // --- from the page's events (positions in drawing-buffer pixels) ----------
-    void keyDown(int keyCode, bool repeat);
-    void keyUp(int keyCode) { releaseKey(keyCode); }
+    // Keys as the page reports them (letters in lower case); the keyboard
+    // plays the menus and the pull as it does on the desktop.
+    void keyDown(int keyCode, bool repeat, bool shift = false);
+    void keyUp(int keyCode, bool shift = false);
+    // The page lost the keyboard (another tab, another window).
+    void keysLost();
+    // The first pad of the Gamepad API, read once a frame.
+    void padRead(const StandardPadReading& reading);
+    // The rumble asked for, 0 none to 1, and whether it is to be sent again
+    // (a browser's rumble lasts a few seconds at most).
+    double rumble() const { return rumble_; }
     void backPressed();
     void setTilt(Vec3 reading) { tilt_ = reading; }
     // The drawing buffer's size, and its pixels per CSS pixel. A change of
@@ -58,7 +68,6 @@ public:
     void clipboardAnswered(int id, bool copied);
     // Says in the game, once, that progress lasts only as long as the page.
     void showStorageNotice(const std::string& why);
-    bool storageNoticeShown() const { return storageNoticeShown_; }
     // Copies of the save to IndexedDB fail (`why`: a full phone, ...): the
     // record lives on in memory, the top of every screen says so, and a box
     // says what the player can do, once until a copy lands again.
@@ -67,14 +76,14 @@ public:
     void copiesLanding();
     // Another tab has taken the game over: every later write is refused.
     void stopSaving(const std::string& why) { savingStopped_ = why; }
-    bool savingStopped() const { return !savingStopped_.empty(); }
 
     // --- Platform -------------------------------------------------------------
     void requestQuit() override;
     int viewportWidth() const override { return width_; }
     int viewportHeight() const override { return height_; }
     double pixelsPerPoint() const override { return density_; }
-    Vec3 accelerometer() const override { return tilt_; }
+    Vec3 accelerometer() const override;
+    void setRumble(double strength) override;
     void setBannerAdVisible(bool visible) override;
     std::string sendHostCommand(const std::string& command) override;
 
@@ -100,6 +109,8 @@ private:
     double density_ = 1;               // drawing-buffer pixels per CSS pixel
     Vec3 tilt_{0, 0, 0};
     TurnHold turnHold_;
+    StandardPad pad_;
+    double rumble_ = 0;  // 0 to 1
     bool bannerLogged_ = false;
     std::optional<double> lastDistance_;
     int saves_ = 0;

@@ -22,26 +22,28 @@ class AssetRegistry;
 class PlayerRecord;
 struct CareerAction;
 
-enum Mode : int {
-    MODE_GARAGE = 0,
-    MODE_RACESELECTION = 1,
-    MODE_RACE = 2,
-    MODE_MAINMENU = 3,
-    MODE_SERVICE = 4,
-    MODE_SHOP = 5,
+// The screen on show; the numbers are what the scripted runner prints.
+enum class Mode : int {
+    Garage = 0,
+    RaceSelection = 1,
+    Race = 2,
+    MainMenu = 3,
+    Service = 4,
+    Shop = 5
 };
+inline constexpr Mode MODE_GARAGE = Mode::Garage;
+inline constexpr Mode MODE_RACESELECTION = Mode::RaceSelection;
+inline constexpr Mode MODE_RACE = Mode::Race;
+inline constexpr Mode MODE_MAINMENU = Mode::MainMenu;
+inline constexpr Mode MODE_SERVICE = Mode::Service;
+inline constexpr Mode MODE_SHOP = Mode::Shop;
 inline constexpr int MODE_COUNT = 6;
-
-// Settings the host's promotions open.
-struct PromotionSettings {
-    std::string promotedPageAddress = "https://www.facebook.com/BrenwickGames";
-    std::string promotedAppId = "com.brenwick.zanderpop";
-};
+inline constexpr int modeNumber(Mode mode) {
+    return static_cast<int>(mode);
+}
 
 // What the pull selection hands to the pull: a free quick pull, or an event
 // with its goal and payout.
-// The inputs of a recorded pull (pull/pull_recording.h).
-struct PullInputs;
 // A board pull raced as a ghost (pull/ghost_pull.h).
 struct GhostPull;
 
@@ -49,10 +51,6 @@ struct PullEntry {
     bool quick = true;
     std::optional<double> goalDistance{};  // feet
     std::optional<double> fixedPayout{};   // points
-    // Fixes the track's randomness factor instead of drawing it (the pull simulator).
-    std::optional<double> trackRandomness{};
-    // Plays these inputs instead of the fingers' (a server running a ranked pull again).
-    std::shared_ptr<const PullInputs> recordedInputs{};
     // The event: 1 to 9 of the selected tractor's class, 0 a quick pull.
     int event = 0;
     // Another player's pull, run beside this one on its track.
@@ -75,7 +73,7 @@ class Controller {
 public:
     virtual ~Controller() = default;
     // The current screen has cleaned up; show the screen of `mode`.
-    virtual void setMode(int mode) = 0;
+    virtual void setMode(Mode mode) = 0;
     // Hands `entry` to the pull and shows it.
     virtual void startPull(const PullEntry& entry) = 0;
     // The entry of the pull that was started last.
@@ -107,7 +105,7 @@ struct GameContext : UiContext {
     Controller& controller;
 
     // The wall clock in whole seconds, as the gift and the seed use it.
-    double nowSeconds() const { return std::floor(platform.wallClockSeconds()); }
+    double nowSeconds() const { return std::floor(platform.host().wallClockSeconds()); }
 };
 
 }  // namespace tg

@@ -37,4 +37,12 @@ Point2 polylineLerp(std::span<const Point2> points, double t) {
     return {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
 }
 
+std::optional<double> max(const std::vector<double>& values) {
+    if (values.empty()) return std::nullopt;
+    double best = values.front();
+    for (double v : values)
+        if (v > best) best = v;
+    return best;
+}
+
 }  // namespace tg

@@ -1,11 +1,14 @@
 #pragma once
 
-// The interpolation helpers the simulation and the screens share. They carry
+// The interpolation helpers the simulation and the screens share, and the
+// largest of a list. They carry
 // exact numeric behaviour the tuning depends on (polylineLerp above all), so
 // they are kept as they are rather than replaced by textbook variants.
 
+#include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace tg {
 
@@ -33,5 +36,8 @@ inline double clamp(double n, double lo, double hi) {
 // Fewer than two points: the single point, or (0, 0) for none.
 // Allocates nothing: the tractor calls it every update.
 Point2 polylineLerp(std::span<const Point2> points, double t);
+
+// The largest value; none when empty.
+std::optional<double> max(const std::vector<double>& values);
 
 }  // namespace tg

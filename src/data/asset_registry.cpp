@@ -238,7 +238,8 @@ std::vector<AssetDeclaration> buildRace() {
     for (const char* n : {"race/TreeLampOff.png", "race/TreeStage.png", "race/TreeAmber.png"})
         v.push_back(sized(n, 128, 128));
     v.push_back(sized("race/TreeBody.png", 128, 400));
-    v.push_back(sized("race/ThrottleCue.png", 480, 300));
+    v.push_back(sized("race/ThrottleCue.png", 440, 300));
+    v.push_back(sized("race/Notice.png", 512, 128));
     v.push_back(sized("race/Banner.png", 1024, 276));
     for (const char* n : {"race/Chart/Rpm.png", "race/Chart/Speed.png", "race/Chart/Throttle.png",
                           "race/Chart/Clutch.png", "race/Chart/Best.png", "race/Chart/Grid.png",
@@ -251,6 +252,9 @@ std::vector<AssetDeclaration> buildRace() {
     v.push_back(font("boardLose", 76, 250, 96, 72, 255));
     v.push_back(font("banner", 64, 255, 206, 60, 255));
     v.push_back(font("bannerText", 40, 255, 255, 255, 255));
+    v.push_back(font("cue", 22, 255, 236, 200, 255));
+    v.push_back(font("notice", 24, 255, 236, 200, 255));
+    v.push_back(font("chartSmall", 19, 236, 236, 236, 255));
     for (const char* n : {"sound/TireSpin.ogg", "sound/StopHorn.ogg", "sound/FullPull.ogg"})
         v.push_back(sound(n));
     return v;
@@ -305,8 +309,8 @@ std::vector<AssetDeclaration> allAssets() {
 void AssetRegistry::addTexture(const std::string& tex, std::optional<double> width,
                                std::optional<double> height, bool onDemand, bool mipmap) {
     if (width && height) sizes_[tex] = Size{*width, *height};
-    platform_.declareTexture(tex, onDemand);
-    if (mipmap) platform_.buildMipmaps(tex);
+    platform_.draw().declareTexture(tex, onDemand);
+    if (mipmap) platform_.draw().buildMipmaps(tex);
 }
 
 std::optional<Size> AssetRegistry::declaredSize(const std::string& tex) const {
@@ -317,12 +321,12 @@ std::optional<Size> AssetRegistry::declaredSize(const std::string& tex) const {
 
 std::optional<Size> AssetRegistry::getTextureDimensions(const std::string& tex) {
     if (tex.empty()) {
-        platform_.log("Warning - getTextureDimensions(nil) called!");
+        platform_.host().log("Warning - getTextureDimensions(nil) called!");
         return std::nullopt;
     }
     if (auto declared = declaredSize(tex)) return declared;
-    std::optional<Size> loaded = platform_.loadedTextureSize(tex);
-    if (!loaded) platform_.log("Warning - Texture [" + tex + "] has nil dimensions");
+    std::optional<Size> loaded = platform_.draw().loadedTextureSize(tex);
+    if (!loaded) platform_.host().log("Warning - Texture [" + tex + "] has nil dimensions");
     return loaded;
 }
 
@@ -335,23 +339,23 @@ void AssetRegistry::declare(const AssetDeclaration& d) {
                 addTexture(d.name, std::nullopt, std::nullopt, d.onDemand, d.mipmap);
             break;
         case AssetKind::Font:
-            platform_.declareFont(d.name, d.fontFile, d.fontPixelSize, d.innerStroke, d.outerStroke,
-                                  d.r, d.g, d.b, d.a);
+            platform_.draw().declareFont(d.name, d.fontFile, d.fontPixelSize, d.innerStroke,
+                                         d.outerStroke, d.r, d.g, d.b, d.a);
             break;
         case AssetKind::Sound:
-            platform_.declareSound(d.name);
+            platform_.audio().declareSound(d.name);
             break;
         case AssetKind::Model:
-            platform_.declareModel(d.name, d.modelFlag);
+            platform_.draw().declareModel(d.name, d.modelFlag);
             break;
         case AssetKind::Animation:
-            platform_.declareAnimation(d.name);
+            platform_.draw().declareAnimation(d.name);
             break;
     }
 }
 
 void AssetRegistry::declareBootAssets() {
-    platform_.setDefaultTextureFilterBilinear();
+    platform_.draw().setDefaultTextureFilterBilinear();
     for (const AssetDeclaration& d : bootAssetDeclarations()) declare(d);
 }
 

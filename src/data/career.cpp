@@ -11,7 +11,6 @@ namespace tg {
 
 namespace {
 
-inline constexpr const char* SERVICE_KEY = "serviceItems";
 inline constexpr const char* FULL_BALANCE = "the balance is at the most a save keeps exactly";
 
 std::string points(double n) {

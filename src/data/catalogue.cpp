@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/number_text.h"
+#include "data/json.h"
 
 namespace tg {
 
@@ -534,30 +535,6 @@ Value defaultVehicleSave() {
 
 namespace {
 
-// Catalogue names never need escaping, but a dump must be valid JSON anyway.
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            static constexpr char HEX[] = "0123456789abcdef";
-            const unsigned code = static_cast<unsigned char>(c);
-            out += "\\u00";
-            out += HEX[code >> 4];
-            out += HEX[code & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string jsonNumber(double n) {
-    return formatNumber(n);
-}
-
 std::string jsonVec(const Vec3& v) {
     return "[" + jsonNumber(v.x) + "," + jsonNumber(v.y) + "," + jsonNumber(v.z) + "]";
 }
@@ -578,20 +555,6 @@ std::string jsonList(const List& list) {
     }
     return out + "]";
 }
-
-class JsonObject {
-public:
-    void add(const std::string& key, const std::string& rawValue) {
-        text_ += text_.empty() ? "{" : ",";
-        text_ += jsonString(key) + ":" + rawValue;
-    }
-    void addNumber(const std::string& key, double v) { add(key, jsonNumber(v)); }
-    void addString(const std::string& key, const std::string& v) { add(key, jsonString(v)); }
-    std::string str() const { return text_.empty() ? "{}" : text_ + "}"; }
-
-private:
-    std::string text_;
-};
 
 std::string tractorJson(const TractorItem& t) {
     JsonObject o;

@@ -294,6 +294,18 @@ std::string jsonNumber(double value) {
     return buffer;
 }
 
+std::string jsonNumberAllDigits(double value) {
+    if (!std::isfinite(value)) return "null";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+void JsonObject::add(std::string_view key, const std::string& json) {
+    text_ += text_.empty() ? "{" : ",";
+    text_ += jsonString(key) + ":" + json;
+}
+
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {

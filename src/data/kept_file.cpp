@@ -4,9 +4,10 @@ namespace tg {
 
 std::optional<std::string> freeAsideName(Platform& files, const std::string& base) {
     std::string target = base;
-    for (int n = 1; files.fileExists(target); ++n) {
+    for (int n = 1; files.storage().fileExists(target); ++n) {
         if (n > 999) {
-            files.log("Could not keep a copy as " + base + ": too many kept copies beside it");
+            files.host().log("Could not keep a copy as " + base +
+                             ": too many kept copies beside it");
             return std::nullopt;
         }
         target = base + "." + std::to_string(n);
@@ -22,7 +23,7 @@ KeptFile::KeptFile(std::string path, std::size_t maxBytes, std::string what, Acc
     : path_(std::move(path)), maxBytes_(maxBytes), what_(std::move(what)), access_(access) {}
 
 StoredFile KeptFile::read(Platform& files, bool quiet) {
-    StoredFile file = files.readStoredFile(path_, maxBytes_);
+    StoredFile file = files.storage().readStoredFile(path_, maxBytes_);
     understood_.reset();
     damagedText_.clear();
     switch (file.state) {
@@ -35,12 +36,14 @@ StoredFile KeptFile::read(Platform& files, bool quiet) {
             break;
         case StoredFile::State::TooBig:
             state_ = State::Unusable;
-            if (!quiet) files.log("The " + what_ + " " + path_ + " was not read: " + file.why);
+            if (!quiet)
+                files.host().log("The " + what_ + " " + path_ + " was not read: " + file.why);
             break;
         case StoredFile::State::Failed:
             state_ = State::Unusable;
             if (!quiet)
-                files.log("The " + what_ + " " + path_ + " could not be read (" + file.why + ")");
+                files.host().log("The " + what_ + " " + path_ + " could not be read (" + file.why +
+                                 ")");
             break;
     }
     return file;
@@ -61,7 +64,7 @@ bool KeptFile::keepAside(Platform& files, std::string* keptAs) {
         case State::Unknown:
         case State::Absent:
             // Something may have come since it was looked at.
-            if (!files.fileExists(path_)) {
+            if (!files.storage().fileExists(path_)) {
                 state_ = State::Absent;
                 return true;
             }
@@ -74,14 +77,14 @@ bool KeptFile::keepAside(Platform& files, std::string* keptAs) {
             std::string error;
             const bool copied =
                 access_ == Access::Private
-                    ? files.writePrivateFileAtomically(*target, damagedText_, &error)
-                    : files.writeFileAtomically(*target, damagedText_, &error);
+                    ? files.storage().writePrivateFileAtomically(*target, damagedText_, &error)
+                    : files.storage().writeFileAtomically(*target, damagedText_, &error);
             if (!copied) {
-                files.log("Could not keep the unreadable " + what_ + " as " + *target + ": " +
-                          error);
+                files.host().log("Could not keep the unreadable " + what_ + " as " + *target +
+                                 ": " + error);
                 return false;
             }
-            files.log("Kept the unreadable " + what_ + " as " + *target);
+            files.host().log("Kept the unreadable " + what_ + " as " + *target);
             if (keptAs != nullptr) *keptAs = *target;
             state_ = State::KeptCopy;
             return true;
@@ -94,12 +97,12 @@ bool KeptFile::keepAside(Platform& files, std::string* keptAs) {
     const std::optional<std::string> target = freeUnreadableName(files, path_);
     if (!target) return false;
     std::string error;
-    if (!files.moveFileAside(path_, *target, &error)) {
-        files.log("Could not move the unreadable " + what_ + " to " + *target + ": " + error +
-                  "; it is left untouched and nothing is written over it");
+    if (!files.storage().moveFileAside(path_, *target, &error)) {
+        files.host().log("Could not move the unreadable " + what_ + " to " + *target + ": " +
+                         error + "; it is left untouched and nothing is written over it");
         return false;
     }
-    files.log("Kept the unreadable " + what_ + " as " + *target);
+    files.host().log("Kept the unreadable " + what_ + " as " + *target);
     if (keptAs != nullptr) *keptAs = *target;
     state_ = State::Absent;
     return true;
@@ -107,7 +110,7 @@ bool KeptFile::keepAside(Platform& files, std::string* keptAs) {
 
 bool KeptFile::changedOnDisk(Platform& files) const {
     if (!understood_) return false;
-    const StoredFile now = files.readStoredFile(path_, maxBytes_);
+    const StoredFile now = files.storage().readStoredFile(path_, maxBytes_);
     return now.state != StoredFile::State::Missing &&
            (now.state != StoredFile::State::Read || now.contents != *understood_);
 }
@@ -115,8 +118,9 @@ bool KeptFile::changedOnDisk(Platform& files) const {
 bool KeptFile::write(Platform& files, const std::string& text, std::string* error) {
     if (state_ == State::Understood && changedOnDisk(files)) {
         // Not the file the game knows: whoever wrote it keeps it, aside.
-        files.log("The " + what_ + " " + path_ +
-                  " has changed since the game read it; it is kept aside before it is replaced");
+        files.host().log(
+            "The " + what_ + " " + path_ +
+            " has changed since the game read it; it is kept aside before it is replaced");
         state_ = State::Unusable;
         understood_.reset();
     }
@@ -125,8 +129,8 @@ bool KeptFile::write(Platform& files, const std::string& text, std::string* erro
         return false;
     }
     const bool written = access_ == Access::Private
-                             ? files.writePrivateFileAtomically(path_, text, error)
-                             : files.writeFileAtomically(path_, text, error);
+                             ? files.storage().writePrivateFileAtomically(path_, text, error)
+                             : files.storage().writeFileAtomically(path_, text, error);
     if (!written) return false;
     state_ = State::Understood;
     understood_ = text;

@@ -14,6 +14,7 @@
 
 #include "base/game_context.h"
 #include "data/kept_file.h"
+#include "data/save_text.h"
 #include "data/value.h"
 
 namespace tg {
@@ -29,10 +30,6 @@ inline constexpr const char* REPLACED_SAVE_SUFFIX = ".replaced";
 inline constexpr const char* RACE_STATUS_COMPLELTE = "complete";
 inline constexpr const char* RACE_STATUS_INCOMPLELTE = "incomplete";
 
-// The reader refuses anything bigger or deeper: no file can hang or crash it.
-// A full record is about 40 KB; the limits leave ample room.
-inline constexpr std::size_t MAX_SAVE_BYTES = 4 * 1024 * 1024;
-inline constexpr int MAX_SAVE_DEPTH = 32;  // nested tables, the record itself included
 // The save writes numbers with 14 significant digits: every whole balance up
 // to this one reads back exactly, and a balance is never raised past it.
 inline constexpr double MAX_MONEY = 99999999999999;
@@ -42,28 +39,6 @@ inline constexpr double MAX_MONEY = 99999999999999;
 inline constexpr const char* SAVE_CHANGED_TEXT =
     "The save file was changed by another copy of Tillgrove while this one was running. This "
     "copy no longer saves, so that it cannot write over that progress.";
-
-// The fixed text that follows the record line (its leading line break included).
-extern const std::string_view SAVE_TRAILER;
-
-// What the writer does with one record: the record line (no line break) and
-// anything it had to leave out or replace to keep the file readable.
-struct SerializedRecord {
-    std::string text;
-    std::vector<std::string> problems;  // log lines; empty for a clean record
-};
-// `carinventory={...}` for `record`, entries in the table's own order.
-SerializedRecord serializeRecord(const Value& record);
-
-struct ParsedSave {
-    Value record;
-    bool trailer = false;  // the save trailer followed the record
-};
-// The safe reader: a parser for exactly what the writer produces (with
-// optional blanks between tokens, CR LF line breaks and a leading UTF-8 byte
-// order mark, as another system may leave them), never an evaluator. None
-// when unreadable.
-std::optional<ParsedSave> parseSaveText(std::string_view text);
 
 class PlayerRecord {
 public:
@@ -78,9 +53,6 @@ public:
     // replaces the save file atomically. A failed write is logged and leaves
     // the record in memory unchanged. True when the file was written.
     bool save(Platform& platform);
-    // Why every save of this run is refused (the save file could not be
-    // read and stays as it is); empty while saves go ahead.
-    const std::string& savesRefused() const { return savesRefused_; }
     // Why the last save failed; empty once one works.
     const std::string& saveFailure() const { return saveFailure_; }
     // What the player is told once at start about the load; empty when all went well.

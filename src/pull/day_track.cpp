@@ -1,7 +1,5 @@
 #include "pull/day_track.h"
 
-#include "sim/track_randomness.h"
-
 namespace tg {
 
 namespace {
@@ -32,14 +30,6 @@ bool takeTodaysTrack(Settings& settings, const std::string& words) {
     if (!board || !seed || *seed > 0xFFFFFFFFull) return false;
     settings.todaysTracks[static_cast<int>(*board)] = static_cast<std::uint32_t>(*seed);
     return true;
-}
-
-std::string todaysTrackText(std::uint32_t seed) {
-    return "Today's track: " + trackDescription(trackRandomnessOfSeed(seed));
-}
-
-std::string practiceTrackText(const std::string& day) {
-    return "Practice on the track of " + day;
 }
 
 }  // namespace tg

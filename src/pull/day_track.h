@@ -9,15 +9,12 @@
 #include <string>
 
 #include "base/game_context.h"
+#include "contract/track_randomness.h"
 
 namespace tg {
 
 std::optional<std::uint32_t> todaysTrackSeed(const Settings& settings, int board);
 // Takes "BOARD SEED" (the message's words after its first); false for anything else.
 bool takeTodaysTrack(Settings& settings, const std::string& words);
-// "Today's track: firm, 1.02".
-std::string todaysTrackText(std::uint32_t seed);
-// Said of a ghost pull on another day's track: "Practice on the track of 2024-06-01".
-std::string practiceTrackText(const std::string& day);
 
 }  // namespace tg

@@ -12,9 +12,19 @@
 
 namespace tg {
 
-class GhostPlatform : public Platform {
+class GhostPlatform : public Platform,
+                      public FrameHost,
+                      public Draw,
+                      public Particles,
+                      public ScreenControls,
+                      public Input,
+                      public Audio,
+                      public Storage,
+                      public NativeHost {
 public:
-    explicit GhostPlatform(std::uint32_t trackSeed) : trackSeed_(trackSeed) {}
+    explicit GhostPlatform(std::uint32_t trackSeed) : trackSeed_(trackSeed) {
+        setParts({this, this, this, this, this, this, this, this});
+    }
 
     // The accelerometer's reading for the next update, as recorded.
     void setTilt(Vec3 reading) { tilt_ = reading; }
@@ -24,13 +34,15 @@ public:
     int viewportWidth() const override { return 1280; }
     int viewportHeight() const override { return 768; }
     void setFrameRateDisplay(bool) override {}
+    void messageBox(const std::string&, const std::string&) override {}
+    void log(const std::string&) override {}
+    double wallClockSeconds() const override { return 0; }
 
     void drawQuad(const std::string&, double, double, double, double, double, double, double,
                   double, double, double) override {}
     void drawBackgroundQuad(const std::string&, double, double, double, double) override {}
     void drawText(const std::string&, const std::string&, double, double, bool) override {}
     Size measureText(const std::string&, const std::string&, double) override { return {}; }
-
     RenderItem drawModel(const std::string&, const std::string&, const std::string&, Vec3, double,
                          Vec3) override {
         return -1;
@@ -54,6 +66,15 @@ public:
     void setPointLight(PointLightId, Color, Color, Color, double, double, double) override {}
     void removePointLight(PointLightId) override {}
     void setShadowType(int) override {}
+    void setDefaultTextureFilterBilinear() override {}
+    void declareTexture(const std::string&, bool) override {}
+    void buildMipmaps(const std::string&) override {}
+    void declareFont(const std::string&, const std::string&, double, double, double, double, double,
+                     double, double) override {}
+    void declareModel(const std::string&, bool) override {}
+    void declareAnimation(const std::string&) override {}
+    void loadDeclaredResources() override {}
+    std::optional<Size> loadedTextureSize(const std::string&) override { return std::nullopt; }
 
     EmitterId addEmitter(const EmitterSettings&) override { return -1; }
     void startEmitter(EmitterId) override {}
@@ -82,17 +103,8 @@ public:
     void playMusic(const std::string&, bool, double, double) override {}
     void stopMusic() override {}
     void setSoundEffectsEnabled(bool) override {}
-
-    void setDefaultTextureFilterBilinear() override {}
-    void declareTexture(const std::string&, bool) override {}
-    void buildMipmaps(const std::string&) override {}
-    void declareFont(const std::string&, const std::string&, double, double, double, double, double,
-                     double, double) override {}
     void declareSound(const std::string&) override {}
-    void declareModel(const std::string&, bool) override {}
-    void declareAnimation(const std::string&) override {}
-    void loadDeclaredResources() override {}
-    std::optional<Size> loadedTextureSize(const std::string&) override { return std::nullopt; }
+    void loadDeclaredSounds() override {}
 
     // Nothing is stored: the ghost's record is the recording's, for one pull.
     std::string storageDirectory() const override { return ""; }
@@ -107,14 +119,10 @@ public:
         return true;
     }
 
-    void messageBox(const std::string&, const std::string&) override {}
-    void log(const std::string&) override {}
-    double wallClockSeconds() const override { return 0; }
-    void setBannerAdVisible(bool) override {}
-
     // The pull asks for a ticket before its first draw: the answer seeds it
     // with the ghost's track, as the server seeded it when it was run again.
     std::string sendHostCommand(const std::string& command) override;
+    void setBannerAdVisible(bool) override {}
 
 private:
     std::uint32_t trackSeed_;

@@ -5,6 +5,7 @@
 #include "data/catalogue.h"
 #include "data/json.h"
 #include "data/race_info.h"
+#include "pull/pull_start.h"
 #include "pull/race.h"
 
 namespace tg {
@@ -83,7 +84,7 @@ namespace {
 class GhostController : public Controller {
 public:
     explicit GhostController(PullEntry entry) : entry_(std::move(entry)) {}
-    void setMode(int) override {}
+    void setMode(Mode) override {}
     void startPull(const PullEntry&) override {}
     const PullEntry& pullEntry() const override { return entry_; }
     void musicEnabled(bool) override {}
@@ -95,8 +96,6 @@ private:
 
 PullEntry ghostEntry(const GhostPull& pull) {
     PullEntry entry;
-    entry.recordedInputs =
-        std::shared_ptr<const PullInputs>(std::make_shared<PullInputs>(pull.inputs));
     const TractorItem* tractor = catalogue().tractor(pull.setup.tractor);
     if (pull.event != QUICK_PULL_EVENT && tractor != nullptr) {
         if (const RaceLevel* level = raceInfo().level(tractor->carClass, pull.event)) {
@@ -120,6 +119,9 @@ public:
           context{{platform, textures}, record, random, settings, controller},
           race(context) {
         applySetup(pull.setup, record);
+        PullStart start{controller.pullEntry()};
+        start.recordedInputs = std::make_shared<PullInputs>(pull.inputs);
+        race.prepare(std::move(start));
         // Its assets are the player's; the set-up happens at once.
         race.resourcesAdded = true;
         race.show();
@@ -164,6 +166,10 @@ void GhostRun::step() {
         ended_ = true;
     }
     if (updates_ >= in.size()) ended_ = true;
+}
+
+const PullTrace& GhostRun::trace() const {
+    return world_->race.pullTrace();
 }
 
 void GhostRun::runToEnd() {

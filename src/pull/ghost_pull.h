@@ -16,6 +16,7 @@
 #include "data/asset_registry.h"
 #include "data/player_record.h"
 #include "pull/ghost_platform.h"
+#include "pull/pull_chart.h"
 #include "pull/pull_recording.h"
 #include "sim/car.h"
 
@@ -77,6 +78,8 @@ public:
     // Its greatest distance so far, feet; at the end, its result.
     double maxDistance() const { return pose_.maxDistance; }
     std::optional<double> stopSeconds() const { return pose_.stopSeconds; }
+    // Its pull's trace for the chart, as its own pull screen recorded it.
+    const PullTrace& trace() const;
 
 private:
     class World;

@@ -36,12 +36,11 @@ void Race::stepGhost() {
                          run_.state == State::Racing;
     if (ghost == nullptr || ghost->ended() || !driving) return;
     ghost->step();
-    const Car& car = ghost->tractor();
-    if (car.raceMode == CAR_RACE_MODE_RACE)
-        run_.ghostTrace.points.push_back({car.distance, car.rpm, car.speed, 0, 0});
+    // Its countdown and its launch beside the player's, then its distance.
     if (ghost->ended()) {
+        run_.ghostTrace = ghost->trace();
         run_.ghostTrace.maxDistance = ghost->maxDistance();
-        run_.ghostTrace.slipDistance = car.slipDistance;
+        run_.ghostTrace.slipDistance = ghost->tractor().slipDistance;
     }
 }
 
@@ -79,11 +78,11 @@ void Race::renderGhostDial() {
     const Rect r = placeRect(platform, gaugePoint(CLUTCH_ANCHOR, flipped),
                              {gaugeX(GHOST_DIAL_X, flipped), BOTTOM_NUB_Y}, size);
     const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    platform.drawQuad(DIAL, cx, cy, r.width(), r.height(), 0, GHOST_DIAL_OPACITY);
+    platform.draw().drawQuad(DIAL, cx, cy, r.width(), r.height(), 0, GHOST_DIAL_OPACITY);
     const double shown = run_.ghost->tractor().distance;
-    platform.drawText("ui", formatNumber(std::floor(shown)), cx, cy, true);
-    platform.drawText("boardSmall", run_.ghost->pull().name, cx, r.top - 14 * uiScale(platform),
-                      true);
+    platform.draw().drawText("ui", formatNumber(std::floor(shown)), cx, cy, true);
+    platform.draw().drawText("boardSmall", run_.ghost->pull().name, cx,
+                             r.top - 14 * uiScale(platform), true);
 }
 
 void Race::renderGhostOnBoard(double boardX, double boardY, double ui) {
@@ -92,12 +91,12 @@ void Race::renderGhostOnBoard(double boardX, double boardY, double ui) {
     const GhostResultText text =
         ghostResultText(run_.ghost->pull().name, run_.car->maxDistance, run_.car->stopSeconds,
                         run_.ghost->maxDistance(), run_.ghost->stopSeconds());
-    platform.drawText("boardSmall", text.theirs, boardX, boardY, true);
-    platform.drawText("boardSmall", text.verdict, boardX, boardY + 28 * ui, true);
+    platform.draw().drawText("boardSmall", text.theirs, boardX, boardY, true);
+    platform.draw().drawText("boardSmall", text.verdict, boardX, boardY + 28 * ui, true);
     // Said above the rows: this one counts on no board.
     if (run_.practice)
-        platform.drawText("boardSmall", practiceTrackText(run_.ghost->pull().day), boardX,
-                          boardY - 132 * ui, true);
+        platform.draw().drawText("boardSmall", practiceTrackText(run_.ghost->pull().day), boardX,
+                                 boardY - 132 * ui, true);
 }
 
 void Race::addGhost(PullSnapshot& s) const {

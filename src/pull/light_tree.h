@@ -9,6 +9,11 @@
 
 namespace tg {
 
+// The countdown's clock, seconds from the stage lamp: the first gear goes in
+// just before the green.
+inline constexpr double GREEN_LIGHT_SECONDS = 5.5;
+inline constexpr double FIRST_SHIFT_SECONDS = 5.4;
+
 // Lamps top to bottom: stage, three ambers, green.
 inline constexpr int TREE_LAMP_COUNT = 5;
 inline constexpr int TREE_GREEN_LAMP = TREE_LAMP_COUNT - 1;
@@ -23,7 +28,8 @@ inline constexpr const char* TREE_LAMP_SOUND = "sound/TreeLight.ogg";
 int treeLampsLit(double countdownSeconds);
 
 // Where the tree stands, layout units, about the middle of the screen: left
-// of the track, clear of the throttle and of the start flag.
+// of the track, clear of the throttle and of the start flag (and right of
+// it, mirrored with the gauges, when the controls are swapped).
 inline constexpr Point TREE_PLACE{430, 250};
 
 }  // namespace tg

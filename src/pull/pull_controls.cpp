@@ -118,9 +118,9 @@ ScreenControlValues Race::exitAreaValues() {
     area.name = "exitPostRace";
     area.drawLeft = area.touchLeft = 0;
     area.drawTop = area.touchTop = 0;
-    area.drawRight = area.touchRight = platform.viewportWidth();
+    area.drawRight = area.touchRight = platform.host().viewportWidth();
     area.drawBottom = area.touchBottom =
-        platform.viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
+        platform.host().viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
     for (const char* name : {"facebook", "challenge"}) {
         if (const ScreenControl* sc = control(name)) {
             const ScreenControlValues button = screenControlValues(ctx_, *sc);
@@ -143,11 +143,61 @@ void Race::addBoardButton(const std::string& name, const std::string& label, Poi
                                        .silent = true}));
 }
 
+std::string Race::returnPrompt() const {
+    switch (ctx_.platform.input().playedWith()) {
+        case PlayedWith::Keys:
+            return "Enter to return";
+        case PlayedWith::Pad:
+            return "A to return";
+        default:
+            return "Touch Screen To Return";
+    }
+}
+
+ScreenControlValues Race::returnPromptValues() const {
+    Platform& platform = ctx_.platform;
+    // Over the words, the longest they can be: a button of their own for a
+    // finger (the tap-anywhere area stops above them) and for the focus.
+    const ReturnPromptLook look = returnPromptLook();
+    const Point at = placeOnScreen(platform, BOARD_ANCHOR, look.place);
+    const Size words = platform.draw().measureText(look.font, "Touch Screen To Return");
+    const Rect drawn{at.x - words.width / 2, at.y - words.height / 2, at.x + words.width / 2,
+                     at.y + words.height / 2};
+    const Rect touch = touchArea(platform, drawn);
+    ScreenControlValues v;
+    v.name = "returnPrompt";
+    v.drawLeft = drawn.left;
+    v.drawTop = drawn.top;
+    v.drawRight = drawn.right;
+    v.drawBottom = drawn.bottom;
+    v.touchLeft = touch.left;
+    v.touchTop = touch.top;
+    v.touchRight = touch.right;
+    v.touchBottom = touch.bottom;
+    v.interactive = true;
+    return v;
+}
+
+std::vector<DrawnControl> Race::drawnControls() const {
+    if (!run_.exitAreaShown) return {};
+    // The whole board is a button for a finger, not for the focus.
+    DrawnControl area;
+    area.name = "exitPostRace";
+    area.noFocus = true;
+    return {area};
+}
+
+Race::ReturnPromptLook Race::returnPromptLook() const {
+    if (screenControls.count("challenge") != 0) return {CHALLENGE_RETURN_PROMPT_PLACE, "board"};
+    return {RETURN_PROMPT_PLACE, "boardPrompt"};
+}
+
 void Race::createPostRaceControls() {
     addBoardButton("facebook", "Post to Facebook", FACEBOOK_PLACE);
     // A ranked pull may be sent to others to race.
     if (!run_.sentTicket.empty()) addBoardButton("challenge", "Challenge", CHALLENGE_PLACE);
-    ctx_.platform.addScreenControl(exitAreaValues());
+    ctx_.platform.controls().addScreenControl(exitAreaValues());
+    ctx_.platform.controls().addScreenControl(returnPromptValues());
     run_.exitAreaShown = true;
 }
 
@@ -155,11 +205,14 @@ void Race::viewportChanged() {
     // Every control keeps its layout place and what it shows: a held slider
     // stays held at its value, a pressed button pressed.
     for (auto& [name, sc] : screenControls) sc.updateSettings(ctx_);
-    if (run_.exitAreaShown) ctx_.platform.updateScreenControl(exitAreaValues());
+    if (run_.exitAreaShown) {
+        ctx_.platform.controls().updateScreenControl(exitAreaValues());
+        ctx_.platform.controls().updateScreenControl(returnPromptValues());
+    }
 }
 
 void Race::removeAllControls() {
-    ctx_.platform.removeAllScreenControls();
+    ctx_.platform.controls().removeAllScreenControls();
     screenControls.clear();
     run_.exitAreaShown = false;
 }
@@ -221,7 +274,7 @@ void Race::pressNitrous() {
         service->set("Nitrous", level - run_.car->boostConsumptionAmount);
         run_.nitrousUnsaved = true;
     }
-    ctx_.platform.playSound("sound/Nitrous.ogg");
+    ctx_.platform.audio().playSound("sound/Nitrous.ogg");
 }
 
 // --- keyboard and pad -----------------------------------------------------------------
@@ -230,7 +283,7 @@ void Race::applyHeldControls(double delta) {
     const bool driving = run_.state == State::Prerace || run_.state == State::Counting ||
                          run_.state == State::Racing;
     HeldInputState& held = run_.held;
-    const HeldControls in = ctx_.platform.heldControls();
+    const HeldControls in = ctx_.platform.input().heldControls();
     held.throttleKeyRamp = throttleKeyRamp(held.throttleKeyRamp, in.throttleKey, delta);
     const double throttle = std::max(in.throttlePedal, held.throttleKeyRamp);
     const double clutch = std::max(in.clutchPedal, in.clutchKey ? 1.0 : 0.0);
@@ -255,12 +308,12 @@ void Race::applyHeldControls(double delta) {
         run_.state == State::Racing && run_.car && run_.car->isSlipping ? SLIP_RUMBLE : 0.0;
     if (rumble != held.rumble) {
         held.rumble = rumble;
-        ctx_.platform.setRumble(rumble);
+        ctx_.platform.input().setRumble(rumble);
     }
 }
 
 void Race::stopRumble() {
-    if (run_.held.rumble > 0) ctx_.platform.setRumble(0);
+    if (run_.held.rumble > 0) ctx_.platform.input().setRumble(0);
     run_.held.rumble = 0;
 }
 
@@ -289,7 +342,7 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
         leave(true);
         return;
     }
-    if (name == "exitPostRace") {
+    if (name == "exitPostRace" || name == "returnPrompt") {
         if (run_.resultCount < RESULTS_COUNT) {
             run_.resultCount = RESULTS_COUNT;
             return;
@@ -302,14 +355,14 @@ void Race::screenControlPointerUp(const std::string& name, double /*x*/, double 
     if (name == "challenge") {
         // The host shares the ranked pull as a link others can race.
         if (!run_.sentTicket.empty())
-            ctx_.platform.sendHostCommand("shareChallenge " + run_.sentTicket);
+            ctx_.platform.native().sendHostCommand("shareChallenge " + run_.sentTicket);
         if (ScreenControl* sc = control(name)) sc->popUp(ctx_);
         return;
     }
     if (name == "facebook") {
         const std::string feet = formatNumber("%.2f", run_.car ? run_.car->maxDistance : 0.0);
-        ctx_.platform.sendHostCommand("facebookPost I just pulled " + feet +
-                                      " feet in Tillgrove using " + selectedTractorName());
+        ctx_.platform.native().sendHostCommand("facebookPost I just pulled " + feet +
+                                               " feet in Tillgrove using " + selectedTractorName());
         if (ScreenControl* sc = control(name)) sc->popUp(ctx_);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/number_text.h"
 #include "data/player_record.h"
@@ -13,18 +14,34 @@
 #include "pull/race.h"
 #include "pull/result_board.h"
 #include "ui/layout.h"
+#include "ui/text_wrap.h"
 
 namespace tg {
 
 namespace {
 
-// The cue sits over the upper part of the throttle slider, where the knob
-// must go; the slip sign beside the track, left of the temperature dial.
-inline constexpr Point THROTTLE_CUE_PLACE{230, 300};
-inline constexpr Size THROTTLE_CUE_SIZE{240, 150};
-inline constexpr Point SLIP_ICON_PLACE{860, 380};
+// The cue stands beside the upper part of the throttle slider, where the
+// knob must go, clear of the knob and of the light tree.
+inline constexpr Point THROTTLE_CUE_PLACE{268, 300};
+inline constexpr Size THROTTLE_CUE_SIZE{220, 150};
+// The words beside the cue's arrow: their middle across, the line's height.
+inline constexpr double THROTTLE_CUE_TEXT_X = 0.6;  // of the plate's width
+inline constexpr double THROTTLE_CUE_LINE = 30;     // layout units
+// The notice of a bogged launch: over the track below the tractor, between
+// the throttle and the distance dial; on the result board, over the boards.
+// Both grow upwards from their foot with the lines they need.
+inline constexpr Point NOTICE_PULL_FOOT{640, 712};
+inline constexpr double NOTICE_PULL_WIDTH = 600;
+inline constexpr Point NOTICE_BOARD_FOOT{640, 152};
+inline constexpr double NOTICE_BOARD_WIDTH = 900;
+inline constexpr double NOTICE_LINE = 32;    // layout units
+inline constexpr double NOTICE_MARGIN = 18;  // layout units about the lines
+// The slip sign below the temperature dial: clear of the banners over the
+// track on every screen, a 4:3 one too.
+inline constexpr Point SLIP_ICON_PLACE{1050, 505};
 inline constexpr double SLIP_ICON_SIZE = 130;
-inline constexpr Point BANNER_PLACE{640, 235};
+// Left of the middle (mirrored with the gauges), clear of the engine's dial.
+inline constexpr Point BANNER_PLACE{580, 235};
 inline constexpr Size BANNER_SIZE{440, 118};
 
 // The heavier dirt: big clods thrown back and up off each rear wheel.
@@ -47,9 +64,19 @@ EmitterSettings sprayEmitter() {
 
 }  // namespace
 
+double slipSignOpacity(double secondsSinceGreen) {
+    // Flashing, so it catches the eye beside the steady dials: lit for most
+    // of each beat, never quite gone, so it can be read at any moment.
+    const double beat = std::fmod(secondsSinceGreen * SLIP_FLASHES_PER_SECOND, 1.0);
+    return beat < SLIP_LIT_SHARE ? 1.0 : SLIP_DIM_OPACITY;
+}
+
 void Race::updateFeedback(double delta) {
     if (!run_.car) return;
     if (run_.state == State::Racing) run_.feedback.secondsSinceGreen += delta;
+    // The launch on the chart: the countdown from the stage lamp on.
+    if (run_.state == State::Counting) recordTrace();
+    updateLaunch();
     updateLightTree();
     updateThrottleCue(delta);
     updateSlip();
@@ -68,25 +95,40 @@ void Race::updateThrottleCue(double delta) {
         fb.throttleCueOpacity = std::max(target, fb.throttleCueOpacity - step);
 }
 
+void Race::updateLaunch() {
+    PullFeedback& fb = run_.feedback;
+    const Car& car = *run_.car;
+    const bool running = run_.state == State::Counting || run_.state == State::Racing;
+    if (running && !fb.engagedRpm && car.gear >= 1) fb.engagedRpm = car.rpm;
+    if (run_.state != State::Racing || run_.trace.launchRpm) return;
+    // The green light: the engine as the pull begins, and whether it bogged.
+    run_.trace.launchRpm = car.rpm;
+    fb.bogged = fb.engagedRpm && *fb.engagedRpm < BOGGED_RPM && car.speed < BOGGED_SPEED;
+    if (fb.bogged)
+        ctx_.platform.host().log("The launch bogged down: the drive engaged at " +
+                                 formatNumber(std::round(*fb.engagedRpm)) + " rpm");
+}
+
 void Race::updateSlip() {
     Platform& platform = ctx_.platform;
     PullFeedback& fb = run_.feedback;
     const Car& car = *run_.car;
     const bool slip = run_.state == State::Racing && !car.isFinished && car.isSlipping;
-    if (slip && !fb.slipping) fb.slipSound = platform.playSound(TIRE_SPIN_SOUND, true, 0.8, 1.0);
+    if (slip && !fb.slipping)
+        fb.slipSound = platform.audio().playSound(TIRE_SPIN_SOUND, true, 0.8, 1.0);
     if (!slip && fb.slipping && fb.slipSound != -1) {
-        platform.stopSound(fb.slipSound);
+        platform.audio().stopSound(fb.slipSound);
         fb.slipSound = -1;
     }
     fb.slipping = slip;
     // The squeal climbs with the engine spinning the wheels.
     if (slip && fb.slipSound != -1)
-        platform.setSoundRate(fb.slipSound, 0.8 + 0.4 * std::min(1.0, car.rpm / 6000));
+        platform.audio().setSoundRate(fb.slipSound, 0.8 + 0.4 * std::min(1.0, car.rpm / 6000));
 
     if (fb.spray.empty()) {
         for (int i = 0; i < 2; ++i) {
-            const EmitterId id = platform.addEmitter(sprayEmitter());
-            platform.startEmitter(id);
+            const EmitterId id = platform.particles().addEmitter(sprayEmitter());
+            platform.particles().startEmitter(id);
             fb.spray.push_back(id);
         }
     }
@@ -94,8 +136,8 @@ void Race::updateSlip() {
     for (std::size_t i = 0; i < fb.spray.size(); ++i) {
         const double k = static_cast<double>(i);
         // The rear wheels, where the tractor's own dirt comes from.
-        platform.setEmitterPosition(fb.spray[i], {-0.5 + 9 * k + car.x, y - 11.5, 0.5});
-        platform.setEmitterRate(fb.spray[i], slip ? SLIP_SPRAY_RATE : 0);
+        platform.particles().setEmitterPosition(fb.spray[i], {-0.5 + 9 * k + car.x, y - 11.5, 0.5});
+        platform.particles().setEmitterRate(fb.spray[i], slip ? SLIP_SPRAY_RATE : 0);
     }
 }
 
@@ -106,7 +148,7 @@ void Race::updateMilestones(double delta) {
     if (run_.state == State::Racing) {
         if (!fb.fullPull && car.distance >= trackDistance) {
             fb.fullPull = true;
-            platform.playSound(FULL_PULL_SOUND);
+            platform.audio().playSound(FULL_PULL_SOUND);
             fb.bannerTitle = "FULL PULL";
             fb.bannerText.clear();
             fb.bannerTimeLeft = FULL_PULL_BANNER_SECONDS;
@@ -115,7 +157,7 @@ void Race::updateMilestones(double delta) {
         // judging, instead of seconds of nothing.
         if (!fb.stopMarked && car.tireStopPlayed) {
             fb.stopMarked = true;
-            platform.playSound(STOP_HORN_SOUND);
+            platform.audio().playSound(STOP_HORN_SOUND);
             fb.bannerTitle = fb.fullPull ? "FULL PULL" : "STOP";
             fb.bannerText = formatPullResult(car.maxDistance, car.stopSeconds);
             fb.bannerHeld = true;
@@ -136,14 +178,16 @@ void Race::updateBackfire() {
         fb.throttleHeldHigh = true;
     } else if (run_.throttleValue <= BACKFIRE_TO && fb.throttleHeldHigh) {
         fb.throttleHeldHigh = false;
-        if (running && car.rpm >= BACKFIRE_RPM) ctx_.platform.playSound(BACKFIRE_SOUND);
+        if (running && car.rpm >= BACKFIRE_RPM) ctx_.platform.audio().playSound(BACKFIRE_SOUND);
     }
 }
 
 void Race::recordTrace() {
     const Car& car = *run_.car;
+    std::optional<double> countdown;
+    if (run_.state == State::Counting) countdown = run_.treeLightTimer;
     run_.trace.points.push_back(
-        {car.distance, car.rpm, car.speed, run_.throttleValue, run_.clutchValue});
+        {car.distance, car.rpm, car.speed, run_.throttleValue, run_.clutchValue, countdown});
 }
 
 void Race::pullJudged() {
@@ -152,7 +196,7 @@ void Race::pullJudged() {
     // A pull that never got going has had no dead stop: the horn marks its end.
     if (!fb.stopMarked) {
         fb.stopMarked = true;
-        ctx_.platform.playSound(STOP_HORN_SOUND);
+        ctx_.platform.audio().playSound(STOP_HORN_SOUND);
     }
     run_.trace.slipDistance = car.slipDistance;
     run_.trace.maxDistance = car.maxDistance;
@@ -183,9 +227,9 @@ std::string Race::eventKey() const {
 void Race::stopFeedback() {
     Platform& platform = ctx_.platform;
     PullFeedback& fb = run_.feedback;
-    if (fb.slipSound != -1) platform.stopSound(fb.slipSound);
+    if (fb.slipSound != -1) platform.audio().stopSound(fb.slipSound);
     fb.slipSound = -1;
-    for (EmitterId id : fb.spray) platform.removeEmitter(id);
+    for (EmitterId id : fb.spray) platform.particles().removeEmitter(id);
     fb.spray.clear();
 }
 
@@ -194,6 +238,9 @@ void Race::addFeedback(PullSnapshot& s) const {
     s.treeLamps = fb.treeLampsLit;
     s.treeShown = treeOpacity() > 0;
     s.throttleCue = fb.throttleCueOpacity;
+    s.launchRpm = run_.trace.launchRpm;
+    if (fb.bogged && (run_.state == State::Racing || run_.state == State::Postrace))
+        s.notice = BOGGED_NOTICE;
     s.slipping = fb.slipping;
     s.fullPull = fb.fullPull;
     if (fb.bannerHeld || fb.bannerTimeLeft > 0) s.banner = fb.bannerTitle;
@@ -205,6 +252,7 @@ void Race::addFeedback(PullSnapshot& s) const {
         s.boardDistance = text.distance;
         s.boardVerdict = text.verdict;
         s.boardAward = text.award;
+        if (run_.resultCount >= RESULTS_COUNT) s.boardPrompt = returnPrompt();
         const PullChart chart = buildPullChart(run_.trace, chartSecondTrace(),
                                                ctx_.controller.pullEntry().goalDistance);
         s.chartPoints = static_cast<int>(chart.rpm.size());
@@ -221,8 +269,49 @@ void Race::renderThrottleCue() {
     const bool flipped = ctx_.settings.flippedGauges;
     const Rect r = placeRect(platform, gaugePoint(THROTTLE_ANCHOR, flipped),
                              gaugePoint(THROTTLE_CUE_PLACE, flipped), THROTTLE_CUE_SIZE);
-    platform.drawQuad(THROTTLE_CUE, (r.left + r.right) / 2, (r.top + r.bottom) / 2, r.width(),
-                      r.height(), 0, opacity);
+    platform.draw().drawQuad(THROTTLE_CUE, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
+                             r.width(), r.height(), 0, opacity);
+    // Text cannot fade: it goes with the last of the plate.
+    if (opacity < 0.3) return;
+    const double ui = uiScale(platform);
+    const double x = r.left + r.width() * THROTTLE_CUE_TEXT_X;
+    const double n = static_cast<double>(std::size(THROTTLE_CUE_LINES));
+    double y = (r.top + r.bottom) / 2 - (n - 1) / 2 * THROTTLE_CUE_LINE * ui;
+    for (const char* line : THROTTLE_CUE_LINES) {
+        platform.draw().drawText("cue", line, x, y, true);
+        y += THROTTLE_CUE_LINE * ui;
+    }
+}
+
+void Race::renderNotice(bool onBoard) {
+    const PullFeedback& fb = run_.feedback;
+    if (!fb.bogged) return;
+    Platform& platform = ctx_.platform;
+    const double ui = uiScale(platform);
+    const double width = (onBoard ? NOTICE_BOARD_WIDTH : NOTICE_PULL_WIDTH) * ui;
+    const Point foot =
+        placeOnScreen(platform, BOARD_ANCHOR, onBoard ? NOTICE_BOARD_FOOT : NOTICE_PULL_FOOT);
+    // Each sentence starts a line of its own.
+    std::vector<std::string> lines;
+    const std::string text = BOGGED_NOTICE;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(". ", start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        for (std::string& line : parseStringForMultiLine(platform, text.substr(start, end - start),
+                                                         width - 2 * NOTICE_MARGIN * ui, "notice"))
+            lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    const double height =
+        (static_cast<double>(lines.size()) * NOTICE_LINE + 2 * NOTICE_MARGIN) * ui;
+    platform.draw().drawQuad(NOTICE_PLATE, foot.x, foot.y - height / 2, width, height, 0);
+    double y = foot.y - height + (NOTICE_MARGIN + NOTICE_LINE / 2) * ui;
+    for (std::string& line : lines) {
+        // A wrapped line keeps the space it was broken at.
+        if (!line.empty() && line.front() == ' ') line.erase(0, 1);
+        platform.draw().drawText("notice", line, foot.x, y, true);
+        y += NOTICE_LINE * ui;
+    }
 }
 
 void Race::renderSlipIcon() {
@@ -233,10 +322,8 @@ void Race::renderSlipIcon() {
     const Rect r =
         placeRect(platform, gaugePoint(GAUGE_ANCHOR, flipped), gaugePoint(SLIP_ICON_PLACE, flipped),
                   Size{SLIP_ICON_SIZE, SLIP_ICON_SIZE});
-    // A quick throb so it catches the eye beside the steady dials.
-    const double throb = 0.88 + 0.12 * std::sin(fb.secondsSinceGreen * 12);
-    platform.drawQuad("ui/controls/SlipIcon.png", (r.left + r.right) / 2, (r.top + r.bottom) / 2,
-                      r.width(), r.height(), 0, throb);
+    platform.draw().drawQuad(SLIP_SIGN, (r.left + r.right) / 2, (r.top + r.bottom) / 2, r.width(),
+                             r.height(), 0, slipSignOpacity(fb.secondsSinceGreen));
 }
 
 void Race::renderBanner() {
@@ -245,17 +332,18 @@ void Race::renderBanner() {
     Platform& platform = ctx_.platform;
     const double opacity =
         fb.bannerHeld ? 1.0 : std::min(1.0, fb.bannerTimeLeft / BANNER_FADE_SECONDS);
-    const Rect r = placeRect(platform, BOARD_ANCHOR, BANNER_PLACE, BANNER_SIZE);
+    const Rect r = placeRect(platform, BOARD_ANCHOR,
+                             gaugePoint(BANNER_PLACE, ctx_.settings.flippedGauges), BANNER_SIZE);
     const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    platform.drawQuad("race/Banner.png", cx, cy, r.width(), r.height(), 0, opacity);
+    platform.draw().drawQuad("race/Banner.png", cx, cy, r.width(), r.height(), 0, opacity);
     // Text cannot fade: it goes with the last of the plate.
     if (opacity < 0.3) return;
     const double ui = uiScale(platform);
     if (fb.bannerText.empty()) {
-        platform.drawText("banner", fb.bannerTitle, cx, cy, true);
+        platform.draw().drawText("banner", fb.bannerTitle, cx, cy, true);
     } else {
-        platform.drawText("banner", fb.bannerTitle, cx, cy - 20 * ui, true);
-        platform.drawText("bannerText", fb.bannerText, cx, cy + 32 * ui, true);
+        platform.draw().drawText("banner", fb.bannerTitle, cx, cy - 20 * ui, true);
+        platform.draw().drawText("bannerText", fb.bannerText, cx, cy + 32 * ui, true);
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // What the pull shows and plays around the physics so a player feels it: the
-// light tree, the cue to hold the throttle up, the wheels' slip, the stop,
-// the full pull and the backfire on a lift. None of it feeds back into the
-// tractor: it reads the pull and never moves it.
+// light tree, the cue to hold the throttle up, the notice of a launch that
+// bogged down, the wheels' slip, the stop, the full pull and the backfire on
+// a lift. None of it feeds back into the tractor: it reads the pull and
+// never moves it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,17 @@ namespace tg {
 // fades.
 inline constexpr double THROTTLE_HELD_UP = 0.9;
 inline constexpr double THROTTLE_CUE_FADE_PER_SECOND = 4;  // opacity per second
+// The cue's words, line by line beside its arrow.
+inline constexpr const char* THROTTLE_CUE_LINES[] = {"HOLD THE", "THROTTLE UP", "BEFORE",
+                                                     "THE GREEN"};
+// An engine that meets the drive below this never pulls the sled off the
+// line: it bogs down at idle, whatever the throttle does after.
+inline constexpr double BOGGED_RPM = 1000;
+// A tractor slower than this at the green has not got going.
+inline constexpr double BOGGED_SPEED = 0.5;  // mph
+inline constexpr const char* BOGGED_NOTICE =
+    "Bogged down: the engine was at idle when the drive engaged. Hold the throttle up before the "
+    "green";
 // A lift backfires when the throttle falls from at least BACKFIRE_FROM to at
 // most BACKFIRE_TO with the engine at BACKFIRE_RPM or more.
 inline constexpr double BACKFIRE_FROM = 0.6;
@@ -23,21 +36,34 @@ inline constexpr double BACKFIRE_TO = 0.2;
 inline constexpr double BACKFIRE_RPM = 3000;
 // The heavier dirt thrown by spinning wheels, particles per second a wheel.
 inline constexpr double SLIP_SPRAY_RATE = 45;
+// The slip sign flashes: lit for this share of each flash, dim between.
+inline constexpr double SLIP_FLASHES_PER_SECOND = 3;
+inline constexpr double SLIP_LIT_SHARE = 0.6;
+inline constexpr double SLIP_DIM_OPACITY = 0.3;
+inline constexpr const char* SLIP_SIGN = "ui/controls/SlipIcon.png";
 inline constexpr double FULL_PULL_BANNER_SECONDS = 3;
 inline constexpr double BANNER_FADE_SECONDS = 0.4;
 
 inline constexpr const char* THROTTLE_CUE = "race/ThrottleCue.png";
+inline constexpr const char* NOTICE_PLATE = "race/Notice.png";
 inline constexpr const char* TIRE_SPIN_SOUND = "sound/TireSpin.ogg";
 inline constexpr const char* STOP_HORN_SOUND = "sound/StopHorn.ogg";
 inline constexpr const char* FULL_PULL_SOUND = "sound/FullPull.ogg";
 inline constexpr const char* BACKFIRE_SOUND = "sound/EngineBackFire.ogg";
+
+// The slip sign's opacity so many seconds after the green.
+double slipSignOpacity(double secondsSinceGreen);
 
 struct PullFeedback {
     int treeLampsLit = 0;  // lamps of the light tree lit so far, the green one included
     double secondsSinceGreen = 0;
     double throttleCueOpacity = 0;  // 0 hidden .. 1
     bool throttleHeldHigh = false;  // armed for a backfire on the next lift
-    bool slipping = false;          // the spin sound and the heavier dirt are on
+    // The engine when the first gear went in, and whether the launch bogged
+    // down there (told from the green light on).
+    std::optional<double> engagedRpm;
+    bool bogged = false;
+    bool slipping = false;  // the spin sound and the heavier dirt are on
     SoundHandle slipSound = -1;
     std::vector<EmitterId> spray;  // the heavier dirt, one per driven wheel
     bool fullPull = false;         // the track's length has been passed

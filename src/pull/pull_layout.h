@@ -22,18 +22,22 @@ inline constexpr Point NITROUS_PLACE{1205, 435};
 inline constexpr Point SKIP_PLACE{1000, 668};
 inline constexpr Point FACEBOOK_PLACE{1000, 700};
 inline constexpr Point CHALLENGE_PLACE{680, 700};
-inline constexpr Point RESULT_WORD_PLACE{1170, 740};
+inline constexpr Point RETURN_PROMPT_PLACE{440, 700};
+inline constexpr Point CHALLENGE_RETURN_PROMPT_PLACE{280, 700};
+// Low in the throttle's corner, where nothing else stands: the reference
+// place (1170, 740) reached under the screen's edge and over the clutch.
+inline constexpr Point RESULT_WORD_PLACE{300, 738};
 
 // The groups, before mirroring: the throttle against the left edge; the
 // clutch, its caption, the distance dial and the nitrous button against the
 // right edge; the exit button in the top left corner, the gauges in the top
-// right one and the word "result" in the bottom right one; the result board
+// right one and the word "result" in the bottom left one; the result board
 // with its captions and buttons about the middle.
 inline constexpr Point THROTTLE_ANCHOR = ANCHOR_LEFT;
 inline constexpr Point CLUTCH_ANCHOR = ANCHOR_RIGHT;
 inline constexpr Point EXIT_ANCHOR = ANCHOR_TOP_LEFT;
 inline constexpr Point GAUGE_ANCHOR = ANCHOR_TOP_RIGHT;
-inline constexpr Point RESULT_WORD_ANCHOR = ANCHOR_BOTTOM_RIGHT;
+inline constexpr Point RESULT_WORD_ANCHOR = ANCHOR_BOTTOM_LEFT;
 inline constexpr Point BOARD_ANCHOR = ANCHOR_CENTRE;
 
 // Layout x of an element that moves to the other side with swapped controls.

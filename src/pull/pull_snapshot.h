@@ -33,10 +33,13 @@ struct PullSnapshot {
     // after a jumped start, red) and whether it is on screen.
     int treeLamps = 0;
     bool treeShown = false;
-    double throttleCue = 0;  // opacity of "HOLD THE THROTTLE UP", 0 when gone
-    bool slipping = false;   // the wheels spin: the spin sound and heavier dirt
-    bool fullPull = false;   // the track's length was passed
-    std::string banner;      // the banner's title over the track, empty when none
+    double throttleCue = 0;  // opacity of "HOLD THE THROTTLE UP BEFORE THE GREEN", 0 when gone
+    std::optional<double> launchRpm;  // the engine at the green light
+    // What the player is told of the launch (a bogged one), empty when nothing.
+    std::string notice;
+    bool slipping = false;  // the wheels spin: the spin sound and heavier dirt
+    bool fullPull = false;  // the track's length was passed
+    std::string banner;     // the banner's title over the track, empty when none
     // The result board's words, once it is up.
     std::string boardGoal, boardDistance, boardVerdict, boardAward;
     // Seconds from the green light to the hard stop, once the tractor got there.
@@ -51,6 +54,9 @@ struct PullSnapshot {
     int ghostUpdates = 0;
     bool practice = false;
     std::string boardGhost;
+    // How to leave it, once every row is in: "Touch Screen To Return",
+    // "Enter to return" or "A to return", as the player last played.
+    std::string boardPrompt;
     int chartPoints = 0;        // points of the chart's engine-speed line
     bool chartHasBest = false;  // the best pull of the event is drawn beside it
     // Where the player's fingers go on the viewport as it is now, pixels

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/math.h"
 #include "base/number_text.h"
+#include "contract/online_rules.h"
 #include "data/asset_registry.h"
 #include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "pull/track_scene.h"
 #include "sim/car.h"
-#include "ui/util.h"
+#include "ui/key_poll.h"
 
 namespace tg {
 
@@ -35,7 +37,8 @@ void Race::show() {
         // The first pull of the game registers its assets; the set-up waits
         // for the next update so the renderer can load them meanwhile.
         ctx_.textures.addRaceResources();
-        ctx_.platform.loadDeclaredResources();
+        ctx_.platform.draw().loadDeclaredResources();
+        ctx_.platform.audio().loadDeclaredSounds();
         resourcesAdded = true;
         return;
     }
@@ -45,7 +48,7 @@ void Race::show() {
 void Race::showAfterLoaded() {
     Platform& platform = ctx_.platform;
     endRun();
-    platform.setGlobalLightEnabled(true);
+    platform.draw().setGlobalLightEnabled(true);
 
     createControls();
 
@@ -60,8 +63,7 @@ void Race::showAfterLoaded() {
     startGhost();
     Car& car = *run_.car;
     car.trackDistanceScale = trackDistanceScale;
-    if (const std::optional<double> fixed = ctx_.controller.pullEntry().trackRandomness)
-        car.trackRandomness = *fixed;
+    if (const std::optional<double> fixed = start_.trackRandomness) car.trackRandomness = *fixed;
 
     if (car.hasEnoughNos) createNitrousButton();
     // What the pull has spent (the pull counter, fuel and oil) is kept at
@@ -76,15 +78,15 @@ void Race::showAfterLoaded() {
 
 void Race::lightTrack() {
     Platform& platform = ctx_.platform;
-    run_.trackLights = platform.createPointLightsAtNodes(TRACK_MODEL, "Bulb");
+    run_.trackLights = platform.draw().createPointLightsAtNodes(TRACK_MODEL, "Bulb");
     for (PointLightId light : run_.trackLights) {
-        platform.setPointLight(light, Color{0, 0, 0, 0}, Color{0.8, 0.8, 0, 1},
-                               Color{0.8, 0.8, 0, 1}, 0.3, 0.03, 0.005);
+        platform.draw().setPointLight(light, Color{0, 0, 0, 0}, Color{0.8, 0.8, 0, 1},
+                                      Color{0.8, 0.8, 0, 1}, 0.3, 0.03, 0.005);
     }
 }
 
 void Race::removeTrackLights() {
-    for (PointLightId light : run_.trackLights) ctx_.platform.removePointLight(light);
+    for (PointLightId light : run_.trackLights) ctx_.platform.draw().removePointLight(light);
     run_.trackLights.clear();
 }
 
@@ -111,7 +113,7 @@ void Race::update(double delta) {
     for (auto& [name, sc] : screenControls) sc.update(ctx_, delta);
     keyPoll_.poll(ctx_.platform);
 
-    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
         screenControlPointerUp("exit", 0, 0);
         return;
     }
@@ -256,7 +258,7 @@ void Race::updatePostrace(double delta) {
     if (run_.resultCount < RESULTS_COUNT && run_.resultCountTimeLeft <= 0) {
         run_.resultCountTimeLeft = RESULT_ROW_SECONDS;
         ++run_.resultCount;
-        if (run_.resultCount != 2) ctx_.platform.playSound(RESULT_ROW_SOUND);
+        if (run_.resultCount != 2) ctx_.platform.audio().playSound(RESULT_ROW_SOUND);
     }
     const bool exitDue = run_.postraceExitTimeLeft > 0;
     run_.postraceExitTimeLeft -= delta;
@@ -271,7 +273,7 @@ void Race::updatePostrace(double delta) {
 void Race::raceFinished() {
     Platform& platform = ctx_.platform;
     Car& car = *run_.car;
-    platform.log("Race Finished");
+    platform.host().log("Race Finished");
     // The other pull's result is known before this one is judged.
     if (run_.ghost) {
         while (!run_.ghost->ended()) stepGhost();
@@ -291,13 +293,13 @@ void Race::raceFinished() {
     run_.award = judgement.award;
     switch (judgement.kind) {
         case PayoutKind::Quick:
-            platform.log("Quick pull earned " + formatNumber(run_.award));
+            platform.host().log("Quick pull earned " + formatNumber(run_.award));
             break;
         case PayoutKind::Fixed:
-            platform.log("Fixed payout of " + formatNumber(run_.award));
+            platform.host().log("Fixed payout of " + formatNumber(run_.award));
             break;
         case PayoutKind::ClassTable:
-            platform.log("WinningAmounts payout of " + formatNumber(run_.award));
+            platform.host().log("WinningAmounts payout of " + formatNumber(run_.award));
             break;
         case PayoutKind::None:
         case PayoutKind::Losing:
@@ -305,13 +307,13 @@ void Race::raceFinished() {
     }
 
     if (!ctx_.record.addMoney(run_.award))
-        platform.log("The award of " + formatNumber(run_.award) +
-                     " points is not added: the balance would pass " + formatNumber(MAX_MONEY) +
-                     ", the most a save keeps exactly");
+        platform.host().log("The award of " + formatNumber(run_.award) +
+                            " points is not added: the balance would pass " +
+                            formatNumber(MAX_MONEY) + ", the most a save keeps exactly");
     if (resultListener != nullptr) resultListener->postRaceUpdate(run_.result, maxDistance);
     saveGame(ctx_);
     run_.nitrousUnsaved = false;
-    platform.setBannerAdVisible(true);
+    platform.native().setBannerAdVisible(true);
     pullJudged();
 }
 
@@ -333,14 +335,14 @@ void Race::checkAchievements() {
     const std::vector<const PullAchievement*> earned =
         markAchievements(ctx_.record, maxDistance, selectedTractorName());
     for (const PullAchievement* a : earned)
-        ctx_.platform.sendHostCommand(std::string("unlockAchievement ") + a->id);
+        ctx_.platform.native().sendHostCommand(std::string("unlockAchievement ") + a->id);
     const bool unlocked = !earned.empty();
     // A flag stands for an achievement sent: it is kept as soon as it is
     // set, not at some later save the app may never reach.
     if (unlocked) saveGame(ctx_);
-    ctx_.platform.sendHostCommand("submitDistance " +
-                                  std::to_string(leaderboardNumber(selectedTractorClass())) + " " +
-                                  formatNumber(maxDistance));
+    ctx_.platform.native().sendHostCommand(
+        "submitDistance " + std::to_string(leaderboardNumber(selectedTractorClass())) + " " +
+        formatNumber(maxDistance));
     submitRankedPull();
 }
 
@@ -395,13 +397,13 @@ PullSnapshot Race::snapshot() const {
 void Race::leave(bool fullScreenAd) {
     cleanUp();
     ctx_.controller.setMode(MODE_RACESELECTION);
-    if (fullScreenAd) ctx_.platform.sendHostCommand("showFullScreenAd");
+    if (fullScreenAd) ctx_.platform.native().sendHostCommand("showFullScreenAd");
 }
 
 void Race::cleanUp() {
     // Nitrous burnt by a pull left before it was judged.
     if (run_.nitrousUnsaved) saveGame(ctx_);
-    ctx_.platform.setBannerAdVisible(false);
+    ctx_.platform.native().setBannerAdVisible(false);
     endRun();
 }
 

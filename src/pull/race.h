@@ -20,24 +20,24 @@
 #include "base/screen.h"
 #include "platform/platform.h"
 #include "pull/ghost_pull.h"
+#include "pull/light_tree.h"
 #include "pull/pull_chart.h"
 #include "pull/pull_controls.h"
 #include "pull/pull_feedback.h"
 #include "pull/pull_recording.h"
 #include "pull/pull_snapshot.h"
+#include "pull/pull_start.h"
 #include "pull/race_result_listener.h"
 #include "pull/replay.h"
 #include "pull/scoring.h"
 #include "sim/car.h"
+#include "ui/key_poll.h"
 #include "ui/screen_control.h"
 #include "ui/touch_control.h"
-#include "ui/util.h"
 
 namespace tg {
 
 inline constexpr int RESULTS_COUNT = 4;  // result board rows that are counted in
-inline constexpr double GREEN_LIGHT_SECONDS = 5.5;
-inline constexpr double FIRST_SHIFT_SECONDS = 5.4;
 inline constexpr double RESULT_ROW_SECONDS = 0.7;
 inline constexpr double POSTRACE_EXIT_SECONDS = 1.0;
 inline constexpr int PRERACE_IGNORED_UPDATES = 3;
@@ -119,6 +119,10 @@ public:
     void screenControlPointerMove(const std::string& name, double x, double y) override;
     void screenControlPointerUp(const std::string& name, double x, double y) override;
     void viewportChanged() override;
+    std::vector<DrawnControl> drawnControls() const override;
+
+    // The next pull starts so (the controller hands it over before show()).
+    void prepare(PullStart start) { start_ = std::move(start); }
 
     // What hosts and tools may see of the pull as it stands.
     PullSnapshot snapshot() const;
@@ -143,6 +147,8 @@ public:
     Car& tractor() { return *run_.car; }
     const Car& tractor() const { return *run_.car; }
     bool hasTractor() const { return run_.car != nullptr; }
+    // The chart's trace of the pull so far: its countdown, then its distance.
+    const PullTrace& pullTrace() const { return run_.trace; }
     const Run& run() const { return run_; }
     State state() const { return run_.state; }
 
@@ -164,6 +170,8 @@ public:
     std::map<std::string, PullTrace> bestTraces;
 
 private:
+    PullStart start_;
+
     void updateState(double delta);
     void updatePrerace();
     void updateCounting(double delta);
@@ -198,6 +206,17 @@ private:
     // A button of the result board's group (Skip, Post to Facebook, Challenge).
     void addBoardButton(const std::string& name, const std::string& label, Point place);
     ScreenControlValues exitAreaValues();
+    // The words that say how to leave the result board, as the player last
+    // played, and the button over them.
+    std::string returnPrompt() const;
+    ScreenControlValues returnPromptValues() const;
+    // Where the prompt stands and its font: smaller and further left when
+    // Challenge joins the row of buttons.
+    struct ReturnPromptLook {
+        Point place;
+        const char* font;
+    };
+    ReturnPromptLook returnPromptLook() const;
     void removeAllControls();
     ScreenControl* control(const std::string& name);
     void lightTrack();
@@ -213,6 +232,7 @@ private:
     void updateFeedback(double delta);
     void updateLightTree();
     void updateThrottleCue(double delta);
+    void updateLaunch();
     void updateSlip();
     void updateMilestones(double delta);
     void updateBackfire();
@@ -226,6 +246,8 @@ private:
     double treeOpacity() const;  // 0 when the light tree is off the screen
     void renderLightTree();
     void renderThrottleCue();
+    // The bogged launch told over the track, and on the result board.
+    void renderNotice(bool onBoard);
     void renderSlipIcon();
     void renderBanner();
     void renderTrackNotice();

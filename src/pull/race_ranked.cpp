@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contract/online_rules.h"
 #include "data/player_record.h"
 #include "pull/day_track.h"
 #include "pull/race.h"
@@ -31,7 +32,7 @@ void Race::beginRankedPull() {
     // another day's it is practice on its track, and no ticket of the
     // server's is spent on it (a linked career still hears of it).
     const bool today = ghost == nullptr || todaysTrackSeed(ctx_.settings, board) == ghost->seed;
-    run_.ticket = parseTicketReply(ctx_.platform.sendHostCommand(
+    run_.ticket = parseTicketReply(ctx_.platform.native().sendHostCommand(
         "pullTicket " + std::to_string(board) + (today ? "" : " practice")));
     if (ghost != nullptr) {
         const bool own = run_.ticket && isDeviceTicket(run_.ticket->ticket);
@@ -56,7 +57,7 @@ void Race::beginRankedPull() {
 }
 
 void Race::playRecordedInputs() {
-    const PullInputs* inputs = ctx_.controller.pullEntry().recordedInputs.get();
+    const PullInputs* inputs = start_.recordedInputs.get();
     if (inputs == nullptr) return;
     const std::size_t update = run_.recorder.inputs().size();
     if (update >= inputs->size()) return;
@@ -71,7 +72,7 @@ void Race::recordInputs(double delta) {
         run_.state != State::Racing) {
         return;
     }
-    const Vec3 tilt = ctx_.platform.accelerometer();
+    const Vec3 tilt = ctx_.platform.input().accelerometer();
     run_.recorder.sample(delta, tiltStep(tilt.x), tiltStep(tilt.y));
     // A pull that never ends is not worth sending.
     if (run_.recorder.inputs().size() > MAX_PULL_UPDATES) run_.ticket.reset();
@@ -94,7 +95,7 @@ void Race::submitRankedPull() {
     // A ranked pull may be raced by others: a device's own is on no board.
     if (!isDeviceTicket(run_.ticket->ticket)) run_.sentTicket = run_.ticket->ticket;
     run_.ticket.reset();
-    ctx_.platform.sendHostCommand("submitPull " + encodeSubmission(submission));
+    ctx_.platform.native().sendHostCommand("submitPull " + encodeSubmission(submission));
 }
 
 }  // namespace tg

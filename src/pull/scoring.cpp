@@ -40,12 +40,6 @@ PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<d
     return judgement;
 }
 
-int leaderboardNumber(const std::string& tractorClass) {
-    if (tractorClass == "Super Farm") return 1;
-    if (tractorClass == "Super Stock") return 2;
-    return 0;
-}
-
 std::vector<const PullAchievement*> markAchievements(PlayerRecord& record, double maxDistanceFeet,
                                                      const std::string& tractor) {
     std::vector<const PullAchievement*> earned;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/achievements.h"
+
 namespace tg {
 
 class PlayerRecord;
@@ -40,25 +42,6 @@ struct PullJudgement {
 PullJudgement judgePull(int resultSoFar, double maxDistanceFeet, std::optional<double> goalFeet,
                         std::optional<double> fixedPayout, double classWinningAmount,
                         double losingAmount);
-
-// The leaderboard of a tractor class: "Hot Farm" 0, "Super Farm" 1,
-// "Super Stock" 2 (and 0 for anything else).
-int leaderboardNumber(const std::string& tractorClass);
-
-struct PullAchievement {
-    const char* flag;     // player record flag, set once sent
-    const char* id;       // "unlockAchievement" id
-    double feet;          // least greatest distance
-    const char* tractor;  // the selected tractor it needs, or nullptr
-};
-inline constexpr PullAchievement PULL_ACHIEVEMENTS[] = {
-    {"achievement200", "200feet", 200, nullptr},
-    {"achievement250", "250feet", 250, nullptr},
-    {"achievement300", "300feet", 300, nullptr},
-    {"achievement300bullseye", "300bullseye", 300, "Bullseye Power"},
-    {"achievement300sand", "300sand", 300, "Sand Hill Binder"},
-    {"achievement300jane", "300jane", 300, "Jane Deere"},
-};
 
 // The achievements a pull that reached `maxDistanceFeet` with `tractor`
 // earns and the record had not marked yet, now marked.

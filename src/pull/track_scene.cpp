@@ -44,24 +44,24 @@ void Race::renderScene() {
     const double distance = run_.car->distance * trackDistanceScale;
 
     const CameraPlacement camera = raceCamera(distance, run_.replayPlaying());
-    platform.setCamera(camera.position, camera.angleDown, camera.angleAround);
-    platform.setGlobalLight(Vec3{0, -1, 1}, WHITE, WHITE, WHITE);
+    platform.draw().setCamera(camera.position, camera.angleDown, camera.angleAround);
+    platform.draw().setGlobalLight(Vec3{0, -1, 1}, WHITE, WHITE, WHITE);
     const std::size_t track = static_cast<std::size_t>(trackModelIndex - 1);
-    platform.setProjection(2.0, trackModelCameraFar[track], 60);
+    platform.draw().setProjection(2.0, trackModelCameraFar[track], 60);
 
     const RenderItem trackItem =
-        platform.drawWholeModel(trackModels[track], "", Vec3{0, -90, 0}, 1, Vec3{});
-    platform.setItemFog(trackItem, false);
-    platform.setItemPointLights(trackItem, false);
-    platform.setItemNodeCulling(trackItem, true);
+        platform.draw().drawWholeModel(trackModels[track], "", Vec3{0, -90, 0}, 1, Vec3{});
+    platform.draw().setItemFog(trackItem, false);
+    platform.draw().setItemPointLights(trackItem, false);
+    platform.draw().setItemNodeCulling(trackItem, true);
 
     const RenderItem sky =
-        platform.drawWholeModel("race/Track/Skybox.bai", "", camera.position, 1, Vec3{});
-    platform.setItemFog(sky, false);
-    platform.setItemDirectionalLight(sky, false);
+        platform.draw().drawWholeModel("race/Track/Skybox.bai", "", camera.position, 1, Vec3{});
+    platform.draw().setItemFog(sky, false);
+    platform.draw().setItemDirectionalLight(sky, false);
 
-    platform.drawWholeModel("Dirt Roller/Roller.obj", "Dirt Roller/RollerUV.jpg",
-                            Vec3{run_.rollerX, 550, 6}, RACE_CAR_SCALE, Vec3{});
+    platform.draw().drawWholeModel("Dirt Roller/Roller.obj", "Dirt Roller/RollerUV.jpg",
+                                   Vec3{run_.rollerX, 550, 6}, RACE_CAR_SCALE, Vec3{});
 
     renderRig(*run_.car, LANE_CENTRE_X, sledWheelRotation, 1.0);
     renderGhost();
@@ -80,17 +80,18 @@ void Race::renderRig(const Car& car, double laneX, double sledWheels, double opa
 
     const std::string sled = "Sled/Sled.obj";
     const std::string sledTexture = "Sled/SledUVs.jpg";
-    items.push_back(platform.drawModel(sled, "Sled:SledBody", sledTexture,
-                                       Vec3{x, distance - 33, 0.6}, RACE_CAR_SCALE, Vec3{}));
-    items.push_back(platform.drawModel(sled, "Wheel001", sledTexture, Vec3{x, distance - 40, 2.6},
-                                       RACE_CAR_SCALE, Vec3{sledWheels, 0, 0}));
-    items.push_back(platform.drawModel(sled, "Wheel002", sledTexture, Vec3{x, distance - 34, 2.6},
-                                       RACE_CAR_SCALE, Vec3{sledWheels, 0, 0}));
-    items.push_back(platform.drawWholeModel("Sled/Weight.obj", sledTexture,
-                                            Vec3{x, distance + weightBoxOffset(car.distance), 6},
-                                            RACE_CAR_SCALE, Vec3{}));
+    Draw& draw = platform.draw();
+    items.push_back(draw.drawModel(sled, "Sled:SledBody", sledTexture, Vec3{x, distance - 33, 0.6},
+                                   RACE_CAR_SCALE, Vec3{}));
+    items.push_back(draw.drawModel(sled, "Wheel001", sledTexture, Vec3{x, distance - 40, 2.6},
+                                   RACE_CAR_SCALE, Vec3{sledWheels, 0, 0}));
+    items.push_back(draw.drawModel(sled, "Wheel002", sledTexture, Vec3{x, distance - 34, 2.6},
+                                   RACE_CAR_SCALE, Vec3{sledWheels, 0, 0}));
+    items.push_back(draw.drawWholeModel("Sled/Weight.obj", sledTexture,
+                                        Vec3{x, distance + weightBoxOffset(car.distance), 6},
+                                        RACE_CAR_SCALE, Vec3{}));
     if (opacity < 1)
-        for (RenderItem item : items) platform.setItemOpacity(item, opacity);
+        for (RenderItem item : items) draw.setItemOpacity(item, opacity);
 }
 
 }  // namespace tg

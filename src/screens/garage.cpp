@@ -2,8 +2,9 @@
 
 #include "data/career_action.h"
 #include "data/player_record.h"
-#include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
+#include "screens/price_order.h"
+#include "screens/showroom.h"
 #include "ui/touch_control.h"
 
 namespace tg {

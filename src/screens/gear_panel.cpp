@@ -1,13 +1,15 @@
 #include "screens/gear_panel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/number_text.h"
 #include "data/asset_registry.h"
 #include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
-#include "screens/item_browser_support.h"
+#include "screens/browser_controls.h"
+#include "screens/browser_groups.h"
 #include "ui/layout.h"
 
 namespace tg {
@@ -40,7 +42,7 @@ inline constexpr double NAME_GAP = 6;    // between the name and the plate
 // Text sizes in layout units.
 Size textSize(Platform& p, const std::string& text) {
     const double s = uiScale(p);
-    return p.measureText(PANEL_FONT, text, s > 0 ? 1.0 / s : 1.0);
+    return p.draw().measureText(PANEL_FONT, text, s > 0 ? 1.0 / s : 1.0);
 }
 
 // Sizes the panel is laid out with, in layout units.
@@ -127,7 +129,7 @@ void GearPanel::remove(GameContext& ctx) {
     if (!sliders_.empty()) settle(ctx);
     sliders_.clear();
     for (int n = 0; n < 6; ++n) {
-        ctx.platform.removeScreenControl(GEAR_KNOB_PREFIX + std::to_string(n));
+        ctx.platform.controls().removeScreenControl(GEAR_KNOB_PREFIX + std::to_string(n));
     }
 }
 
@@ -150,6 +152,37 @@ void GearPanel::settle(GameContext& ctx) {
     if (now == reported_ || static_cast<int>(now.size()) != gearCount(ctx)) return;
     reported_ = now;
     ctx.controller.careerStep(CareerAction{.kind = CAREER_GEARS, .gears = now});
+}
+
+Rect GearPanel::travel(GameContext& ctx, std::size_t n) const {
+    const PanelMetrics m = metrics(ctx);
+    const Size knob = ctx.textures.getTextureDimensions(GEAR_KNOB_TEX).value_or(Size{});
+    // As high as the knob, never into the next row.
+    const double half = std::min(knob.height * GEAR_KNOB_SCALE, GEAR_BAR_STEP_Y - 8) / 2;
+    const double y = sliders_[n].y;
+    const Point a = carouselPoint(ctx.platform, GEAR_KNOB_MIN_X - m.knobHalfWidth, y - half);
+    const Point b = carouselPoint(ctx.platform, GEAR_KNOB_MAX_X + m.knobHalfWidth, y + half);
+    return Rect{a.x, a.y, b.x, b.y};
+}
+
+bool GearPanel::step(GameContext& ctx, const std::string& name, int steps, bool fine) {
+    for (std::size_t n = 0; n < sliders_.size(); ++n) {
+        GearSlider& s = sliders_[n];
+        if (s.screenControl.name != name) continue;
+        const double size = fine ? GEAR_FINE_STEP : GEAR_STEP;
+        // On the panel's grid of thousandths, whatever a finger left.
+        const double ratio =
+            std::clamp(std::round((s.value + steps * size) / GEAR_FINE_STEP) * GEAR_FINE_STEP,
+                       s.minVal, s.maxVal);
+        // A refused ratio leaves the knob where it stood.
+        if (setGearRatio(ctx.record, static_cast<int>(n) + 1, ratio)) return true;
+        s.value = ratio;
+        moveControlTo(ctx, s.screenControl, knobXForRatio(static_cast<int>(n), s.value));
+        // A key press is a knob moved and let go: one step of the career.
+        settle(ctx);
+        return true;
+    }
+    return false;
 }
 
 void GearPanel::relayout(GameContext& ctx) {
@@ -184,16 +217,16 @@ void GearPanel::render(GameContext& ctx) const {
     if (!r) return;
     // The plate covers the part's card below, so the bars read on one ground.
     const Point centre = carouselPoint(p, (r->left + r->right) / 2, (r->top + r->bottom) / 2);
-    p.drawQuad(PLATE_TEX, centre.x, centre.y, r->width() * k, r->height() * k, 0);
+    p.draw().drawQuad(PLATE_TEX, centre.x, centre.y, r->width() * k, r->height() * k, 0);
     const PanelMetrics m = metrics(ctx);
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const GearSlider& s = sliders_[i];
         const Point bar = carouselPoint(p, s.x, s.y);
-        p.drawQuad(GEAR_BAR_TEX, bar.x, bar.y, s.width * k, s.height * k, 0);
+        p.draw().drawQuad(GEAR_BAR_TEX, bar.x, bar.y, s.width * k, s.height * k, 0);
         const Point number = carouselPoint(p, m.numberX, s.y);
-        p.drawText(PANEL_FONT, std::to_string(i + 1), number.x, number.y, true);
+        p.draw().drawText(PANEL_FONT, std::to_string(i + 1), number.x, number.y, true);
         const Point ratio = carouselPoint(p, m.ratioX, s.y);
-        p.drawText(PANEL_FONT, formatNumber("%0.3f", s.value), ratio.x, ratio.y, false);
+        p.draw().drawText(PANEL_FONT, formatNumber("%0.3f", s.value), ratio.x, ratio.y, false);
     }
 }
 

@@ -21,6 +21,10 @@ inline constexpr const char* GEAR_KNOB_TEX = "ui/shop/gear_adjust_slider.png";
 inline constexpr const char* GEAR_BAR_TEX = "ui/shop/slider_bar.png";
 inline constexpr const char* GEAR_KNOB_PREFIX = "gearslider";
 inline constexpr double GEAR_KNOB_SCALE = 0.8;
+// A key's step of a ratio, and Shift's finer one: the panel shows three
+// decimals.
+inline constexpr double GEAR_STEP = 0.01;
+inline constexpr double GEAR_FINE_STEP = 0.001;
 
 struct GearSlider {
     double value = 0;   // the ratio as last set
@@ -49,6 +53,13 @@ public:
     // A knob let go (and the panel closing): ratios changed since the last
     // time are one step of the career.
     void settle(GameContext& ctx);
+    // Where knob n can go along its bar, pixels: the whole row the focus
+    // rings, so the panel's rows line up for the keys and the pad.
+    Rect travel(GameContext& ctx, std::size_t n) const;
+    // The keyboard or pad turns a knob: `steps` steps of GEAR_STEP (of
+    // GEAR_FINE_STEP when `fine`) up or down, within the gear's range, the
+    // ratio stored at once. False when `name` is no knob of the panel.
+    bool step(GameContext& ctx, const std::string& name, int steps, bool fine);
     // The knobs laid out again for the viewport (rows spread for fingers
     // where needed), each keeping its ratio.
     void relayout(GameContext& ctx);

@@ -5,8 +5,10 @@
 #include "base/number_text.h"
 #include "data/career.h"
 #include "data/player_record.h"
-#include "screens/item_browser_support.h"
+#include "screens/browser_controls.h"
+#include "screens/browser_groups.h"
 #include "screens/navigation_row.h"
+#include "screens/showroom.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
@@ -105,7 +107,7 @@ void ItemBrowser::show() {
 
 void ItemBrowser::cleanUp() {
     saveGame(ctx_);
-    platform_.removeAllScreenControls();
+    platform_.controls().removeAllScreenControls();
     gearPanel_.remove(ctx_);
     shown_ = false;
     forgetControls();
@@ -215,8 +217,8 @@ void ItemBrowser::createPrevNextControls() {
 }
 
 void ItemBrowser::deletePrevNextControls() {
-    platform_.removeScreenControl(PREVIOUS_NAME);
-    platform_.removeScreenControl(NEXT_NAME);
+    platform_.controls().removeScreenControl(PREVIOUS_NAME);
+    platform_.controls().removeScreenControl(NEXT_NAME);
     previous_.reset();
     next_.reset();
 }
@@ -346,7 +348,8 @@ bool ItemBrowser::installCurrentItem() {
     const std::optional<std::string> part = getCurrentItemName();
     if (!part || !categorySelection_) return false;
     if (installPart(ctx_.record, *categorySelection_, *part)) return false;
-    platform_.playSound("sound/install_" + std::to_string(ctx_.random.nextInt(1, 3)) + ".ogg");
+    platform_.audio().playSound("sound/install_" + std::to_string(ctx_.random.nextInt(1, 3)) +
+                                ".ogg");
     if (*part == ADJ_TRANS) gearPanel_.create(ctx_);
     return true;
 }
@@ -369,7 +372,7 @@ void ItemBrowser::updateControls(double delta) {
 }
 
 void ItemBrowser::update(double delta) {
-    const int key = platform_.lastSpecialKey();
+    const int key = platform_.input().lastSpecialKey();
     for (std::size_t i = 0; i < navigationButtons_.size() && shown_; ++i) {
         navigationButtons_[i]->update(delta);
     }
@@ -397,10 +400,10 @@ void ItemBrowser::update(double delta) {
 // --- drawing ----------------------------------------------------------------------------
 
 void ItemBrowser::render() {
-    platform_.setProjection(2.0, 500.0, 60);
-    platform_.setCamera({0, -10, 4}, 75, 0);
-    platform_.setGlobalLight({0, -0.77, 0.5}, {1.0, 1.0, 1.0, 1}, {0.8, 0.8, 0.8, 1},
-                             {1.0, 1.0, 1.0, 1});
+    platform_.draw().setProjection(2.0, 500.0, 60);
+    platform_.draw().setCamera({0, -10, 4}, 75, 0);
+    platform_.draw().setGlobalLight({0, -0.77, 0.5}, {1.0, 1.0, 1.0, 1}, {0.8, 0.8, 0.8, 1},
+                                    {1.0, 1.0, 1.0, 1});
     for (const std::unique_ptr<UIButton>& b : navigationButtons_) b->render();
 
     drawMenuBackground(ctx_, MENU_BACKGROUND_TEX);
@@ -419,12 +422,13 @@ void ItemBrowser::drawHorsePower(const Item& item) {
     if (item.kind != ItemKind::Tractor) return;
     const auto& tractor = static_cast<const TractorItem&>(item);
     const Point at = infoPoint(platform_, HORSE_POWER_X, HORSE_POWER_Y);
-    platform_.drawText("info", "Horse Power: " + formatNumber(tractor.baseHP), at.x, at.y, false);
+    platform_.draw().drawText("info", "Horse Power: " + formatNumber(tractor.baseHP), at.x, at.y,
+                              false);
 }
 
 void ItemBrowser::drawName(const std::string& name) {
     const Point at = carouselPoint(platform_, ITEM_NAME_X, gearPanel_.nameY(ctx_, ITEM_NAME_Y));
-    platform_.drawText("ui", name, at.x, at.y, true);
+    platform_.draw().drawText("ui", name, at.x, at.y, true);
 }
 
 // --- the viewport --------------------------------------------------------------------
@@ -440,7 +444,21 @@ void ItemBrowser::viewportChanged() {
 }
 
 std::vector<DrawnControl> ItemBrowser::drawnControls() const {
-    return navigationPlaces(navigationButtons_);
+    std::vector<DrawnControl> out = navigationPlaces(navigationButtons_);
+    // The gear panel's knobs are the platform's; keys and a pad turn them,
+    // a row at a time.
+    const std::vector<GearSlider>& sliders = gearPanel_.sliders();
+    for (std::size_t n = 0; n < sliders.size(); ++n) {
+        const Rect r = gearPanel_.travel(ctx_, n);
+        DrawnControl knob(sliders[n].screenControl.name, r.left, r.top, r.right, r.bottom);
+        knob.adjustable = true;
+        out.push_back(knob);
+    }
+    return out;
+}
+
+void ItemBrowser::adjust(const std::string& name, int steps, bool fine) {
+    if (shown_) gearPanel_.step(ctx_, name, steps, fine);
 }
 
 }  // namespace tg

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/screen.h"
+#include "data/career.h"
 #include "data/catalogue.h"
 #include "screens/carousel.h"
 #include "screens/gear_panel.h"
@@ -33,7 +34,7 @@ inline constexpr const char* BACK_CATEGORY = "back";
 inline constexpr const char* TRACTORS_CATEGORY = "Tractors";
 inline constexpr const char* POINTS_CATEGORY = "Points";
 inline constexpr const char* FREE_POINTS_CATEGORY = "Free Points";
-inline constexpr const char* ADJ_TRANS = "Adj. Trans";  // both the category and its item
+inline constexpr const char* ADJ_TRANS = ADJUSTABLE_TRANSMISSION;
 
 inline constexpr double LINEUP_X = 145;             // a lineup on display
 inline constexpr double LINEUP_HIDDEN_X = -335;     // a lineup off screen
@@ -89,6 +90,7 @@ public:
     void screenControlPointerUp(const std::string& name, double x, double y) override;
     void viewportChanged() override;
     std::vector<DrawnControl> drawnControls() const override;
+    void adjust(const std::string& name, int steps, bool fine) override;
 
     // `addBuiltins`: the selected tractor's built-in parts owned (and
     // installed where nothing else is). The pull uses the garage's.

@@ -84,10 +84,10 @@ void MainMenu::show() {
             // The hour was over at the start: the balance is at its most.
             // The hour starts again all the same.
             ctx_.record.root.set("lastGiftTime", ctx_.nowSeconds());
-            ctx_.platform.log("The hourly gift is not added: " + *refused);
+            ctx_.platform.host().log("The hourly gift is not added: " + *refused);
         } else {
             ctx_.controller.careerStep(CareerAction{.kind = CAREER_GIFT});
-            ctx_.platform.messageBox(
+            ctx_.platform.host().messageBox(
                 "Gift", "5 points have been added to your account.  Thanks for playing!");
         }
         saveGame(ctx_);
@@ -98,7 +98,7 @@ void MainMenu::makePromoButton() {
     const bool liked = ctx_.record.flag("likedOnFacebook");
     const bool downloaded = ctx_.record.flag("zanderpopDownloaded");
     std::optional<std::string> chosen;
-    if (!liked && !downloaded && ctx_.platform.sendHostCommand("isAndroid") == "1") {
+    if (!liked && !downloaded && ctx_.platform.native().sendHostCommand("isAndroid") == "1") {
         chosen = ctx_.random.next() < 0.5 ? FACEBOOK_PROMO : ZANDERPOP_PROMO;
     } else if (liked && downloaded) {
         chosen.reset();
@@ -125,8 +125,8 @@ void MainMenu::makePromoControl(const std::string& name) {
 }
 
 void MainMenu::removePromoControls() {
-    ctx_.platform.removeScreenControl(FACEBOOK_PROMO);
-    ctx_.platform.removeScreenControl(ZANDERPOP_PROMO);
+    ctx_.platform.controls().removeScreenControl(FACEBOOK_PROMO);
+    ctx_.platform.controls().removeScreenControl(ZANDERPOP_PROMO);
     promo_.reset();
 }
 
@@ -150,9 +150,9 @@ void MainMenu::update(double delta) {
         optionsMenu_->update(delta);
         return;
     }
-    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
         cleanUp();
-        ctx_.platform.requestQuit();
+        ctx_.platform.host().requestQuit();
         return;
     }
     // A pull to race from the boards or a challenge link: the pull
@@ -201,8 +201,8 @@ void MainMenu::render() {
     logoPixels.width *= 0.5;
     logoPixels.height *= 0.5;
     ScreenPoint corner = placeOnScreen(p, ANCHOR_TOP_LEFT, LOGO_CORNER);
-    p.drawQuad(LOGO_TEX, corner.x + logoPixels.width / 2, corner.y + logoPixels.height / 2,
-               logoPixels.width, logoPixels.height, 0);
+    p.draw().drawQuad(LOGO_TEX, corner.x + logoPixels.width / 2, corner.y + logoPixels.height / 2,
+                      logoPixels.width, logoPixels.height, 0);
 
     drawFooter(ctx_);
     if (optionsMenu_) optionsMenu_->render();
@@ -216,20 +216,20 @@ void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, dou
             cleanUp();
             ctx_.controller.setMode(MODE_RACESELECTION);
         } else {
-            ctx_.platform.messageBox("Notice", NO_TRACTOR_FOR_RACE);
+            ctx_.platform.host().messageBox("Notice", NO_TRACTOR_FOR_RACE);
         }
     } else if (name == "Garage" || name == "Service") {
         if (selected) {
             cleanUp();
             ctx_.controller.setMode(name == "Garage" ? MODE_GARAGE : MODE_SERVICE);
         } else {
-            ctx_.platform.messageBox("Notice", NO_VEHICLE_TEXT);
+            ctx_.platform.host().messageBox("Notice", NO_VEHICLE_TEXT);
         }
     } else if (name == "Shop") {
         cleanUp();
         ctx_.controller.setMode(MODE_SHOP);
     } else if (name == "OpenFeint") {
-        ctx_.platform.sendHostCommand("showLeaderboards");
+        ctx_.platform.native().sendHostCommand("showLeaderboards");
     } else if (name == "Options") {
         openOptions();
     } else if (name == FACEBOOK_PROMO) {
@@ -240,7 +240,8 @@ void MainMenu::screenControlPointerUp(const std::string& name, double /*x*/, dou
 }
 
 void MainMenu::facebookReleased() {
-    ctx_.platform.sendHostCommand("openURL " + ctx_.settings.promotions.promotedPageAddress);
+    ctx_.platform.native().sendHostCommand("openURL " +
+                                           ctx_.settings.promotions.promotedPageAddress);
     removePromoControls();
     const Refusal refused = takePromotion(ctx_.record, FACEBOOK_PROMOTION);
     if (refused) {
@@ -252,13 +253,13 @@ void MainMenu::facebookReleased() {
     }
     saveGame(ctx_);
     if (!refused)
-        ctx_.platform.messageBox("Thanks!", "100 points have been added to your account.");
+        ctx_.platform.host().messageBox("Thanks!", "100 points have been added to your account.");
     else
-        ctx_.platform.log("The 100 points are not added: " + *refused);
+        ctx_.platform.host().log("The 100 points are not added: " + *refused);
 }
 
 void MainMenu::zanderpopReleased() {
-    ctx_.platform.sendHostCommand("openApp " + ctx_.settings.promotions.promotedAppId);
+    ctx_.platform.native().sendHostCommand("openApp " + ctx_.settings.promotions.promotedAppId);
     removePromoControls();
     if (!takePromotion(ctx_.record, ZANDERPOP_PROMOTION))
         ctx_.controller.careerStep(
@@ -289,7 +290,7 @@ void MainMenu::optionsMenuCallback(const std::string& info) {
         retiredOptions_ = std::move(optionsMenu_);
         makePromoButton();
     } else if (info == "logout") {
-        ctx_.platform.sendHostCommand("facebookLogout");
+        ctx_.platform.native().sendHostCommand("facebookLogout");
     }
 }
 
@@ -308,7 +309,7 @@ std::vector<DrawnControl> MainMenu::drawnControls() const {
 
 void MainMenu::cleanUp() {
     saveGame(ctx_);
-    ctx_.platform.removeAllScreenControls();
+    ctx_.platform.controls().removeAllScreenControls();
     promo_.reset();
     pendingClick_.reset();
     // An overlay open when the menu goes (a reset) goes with it; its

@@ -44,10 +44,10 @@ std::unique_ptr<UIButton> navButton(GameContext& ctx, int slot, const std::strin
 
 // Service and Garage need a selected tractor; without one the player is told
 // and stays on the screen.
-UIButton::Action toModeWithTractor(GameContext& ctx, Screen& screen, int mode) {
+UIButton::Action toModeWithTractor(GameContext& ctx, Screen& screen, Mode mode) {
     return [&ctx, &screen, mode](UIButton&) {
         if (!ctx.record.tractorSelected()) {
-            ctx.platform.messageBox("Notice", NO_VEHICLE_TEXT);
+            ctx.platform.host().messageBox("Notice", NO_VEHICLE_TEXT);
             return;
         }
         screen.cleanUp();
@@ -55,7 +55,7 @@ UIButton::Action toModeWithTractor(GameContext& ctx, Screen& screen, int mode) {
     };
 }
 
-UIButton::Action toMode(GameContext& ctx, Screen& screen, int mode) {
+UIButton::Action toMode(GameContext& ctx, Screen& screen, Mode mode) {
     return [&ctx, &screen, mode](UIButton&) {
         screen.cleanUp();
         ctx.controller.setMode(mode);
@@ -86,13 +86,13 @@ std::unique_ptr<UIButton> setUpBackButton(GameContext& ctx, int slot, Screen& sc
 
 void drawMenuBackground(GameContext& ctx, const std::string& texture) {
     Platform& p = ctx.platform;
-    const double w = p.viewportWidth(), h = p.viewportHeight();
+    const double w = p.host().viewportWidth(), h = p.host().viewportHeight();
     // The whole screen, at the picture's own proportions: what does not fit
     // is cut off at two opposite sides.
-    Size art = p.loadedTextureSize(texture).value_or(Size{LAYOUT_WIDTH, LAYOUT_HEIGHT});
+    Size art = p.draw().loadedTextureSize(texture).value_or(Size{LAYOUT_WIDTH, LAYOUT_HEIGHT});
     if (art.width <= 0 || art.height <= 0) art = Size{LAYOUT_WIDTH, LAYOUT_HEIGHT};
     const double k = std::max(w / art.width, h / art.height);
-    p.drawBackgroundQuad(texture, w / 2, h / 2, art.width * k, art.height * k);
+    p.draw().drawBackgroundQuad(texture, w / 2, h / 2, art.width * k, art.height * k);
 }
 
 double navigationRowHitTop(const Platform& platform) {
@@ -107,12 +107,12 @@ double navigationRowHitTop(const Platform& platform) {
 void drawFooter(GameContext& ctx) {
     Platform& p = ctx.platform;
     const Rect coins = placeRect(p, ANCHOR_TOP_RIGHT, COINS_CENTRE, COINS_SIZE);
-    p.drawQuad("ui/Coins.png", (coins.left + coins.right) / 2, (coins.top + coins.bottom) / 2,
-               coins.width(), coins.height(), 0);
+    p.draw().drawQuad("ui/Coins.png", (coins.left + coins.right) / 2,
+                      (coins.top + coins.bottom) / 2, coins.width(), coins.height(), 0);
     const Point balance = placeOnScreen(p, ANCHOR_TOP_RIGHT, BALANCE_AT);
-    p.drawText("menu2", formatNumber(ctx.record.money()), balance.x, balance.y, false);
+    p.draw().drawText("menu2", formatNumber(ctx.record.money()), balance.x, balance.y, false);
     // The menu camera, the same the garage and shop use for their 3D views.
-    ctx.platform.setCamera(Vec3{0, -10, 4}, 75, 0);
+    ctx.platform.draw().setCamera(Vec3{0, -10, 4}, 75, 0);
 }
 
 std::vector<DrawnControl> navigationPlaces(const std::vector<std::unique_ptr<UIButton>>& buttons) {

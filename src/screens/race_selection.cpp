@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/number_text.h"
+#include "contract/online_rules.h"
 #include "data/asset_registry.h"
 #include "data/career_action.h"
 #include "data/catalogue.h"
@@ -55,7 +56,7 @@ double RaceSelection::hideOffset() const {
     // One layout width, or the whole screen's width in the group's units on a
     // screen wider than the layout, so a hidden button never peeps in.
     const double s = uiScale(ctx_.platform);
-    const double screenUnits = s > 0 ? ctx_.platform.viewportWidth() / s : 0;
+    const double screenUnits = s > 0 ? ctx_.platform.host().viewportWidth() / s : 0;
     return std::max(RACE_SELECTION_HIDE_OFFSET, screenUnits);
 }
 
@@ -164,7 +165,8 @@ double RaceSelection::fuelLevel() const {
 
 void RaceSelection::quickPull() {
     if (fuelLevel() < 1) {
-        ctx_.platform.messageBox("No Fuel", "Buy More Diesel To Continue from the service center");
+        ctx_.platform.host().messageBox("No Fuel",
+                                        "Buy More Diesel To Continue from the service center");
         return;
     }
     cleanUp();
@@ -218,8 +220,14 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
         }
     }
     currentRaceLevel = number;
+    // Until the first event is won, its dialog says how a launch goes.
+    std::string hint;
+    const Value* result = ctx_.record.resultRecord(raceClass, number);
+    if (number == 1 &&
+        (result == nullptr || result->get("status").asString() != RACE_STATUS_COMPLELTE))
+        hint = FIRST_PULL_HINT;
     raceSelectionDialog_ = std::make_unique<RaceDialog>(ctx_, *this, level->title, level->Cost,
-                                                        level->Payout, besttime, bestvehicle);
+                                                        level->Payout, besttime, bestvehicle, hint);
     // A ranked pull runs on the day's track, the same for everyone.
     if (const std::optional<std::uint32_t> track =
             todaysTrackSeed(ctx_.settings, leaderboardNumber(raceClass)))
@@ -361,7 +369,7 @@ void RaceSelection::startEventPull(std::shared_ptr<const GhostPull> ghost) {
     // The balance may have changed since the dialog opened (the entry and
     // the fuel were checked when it did).
     if (const Refusal refused = enterEvent(ctx_.record, raceClass, number)) {
-        ctx_.platform.log("The event was not entered: " + *refused);
+        ctx_.platform.host().log("The event was not entered: " + *refused);
         raceInfoDialog_ =
             std::make_unique<Message>(ctx_, *this, level->title, NOT_ENOUGH_POINTS, "");
         return;
@@ -416,13 +424,15 @@ void RaceSelection::update(double delta) {
     retiredRaceDialogs_.clear();
     pending_ = nullptr;
 
-    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
-        // Backing out of a board pull's dialog lets the pull go.
-        if (ghost_) {
+    if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
+        // Backing out of a board pull's dialog lets the pull go; any other
+        // open dialog is closed, as its Back does; the view behind stays.
+        if (ghost_)
             MessageMenuCallback("ghostBack");
-            return;
-        }
-        backStep();
+        else if (raceInfoDialog_ || raceSelectionDialog_)
+            closeDialogs();
+        else
+            backStep();
         return;
     }
     if (!raceInfoDialog_ && !raceSelectionDialog_ && ctx_.controller.pendingGhost()) offerGhost();

@@ -46,6 +46,8 @@ inline constexpr const char* QUICK_PULL = "Quick Pull";  // the fourth class but
 
 inline constexpr const char* NOT_ENOUGH_POINTS = "Not enough points for the pull";
 inline constexpr const char* NOT_GAS_TO_PULL = "Not gas to pull";
+// Under the first event's figures until it is won: the launch in one line.
+inline constexpr const char* FIRST_PULL_HINT = "Hold the throttle up before the green";
 
 // A button that slides along x towards `finalX` (its left edge).
 struct SlidingButton {

@@ -7,9 +7,12 @@
 #include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
+#include "screens/browser_controls.h"
+#include "screens/browser_groups.h"
 #include "screens/item_browser.h"
-#include "screens/item_browser_support.h"
 #include "screens/navigation_row.h"
+#include "screens/price_order.h"
+#include "screens/showroom.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
@@ -95,6 +98,8 @@ void Service::show() {
 
     previous_ = makeArrowControl(ctx_, PREVIOUS_NAME, PREVIOUS_ARROW_X, true);
     next_ = makeArrowControl(ctx_, NEXT_NAME, NEXT_ARROW_X, false);
+    refreshArrow(ctx_, previous_, false, false);
+    refreshArrow(ctx_, next_, false, false);
     actionControl_ = makeActionControl(ctx_, "");
     updateActionButton();
 
@@ -191,7 +196,7 @@ void Service::buy() {
         updateActionButton();
         return;
     }
-    ctx_.platform.playSound(CASH_REGISTER);
+    ctx_.platform.audio().playSound(CASH_REGISTER);
     if (filled)
         ctx_.controller.careerStep(
             CareerAction{.kind = CAREER_FILL, .category = item->category, .item = item->name});
@@ -201,7 +206,7 @@ void Service::buy() {
 
 void Service::exitProgram() {
     cleanUp();
-    ctx_.platform.requestQuit();
+    ctx_.platform.host().requestQuit();
 }
 
 void Service::update(double delta) {
@@ -209,7 +214,7 @@ void Service::update(double delta) {
         navigationButtons_[i]->update(delta);
     }
     if (!shown_) return;
-    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
         // The back key is a release of "exit".
         screenControlPointerUp(SERVICE_EXIT, 0, 0);
         return;
@@ -224,8 +229,10 @@ void Service::update(double delta) {
     for (std::optional<ScreenControl>* c : {&exit_, &previous_, &next_, &actionControl_}) {
         if (c->has_value()) tickControl(ctx_, **c, delta);
     }
-    refreshArrow(ctx_, next_, carousel_.hasNext());
-    refreshArrow(ctx_, previous_, carousel_.hasPrevious());
+    // Nothing to browse before a category is chosen: no arrows.
+    const bool listed = categorySelection_.has_value();
+    refreshArrow(ctx_, next_, carousel_.hasNext(), listed);
+    refreshArrow(ctx_, previous_, carousel_.hasPrevious(), listed);
     carousel_.update(delta);
 }
 
@@ -234,9 +241,9 @@ void Service::drawCurrentItem(const ServiceItem& item) {
     drawIncomingPicture(ctx_, carousel_, item.textureName);
     drawOutgoingPicture(ctx_, carousel_);
     const Point name = carouselPoint(p, ITEM_NAME_X, ITEM_NAME_Y);
-    p.drawText("ui", item.name, name.x, name.y, true);
+    p.draw().drawText("ui", item.name, name.x, name.y, true);
     const Point cost = carouselPoint(p, ITEM_NAME_X, SERVICE_COST_Y);
-    p.drawText("ui", "Cost: " + formatNumber(item.price), cost.x, cost.y, true);
+    p.draw().drawText("ui", "Cost: " + formatNumber(item.price), cost.x, cost.y, true);
 }
 
 void Service::drawMeters() {
@@ -259,11 +266,12 @@ void Service::drawMeters() {
     const Point fuel = infoPoint(p, METER_X, FUEL_METER_Y);
     const double fuelX = fuel.x;
     const double fuelY = fuel.y;
-    p.drawQuad(METER_TEX, fuelX, fuelY, frameW, frameH, 0);
+    p.draw().drawQuad(METER_TEX, fuelX, fuelY, frameW, frameH, 0);
     // Labels end a fixed gap before what they name, however long they are.
     const double gap = 14 * k;
     auto labelBefore = [&](const char* text, double rightEdge, double y) {
-        p.drawText("info", text, rightEdge - gap - p.measureText("info", text).width, y, false);
+        p.draw().drawText("info", text, rightEdge - gap - p.draw().measureText("info", text).width,
+                          y, false);
     };
     labelBefore("FUEL:", fuelX - frameW / 2, fuelY);
     if (auto fuel = entry("Gas")) {
@@ -272,11 +280,11 @@ void Service::drawMeters() {
             const double inner = frameW * METER_INNER_WIDTH;
             const double width = inner * fuel->second / item->amount;
             const double left = fuelX - inner / 2;
-            p.drawQuad(METER_LEVEL_TEX, left + width / 2, fuelY, width, frameH * METER_BAR_HEIGHT,
-                       0);
+            p.draw().drawQuad(METER_LEVEL_TEX, left + width / 2, fuelY, width,
+                              frameH * METER_BAR_HEIGHT, 0);
         }
     }
-    p.drawQuad(METER_TEX, fuelX, infoPoint(p, METER_X, SPARE_METER_Y).y, frameW, frameH, 0);
+    p.draw().drawQuad(METER_TEX, fuelX, infoPoint(p, METER_X, SPARE_METER_Y).y, frameW, frameH, 0);
 
     // The oil lights tell the player what the next pull gets from the oil.
     const Size light = textureSize(ctx_, LIGHT_GREEN_TEX).value_or(Size{64, 64});
@@ -295,7 +303,8 @@ void Service::drawMeters() {
             level = e->second;
         }
         const double y = infoPoint(p, LIGHT_X, l.y).y;
-        p.drawQuad(oilLightTexture(oil, level), lightX, y, light.width * k, light.height * k, 0);
+        p.draw().drawQuad(oilLightTexture(oil, level), lightX, y, light.width * k, light.height * k,
+                          0);
         labelBefore(l.label, lightX - light.width * k / 2, y);
     }
 }
@@ -326,7 +335,7 @@ std::vector<DrawnControl> Service::drawnControls() const {
 
 void Service::cleanUp() {
     saveGame(ctx_);
-    ctx_.platform.removeAllScreenControls();
+    ctx_.platform.controls().removeAllScreenControls();
     categories_.clear();
     exit_.reset();
     previous_.reset();

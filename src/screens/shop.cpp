@@ -6,8 +6,10 @@
 #include "base/number_text.h"
 #include "data/career_action.h"
 #include "data/player_record.h"
-#include "screens/item_browser_support.h"
+#include "screens/browser_groups.h"
 #include "screens/navigation_row.h"
+#include "screens/price_order.h"
+#include "screens/showroom.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
@@ -75,7 +77,7 @@ void Shop::handleActionPress() {
             updateActionButton();
             return;
         }
-        platform_.playSound(CASH_REGISTER_SOUND);
+        platform_.audio().playSound(CASH_REGISTER_SOUND);
     } else if (item->kind == ItemKind::Tractor) {
         step = {.kind = CAREER_SELECT, .item = item->name};
         if (selectTractor(record, item->name)) return;
@@ -95,7 +97,7 @@ void Shop::makeNavigationButtons() {
 }
 
 void Shop::onFreePoints() {
-    platform_.sendHostCommand("showOfferWall");
+    platform_.native().sendHostCommand("showOfferWall");
 }
 
 PowerBars Shop::powerBars(const PartItem& part) const {
@@ -126,7 +128,7 @@ void Shop::drawCurrentItem(const Item& item) {
     }
     if (showCost) {
         const Point at = carouselPoint(platform_, COST_X, COST_Y);
-        platform_.drawText("ui", "Cost: " + formatNumber(item.price), at.x, at.y, true);
+        platform_.draw().drawText("ui", "Cost: " + formatNumber(item.price), at.x, at.y, true);
     }
     drawName(item.name);
     if (item.kind == ItemKind::Tractor) {
@@ -144,8 +146,8 @@ void Shop::drawPowerChart(const PartItem& part) {
     const double cx = centre.x;
     const double cy = centre.y;
     if (std::optional<Size> chart = textureSize(ctx_, HP_CHART_TEX)) {
-        platform_.drawBackgroundQuad(HP_CHART_TEX, cx, cy, chart->width * k,
-                                     chart->height * k * 1.2);
+        platform_.draw().drawBackgroundQuad(HP_CHART_TEX, cx, cy, chart->width * k,
+                                            chart->height * k * 1.2);
     }
     const double barTexWidth = textureSize(ctx_, HP_INCREASE_TEX).value_or(Size{8, 8}).width;
     const double width = 7 * barTexWidth * k;
@@ -155,9 +157,9 @@ void Shop::drawPowerChart(const PartItem& part) {
         const double x = cx + (-89 + 85 * i) * k;
         const double height = 8 * std::fabs(values[i]) * k;
         if (values[i] > 0) {
-            platform_.drawQuad(HP_INCREASE_TEX, x, cy - gap - height / 2, width, height, 0);
+            platform_.draw().drawQuad(HP_INCREASE_TEX, x, cy - gap - height / 2, width, height, 0);
         } else {
-            platform_.drawQuad(HP_DECREASE_TEX, x, cy + gap + height / 2, width, height, 0);
+            platform_.draw().drawQuad(HP_DECREASE_TEX, x, cy + gap + height / 2, width, height, 0);
         }
     }
 }

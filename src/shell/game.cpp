@@ -34,17 +34,17 @@ Game::Game(Platform& host, PromotionSettings promotions)
       textures(host),
       context_{{platform, textures}, record, random, settings, *this} {
     settings.promotions = std::move(promotions);
-    platform.setScreenControlListener(this);
+    platform.controls().setScreenControlListener(this);
 }
 
 Game::~Game() {
-    platform.setScreenControlListener(nullptr);
+    platform.controls().setScreenControlListener(nullptr);
 }
 
 // --- host entry points ----------------------------------------------------------
 
 void Game::createScreens() {
-    auto own = [this](int mode, auto screen) {
+    auto own = [this](Mode mode, auto screen) {
         auto* typed = screen.get();
         screens_[static_cast<std::size_t>(mode)] = std::move(screen);
         return typed;
@@ -59,8 +59,8 @@ void Game::createScreens() {
     race_->resultListener = raceSelection_;
 }
 
-void Game::useScreen(int mode, std::unique_ptr<Screen> screen) {
-    if (mode < 0 || mode >= MODE_COUNT) return;
+void Game::useScreen(Mode mode, std::unique_ptr<Screen> screen) {
+    if (modeNumber(mode) < 0 || modeNumber(mode) >= MODE_COUNT) return;
     Screen* old = screens_[static_cast<std::size_t>(mode)].get();
     if (old == race_) race_ = nullptr;
     if (old == raceSelection_) {
@@ -78,7 +78,7 @@ void Game::useScreen(int mode, std::unique_ptr<Screen> screen) {
 void Game::init() {
     // Again here: a game made to replace another on the same platform loses
     // the listener when the old one goes.
-    platform.setScreenControlListener(this);
+    platform.controls().setScreenControlListener(this);
     stopMusic();
     mode_ = MODE_MAINMENU;
     createScreens();
@@ -87,7 +87,7 @@ void Game::init() {
     random.seed(seedFromClock(context_.nowSeconds()));
     // Said once, before anything else: a save that could not be used, and
     // whether progress is being kept.
-    if (!record.loadNotice().empty()) platform.messageBox("Notice", record.loadNotice());
+    if (!record.loadNotice().empty()) platform.host().messageBox("Notice", record.loadNotice());
 
     settings.pointGiftAvailable = false;
     const Value* lastGift = record.root.find("lastGiftTime");
@@ -100,17 +100,17 @@ void Game::init() {
         // Only a clock that was wrong (set years ahead, then put right) puts
         // the last gift in the future; taken literally, no gift would come
         // for years.
-        platform.log("The last gift time " + formatNumber(lastGift->asNumber()) +
-                     " is more than a day after the clock's " + formatNumber(now) +
-                     ": a clock fault; the hour is counted from now");
+        platform.host().log("The last gift time " + formatNumber(lastGift->asNumber()) +
+                            " is more than a day after the clock's " + formatNumber(now) +
+                            ": a clock fault; the hour is counted from now");
         record.root.set("lastGiftTime", now);
         saveGame();
     } else if (now - lastGift->asNumber() > GIFT_INTERVAL_SECONDS) {
         settings.pointGiftAvailable = true;
     }
 
-    platform.setShadowType(0);
-    platform.sendHostCommand("initBW");
+    platform.draw().setShadowType(0);
+    platform.native().sendHostCommand("initBW");
 }
 
 void Game::reset(bool /*invalidate*/) {
@@ -127,17 +127,17 @@ void Game::reset(bool /*invalidate*/) {
     for (const auto& [key, fallback] : DEFAULTS) {
         if (!record.root.has(key)) record.setFlag(key, fallback);
     }
-    platform.setSoundEffectsEnabled(record.flag("soundEnabled", true));
+    platform.audio().setSoundEffectsEnabled(record.flag("soundEnabled", true));
     musicEnabled(record.flag("musicEnabled", true));
-    platform.setFrameRateDisplay(record.flag("showFPS"));
+    platform.host().setFrameRateDisplay(record.flag("showFPS"));
     settings.flippedGauges = record.flag("flippedGauges");
     setMode(MODE_MAINMENU);
 }
 
 void Game::update(double tickDelta) {
-    if (platform.lastTypedCharacter() == RESET_CHARACTER || resetFlag) {
+    if (platform.input().lastTypedCharacter() == RESET_CHARACTER || resetFlag) {
         resetFlag = false;
-        platform.requestReset();
+        platform.host().requestReset();
         return;
     }
     checkViewport();
@@ -154,11 +154,12 @@ void Game::drawStorageNotice() {
     const std::string notice = record.storageNotice();
     if (notice.empty()) return;
     const Point at = placeOnScreen(platform, Point{LAYOUT_WIDTH / 2, 0}, STORAGE_NOTICE_AT);
-    platform.drawText(STORAGE_NOTICE_FONT, notice, at.x, at.y, true);
+    platform.draw().drawText(STORAGE_NOTICE_FONT, notice, at.x, at.y, true);
 }
 
 Game::ViewportShape Game::currentShape() const {
-    return {platform.viewportWidth(), platform.viewportHeight(), platform.pixelsPerPoint()};
+    return {platform.host().viewportWidth(), platform.host().viewportHeight(),
+            platform.host().pixelsPerPoint()};
 }
 
 void Game::checkViewport() {
@@ -171,6 +172,10 @@ void Game::checkViewport() {
 std::vector<DrawnControl> Game::drawnControls() const {
     if (currentModule_ == nullptr) return {};
     return currentModule_->drawnControls();
+}
+
+void Game::adjust(const std::string& name, int steps, bool fine) {
+    if (currentModule_ != nullptr) currentModule_->adjust(name, steps, fine);
 }
 
 void Game::screenControlPointerDown(const std::string& name, double x, double y) {
@@ -198,7 +203,8 @@ void Game::callback(const std::string& callbackData) {
     }
     if (callbackData.compare(0, space, TRACK) == 0 && space != std::string::npos) {
         if (!takeTodaysTrack(settings, callbackData.substr(space + 1)))
-            platform.log("todaysTrack ignored: not a board and a seed in \"" + callbackData + "\"");
+            platform.host().log("todaysTrack ignored: not a board and a seed in \"" + callbackData +
+                                "\"");
         return;
     }
     if (callbackData.compare(0, space, AWARD) != 0) return;
@@ -209,26 +215,26 @@ void Game::callback(const std::string& callbackData) {
     const bool plain = amountText.find_first_not_of("0123456789.+-eE") == std::string::npos;
     std::optional<double> amount = plain ? parseNumber(amountText) : std::nullopt;
     if (!amount) {
-        platform.log("awardPoints ignored: no finite amount in \"" + callbackData + "\"");
+        platform.host().log("awardPoints ignored: no finite amount in \"" + callbackData + "\"");
         return;
     }
     if (*amount < 0) {
-        platform.log("awardPoints refused: an award of " + amountText +
-                     " points would take points away");
+        platform.host().log("awardPoints refused: an award of " + amountText +
+                            " points would take points away");
         return;
     }
     if (awardsFromServer) {
         // The offer wall's provider tells the server, which adds the points
         // to the career; this device takes them with the career's next update.
-        platform.log("awardPoints " + amountText +
-                     ": the points reach the career through its server");
-        platform.sendHostCommand("careerRefresh");
+        platform.host().log("awardPoints " + amountText +
+                            ": the points reach the career through its server");
+        platform.native().sendHostCommand("careerRefresh");
         return;
     }
     if (!record.addMoney(*amount)) {
-        platform.log("awardPoints refused: " + amountText +
-                     " more points would take the balance past " + formatNumber(MAX_MONEY) +
-                     ", the most a save keeps exactly");
+        platform.host().log("awardPoints refused: " + amountText +
+                            " more points would take the balance past " + formatNumber(MAX_MONEY) +
+                            ", the most a save keeps exactly");
         return;
     }
     // Acknowledged once a save holds it. Should this save fail, the host hears
@@ -242,13 +248,14 @@ void Game::ghostPullArrived(const std::string& json) {
     auto ghost = std::make_shared<GhostPull>();
     std::string error;
     if (!decodeGhostPull(json, *ghost, error)) {
-        platform.log("A pull to race could not be read: " + error);
-        platform.messageBox("Pull against", "That pull could not be read, so it cannot be raced.");
+        platform.host().log("A pull to race could not be read: " + error);
+        platform.host().messageBox("Pull against",
+                                   "That pull could not be read, so it cannot be raced.");
         return;
     }
-    platform.log("Pull against " + ghost->name + ": " + ghost->setup.tractor + ", " +
-                 formatPullResult(ghost->distance, ghost->stopSeconds) + " on the track of " +
-                 ghost->day);
+    platform.host().log("Pull against " + ghost->name + ": " + ghost->setup.tractor + ", " +
+                        formatPullResult(ghost->distance, ghost->stopSeconds) +
+                        " on the track of " + ghost->day);
     // It waits for the pull selection: the main menu leaves for it, the
     // pull selection asks for the tractor and the entry.
     pendingGhost_ = std::move(ghost);
@@ -258,13 +265,13 @@ void Game::recordSaved() {
     std::vector<std::string> kept;
     kept.swap(awardsToAcknowledge_);
     for (const std::string& amountText : kept) {
-        platform.sendHostCommand("vpointsAdded " + amountText);
-        platform.messageBox("Coins Awarded", "Added " + amountText + " coins.");
+        platform.native().sendHostCommand("vpointsAdded " + amountText);
+        platform.host().messageBox("Coins Awarded", "Added " + amountText + " coins.");
     }
 }
 
 void Game::careerStep(const CareerAction& action) {
-    platform.sendHostCommand("careerAction " + encodeCareerAction(action));
+    platform.native().sendHostCommand("careerAction " + encodeCareerAction(action));
 }
 
 bool Game::adoptCareer(const Value& career, const std::string& notice) {
@@ -281,21 +288,22 @@ bool Game::adoptCareer(const Value& career, const std::string& notice) {
                 std::string("The game as it was on this device is kept as ") +
                 (slash == std::string::npos ? keptAs : keptAs.substr(slash + 1)) + ".";
     }
-    platform.messageBox("Career", text);
+    platform.host().messageBox("Career", text);
     return true;
 }
 
 // --- what the screens may ask -------------------------------------------------------
 
-Screen* Game::moduleForMode(int m) const {
+Screen* Game::moduleForMode(Mode mode) const {
+    const int m = modeNumber(mode);
     if (m < 0 || m >= MODE_COUNT) return nullptr;
     return screens_[static_cast<std::size_t>(m)].get();
 }
 
-void Game::setMode(int newMode) {
+void Game::setMode(Mode newMode) {
     Screen* next = moduleForMode(newMode);
     if (next == nullptr) {
-        platform.log("setMode: no screen for mode " + formatNumber(newMode));
+        platform.host().log("setMode: no screen for mode " + formatNumber(modeNumber(newMode)));
         return;
     }
     mode_ = newMode;
@@ -311,7 +319,12 @@ void Game::setMode(int newMode) {
 }
 
 void Game::startPull(const PullEntry& entry) {
-    pullEntry_ = entry;
+    startPull(PullStart{entry});
+}
+
+void Game::startPull(const PullStart& start) {
+    pullEntry_ = start.entry;
+    if (race_ != nullptr) race_->prepare(start);
     setMode(MODE_RACE);
 }
 
@@ -327,13 +340,13 @@ std::optional<PullSnapshot> Game::pullSnapshot() const {
 
 void Game::startMusic() {
     if (musicSettingEnabled && MUSIC != 1) {
-        platform.playMusic(MENU_MUSIC, true, 1.0, 1.0);
+        platform.audio().playMusic(MENU_MUSIC, true, 1.0, 1.0);
         MUSIC = 1;
     }
 }
 
 void Game::stopMusic() {
-    if (MUSIC == 1) platform.stopMusic();
+    if (MUSIC == 1) platform.audio().stopMusic();
     MUSIC = 0;
 }
 

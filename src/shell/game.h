@@ -19,6 +19,7 @@
 #include "data/player_record.h"
 #include "platform/platform.h"
 #include "pull/pull_snapshot.h"
+#include "pull/pull_start.h"
 
 namespace tg {
 
@@ -52,8 +53,11 @@ public:
     void callback(const std::string& callbackData);
 
     // --- what the screens may ask (Controller) ---------------------------------
-    void setMode(int mode) override;
+    void setMode(Mode mode) override;
     void startPull(const PullEntry& entry) override;
+    // The same with what a tool fixes beyond the entry (the track factor, a
+    // recorded pull's inputs).
+    void startPull(const PullStart& start);
     const PullEntry& pullEntry() const override { return pullEntry_; }
     void musicEnabled(bool enabled) override;
     void soundEnabled(bool enabled) override;
@@ -78,7 +82,7 @@ public:
     void startMusic();
     void stopMusic();
     void saveGame() { tg::saveGame(context_); }
-    int mode() const { return mode_; }
+    Mode mode() const { return mode_; }
     // The pull as hosts and tools may see it; none unless a pull is on show.
     std::optional<PullSnapshot> pullSnapshot() const;
     // The pull's state by name (as in its snapshot), none outside a pull.
@@ -86,11 +90,13 @@ public:
     // The game-drawn controls of the screen on show that take a touch now,
     // topmost first (the platform's own controls are the platform's).
     std::vector<DrawnControl> drawnControls() const;
+    // The keyboard or pad turns the knob `name` of the screen on show.
+    void adjust(const std::string& name, int steps, bool fine);
     GameContext& context() { return context_; }
 
     // Told of every switch of mode, after the music rule and before the new
     // screen's show() (the scripted runner prints "mode N" from it).
-    std::function<void(int mode)> modeObserver;
+    std::function<void(Mode mode)> modeObserver;
 
     // The run's state, owned here and shared with the screens through context().
     Platform& platform;
@@ -113,13 +119,13 @@ public:
     Service* serviceModule() const { return service_; }
     // Puts `screen` in the place of the mode's own screen (tests of the
     // controller use stand-ins).
-    void useScreen(int mode, std::unique_ptr<Screen> screen);
+    void useScreen(Mode mode, std::unique_ptr<Screen> screen);
 
 private:
     void createScreens();
     // Drawn over every screen while progress is not being kept.
     void drawStorageNotice();
-    Screen* moduleForMode(int mode) const;
+    Screen* moduleForMode(Mode mode) const;
 
     // The viewport the screen on show was laid out for.
     struct ViewportShape {
@@ -131,7 +137,7 @@ private:
 
     GameContext context_;
     ViewportShape laidOutFor_;
-    int mode_ = MODE_MAINMENU;
+    Mode mode_ = MODE_MAINMENU;
     Screen* currentModule_ = nullptr;
     std::array<std::unique_ptr<Screen>, MODE_COUNT> screens_;  // by mode
     MainMenu* mainMenu_ = nullptr;

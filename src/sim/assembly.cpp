@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "base/random.h"
+#include "contract/track_randomness.h"
 #include "data/career.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "sim/car.h"
-#include "sim/track_randomness.h"
 
 namespace tg {
 

@@ -36,18 +36,18 @@ void Car::shiftUp() {
 void Car::finish(Platform& platform) {
     isFinished = true;
     if (soundId != -1) {
-        platform.stopSound(soundId);
-        platform.stopSoundsNamed("sound/Turbo.ogg");
-        platform.stopSoundsNamed("sound/TurboDown.ogg");
+        platform.audio().stopSound(soundId);
+        platform.audio().stopSoundsNamed("sound/Turbo.ogg");
+        platform.audio().stopSoundsNamed("sound/TurboDown.ogg");
         soundId = -1;
     }
 }
 
 void Car::cleanUp(Platform& platform) {
-    for (EmitterId emitter : emitters) platform.removeEmitter(emitter);
-    for (EmitterId emitter : dirtEmitters) platform.removeEmitter(emitter);
+    for (EmitterId emitter : emitters) platform.particles().removeEmitter(emitter);
+    for (EmitterId emitter : dirtEmitters) platform.particles().removeEmitter(emitter);
     // A tractor dropped without finish() would leave its engine loop running.
-    if (soundId != -1) platform.stopSound(soundId);
+    if (soundId != -1) platform.audio().stopSound(soundId);
     *this = Car{};
 }
 

@@ -33,11 +33,14 @@ inline constexpr int CAR_RACE_MODE_RACE = 1;     // from the green light on
 
 inline constexpr double HARD_STOP_DISTANCE = 500;  // feet; no tractor gets further
 
-inline constexpr int CAR_SOUND_STATE_NONE = 0;
-inline constexpr int CAR_SOUND_STATE_IDLE = 1;
-inline constexpr int CAR_SOUND_STATE_2K = 2;
-inline constexpr int CAR_SOUND_STATE_4K = 3;  // kept for the numbering; never entered
-inline constexpr int CAR_SOUND_STATE_6K = 4;
+// Which engine loop plays.
+enum class CarSoundState : int { None = 0, Idle = 1, TwoK = 2, FourK = 3, SixK = 4 };
+inline constexpr CarSoundState CAR_SOUND_STATE_NONE = CarSoundState::None;
+inline constexpr CarSoundState CAR_SOUND_STATE_IDLE = CarSoundState::Idle;
+inline constexpr CarSoundState CAR_SOUND_STATE_2K = CarSoundState::TwoK;
+// Kept for the numbering; never entered.
+inline constexpr CarSoundState CAR_SOUND_STATE_4K = CarSoundState::FourK;
+inline constexpr CarSoundState CAR_SOUND_STATE_6K = CarSoundState::SixK;
 
 inline constexpr double RACE_CAR_SCALE = 1.7;  // every model piece is drawn at this scale
 
@@ -132,7 +135,7 @@ struct Car {
     Vec3 exhaustDirection{0, 0, 1};
     Vec3 dirtDirection{-0.5, 0, 0.6};
     Vec3 replayDirtDirection{0, -0.5, 0.6};
-    int soundState = CAR_SOUND_STATE_NONE;
+    CarSoundState soundState = CAR_SOUND_STATE_NONE;
     SoundHandle soundId = -1;  // the engine loop playing, -1 none
     bool boostSoundPlaying = false;
     double maxEmissionRate = 0;  // exhaust particles per second before the factor

@@ -55,8 +55,11 @@ void Car::setupEmitters(Platform& platform, int exhaustPorts) {
         smoke.scale = 2.0;
         smoke.alphaChangeMin = smoke.alphaChangeMax = -0.5;
         smoke.direction = exhaustDirection;
-        EmitterId id = platform.addEmitter(smoke);
-        platform.startEmitter(id);
+        // The chase camera looks through what the stacks leave behind: it
+        // fades there, so the tractor shows through its own plume.
+        smoke.thinTowardCamera = true;
+        EmitterId id = platform.particles().addEmitter(smoke);
+        platform.particles().startEmitter(id);
         emitters.push_back(id);
     }
     for (int i = 0; i < 2; ++i) {
@@ -75,18 +78,20 @@ void Car::setupEmitters(Platform& platform, int exhaustPorts) {
         // The right wheel throws its dirt the other way.
         dirt.direction = dirtDirection;
         if (i == 1) dirt.direction.x = -dirtDirection.x;
-        EmitterId id = platform.addEmitter(dirt);
-        platform.startEmitter(id);
+        EmitterId id = platform.particles().addEmitter(dirt);
+        platform.particles().startEmitter(id);
         dirtEmitters.push_back(id);
     }
 }
 
 void Car::updateEmitters(Platform& platform, bool replayPlaying) {
-    for (EmitterId id : emitters) platform.setEmitterRate(id, maxEmissionRate * emissionFactor);
+    // Every update moves each emitter: the particles are looked up once.
+    Particles& particles = platform.particles();
+    for (EmitterId id : emitters) particles.setEmitterRate(id, maxEmissionRate * emissionFactor);
 
     if (replayPlaying) {
         // The recorded dirt rate is shown, thrown towards the replay camera.
-        for (EmitterId id : dirtEmitters) platform.setEmitterDirection(id, replayDirtDirection);
+        for (EmitterId id : dirtEmitters) particles.setEmitterDirection(id, replayDirtDirection);
     } else {
         dirtRate = static_cast<int>(std::floor(rpm / 6000 * DIRT_PER_SECOND_AT_FULL_RPM));
         if (rpm <= 700 || distance == 0) {
@@ -95,23 +100,24 @@ void Car::updateEmitters(Platform& platform, bool replayPlaying) {
             dirtRate = static_cast<int>(DIRT_PER_SECOND_SLIPPING);
         }
     }
-    for (EmitterId id : dirtEmitters) platform.setEmitterRate(id, dirtRate);
+    for (EmitterId id : dirtEmitters) particles.setEmitterRate(id, dirtRate);
 
     const double y = distance * trackDistanceScale;
     const double ox = exhaustOffset.x, oy = exhaustOffset.y, oz = exhaustOffset.z;
     for (std::size_t i = 0; i < emitters.size(); ++i) {
         const double k = static_cast<double>(i);
-        platform.setEmitterPosition(emitters[i], {LANE_CENTRE_X - ox + 2 * ox * k + x, y + oy, oz});
+        particles.setEmitterPosition(emitters[i],
+                                     {LANE_CENTRE_X - ox + 2 * ox * k + x, y + oy, oz});
     }
     // 4.5 either side of the lane centre, 11.5 behind the tractor's origin.
     for (std::size_t i = 0; i < dirtEmitters.size(); ++i) {
         const double k = static_cast<double>(i);
-        platform.setEmitterPosition(dirtEmitters[i], {-0.5 + 9 * k + x, y - 11.5, 0.5});
+        particles.setEmitterPosition(dirtEmitters[i], {-0.5 + 9 * k + x, y - 11.5, 0.5});
     }
 }
 
 void Car::updateSound(Platform& platform) {
-    int state = CAR_SOUND_STATE_IDLE;
+    CarSoundState state = CAR_SOUND_STATE_IDLE;
     const char* sound = "sound/car1_1500rpm.ogg";
     double rate = rpm / 1500;
     if (rpm >= SOUND_TOP_RPM) {
@@ -124,15 +130,15 @@ void Car::updateSound(Platform& platform) {
         rate = rpm / 3000 * 0.9;
     }
     if (state != soundState) {
-        if (soundId != -1) platform.stopSound(soundId);
-        soundId = platform.playSound(sound, true, 1.0, rate);
+        if (soundId != -1) platform.audio().stopSound(soundId);
+        soundId = platform.audio().playSound(sound, true, 1.0, rate);
         soundState = state;
     }
-    platform.setSoundRate(soundId, rate);
+    platform.audio().setSoundRate(soundId, rate);
 
     // Dead stop after a real run: the engine idles for the rest of the pull.
     if (speed == 0 && maxSpeed > 5 && !tireStopPlayed) {
-        platform.playSound("sound/TireStop.ogg");
+        platform.audio().playSound("sound/TireStop.ogg");
         tireStopPlayed = true;
     }
 }
@@ -170,7 +176,7 @@ void Car::updateBounce(Random& random, double frameTime, bool replayPlaying) {
 }
 
 void Car::applyAccelerometer(const Platform& platform) {
-    const Vec3 a = platform.accelerometer();
+    const Vec3 a = platform.input().accelerometer();
     const double strength =
         std::min(speed / TILT_FULL_STRENGTH_MPH, 1.0) * TILT_STRENGTH_PER_UPDATE;
     const double tilt = std::clamp(std::atan2(a.x, a.y), -1.0, 1.0);
@@ -222,7 +228,8 @@ std::pair<double, double> rotate2D(double x, double y, double degrees) {
 RenderItem renderSubModel(Platform& platform, const std::string& model, const std::string& submodel,
                           const std::string& texture, double x, double y, double z,
                           double /*scale*/, double rx, double ry, double rz) {
-    return platform.drawModel(model, submodel, texture, {x, y, z}, RACE_CAR_SCALE, {rx, ry, rz});
+    return platform.draw().drawModel(model, submodel, texture, {x, y, z}, RACE_CAR_SCALE,
+                                     {rx, ry, rz});
 }
 
 }  // namespace tg

@@ -189,11 +189,11 @@ void Car::updateBoost(Platform& platform, double delta) {
 
     if (targetBoost > maxBoost / 2) {
         if (!boostSoundPlaying) {
-            platform.playSound("sound/Turbo.ogg");
+            platform.audio().playSound("sound/Turbo.ogg");
             boostSoundPlaying = true;
         }
     } else if (boostSoundPlaying) {
-        platform.playSound("sound/TurboDown.ogg");
+        platform.audio().playSound("sound/TurboDown.ogg");
         boostSoundPlaying = false;
     }
 }

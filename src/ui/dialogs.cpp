@@ -1,11 +1,13 @@
 #include "ui/dialogs.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/number_text.h"
 #include "data/player_record.h"
 #include "ui/layout.h"
-#include "ui/util.h"
+#include "ui/text_wrap.h"
 
 namespace tg {
 
@@ -48,9 +50,9 @@ Point fromCentre(const Platform& p, double dx, double dy) {
 }
 
 void dimBehind(Platform& p) {
-    const double w = p.viewportWidth(), h = p.viewportHeight();
-    p.drawQuad(DIM_TEX, w / 2, h / 2, w, h, 0, DIM_OPACITY, DIM_UV_LEFT, DIM_UV_LEFT, DIM_UV_RIGHT,
-               DIM_UV_RIGHT);
+    const double w = p.host().viewportWidth(), h = p.host().viewportHeight();
+    p.draw().drawQuad(DIM_TEX, w / 2, h / 2, w, h, 0, DIM_OPACITY, DIM_UV_LEFT, DIM_UV_LEFT,
+                      DIM_UV_RIGHT, DIM_UV_RIGHT);
 }
 
 // Dimmed screen, panel and wrapped title shared by Message and RaceDialog.
@@ -59,11 +61,11 @@ void renderPanelAndTitle(Platform& p, const std::string& title) {
     const Point centre = fromCentre(p, 0, 0);
     const Point panel = fromCentre(p, 0, DIALOG_CENTRE_DROP);
     dimBehind(p);
-    p.drawQuad(DIALOG_PANEL, panel.x, panel.y, DIALOG_WIDTH * s, DIALOG_HEIGHT * s, 0);
+    p.draw().drawQuad(DIALOG_PANEL, panel.x, panel.y, DIALOG_WIDTH * s, DIALOG_HEIGHT * s, 0);
     const auto lines = parseStringForMultiLine(p, title, 0.9 * DIALOG_WIDTH * s, "ui", 1.0);
     for (size_t i = 0; i < lines.size(); ++i) {
-        p.drawText("ui", lines[i], centre.x,
-                   centre.y - 200 * s + static_cast<double>(i + 1) * 60 * s, true);
+        p.draw().drawText("ui", lines[i], centre.x,
+                          centre.y - 200 * s + static_cast<double>(i + 1) * 60 * s, true);
     }
 }
 
@@ -74,7 +76,7 @@ void renderInfoLines(Platform& p, const std::string& text, double top) {
     const auto lines = parseStringForMultiLine(p, text, 0.9 * DIALOG_WIDTH * s, "info", 1.0);
     for (size_t i = 0; i < lines.size(); ++i) {
         const Point at = fromCentre(p, 0, top + static_cast<double>(i + 1) * 30);
-        p.drawText("info2", lines[i], at.x, at.y, true);
+        p.draw().drawText("info2", lines[i], at.x, at.y, true);
     }
 }
 
@@ -94,9 +96,14 @@ void renderButtons(const std::vector<std::unique_ptr<UIButton>>& buttons) {
     for (const auto& b : buttons) b->render();
 }
 
+// An overlay holds the focus while it is open: keys and a pad visit its
+// buttons alone.
 std::vector<DrawnControl> placesOf(const std::vector<std::unique_ptr<UIButton>>& buttons) {
     std::vector<DrawnControl> out;
-    for (const auto& b : buttons) out.push_back(b->drawnControl());
+    for (const auto& b : buttons) {
+        out.push_back(b->drawnControl());
+        out.back().holdsFocus = true;
+    }
     return out;
 }
 
@@ -154,13 +161,14 @@ void Message::render() const {
 
 RaceDialog::RaceDialog(UiContext& ui, DialogOwner& owner, std::string title_, double cost_,
                        double payout_, std::optional<double> besttime_,
-                       std::optional<std::string> bestvehicle_)
+                       std::optional<std::string> bestvehicle_, std::string hint_)
     : callbackHandler(owner),
       title(std::move(title_)),
       cost(cost_),
       payout(payout_),
       besttime(besttime_),
       bestvehicle(std::move(bestvehicle_)),
+      hint(std::move(hint_)),
       ui_(ui) {
     auto back = overlayButton(ui, 500, 550, 200, 100, "Back");
     back->onClickUp = [this](UIButton&) { result_ = "quit"; };
@@ -205,16 +213,20 @@ void RaceDialog::render() const {
     Platform& p = ui_.platform;
     renderPanelAndTitle(p, title);
     const std::string lines[] = {costLine(), payoutLine(), bestPullLine(), bestVehicleLine()};
-    // With the track's line the four close up to make room above the buttons.
-    const double first = trackLine.empty() ? -50 : -70;
-    const double gap = trackLine.empty() ? 50 : 42;
+    // The hint and the day's track under the four, smaller; the four close
+    // up to leave them room above the buttons.
+    std::vector<std::string> notes;
+    for (const std::string* note : {&hint, &trackLine})
+        if (!note->empty()) notes.push_back(*note);
+    const double gap = notes.empty() ? 50 : (notes.size() == 1 ? 42 : 36);
+    const double first = notes.empty() ? -50 : (notes.size() == 1 ? -62 : -74);
     for (int i = 0; i < 4; ++i) {
         const Point at = fromCentre(p, 0, first + gap * i);
-        p.drawText("ui", lines[i], at.x, at.y, true);
+        p.draw().drawText("ui", lines[i], at.x, at.y, true);
     }
-    if (!trackLine.empty()) {
-        const Point at = fromCentre(p, 0, first + gap * 4 - 4);
-        p.drawText("info2", trackLine, at.x, at.y, true);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const Point at = fromCentre(p, 0, first + gap * 4 - 4 + 30 * static_cast<double>(i));
+        p.draw().drawText("info2", notes[i], at.x, at.y, true);
     }
     renderButtons(buttons);
 }
@@ -228,6 +240,9 @@ void Options::show() {
     auto entry = [this](int row, const std::string& label, void (Options::*action)(UIButton&)) {
         auto b = overlayButton(ctx_, OPTIONS_ENTRY_X, OPTIONS_FIRST_Y + row * OPTIONS_ENTRY_GAP,
                                OPTIONS_ENTRY_WIDTH, OPTIONS_ENTRY_HEIGHT, label);
+        // Known to the focus by what it sets, not by its label: a toggle
+        // keeps the ring.
+        b->focusName = label.substr(0, label.find(':'));
         b->isModal = true;
         b->onClickUp = [this, action](UIButton& button) { (this->*action)(button); };
         buttons.push_back(std::move(b));
@@ -251,7 +266,7 @@ void Options::show() {
 
 void Options::toggleSound(UIButton& b) {
     soundEnabled = !soundEnabled;
-    ctx_.platform.setSoundEffectsEnabled(soundEnabled);
+    ctx_.platform.audio().setSoundEffectsEnabled(soundEnabled);
     ctx_.controller.soundEnabled(soundEnabled);
     ctx_.record.setFlag("soundEnabled", soundEnabled);
     b.label = onOff("Sound: ", soundEnabled);
@@ -268,7 +283,7 @@ void Options::toggleMusic(UIButton& b) {
 
 void Options::toggleFPS(UIButton& b) {
     showFPS = !showFPS;
-    ctx_.platform.setFrameRateDisplay(showFPS);
+    ctx_.platform.host().setFrameRateDisplay(showFPS);
     ctx_.record.setFlag("showFPS", showFPS);
     b.label = onOff("FPS: ", showFPS);
     saveGame(ctx_);
@@ -289,7 +304,7 @@ void Options::close(const std::string& result) {
 }
 
 void Options::update(double delta) {
-    if (ctx_.platform.lastSpecialKey() == SPECIAL_KEY_BACK) {
+    if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
         close("quit");
     } else {
         updateButtons(buttons, delta);
@@ -306,10 +321,10 @@ void Options::render() const {
     const double s = uiScale(p);
     const Point centre = fromCentre(p, 0, 0);
     dimBehind(p);
-    p.drawQuad(OPTIONS_PANEL, centre.x, centre.y, OPTIONS_PANEL_WIDTH * s, OPTIONS_PANEL_HEIGHT * s,
-               0);
+    p.draw().drawQuad(OPTIONS_PANEL, centre.x, centre.y, OPTIONS_PANEL_WIDTH * s,
+                      OPTIONS_PANEL_HEIGHT * s, 0);
     const Point heading = fromCentre(p, 0, OPTIONS_HEADING_Y);
-    p.drawText("ui", "Options", heading.x, heading.y, true);
+    p.draw().drawText("ui", "Options", heading.x, heading.y, true);
     renderButtons(buttons);
 }
 

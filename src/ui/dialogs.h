@@ -53,7 +53,7 @@ class RaceDialog {
 public:
     RaceDialog(UiContext& ui, DialogOwner& callbackHandler, std::string title, double cost,
                double payout, std::optional<double> besttime,
-               std::optional<std::string> bestvehicle);
+               std::optional<std::string> bestvehicle, std::string hint = "");
 
     void update(double delta);
     void render() const;
@@ -72,6 +72,7 @@ public:
     double payout = 0;               // points
     std::optional<double> besttime;  // best distance in this event, feet
     std::optional<std::string> bestvehicle;
+    std::string hint;  // one line of advice under the four, empty for none
     std::vector<std::unique_ptr<UIButton>> buttons;
 
 private:

@@ -6,49 +6,62 @@ namespace tg {
 
 namespace {
 
-double widthRatio(const Platform& p) {
-    return p.viewportWidth() / LAYOUT_WIDTH;
-}
-double heightRatio(const Platform& p) {
-    return p.viewportHeight() / LAYOUT_HEIGHT;
+// The viewport's ratios to the reference layout and the UI scale, read once
+// for a whole conversion: every call of the host costs a virtual call.
+struct View {
+    double widthRatio;
+    double heightRatio;
+    double scale;
+};
+
+View viewOf(const Platform& p) {
+    View v;
+    v.widthRatio = p.host().viewportWidth() / LAYOUT_WIDTH;
+    v.heightRatio = p.host().viewportHeight() / LAYOUT_HEIGHT;
+    v.scale = std::max(0.0, std::min(v.widthRatio, v.heightRatio));
+    return v;
 }
 
 // The pixel where layout (0, 0) of the group anchored at `anchor` lands.
-Point groupOrigin(const Platform& p, Point anchor) {
-    const double s = uiScale(p);
-    const Point a = fromLayout(p, anchor.x, anchor.y);
-    return {a.x - anchor.x * s, a.y - anchor.y * s};
+Point groupOrigin(const View& v, Point anchor) {
+    const Point a{anchor.x * v.widthRatio, anchor.y * v.heightRatio};
+    return {a.x - anchor.x * v.scale, a.y - anchor.y * v.scale};
+}
+
+Point placeIn(const View& v, Point anchor, Point p) {
+    const Point origin = groupOrigin(v, anchor);
+    return {origin.x + p.x * v.scale, origin.y + p.y * v.scale};
 }
 
 }  // namespace
 
 Point fromLayout(const Platform& platform, double x, double y) {
-    return {x * widthRatio(platform), y * heightRatio(platform)};
+    const View v = viewOf(platform);
+    return {x * v.widthRatio, y * v.heightRatio};
 }
 
 double fromLayoutX(const Platform& platform, double x) {
-    return x * widthRatio(platform);
+    return x * (platform.host().viewportWidth() / LAYOUT_WIDTH);
 }
 
 double fromLayoutY(const Platform& platform, double y) {
-    return y * heightRatio(platform);
+    return y * (platform.host().viewportHeight() / LAYOUT_HEIGHT);
 }
 
 Point layoutXY(const Platform& platform, double x, double y) {
     // A zero-sized viewport (minimised window) maps everything to the origin
     // rather than to infinity.
-    const double wr = widthRatio(platform);
-    const double hr = heightRatio(platform);
-    return {wr > 0 ? x / wr : 0, hr > 0 ? y / hr : 0};
+    const View v = viewOf(platform);
+    return {v.widthRatio > 0 ? x / v.widthRatio : 0, v.heightRatio > 0 ? y / v.heightRatio : 0};
 }
 
 double toLayoutY(const Platform& platform, double y) {
-    const int h = platform.viewportHeight();
+    const int h = platform.host().viewportHeight();
     return h > 0 ? y * LAYOUT_HEIGHT / h : 0;
 }
 
 double uiScale(const Platform& platform) {
-    return std::max(0.0, std::min(widthRatio(platform), heightRatio(platform)));
+    return viewOf(platform).scale;
 }
 
 Size scaleForUI(const Platform& platform, double w, double h) {
@@ -57,22 +70,21 @@ Size scaleForUI(const Platform& platform, double w, double h) {
 }
 
 Point placeOnScreen(const Platform& platform, Point anchor, Point p) {
-    const double s = uiScale(platform);
-    const Point origin = groupOrigin(platform, anchor);
-    return {origin.x + p.x * s, origin.y + p.y * s};
+    return placeIn(viewOf(platform), anchor, p);
 }
 
 Rect placeRect(const Platform& platform, Point anchor, Point centre, Size size) {
-    const Point c = placeOnScreen(platform, anchor, centre);
-    const double s = uiScale(platform);
-    const double w = size.width * s, h = size.height * s;
+    const View v = viewOf(platform);
+    const Point c = placeIn(v, anchor, centre);
+    const double w = size.width * v.scale, h = size.height * v.scale;
     return {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
 }
 
 Point placeInLayout(const Platform& platform, Point anchor, Point pixels) {
-    const double s = uiScale(platform);
+    const View v = viewOf(platform);
+    const double s = v.scale;
     if (s <= 0) return {0, 0};
-    const Point origin = groupOrigin(platform, anchor);
+    const Point origin = groupOrigin(v, anchor);
     // Written as the plain layout conversion is (pixels times 768 over the
     // height): on a 1280x768 viewport the origin is 0 and the scale 1, and a
     // slider reads exactly what it always read.
@@ -81,7 +93,7 @@ Point placeInLayout(const Platform& platform, Point anchor, Point pixels) {
 }
 
 double minTouchPixels(const Platform& platform) {
-    const double density = platform.pixelsPerPoint();
+    const double density = platform.host().pixelsPerPoint();
     return TOUCH_POINTS * (density > 0 ? density : 1.0);
 }
 
@@ -115,8 +127,8 @@ void growAxis(double& lo, double& hi, double least, double extent) {
 
 Rect touchArea(const Platform& platform, Rect drawn, unsigned edges) {
     const double least = minTouchPixels(platform);
-    const double w = platform.viewportWidth();
-    const double h = platform.viewportHeight();
+    const double w = platform.host().viewportWidth();
+    const double h = platform.host().viewportHeight();
     Rect r = drawn;
     growAxis(r.left, r.right, least, w);
     growAxis(r.top, r.bottom, least, h);

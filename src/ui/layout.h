@@ -15,32 +15,13 @@
 
 #include <vector>
 
+#include "base/point.h"
 #include "platform/platform.h"
 
 namespace tg {
 
 inline constexpr double LAYOUT_WIDTH = 1280;  // layout units
 inline constexpr double LAYOUT_HEIGHT = 768;  // layout units
-
-struct Point {
-    double x = 0;
-    double y = 0;
-};
-using ScreenPoint = Point;
-
-// A rectangle in pixels (or layout units where a name says so).
-struct Rect {
-    double left = 0;
-    double top = 0;
-    double right = 0;
-    double bottom = 0;
-
-    double width() const { return right - left; }
-    double height() const { return bottom - top; }
-    bool contains(double x, double y) const {
-        return x >= left && x <= right && y >= top && y <= bottom;
-    }
-};
 
 // Group anchors on the edges and corners of the reference layout.
 inline constexpr Point ANCHOR_TOP_LEFT{0, 0};
@@ -81,6 +62,13 @@ Point placeOnScreen(const Platform& platform, Point anchor, Point p);
 Rect placeRect(const Platform& platform, Point anchor, Point centre, Size size);
 // Pixels back to the layout units of the group anchored at `anchor`.
 Point placeInLayout(const Platform& platform, Point anchor, Point pixels);
+
+// The smallest screen, in points, on which every screen's rows stand whole
+// with the room a finger needs: a phone 390 points high held sideways, the
+// reference layout at a little over half its size (the gear panel's six
+// rows, 44 points each, still fit above its button). Hosts that can keep
+// their window from getting smaller do.
+inline constexpr Size SMALLEST_SCREEN_POINTS{650, 390};
 
 // Pixels of the smallest side a fingertip can be trusted to find (44 points,
 // about 7 mm, at the platform's density).

@@ -9,7 +9,7 @@ namespace tg {
 namespace {
 
 void clickSound(UiContext& ui, const ScreenControl& sc) {
-    if (!sc.pressedAsset.empty() && !sc.silent) ui.platform.playSound(CLICK_SOUND);
+    if (!sc.pressedAsset.empty() && !sc.silent) ui.platform.audio().playSound(CLICK_SOUND);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ ScreenControlValues screenControlValues(UiContext& ui, const ScreenControl& sc) 
 void updateScreenControl(UiContext& ui, ScreenControl& sct) {
     if (!sct.modified) return;
     sct.modified = false;
-    ui.platform.updateScreenControl(screenControlValues(ui, sct));
+    ui.platform.controls().updateScreenControl(screenControlValues(ui, sct));
 }
 
 ScreenControl makeScreenControl(UiContext& ui, const ScreenControlDef& def) {
@@ -81,7 +81,7 @@ ScreenControl makeScreenControl(UiContext& ui, const ScreenControlDef& def) {
     sc.normPressedAsset = def.pressedAsset;
     sc.touchEdges = def.touchEdges;
     sc.silent = def.silent;
-    ui.platform.addScreenControl(screenControlValues(ui, sc));
+    ui.platform.controls().addScreenControl(screenControlValues(ui, sc));
     return sc;
 }
 

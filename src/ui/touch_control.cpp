@@ -7,16 +7,12 @@
 #include "data/asset_registry.h"
 #include "ui/layout.h"
 #include "ui/screen_control.h"
-#include "ui/util.h"
+#include "ui/text_wrap.h"
 
 namespace tg {
 
 TouchControl::TouchControl(UiContext& ui, double x_, double y_, double width_, double height_)
     : x(x_), y(y_), width(width_), height(height_), ui_(ui) {}
-
-bool TouchControl::isOutside(double px, double py) const {
-    return px < x || px > x + width || py < y || py > y + height;
-}
 
 Rect TouchControl::drawnRect() const {
     const Point centre{x + width / 2, y + height / 2};
@@ -30,15 +26,17 @@ Rect TouchControl::hitRect() const {
 DrawnControl TouchControl::drawnControl() const {
     const Rect d = drawnRect();
     const Rect h = hitRect();
-    return {name.empty() ? label : name,
-            d.left,
-            d.top,
-            d.right,
-            d.bottom,
-            h.left,
-            h.top,
-            h.right,
-            h.bottom};
+    DrawnControl c{name.empty() ? label : name,
+                   d.left,
+                   d.top,
+                   d.right,
+                   d.bottom,
+                   h.left,
+                   h.top,
+                   h.right,
+                   h.bottom};
+    c.focusName = focusName;
+    return c;
 }
 
 void TouchControl::render() const {
@@ -57,10 +55,10 @@ void TouchControl::render() const {
     if (!texture.empty()) {
         const double radians = rotation * std::numbers::pi / 180;
         if (uvs) {
-            platform.drawQuad(texture, cx, cy, w, h, radians, 1.0, (*uvs)[0], (*uvs)[1], (*uvs)[2],
-                              (*uvs)[3]);
+            platform.draw().drawQuad(texture, cx, cy, w, h, radians, 1.0, (*uvs)[0], (*uvs)[1],
+                                     (*uvs)[2], (*uvs)[3]);
         } else {
-            platform.drawQuad(texture, cx, cy, w, h, radians);
+            platform.draw().drawQuad(texture, cx, cy, w, h, radians);
         }
     }
 
@@ -70,7 +68,7 @@ void TouchControl::render() const {
         // out in layout units.
         const double s = uiScale(platform);
         const double scale = s > 0 ? 1.0 / s : 1.0;
-        const double lineLayout = platform.measureText(font, label, scale).height;
+        const double lineLayout = platform.draw().measureText(font, label, scale).height;
         // Lines are placed in pixels, so the line height goes back to pixels.
         const double linePx = lineLayout / scale;
         const auto lines = parseStringForMultiLine(platform, label, 0.9 * width, font, scale);
@@ -79,8 +77,8 @@ void TouchControl::render() const {
         // sits half a line above its lower edge: the block is centred on the
         // control instead of hanging half a line below its middle.
         for (size_t i = 0; i < lines.size(); ++i) {
-            platform.drawText(font, lines[i], cx, start + (static_cast<double>(i) + 0.5) * linePx,
-                              true);
+            platform.draw().drawText(font, lines[i], cx,
+                                     start + (static_cast<double>(i) + 0.5) * linePx, true);
         }
     }
 
@@ -88,7 +86,7 @@ void TouchControl::render() const {
         const double bh = 0.35 * h;
         const Size declared = ui_.textures.getTextureDimensions(badgeAsset).value_or(Size{1, 1});
         const double bw = declared.height > 0 ? bh * declared.width / declared.height : bh;
-        platform.drawQuad(badgeAsset, left + w, top + h, bw, bh, 0);
+        platform.draw().drawQuad(badgeAsset, left + w, top + h, bw, bh, 0);
     }
 }
 
@@ -97,7 +95,7 @@ UIButton::UIButton(UiContext& ui, double x_, double y_, double width_, double he
 
 void UIButton::update(double /*delta*/) {
     if (!enabled) return;
-    const PointerState p = ui_.platform.pointer(0);
+    const PointerState p = ui_.platform.input().pointer(0);
     const Point pos = layoutXY(ui_.platform, p.x, p.y);
 
     Action* fire = nullptr;
@@ -106,7 +104,7 @@ void UIButton::update(double /*delta*/) {
         // touch is not recorded, so it is looked at again next update.
         if (modalUp && !isModal) return;
         if (hitRect().contains(p.x, p.y)) {
-            ui_.platform.playSound(CLICK_SOUND);
+            ui_.platform.audio().playSound(CLICK_SOUND);
             isPressed = true;
             fire = &onClickDown;
         }
@@ -186,10 +184,11 @@ std::string AnimControl::frameTexture() const {
 
 void AnimControl::render(Platform& platform) const {
     const std::string texture = frameTexture();
-    const Size loaded = platform.loadedTextureSize(texture).value_or(Size{});
+    const Size loaded = platform.draw().loadedTextureSize(texture).value_or(Size{});
     const Size size = scaleForUI(platform, loaded.width, loaded.height);
     const Point centre = fromLayout(platform, x, y);
-    platform.drawQuad(texture, centre.x, centre.y, size.width * scaleX, size.height * scaleY, rot);
+    platform.draw().drawQuad(texture, centre.x, centre.y, size.width * scaleX, size.height * scaleY,
+                             rot);
 }
 
 }  // namespace tg

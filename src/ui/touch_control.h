@@ -27,8 +27,6 @@ public:
     TouchControl(UiContext& ui, double x, double y, double width, double height);
     virtual ~TouchControl() = default;
 
-    // True when the layout point lies outside the rectangle; edges count as inside.
-    bool isOutside(double px, double py) const;
     void enable(bool flag) { enabled = flag; }
     virtual void update(double /*delta*/) {}
     // Background, then the wrapped label, then the badge.
@@ -42,7 +40,10 @@ public:
     DrawnControl drawnControl() const;
 
     std::string name;  // what tools call it; the label when empty
-    double x = 0;      // top-left corner, layout units
+    // What the keyboard's focus knows it by while its label changes; the
+    // name (or label) when empty.
+    std::string focusName;
+    double x = 0;  // top-left corner, layout units
     double y = 0;
     double width = 0;
     double height = 0;

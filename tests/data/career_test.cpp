@@ -8,12 +8,12 @@
 #include <fstream>
 #include <functional>
 
+#include "common/scratch_directory.h"
 #include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "data/race_info.h"
 #include "headless/headless_platform.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -274,7 +274,7 @@ TEST(CareerAction, EveryKindReadsBackAndMalformedOnesAreRefused) {
 
 // A Jane Deere saved with six ratios, before she became a five-speed.
 TEST(CareerRecord, ASixRatioJaneDeereLoadsWithFiveAndSavesThem) {
-    const TempDir dir;
+    const ScratchDirectory dir;
     HeadlessPlatform platform(dir.path());
     PlayerRecord record;
     ASSERT_FALSE(buyItem(record, "Hot Farm", "Jane Deere"));
@@ -297,7 +297,7 @@ TEST(CareerRecord, ASixRatioJaneDeereLoadsWithFiveAndSavesThem) {
 }
 
 TEST(CareerRecord, AnotherRecordTakesThePlaceKeepingTheOneOnShowAndTheDevicesSettings) {
-    const TempDir dir;
+    const ScratchDirectory dir;
     HeadlessPlatform platform(dir.path());
     PlayerRecord record;
     record.setMoney(1234);

@@ -1,10 +1,11 @@
+#include "data/save_text.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
 #include "base/number_text.h"
-#include "data/player_record.h"
 
 namespace tg {
 namespace {

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "common/scratch_directory.h"
 
 namespace tg {
 namespace {
 
-std::vector<std::string> runTillgrove(const TempDir& scratch, const std::string& scriptPath,
-                                      const std::string& options, int* status) {
+std::vector<std::string> runTillgrove(const ScratchDirectory& scratch,
+                                      const std::string& scriptPath, const std::string& options,
+                                      int* status) {
     std::string command = std::string(TILLGROVE_BINARY) + " --headless --script " + scriptPath +
                           " " + options + " 2>" + scratch.file("stderr.txt");
     std::vector<std::string> lines;
@@ -45,7 +46,7 @@ std::string lastStartingWith(const std::vector<std::string>& lines, const std::s
 }
 
 TEST(NewPlayerRunner, TheNextRunStartsFromWhatTheFirstLeft) {
-    TempDir scratch, storage;
+    ScratchDirectory scratch, storage;
     int status = -1;
     const std::string options = "--storage " + storage.path() + " --seed 1 --clock ";
     std::vector<std::string> first =

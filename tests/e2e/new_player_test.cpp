@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/number_text.h"
+#include "common/scratch_directory.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "data/race_info.h"
@@ -20,7 +21,6 @@
 #include "screens/race_selection.h"
 #include "shell/game.h"
 #include "support/game_fixture.h"
-#include "support/temp_dir.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
@@ -116,7 +116,7 @@ protected:
         EXPECT_TRUE(s.drewText(part));
     }
 
-    TempDir storage;
+    ScratchDirectory storage;
 };
 
 TEST_F(NewPlayer, BuysATractorAndAPartFillsUpWinsAnEventAndFindsItAllAgainNextTime) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 #include "data/player_record.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -21,7 +21,7 @@ struct RunResult {
 };
 
 // Runs the real binary on `script` with `options`, collecting its stdout.
-RunResult runTillgrove(const TempDir& scratch, const std::string& script,
+RunResult runTillgrove(const ScratchDirectory& scratch, const std::string& script,
                        const std::string& options) {
     std::string scriptPath = scratch.file("case.script");
     std::ofstream(scriptPath) << script;
@@ -43,7 +43,7 @@ RunResult runTillgrove(const TempDir& scratch, const std::string& script,
 }
 
 TEST(Runner, FirstStartOnEmptyStorageSavesThenGreetsTheHost) {
-    TempDir scratch, storage;
+    ScratchDirectory scratch, storage;
     RunResult run = runTillgrove(scratch, "frames 2\n",
                                  "--storage " + storage.path() + " --clock 1700000123.5");
     ASSERT_EQ(run.status, 0);
@@ -62,7 +62,7 @@ TEST(Runner, FirstStartOnEmptyStorageSavesThenGreetsTheHost) {
 }
 
 TEST(Runner, HostSetUpLinesAtTheTopComeBeforeTheBoot) {
-    TempDir scratch, storage;
+    ScratchDirectory scratch, storage;
     RunResult run = runTillgrove(scratch, "# first\n\nreply isAndroid 1\nclock 1234567\nframes 1\n",
                                  "--storage " + storage.path() + " --clock 1700000000");
     ASSERT_EQ(run.status, 0);
@@ -72,7 +72,7 @@ TEST(Runner, HostSetUpLinesAtTheTopComeBeforeTheBoot) {
 }
 
 TEST(Runner, QuitEndsTheRun) {
-    TempDir scratch, storage;
+    ScratchDirectory scratch, storage;
     RunResult run = runTillgrove(scratch, "frames 1\nkey back\nframes 5\nprint money\n",
                                  "--storage " + storage.path() + " --clock 1700000000");
     ASSERT_EQ(run.status, 0);
@@ -86,7 +86,7 @@ TEST(Runner, BadScriptLinesAndOptionsFailWithStatusTwo) {
         "down 1 2 3 4\n", "key escape\n", "print nothing\n", "viewport 0 768\n", "clock soon\n"};
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
-        TempDir scratch, storage;
+        ScratchDirectory scratch, storage;
         RunResult run = runTillgrove(scratch, script, "--storage " + storage.path());
         EXPECT_EQ(run.status, 2);
         auto errors = readWholeFile(scratch.file("stderr.txt"));
@@ -96,11 +96,11 @@ TEST(Runner, BadScriptLinesAndOptionsFailWithStatusTwo) {
     for (const char* options :
          {"--viewport 1280", "--density 0", "--clock", "--seed -4", "--frobnicate"}) {
         SCOPED_TRACE(options);
-        TempDir scratch;
+        ScratchDirectory scratch;
         EXPECT_EQ(runTillgrove(scratch, "frames 1\n", options).status, 2);
     }
     // A named place that is not on the screen ends the run where it stands.
-    TempDir scratch, storage;
+    ScratchDirectory scratch, storage;
     RunResult run = runTillgrove(scratch, "frames 2\ntap @Nowhere\nprint money\n",
                                  "--storage " + storage.path());
     EXPECT_EQ(run.status, 2);
@@ -111,7 +111,7 @@ TEST(Runner, BadScriptLinesAndOptionsFailWithStatusTwo) {
 }
 
 TEST(Runner, WithoutStorageItUsesAFreshDirectory) {
-    TempDir scratch;
+    ScratchDirectory scratch;
     RunResult run = runTillgrove(scratch, "print money\n", "");
     ASSERT_EQ(run.status, 0);
     ASSERT_FALSE(run.lines.empty());

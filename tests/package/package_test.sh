@@ -21,9 +21,12 @@ grep -q -- "-dev" <<<"$depends" && fail "Depends names a development package: $d
 
 root="$work/root"
 dpkg -x "$deb" "$root"
-program="$root/usr/bin/tillgrove"
-[ -x "$program" ] || fail "no program at /usr/bin/tillgrove"
+program="$root/usr/games/tillgrove"
+[ -x "$program" ] || fail "no program at /usr/games/tillgrove"
 for f in usr/share/tillgrove/assets/fonts/ui.ttf \
+         usr/share/doc/tillgrove/copyright \
+         usr/share/doc/tillgrove/changelog.gz \
+         usr/share/man/man6/tillgrove.6.gz \
          usr/share/applications/com.brenwick.Tillgrove.desktop \
          usr/share/metainfo/com.brenwick.Tillgrove.metainfo.xml \
          usr/share/icons/hicolor/256x256/apps/com.brenwick.Tillgrove.png; do
@@ -36,6 +39,14 @@ if command -v appstreamcli > /dev/null; then
   appstreamcli validate --no-net --pedantic --explain \
     "$root/usr/share/metainfo/com.brenwick.Tillgrove.metainfo.xml" > "$work/appstream.log" 2>&1 ||
     { cat "$work/appstream.log"; fail "the AppStream data does not validate"; }
+fi
+
+# Debian's own checks of a package find nothing to say: its copyright, its
+# changelog and manual page, where a game's program goes, its description.
+if command -v lintian > /dev/null; then
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; fail "lintian finds fault with the package"; }
+  grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian warns about the package"
 fi
 
 # Headless, to the main menu.

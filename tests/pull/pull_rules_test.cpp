@@ -71,12 +71,6 @@ TEST(JudgePull, PayoutKindNamesTheRuleThatPaid) {
     EXPECT_EQ(judgePull(RACE_RESULT_NONE, 190, 200.0, 50.0, 1, 5).kind, PayoutKind::Losing);
 }
 
-TEST(Leaderboard, ClassNumbers) {
-    EXPECT_EQ(leaderboardNumber("Hot Farm"), 0);
-    EXPECT_EQ(leaderboardNumber("Super Farm"), 1);
-    EXPECT_EQ(leaderboardNumber("Super Stock"), 2);
-}
-
 TEST(Slider, TravelIsClampedAndLinear) {
     struct Case {
         double layoutY, value;

@@ -243,8 +243,8 @@ TEST_F(GameTest, FramesAndPointerEventsGoToTheCurrentScreenOnly) {
     EXPECT_EQ(screens[MODE_SHOP]->calls,
               (std::vector<std::string>{"show", "update", "render", "down FreePoints",
                                         "move FreePoints", "up FreePoints"}));
-    for (int mode : {MODE_GARAGE, MODE_RACESELECTION, MODE_RACE, MODE_MAINMENU, MODE_SERVICE})
-        EXPECT_TRUE(screens[mode]->calls.empty()) << mode;
+    for (Mode mode : {MODE_GARAGE, MODE_RACESELECTION, MODE_RACE, MODE_MAINMENU, MODE_SERVICE})
+        EXPECT_TRUE(screens[mode]->calls.empty()) << modeNumber(mode);
 }
 
 TEST_F(GameTest, AGameThatReplacesAnotherGetsThePointerEvents) {
@@ -277,23 +277,23 @@ TEST_F(GameTest, MusicFollowsTheModeAndTheSettings) {
         int starts;  // "music start" lines this step adds
     };
     const Step steps[] = {
-        {"mode", MODE_SHOP, true, 0},   // already playing: not restarted
-        {"mode", MODE_RACE, false, 0},  //
-        {"music", 1, false, 0},         // on in the pull: stays off
-        {"mode", MODE_RACESELECTION, true, 1},
-        {"music", 0, false, 0},          // setting off
-        {"mode", MODE_SHOP, false, 0},   // startMusic does nothing
-        {"music", 1, true, 1},           // on in a menu: starts once
-        {"sound", 0, false, 0},          // sound off stops the music
-        {"mode", MODE_GARAGE, true, 1},  // the music setting is still on
-        {"sound", 1, true, 1},           // restarts the stream once
-        {"mode", MODE_RACE, false, 0},
+        {"mode", modeNumber(MODE_SHOP), true, 0},   // already playing: not restarted
+        {"mode", modeNumber(MODE_RACE), false, 0},  //
+        {"music", 1, false, 0},                     // on in the pull: stays off
+        {"mode", modeNumber(MODE_RACESELECTION), true, 1},
+        {"music", 0, false, 0},                      // setting off
+        {"mode", modeNumber(MODE_SHOP), false, 0},   // startMusic does nothing
+        {"music", 1, true, 1},                       // on in a menu: starts once
+        {"sound", 0, false, 0},                      // sound off stops the music
+        {"mode", modeNumber(MODE_GARAGE), true, 1},  // the music setting is still on
+        {"sound", 1, true, 1},                       // restarts the stream once
+        {"mode", modeNumber(MODE_RACE), false, 0},
         {"sound", 1, false, 0},  // not in the pull
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.what) + " " + std::to_string(s.argument));
         int before = countEvents("music start");
-        if (std::string(s.what) == "mode") game->setMode(s.argument);
+        if (std::string(s.what) == "mode") game->setMode(static_cast<Mode>(s.argument));
         if (std::string(s.what) == "music") game->musicEnabled(s.argument != 0);
         if (std::string(s.what) == "sound") game->soundEnabled(s.argument != 0);
         EXPECT_EQ(platform.music().playing, s.playing);
@@ -306,7 +306,7 @@ TEST_F(GameTest, SetModeSwitchesScreenThenShowsIt) {
     start();
     useRecordingScreens();
     platform.clearEvents();
-    for (int mode :
+    for (Mode mode :
          {MODE_GARAGE, MODE_RACESELECTION, MODE_RACE, MODE_SERVICE, MODE_SHOP, MODE_MAINMENU}) {
         game->setMode(mode);
         EXPECT_EQ(game->mode(), mode);
@@ -316,7 +316,7 @@ TEST_F(GameTest, SetModeSwitchesScreenThenShowsIt) {
     EXPECT_EQ(platform.events(),
               (std::vector<std::string>{"mode 0", "mode 1", "music stop", "mode 2", "music start",
                                         "mode 4", "mode 5", "mode 3"}));
-    game->setMode(42);  // no such mode: logged, nothing changes
+    game->setMode(static_cast<Mode>(42));  // no such mode: logged, nothing changes
     EXPECT_EQ(game->mode(), MODE_MAINMENU);
     EXPECT_EQ(platform.logLines().size(), 1u);
 }

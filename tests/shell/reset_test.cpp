@@ -41,7 +41,7 @@ public:
     Race& race() { return *game->raceModule(); }
 
     // Leaves the screen on show the ordinary way and opens `mode`.
-    void open(int mode) {
+    void open(Mode mode) {
         game->currentModule()->cleanUp();
         game->setMode(mode);
         frame();
@@ -116,7 +116,7 @@ public:
         if (selection.raceInfoDialog() != nullptr) out << "message dialog\n";
         const Race& race = *game.raceModule();
         if (race.state() != Race::State::None || race.hasTractor()) out << "pull\n";
-        out << "mode " << game.mode() << "\n";
+        out << "mode " << modeNumber(game.mode()) << "\n";
         for (const HeadlessPlatform::DrawnQuad& q : platform.quads()) {
             out << "quad " << q.texture << " " << q.cx << "," << q.cy << "\n";
         }

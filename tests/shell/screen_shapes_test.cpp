@@ -1,8 +1,10 @@
 // Every screen at seven screen shapes, from a 1280x768 window to a phone
-// held sideways and a 4:3 tablet, on the headless platform with the real
+// held sideways and a 4:3 tablet, and in the smallest window the desktop
+// keeps, on the headless platform with the real
 // asset pack's picture sizes: what is drawn, the platform's controls and the
 // game's own buttons. On each shape every element lies inside the screen (or
-// wholly outside it, hidden), the elements that must not overlap do not,
+// wholly outside it beside it, hidden; no row is dropped below its foot),
+// the elements that must not overlap do not,
 // every control a finger must hit has a hit area of at least 44 points
 // around its picture, and every picture keeps the shape it has at 1280x768.
 //
@@ -61,10 +63,14 @@ const Shape SHAPES[] = {
     {1024, 768, 1, "1024x768 window"},
     {2732, 2048, 2, "2732x2048 tablet at 2x"},
     {1688, 780, 2, "844x390 phone at 3x, drawn at 2x"},
+    // The smallest window the desktop keeps (SMALLEST_SCREEN_POINTS).
+    {650, 390, 1, "650x390 window, the smallest"},
 };
 
 // Half a pixel of rounding is no fault.
 constexpr double EDGE_TOLERANCE = 0.5;  // pixels
+// The result boards' gold frame, a share of the board's width.
+constexpr double CHART_BOARD_FRAME = 12.0 / 512;
 // A picture may be off its reference shape by this share (rounding of sizes).
 constexpr double ASPECT_TOLERANCE = 0.02;
 // The share of a text line's height about its middle that its letters fill.
@@ -99,6 +105,7 @@ const std::set<std::string> SHAPED_BY_THE_LAYOUT = {
     // The chosen service category: the size of the idle button it stands for.
     "ui/ButtonGold.png",
     // Panels and fills, stretched to what they frame or fill.
+    "race/Notice.png",
     "ui/settings_menu_bg_tex.png",
     "ui/panel1_tex.png",
     "ui/blank.png",
@@ -131,6 +138,7 @@ struct Element {
     Rect drawn;
     std::optional<Rect> hit;  // where a finger counts, for what takes a touch
     bool background = false;
+    double rotation = 0;  // radians, a quad's turn about its centre
 };
 
 struct Picture {
@@ -263,7 +271,7 @@ protected:
         for (int i = 0; i < n; ++i) frame();
     }
 
-    void open(int mode) {
+    void open(Mode mode) {
         game->currentModule()->cleanUp();
         game->setMode(mode);
         frames(30);
@@ -310,7 +318,8 @@ protected:
                  q.texture,
                  {q.cx - q.width / 2, q.cy - q.height / 2, q.cx + q.width / 2, q.cy + q.height / 2},
                  std::nullopt,
-                 q.background});
+                 q.background,
+                 q.rotationRadians});
         }
         for (const HeadlessPlatform::DrawnText& t : platform.texts()) {
             // Across, the whole measured width; down, the part of the line
@@ -452,6 +461,37 @@ protected:
                     {"quad", "ui/controls/BoostGauge.png"},
                     {"quad", "ui/controls/EGTgauge.png"},
                     {"text", "result"}};
+        } else if (scenario == "the countdown") {
+            return {{"quad", "race/TreeBody.png"},
+                    {"quad", "race/ThrottleCue.png"},
+                    {"text", "THE GREEN"},
+                    {"quad", "ui/controls/RPM_26Turbo.png"},
+                    {"control", "scrollBg"},
+                    {"control", "clutchBg"},
+                    {"text", "result"}};
+        } else if (scenario == "a bogged launch") {
+            return {{"quad", "race/Notice.png"},
+                    {"quad", "race/TreeBody.png"},
+                    {"quad", "ui/controls/RPM_26Turbo.png"},
+                    {"text", "result"}};
+        } else if (scenario == "the stop, slipping") {
+            return {{"quad", "race/Banner.png"},
+                    {"quad", "ui/controls/SlipIcon.png"},
+                    {"text", "STOP"},
+                    {"quad", "ui/controls/EGTgauge.png"},
+                    {"text", "result"}};
+        } else if (scenario == "the bogged pull's board") {
+            return {{"quad", "race/Notice.png"},
+                    {"quad", "race/Scoreboard.png"},
+                    {"text", "launch 700 rpm"},
+                    {"text", "stage"},
+                    {"text", "green"}};
+        } else if (scenario == "the chart beside the best") {
+            return {{"quad", "race/Scoreboard.png"},
+                    {"text", "grip lost"},
+                    {"text", "launch 6000 rpm"},
+                    {"text", "best 700 rpm"},
+                    {"text", "stage"}};
         } else if (scenario == "the result board") {
             return {{"quad", "race/Scoreboard.png"},
                     {"quad", "race/Scoreboard2.png"},
@@ -481,6 +521,15 @@ protected:
             if (e.background || e.name == "exitPostRace") continue;
             EXPECT_TRUE(inside(e.drawn) || outside(e.drawn))
                 << e.kind << " " << e.name << " is cut by the screen's edge: " << describe(e.drawn);
+        }
+        // No row of a list is dropped under the screen's foot or over its
+        // top: what waits off the screen waits beside it.
+        for (const Element& e : p.elements) {
+            if ((e.kind != "control" && e.kind != "button") || e.name == "exitPostRace") continue;
+            const double x = (e.drawn.left + e.drawn.right) / 2;
+            if (x < 0 || x > w) continue;
+            EXPECT_TRUE(e.drawn.top >= -EDGE_TOLERANCE && e.drawn.bottom <= h + EDGE_TOLERANCE)
+                << e.kind << " " << e.name << " is dropped off the screen: " << describe(e.drawn);
         }
         for (const auto& [kind, name] : mustShow(p.scenario)) {
             const auto found = p.named(kind, name);
@@ -559,6 +608,8 @@ protected:
             const double aspect = e.drawn.width() / e.drawn.height();
             if (e.name == "ui/MenuBackground.jpg" || e.texture == "ui/MenuBackground.jpg") {
                 // Cut to the screen, never stretched to it.
+            } else if (e.texture.rfind("race/Chart/", 0) == 0) {
+                // The chart's strokes: no thinner than a pixel on any screen.
             } else if (e.texture == "ui/blank.png") {
                 // A plain fill: the dimming over the whole screen behind an
                 // overlay, the gear panel's plate as high as its rows.
@@ -656,7 +707,195 @@ protected:
         }
     }
 
-    TempDir storage;
+    // The pull's own moments, on either side: the countdown with the light
+    // tree and the cue, a launch that bogged down and its result board, then
+    // a pull at full throttle at its stop while the wheels slip, and its
+    // board with the chart beside the bogged one.
+    std::vector<Picture> pullTour(bool swapped) {
+        std::vector<Picture> pictures;
+        game->settings.flippedGauges = swapped;
+        game->record.setFlag("flippedGauges", swapped);
+        open(MODE_RACESELECTION);
+        std::optional<PullFingers> fingers;
+        const auto startPull = [&] {
+            EXPECT_TRUE(touch("Quick Pull"));
+            EXPECT_EQ(game->mode(), MODE_RACE);
+            frames(2);
+            fingers.emplace(platform, game->pullSnapshot()->places);
+        };
+        // Frames with the throttle up or down as `throttleNow` says, until `stop`.
+        const auto pull = [&](auto throttleNow, auto stop) {
+            if (game->mode() != MODE_RACE) return false;
+            for (int i = 0; i < 8000 && !stop(); ++i) {
+                fingers->throttle(throttleNow() ? 1 : 0);
+                frame();
+            }
+            return stop();
+        };
+        Race& race = *game->raceModule();
+        const auto state = [&] { return game->pullSnapshot()->state; };
+        const auto racing = [&] { return state() == "racing"; };
+        const auto onBoard = [&] {
+            for (int i = 0; i < 6000 && state() == "racing"; ++i) frame();
+            fingers->throttle(0);
+            EXPECT_TRUE(touch("skip"));
+            for (int i = 0; i < 600 && (game->pullSnapshot()->resultCount < RESULTS_COUNT ||
+                                        !platform.screenControl("facebook"));
+                 ++i)
+                frame();
+        };
+        const auto leave = [&] {
+            fingers->throttle(0);
+            EXPECT_TRUE(touch("exitPostRace"));
+            frames(30);
+        };
+
+        // The throttle down through the countdown, up only at the green.
+        startPull();
+        EXPECT_TRUE(pull(
+            racing, [&] { return state() == "counting" && race.run().treeLightTimer >= 4.6; }));
+        pictures.push_back(take("the countdown"));
+        EXPECT_TRUE(
+            pull(racing, [&] { return racing() && race.run().feedback.secondsSinceGreen >= 0.5; }));
+        pictures.push_back(take("a bogged launch"));
+        onBoard();
+        pictures.push_back(take("the bogged pull's board"));
+        leave();
+
+        // Full throttle from the set-up on: the stop comes while they slip.
+        startPull();
+        EXPECT_TRUE(pull([] { return true; },
+                         [&] {
+                             const PullSnapshot s = *game->pullSnapshot();
+                             return s.banner == "STOP" && s.slipping;
+                         }));
+        pictures.push_back(take("the stop, slipping"));
+        onBoard();
+        pictures.push_back(take("the chart beside the best"));
+        leave();
+        return pictures;
+    }
+
+    // Nothing of the pull covers anything else: the tree, the cue, the
+    // banner, the slip sign, the notice and the word "result" stand clear of
+    // the dials, of each other and of every control; the notice's lines on
+    // its plate; the chart's words inside its board, none over another nor
+    // over a line of the chart.
+    void checkPull(const Picture& p) {
+        SCOPED_TRACE(p.scenario);
+        struct Piece {
+            std::string what;
+            Rect r;
+            bool round = false;  // a dial: the circle in the rectangle
+        };
+        std::vector<Piece> pieces;
+        for (const char* dial : {"ui/controls/RPM_26Turbo.png", "ui/controls/BoostGauge.png",
+                                 "ui/controls/EGTgauge.png"})
+            for (const Element* e : p.named("quad", dial)) pieces.push_back({dial, e->drawn, true});
+        for (const char* quad : {"race/TreeBody.png", "race/ThrottleCue.png", "race/Banner.png",
+                                 "ui/controls/SlipIcon.png", "race/Notice.png"})
+            for (const Element* e : p.named("quad", quad)) pieces.push_back({quad, e->drawn});
+        for (const Element* e : p.named("text", "result")) pieces.push_back({"result", e->drawn});
+        const bool onBoard = !p.named("quad", "race/Scoreboard.png").empty();
+        for (const Element& e : p.elements)
+            if (e.kind == "control" && e.name != "exitPostRace" && !onBoard)
+                pieces.push_back({"control " + e.name, e.drawn});
+        auto clear = [](const Piece& a, const Piece& b) {
+            if (!overlaps(a.r, b.r)) return true;
+            if (!a.round && !b.round) return false;
+            // A dial against a rectangle (or another dial): its circle's
+            // nearest point of the other one lies outside the circle.
+            const Piece& dial = a.round ? a : b;
+            const Piece& other = a.round ? b : a;
+            const double cx = (dial.r.left + dial.r.right) / 2,
+                         cy = (dial.r.top + dial.r.bottom) / 2;
+            const double nx = std::clamp(cx, other.r.left, other.r.right);
+            const double ny = std::clamp(cy, other.r.top, other.r.bottom);
+            return std::hypot(cx - nx, cy - ny) + EDGE_TOLERANCE >= dial.r.width() / 2;
+        };
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+                const Piece& a = pieces[i];
+                const Piece& b = pieces[j];
+                const bool bothControls =
+                    a.what.rfind("control ", 0) == 0 && b.what.rfind("control ", 0) == 0;
+                if (bothControls || (a.round && b.round)) continue;  // checked with the rest
+                EXPECT_TRUE(clear(a, b)) << a.what << " " << describe(a.r) << " and " << b.what
+                                         << " " << describe(b.r) << " cover each other";
+            }
+
+        // The notice's lines on its plate.
+        for (const Element* plate : p.named("quad", "race/Notice.png")) {
+            for (const Element& e : p.elements) {
+                const bool noticeLine = e.name.rfind("Bogged", 0) == 0 ||
+                                        e.name.rfind("Hold the", 0) == 0 ||
+                                        e.name.find("engaged") != std::string::npos;
+                if (e.kind == "text" && noticeLine) {
+                    EXPECT_TRUE(inside(e.drawn, plate->drawn)) << e.name << " is off its plate";
+                }
+            }
+        }
+
+        // The chart's words: inside its board, clear of one another and of
+        // the chart's lines.
+        for (const Element* board : p.named("quad", "race/Scoreboard.png")) {
+            const double frame = board->drawn.width() * CHART_BOARD_FRAME;
+            const Rect inner{board->drawn.left + frame, board->drawn.top + frame,
+                             board->drawn.right - frame, board->drawn.bottom - frame};
+            std::vector<const Element*> words;
+            for (const Element& e : p.elements) {
+                if (e.kind != "text") continue;
+                const double x = (e.drawn.left + e.drawn.right) / 2;
+                const double y = (e.drawn.top + e.drawn.bottom) / 2;
+                if (!board->drawn.contains(x, y)) continue;
+                EXPECT_TRUE(inside(e.drawn, inner)) << "\"" << e.name << "\" " << describe(e.drawn)
+                                                    << " runs over the board's frame";
+                words.push_back(&e);
+            }
+            for (std::size_t i = 0; i < words.size(); ++i)
+                for (std::size_t j = i + 1; j < words.size(); ++j)
+                    EXPECT_FALSE(overlaps(words[i]->drawn, words[j]->drawn))
+                        << "\"" << words[i]->name << "\" and \"" << words[j]->name << "\" overlap";
+            for (const Element& q : p.elements) {
+                if (q.kind != "quad" || !isChartLine(q.texture)) continue;
+                const double cx = (q.drawn.left + q.drawn.right) / 2;
+                const double cy = (q.drawn.top + q.drawn.bottom) / 2;
+                const double length = q.drawn.width();
+                const double dx = std::cos(q.rotation) * length / 2;
+                const double dy = std::sin(q.rotation) * length / 2;
+                for (const Element* w : words) {
+                    // Along the stroke, a point every pixel or so, a pixel
+                    // inside the word's edges.
+                    const Rect body{w->drawn.left + 1, w->drawn.top + 1, w->drawn.right - 1,
+                                    w->drawn.bottom - 1};
+                    const int n = static_cast<int>(length) + 2;
+                    for (int k = 0; k <= n; ++k) {
+                        const double t = static_cast<double>(k) / n * 2 - 1;
+                        const double x = cx + dx * t, y = cy + dy * t;
+                        if (body.contains(x, y)) {
+                            ADD_FAILURE() << "\"" << w->name << "\" is written over a line of "
+                                          << q.texture << " at (" << x << ", " << y << ")";
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    static bool inside(const Rect& inner, const Rect& outer) {
+        return inner.left >= outer.left - EDGE_TOLERANCE &&
+               inner.right <= outer.right + EDGE_TOLERANCE &&
+               inner.top >= outer.top - EDGE_TOLERANCE &&
+               inner.bottom <= outer.bottom + EDGE_TOLERANCE;
+    }
+    static bool isChartLine(const std::string& texture) {
+        return texture == "race/Chart/Rpm.png" || texture == "race/Chart/Speed.png" ||
+               texture == "race/Chart/Throttle.png" || texture == "race/Chart/Clutch.png" ||
+               texture == "race/Chart/Best.png";
+    }
+
+    ScratchDirectory storage;
     HeadlessPlatform platform;
     std::unique_ptr<Game> game;
 };
@@ -675,6 +914,30 @@ TEST_F(ScreenShapesTest, EveryScreenHoldsAtEveryShape) {
         if (reference.empty()) reference = pictures;
         for (std::size_t i = 0; i < pictures.size(); ++i) check(shape, pictures[i], reference[i]);
         game.reset();
+    }
+}
+
+// The pull's own moments at every shape, with the controls on either side:
+// nothing covers anything (the tree and the mirrored gauges, the banners and
+// the slip sign, the notice, the word "result"), and the chart's words stay
+// inside its board.
+TEST_F(ScreenShapesTest, ThePullsMomentsKeepClearAtEveryShapeOnEitherSide) {
+    if (std::string(TG_ASSETS_DIR).empty())
+        GTEST_SKIP() << "needs the asset pack's picture sizes (a build with TG_ASSETS)";
+    std::map<bool, std::vector<Picture>> reference;
+    for (const Shape& shape : SHAPES) {
+        for (bool swapped : {false, true}) {
+            SCOPED_TRACE(std::string(shape.what) + (swapped ? ", Swap Controls" : ""));
+            boot(shape);
+            const std::vector<Picture> pictures = pullTour(swapped);
+            ASSERT_EQ(pictures.size(), 5u);
+            if (reference[swapped].empty()) reference[swapped] = pictures;
+            for (std::size_t i = 0; i < pictures.size(); ++i) {
+                check(shape, pictures[i], reference[swapped][i]);
+                checkPull(pictures[i]);
+            }
+            game.reset();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "common/scratch_directory.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
@@ -44,7 +45,8 @@ protected:
         return fuelAndGearOilPercent() + oilHPgainAt(*engineOil, 15);
     }
 
-    HeadlessPlatform platform{::testing::TempDir() + "tg_sim_assembly"};
+    ScratchDirectory storage;
+    HeadlessPlatform platform{storage.path()};
     Random random{5};
     PlayerRecord record;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/scratch_directory.h"
 #include "headless/headless_platform.h"
 #include "reference_tractor.h"
 
@@ -38,7 +39,8 @@ protected:
         for (int i = 0; i < updates; ++i) car.update(context, DT);
     }
 
-    HeadlessPlatform platform{::testing::TempDir() + "tg_sim_drivetrain"};
+    ScratchDirectory storage;
+    HeadlessPlatform platform{storage.path()};
     Random random{3};
 };
 

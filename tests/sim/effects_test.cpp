@@ -7,9 +7,9 @@
 #include <numbers>
 #include <string>
 
+#include "common/scratch_directory.h"
 #include "headless/headless_platform.h"
 #include "reference_tractor.h"
-#include "support/real_pull.h"
 
 namespace tg {
 namespace {
@@ -31,7 +31,8 @@ protected:
         return platform.models().front();
     }
 
-    HeadlessPlatform platform{::testing::TempDir() + "tg_sim_effects"};
+    ScratchDirectory storage;
+    HeadlessPlatform platform{storage.path()};
     Random random{11};
 };
 
@@ -137,7 +138,7 @@ TEST_F(Effects, EmittersFollowTheTractor) {
 TEST_F(Effects, EngineLoopsSwitchWithTheRpm) {
     struct Case {
         double rpm;
-        int state;
+        CarSoundState state;
         const char* sound;
         double rate;
     };
@@ -166,21 +167,6 @@ TEST_F(Effects, EngineLoopsSwitchWithTheRpm) {
         previous = car.soundId;
     }
     EXPECT_EQ(platform.playingSounds().size(), 1u);
-}
-
-TEST_F(Effects, BodyBobsLowWithoutTheClutch) {
-    RealPull pull;
-    double highest = 0, lowest = 1;
-    pull.start(DT);
-    pull.run(DT, [&](RealPull& p) {
-        p.fingers->throttle(1);
-        EXPECT_EQ(p.car().xRot, 0);
-        highest = std::max(highest, p.car().bounceZ);
-        lowest = std::min(lowest, p.car().bounceZ);
-    });
-    EXPECT_LT(highest, 0.5);
-    EXPECT_GT(highest, 0.0);  // it does bob
-    EXPECT_GE(lowest, 0.0);
 }
 
 TEST_F(Effects, TiltSteering) {

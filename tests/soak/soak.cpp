@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
@@ -148,7 +149,7 @@ private:
         auto [x, y] = pool[random_() % pool.size()];
         if (trace_)
             std::fprintf(stderr, "mode %d: tap %.0f %.0f of %zu controls, %zu pictures\n",
-                         game.mode(), x, y, controls.size(), pictures.size());
+                         tg::modeNumber(game.mode()), x, y, controls.size(), pictures.size());
         tap(platform, game, x, y);
         // Give sliding buttons and carousels time to settle, as a player would.
         frames(platform, game, 15 + static_cast<int>(random_() % 30));
@@ -172,20 +173,19 @@ int main(int argc, char** argv) {
     int sessions = argc > 1 ? std::atoi(argv[1]) : 10000;
     unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 2026;
     // A directory of its own, so that two runs at once never share a save.
-    std::string pattern =
-        (fs::temp_directory_path() / ("tillgrove-soak-" + std::to_string(seed) + "-XXXXXX"))
-            .string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    tg::ScratchDirectory scratch("tillgrove-soak-" + std::to_string(seed) + "-");
+    if (scratch.path().empty()) {
         std::printf("soak: cannot make a storage directory under %s\n",
                     fs::temp_directory_path().c_str());
         return 1;
     }
-    const fs::path dir = pattern;
+    const fs::path dir = scratch.path();
     Soak soak(dir, seed);
     int pulls = 0;
     for (int i = 1; i <= sessions; ++i) {
         if (!soak.session(i, pulls)) {
             std::printf("soak: failed in session %d (storage kept in %s)\n", i, dir.c_str());
+            scratch.keep();
             return 1;
         }
     }
@@ -197,6 +197,5 @@ int main(int argc, char** argv) {
         sessions, pulls, last ? last->record.get("Cars").size() : 0,
         last ? ownedParts(last->record).size() : 0,
         last ? last->record.get("Money").asNumber() : 0.0);
-    fs::remove_all(dir);
     return 0;
 }

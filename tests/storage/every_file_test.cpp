@@ -21,12 +21,12 @@
 #include "common/file_store.h"
 #include "common/native_side.h"
 #include "common/online_client.h"
+#include "common/scratch_directory.h"
 #include "common/storage_lock.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
 #include "shell/game.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -88,7 +88,7 @@ struct QuietEffects : NativeEffects {
     void openUrl(const std::string&) override {}
     void toast(const std::string&) override {}
     void showPanel(const std::string&, const std::vector<std::string>&) override {}
-    void log(const std::string& line) override { platform.log(line); }
+    void log(const std::string& line) override { platform.host().log(line); }
     void askText(const std::string&, const std::string&, std::size_t,
                  std::function<void(std::optional<std::string>)> done) override {
         done(std::nullopt);
@@ -289,7 +289,7 @@ TEST_P(EveryFile, StartReturnsWritesOverNothingAndTellsWhereItMust) {
     if (asRoot && ::getpwuid(NOBODY) == nullptr)
         GTEST_SKIP() << "no user 'nobody' to run the game as";
 
-    TempDir storage, old;
+    ScratchDirectory storage, old;
     // The good world around the hostile file.
     for (const KeptFileCase& other : files()) {
         const std::string dir = other.old ? old.path() : storage.path();

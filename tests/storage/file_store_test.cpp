@@ -15,10 +15,10 @@
 #include <string>
 
 #include "child_process.h"
+#include "common/scratch_directory.h"
 #include "common/storage_lock.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -34,7 +34,7 @@ std::string read(const std::string& path) {
 // shared scratch name let a short record land over a long one's tail.
 TEST(TwoWriters, SavingAtOnceLeavesOneWholeRecordEveryTime) {
     constexpr int ROUNDS = 200;
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     PlayerRecord longer, shorter;
     longer.setMoney(1);
@@ -77,7 +77,7 @@ TEST(TwoWriters, SavingAtOnceLeavesOneWholeRecordEveryTime) {
 }
 
 TEST(ScratchFile, PlantedSymlinkIsNotFollowed) {
-    TempDir storage, elsewhere;
+    ScratchDirectory storage, elsewhere;
     const std::string save = storage.file("savegame.data");
     const std::string victim = elsewhere.file("victim");
     std::ofstream(victim) << "not yours";
@@ -104,7 +104,7 @@ TEST(ScratchFile, PlantedSymlinkIsNotFollowed) {
 }
 
 TEST(StoredFileRead, RefusesBeforeReadingAndReadsWithinTheLimit) {
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string path = storage.file("f");
     EXPECT_EQ(readStoredFile(path, 10).state, StoredFile::State::Missing);
     std::ofstream(path) << "0123456789";
@@ -133,7 +133,7 @@ int claimInChild(const std::string& dir) {
 }
 
 TEST(StorageLock, SecondClaimIsRefusedUntilTheFirstEnds) {
-    TempDir storage;
+    ScratchDirectory storage;
     {
         StorageLock lock;
         std::string error;
@@ -149,7 +149,7 @@ TEST(StorageLock, SecondClaimIsRefusedUntilTheFirstEnds) {
 }
 
 TEST(StorageLock, ClaimClearsScratchFilesOfStoppedSaves) {
-    TempDir storage, elsewhere;
+    ScratchDirectory storage, elsewhere;
     const std::string stale = storage.file("savegame.data.tmp-41-7-1f-0");
     std::ofstream(stale) << "half a sav";
     std::ofstream(storage.file("savegame.data")) << "kept";

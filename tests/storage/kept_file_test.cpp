@@ -14,8 +14,8 @@
 #include <string>
 
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 #include "headless/headless_platform.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -62,7 +62,7 @@ TEST(KeptFile, ReplacesOnlyWhatItUnderstoodAndKeepsTheRestAside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir storage;
+        ScratchDirectory storage;
         HeadlessPlatform files(storage.path());
         const std::string path = storage.file("kept.data");
         c.before(path);
@@ -85,7 +85,7 @@ TEST(KeptFile, ReplacesOnlyWhatItUnderstoodAndKeepsTheRestAside) {
 }
 
 TEST(KeptFile, WhatCannotBeKeptAsideIsNotWrittenOver) {
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform files(storage.path());
     const std::string path = storage.file("kept.data");
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
@@ -104,7 +104,7 @@ TEST(KeptFile, WhatCannotBeKeptAsideIsNotWrittenOver) {
 }
 
 TEST(KeptFile, ASecretIsItsOwnersAloneFromTheStart) {
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform files(storage.path());
     const std::string path = storage.file("secret.data");
     const mode_t oldMask = ::umask(0);  // nothing narrows what the game asks for

@@ -22,11 +22,11 @@
 #include "base/random.h"
 #include "child_process.h"
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
 #include "shell/game.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -110,7 +110,7 @@ void expectKeptAndTold(const std::vector<std::string>& lines, const std::string&
 }
 
 TEST(UnreadableSave, ReadErrorLeavesTheFileUntouchedAndRefusesEverySave) {
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     write(save, GOOD_SAVE);
     std::string out;
@@ -125,7 +125,7 @@ TEST(UnreadableSave, ReadErrorLeavesTheFileUntouchedAndRefusesEverySave) {
 TEST(UnreadableSave, FileOfMode000ReadByAnOrdinaryUserIsLeftUntouched) {
     // Root reads a file of any mode: the game runs as an ordinary user here.
     if (::getpwuid(NOBODY) == nullptr) GTEST_SKIP() << "no user 'nobody' to run the game as";
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     write(save, GOOD_SAVE);
     ASSERT_EQ(::chown(storage.path().c_str(), NOBODY, NOBODY), 0);
@@ -156,7 +156,7 @@ TEST(UnreadableSave, FileOfMode000ReadByAnOrdinaryUserIsLeftUntouched) {
 }
 
 TEST(UnreadableSave, NextStartThatCanReadItCarriesOn) {
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     write(save, GOOD_SAVE);
     std::string out;
@@ -202,7 +202,7 @@ class OddFileAtSavePath : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(OddFileAtSavePath, StartsWithoutReadingItAndKeepsIt) {
     const OddFile& odd = oddFiles()[GetParam()];
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     odd.make(save);
     struct stat before {};
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Files, OddFileAtSavePath, ::testing::Range<std::size_t>
                          });
 
 TEST(OddFileAtSavePath, PreviousSaveIsShownWhileNothingIsKept) {
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     ASSERT_EQ(::mkfifo(save.c_str(), 0644), 0);
     std::string previous = GOOD_SAVE;
@@ -267,7 +267,7 @@ TEST(OddFileAtSavePath, PreviousSaveIsShownWhileNothingIsKept) {
 }
 
 TEST(OddFileAtOldPath, FifoThereIsNotWaitedOn) {
-    TempDir storage, old;
+    ScratchDirectory storage, old;
     ASSERT_EQ(::mkfifo(old.file("savegame.data").c_str(), 0644), 0);
     ChildRun run = runInChild([&](std::string& out) {
         HeadlessPlatform platform(storage.path(), old.path());
@@ -287,7 +287,7 @@ TEST(OddFileAtOldPath, FifoThereIsNotWaitedOn) {
 // --- the previous generation ---------------------------------------------------------
 
 TEST(PreviousGeneration, EachSaveThatChangesTheFileKeepsTheOneBefore) {
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform(storage.path());
     const std::string save = storage.file("savegame.data");
     PlayerRecord record;
@@ -310,7 +310,7 @@ TEST(PreviousGeneration, EachSaveThatChangesTheFileKeepsTheOneBefore) {
 }
 
 TEST(PreviousGeneration, DamagedSaveIsRestoredFromIt) {
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     {
         HeadlessPlatform platform(storage.path());
@@ -347,7 +347,7 @@ TEST(PreviousGeneration, DamagedSaveIsRestoredFromIt) {
 }
 
 TEST(PreviousGeneration, BothDamagedStartsANewGameAndKeepsBoth) {
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     const std::string damagedSave = "carinventory={['Money']=";
     const std::string damagedPrevious = "carinventory={['Mon";
@@ -407,7 +407,7 @@ void ownAll(const std::string& dir) {
 
 TEST(PreviousGeneration, AMissingSaveLoadsTheOneBeforeAndSaysSo) {
     if (::getuid() == 0 && ::getpwuid(NOBODY) == nullptr) GTEST_SKIP() << "no user 'nobody'";
-    TempDir storage;
+    ScratchDirectory storage;
     const std::string save = storage.file("savegame.data");
     write(save + ".previous", previousOf(1600));
     ownAll(storage.path());
@@ -449,7 +449,7 @@ TEST(PreviousGeneration, AStepBackThatCannotBeReadIsNeverReplaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir storage;
+        ScratchDirectory storage;
         const std::string save = storage.file("savegame.data");
         const std::string previous = save + ".previous";
         write(save, damaged);
@@ -493,7 +493,7 @@ TEST(PreviousGeneration, AStepBackThatCannotBeReadIsNeverReplaced) {
 // --- failed saves are told ------------------------------------------------------------
 
 TEST(FailedSaves, NoticeStaysUpWhileSavesFailAndGoesWithTheNextGoodOne) {
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform(storage.path());
     platform.setClock(CLOCK);
     std::unique_ptr<Game> game = startGame(platform);
@@ -548,7 +548,7 @@ TEST(ClockSeed, DefinedForEveryReading) {
 }
 
 TEST(ClockSeed, GameStartsOnAClockPastTheLargestSeed) {
-    TempDir storage;
+    ScratchDirectory storage;
     for (double clock : {18446744073709551616.0, 1e300, -5.0}) {
         HeadlessPlatform platform(storage.path());
         platform.setClock(clock);

@@ -20,9 +20,9 @@
 
 #include "child_process.h"
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 #include "common/storage_lock.h"
 #include "data/player_record.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -95,7 +95,7 @@ TEST(TwoInstances, SecondRefusesAndLeavesTheSaveAlone) {
         SCOPED_TRACE(c.name);
         if (c.asNobody && (::getuid() != 0 || ::getpwuid(NOBODY) == nullptr)) continue;
         const uid_t uid = c.asNobody ? NOBODY : ::getuid();
-        TempDir storage, scratch, elsewhere;
+        ScratchDirectory storage, scratch, elsewhere;
         const std::string save = storage.file("savegame.data");
         std::ofstream(save, std::ios::binary) << SAVE;
         c.prepare(storage.path(), elsewhere.path());

@@ -18,11 +18,11 @@
 
 #include "child_process.h"
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
 #include "shell/game.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -149,7 +149,7 @@ TEST(StorageLockUnderARunningGame, ALockFileDeletedIsTakenAgainOrTheSecondCopySt
                           Case{"both, the second still running", true, false, true, false},
                           Case{"both, the second gone", true, false, false, false}}) {
         SCOPED_TRACE(c.name);
-        TempDir storage;
+        ScratchDirectory storage;
         std::ofstream(storage.file("savegame.data"), std::ios::binary) << SAVE;
         Copy a(storage.path());
         ASSERT_EQ(a.claim, StorageClaim::Held) << a.why;
@@ -212,7 +212,7 @@ int flockMissing(int, int) {
 TEST(StorageLockWithoutFlock, TheOwnerFileKeepsTheSecondCopyOut) {
     for (StorageLock::FlockCall broken : {&flockKeepingNobodyOut, &flockMissing}) {
         SCOPED_TRACE(broken == &flockMissing ? "no flock" : "flock keeps nobody out");
-        TempDir storage;
+        ScratchDirectory storage;
         std::ofstream(storage.file("savegame.data"), std::ios::binary) << SAVE;
         {
             Copy a(storage.path(), broken);
@@ -256,7 +256,7 @@ TEST(StorageLockOwnerFile, OneLeftByAGameThatIsGoneIsTakenOver) {
     ::gethostname(host, sizeof host - 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir storage;
+        ScratchDirectory storage;
         std::string line = c.line;
         line.replace(line.find("HOST"), 4, host);
         for (StorageLock::FlockCall flockCall :

@@ -4,6 +4,7 @@ file(GLOB_RECURSE files
   ${SOURCE}/src/*.cpp ${SOURCE}/src/*.h
   ${SOURCE}/platforms/*.cpp ${SOURCE}/platforms/*.h ${SOURCE}/platforms/*.c
   ${SOURCE}/tools/*.cpp ${SOURCE}/tools/*.h
+  ${SOURCE}/server/*.cpp ${SOURCE}/server/*.h
   ${SOURCE}/tests/*.cpp ${SOURCE}/tests/*.h
   ${SOURCE}/bench/*.cpp ${SOURCE}/bench/*.h
   ${SOURCE}/fuzz/*.cpp ${SOURCE}/fuzz/*.h)

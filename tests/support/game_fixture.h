@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "common/scratch_directory.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
 #include "shell/game.h"
-#include "support/temp_dir.h"
 #include "ui/layout.h"
 #include "ui/touch_control.h"
 
@@ -70,7 +70,7 @@ protected:
         return static_cast<int>(std::count(e.begin(), e.end(), line));
     }
 
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform;
     std::unique_ptr<Game> game;
 };

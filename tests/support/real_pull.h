@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_directory.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
@@ -20,7 +21,6 @@
 #include "pull/race.h"
 #include "shell/game.h"
 #include "support/reference_pull.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 
@@ -37,7 +37,7 @@ public:
 
     // Hands `entry` to the pull (by default a quick pull on an even track)
     // and runs the update that sets it up.
-    void start(double dt, PullEntry entry = PullEntry{.trackRandomness = 1.0}) {
+    void start(double dt, PullStart entry = PullStart{.entry = {}, .trackRandomness = 1.0}) {
         game->startPull(entry);
         fingers.emplace(platform, snapshot().places);
         frame(dt);
@@ -67,7 +67,7 @@ public:
     Car& car() { return race().tractor(); }
     PullSnapshot snapshot() const { return game->pullSnapshot().value_or(PullSnapshot{}); }
 
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform;
     std::unique_ptr<Game> game;
     std::optional<PullFingers> fingers;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,19 +42,22 @@ class GameTest : public HeadlessGameTest {
 protected:
     void boot() {
         game = bootGame(platform);
-        game->modeObserver = [this](int mode) { platform.note("mode " + std::to_string(mode)); };
+        game->modeObserver = [this](Mode mode) {
+            platform.note("mode " + std::to_string(modeNumber(mode)));
+        };
     }
 
     // Replaces every screen by a recording one, as init would have made them.
     void useRecordingScreens() {
-        for (int mode = 0; mode < MODE_COUNT; ++mode) {
+        for (int n = 0; n < MODE_COUNT; ++n) {
+            const Mode mode = static_cast<Mode>(n);
             auto screen = std::make_unique<RecordingScreen>();
             screens[mode] = screen.get();
             game->useScreen(mode, std::move(screen));
         }
     }
 
-    RecordingScreen* screens[6] = {};
+    std::map<Mode, RecordingScreen*> screens;
 };
 
 }  // namespace tg

@@ -274,7 +274,7 @@ TEST_F(OptionsTest, EachToggleTakesEffectAndIsSavedAtOnce) {
     };
     const Toggle toggles[] = {
         {0, "soundEnabled", "Sound: Off", [this] { return platform.soundEffectsEnabled(); }},
-        {1, "musicEnabled", "Music: Off", [this] { return controller.musicSettingEnabled; }},
+        {1, "musicEnabled", "Music: Off", [this] { return controller.music; }},
         {2, "showFPS", "FPS: On", [this] { return platform.frameRateDisplay(); }},
         {3, "flippedGauges", "Swap Controls: On", [this] { return ctx.settings.flippedGauges; }},
     };
@@ -295,14 +295,13 @@ TEST_F(OptionsTest, EachToggleTakesEffectAndIsSavedAtOnce) {
     EXPECT_TRUE(ctx.settings.modalUp);
 }
 
-TEST_F(OptionsTest, SoundOffStopsMusicAndOnRestartsIt) {
-    controller.startMusic();  // the controller starts on the main menu
-    ASSERT_TRUE(platform.music().playing);
+// The controller's music rule decides what the sound switch does to the
+// music (tests/shell).
+TEST_F(OptionsTest, TheSoundSwitchTellsTheController) {
     options.show();
     tap(options, 640, entryY(0));
-    EXPECT_FALSE(platform.music().playing);
     tap(options, 640, entryY(0));
-    EXPECT_TRUE(platform.music().playing);
+    EXPECT_EQ(controller.soundSwitches, (std::vector<bool>{false, true}));
 }
 
 TEST_F(OptionsTest, BackLogoutAndBackKey) {

@@ -1,14 +1,15 @@
+#include "ui/key_poll.h"
+
 #include <gtest/gtest.h>
 
+#include "common/scratch_directory.h"
 #include "headless/headless_platform.h"
-#include "support/temp_dir.h"
-#include "ui/util.h"
 
 namespace tg {
 namespace {
 
 TEST(KeyPoll, PressedHeldReleasedSequence) {
-    TempDir dir;
+    ScratchDirectory dir;
     HeadlessPlatform p(dir.path());
     std::vector<std::string> log;
     auto note = [&](const char* what) { return [&log, what] { log.push_back(what); }; };

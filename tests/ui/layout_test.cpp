@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/scratch_directory.h"
 #include "headless/headless_platform.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
 
 TEST(Layout, ConversionsFollowTheViewport) {
-    TempDir dir;
+    ScratchDirectory dir;
     HeadlessPlatform p(dir.path());
     struct Case {
         int w, h;
@@ -47,7 +47,7 @@ TEST(Layout, ConversionsFollowTheViewport) {
 }
 
 TEST(Layout, GroupsKeepTheirEdgeAndTheirShape) {
-    TempDir dir;
+    ScratchDirectory dir;
     HeadlessPlatform p(dir.path());
     struct Case {
         int w, h;
@@ -86,7 +86,7 @@ TEST(Layout, GroupsKeepTheirEdgeAndTheirShape) {
 }
 
 TEST(Layout, HitAreasAndRowsMakeRoomForAFinger) {
-    TempDir dir;
+    ScratchDirectory dir;
     HeadlessPlatform p(dir.path());
     p.setViewport(1688, 780);  // a phone: 844x390 points at 2x
     p.setPixelsPerPoint(2);
@@ -126,7 +126,7 @@ TEST(Layout, HitAreasAndRowsMakeRoomForAFinger) {
 }
 
 TEST(Layout, ZeroViewportDoesNotDivideByZero) {
-    TempDir dir;
+    ScratchDirectory dir;
     HeadlessPlatform p(dir.path());
     p.setViewport(0, 0);
     const Point back = layoutXY(p, 10, 10);

@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { check, findChromium, results, runBrowserTest, serveSite } from './support.mjs';
+import { check, chromiumFlags, findChromium, results, runBrowserTest, serveSite } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -29,11 +29,9 @@ async function main() {
   const executablePath = findChromium();
   if (!check(executablePath && fs.existsSync(path.join(siteDir, 'index.html')), 'chromium and the built site are there')) process.exit(1);
   const server = await serveSite(siteDir);
-  const flags = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'];
-  if (process.getuid?.() === 0) flags.push('--no-sandbox');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tillgrove-tabs-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath, args: flags, headless: true, viewport: { width: 1280, height: 768 },
+    executablePath, args: chromiumFlags(), headless: true, viewport: { width: 1280, height: 768 },
   });
   const errors = [];
   const open = async (page, name) => {

@@ -20,7 +20,7 @@
 #include "painters.h"
 #include "sounds.h"
 #include "style.h"
-#include "ui/util.h"
+#include "ui/strings.h"
 
 namespace fs = std::filesystem;
 using namespace assetgen;
@@ -240,7 +240,8 @@ Canvas paintTexture(const Fonts& f, const std::string& name, int w, int h) {
     if (name == "race/TreeLampOff.png") return treeLampPicture(w, h, rgb(0, 0, 0), false);
     if (name == "race/TreeStage.png") return treeLampPicture(w, h, rgb(255, 244, 210), true);
     if (name == "race/TreeAmber.png") return treeLampPicture(w, h, rgb(255, 170, 20), true);
-    if (name == "race/ThrottleCue.png") return throttleCue(f, w, h);
+    if (name == "race/ThrottleCue.png") return throttleCue(w, h);
+    if (name == "race/Notice.png") return noticePlate(w, h);
     if (name == "race/Banner.png") return bannerPlate(w, h);
     if (name == "race/Scoreboard2.png") return resultBoard(f, w, h, false);
     if (name == "race/Scoreboard.png") return resultBoard(f, w, h, true);

@@ -30,14 +30,31 @@ V3 mv(double x, double y, double z) {
     return V3{m(x), m(y), m(z)};
 }
 
+// A tractor texture's side in texels (its default size in the pack).
+constexpr double kTractorTexels = 512;
+// How far the wheels keep from their regions' edges, in texels: the tread's
+// edge ran along the chrome's region, and where the filter reached it the
+// replay's close camera showed sparkles all round the tyre. At 16, no level
+// with texels up to 16 wide samples past the region.
+constexpr double kWheelInsetTexels = 16;
+
+UvRect inset(UvRect r, double texels) {
+    const double d = texels / kTractorTexels;
+    return UvRect{r.u0 + d, r.v0 + d, r.u1 - d, r.v1 - d};
+}
+
 void wheelPair(ObjBuilder& o, double halfTrack, double radius, double width) {
+    const UvRect tread = inset(kTyre, kWheelInsetTexels), cap = inset(kRim, kWheelInsetTexels);
+    // The hub's rim is plain steel: the cap's picture wrapped round it put
+    // specks of the painted rim along its edge.
+    const UvRect hubSide = inset(kChassis, kWheelInsetTexels);
     // Modelled around the pair's own origin: the game places and spins it.
     for (int side = -1; side <= 1; side += 2) {
-        o.cylinderX(mv(side * halfTrack, 0, 0), m(radius), m(width), 28, kTyre, kRim);
+        o.cylinderX(mv(side * halfTrack, 0, 0), m(radius), m(width), 28, tread, cap);
         o.cylinderX(mv(side * (halfTrack + width * 0.52), 0, 0), m(radius * 0.45), m(0.15), 16,
-                    kRim, kRim);
+                    hubSide, cap);
     }
-    o.box(mv(0, 0, 0), mv(halfTrack * 2, 0.6, 0.6), kChassis);  // axle
+    o.box(mv(0, 0, 0), mv(halfTrack * 2, 0.6, 0.6), hubSide);  // axle
 }
 }  // namespace
 

@@ -439,10 +439,13 @@ Canvas needle(int w, int h) {
 Canvas slipIcon(const Fonts& f, int w, int h) {
     Canvas c(w, h);
     Point ctr{w / 2.0, h / 2.0};
-    double r = minSide(w, h) * 0.45;
-    c.circle(ctr, r, amber);
-    c.circle(ctr, r * 0.86, ink);
-    c.textCentred(f.caption, r * 0.5, ctr.x, ctr.y, "SLIP", amber);
+    double r = minSide(w, h) * 0.46;
+    // A warning: white on signal red inside a white rim, legible at a glance.
+    c.circle(ctr, r, rgb(255, 255, 255));
+    c.circle(ctr, r * 0.88, rgb(214, 28, 22));
+    c.circle(ctr, r * 0.8, rgb(236, 40, 30));
+    c.textCentred(f.caption, r * 0.52, ctr.x, ctr.y, "SLIP", rgb(255, 255, 255), r * 1.5, 3,
+                  rgb(90, 0, 0));
     return c;
 }
 

@@ -56,7 +56,8 @@ Canvas flagFrame(int w, int h, int frame, int frames);
 // The pull's light tree, cues and result boards (pull_pictures.cpp).
 Canvas treeBody(int w, int h);
 Canvas treeLampPicture(int w, int h, Rgba colour, bool lit);
-Canvas throttleCue(const Fonts& f, int w, int h);
+Canvas throttleCue(int w, int h);
+Canvas noticePlate(int w, int h);
 Canvas bannerPlate(int w, int h);
 Canvas resultBoard(const Fonts& f, int w, int h, bool chart);
 

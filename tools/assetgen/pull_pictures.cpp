@@ -33,17 +33,23 @@ Canvas treeLampPicture(int w, int h, Rgba colour, bool lit) {
     return c;
 }
 
-Canvas throttleCue(const Fonts& f, int w, int h) {
+Canvas throttleCue(int w, int h) {
     Canvas c(w, h);
     c.roundedRectGradient(4, 4, w - 4, h - 4, h * 0.14, rgb(40, 26, 8, 0.92), rgb(20, 12, 4, 0.92));
     c.roundedRectOutline(4, 4, w - 4, h - 4, h * 0.14, 5, amber);
-    // An arrow up: the way the thumb must go.
+    // An arrow up: the way the thumb must go. The game writes the words
+    // beside it.
     const double ax = w * 0.14, top = h * 0.14, bottom = h * 0.86;
     c.polygon({{ax, top}, {ax + w * 0.09, top + h * 0.26}, {ax - w * 0.09, top + h * 0.26}}, amber);
     c.rect(ax - w * 0.03, top + h * 0.24, ax + w * 0.03, bottom, amber);
-    const double tx = w * 0.6;
-    c.textCentred(f.caption, h * 0.24, tx, h * 0.34, "HOLD THE", cream, w * 0.72, 2, ink);
-    c.textCentred(f.caption, h * 0.24, tx, h * 0.68, "THROTTLE UP", amber, w * 0.72, 2, ink);
+    return c;
+}
+
+// The plate under a notice; stretched to its lines, so its edge is thin.
+Canvas noticePlate(int w, int h) {
+    Canvas c(w, h);
+    c.roundedRectGradient(3, 3, w - 3, h - 3, h * 0.2, rgb(52, 22, 14, 0.94), rgb(26, 10, 6, 0.94));
+    c.roundedRectOutline(3, 3, w - 3, h - 3, h * 0.2, 4, amber);
     return c;
 }
 

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "base/number_text.h"
+#include "common/scratch_directory.h"
 #include "data/catalogue.h"
+#include "data/json.h"
 #include "headless/headless_platform.h"
+#include "headless/host_loop.h"
 #include "headless/pull_fingers.h"
-#include "headless/scratch_directory.h"
 #include "shell/boot.h"
 #include "shell/game.h"
 
@@ -127,10 +129,10 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
     if (!setUpRecord(game->record, options, out.error)) return out;
     game->settings.flippedGauges = options.swappedControls;
 
-    PullEntry entry;
-    entry.quick = !options.goal.has_value();
-    entry.goalDistance = options.goal;
-    entry.fixedPayout = options.payout;
+    PullStart entry;
+    entry.entry.quick = !options.goal.has_value();
+    entry.entry.goalDistance = options.goal;
+    entry.entry.fixedPayout = options.payout;
     entry.trackRandomness = options.randomness;
     game->startPull(entry);
 
@@ -153,10 +155,7 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
                 fingers.pressNitrous();
             }
         }
-        platform.beginFrame();
-        game->update(delta);
-        game->render();
-        platform.endFrame();
+        runFrame(platform, *game, delta);
         out.frames = k + 1;
 
         pull = game->pullSnapshot().value_or(PullSnapshot{});
@@ -177,14 +176,8 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
 
 namespace {
 
-std::string jsonNumber(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
-}
-
 std::string jsonOptional(const std::optional<double>& value) {
-    return value ? jsonNumber(*value) : std::string("null");
+    return value ? jsonNumberAllDigits(*value) : std::string("null");
 }
 
 const char* resultName(int result) {
@@ -203,13 +196,14 @@ const char* resultName(int result) {
 }  // namespace
 
 std::string pullResultJson(const PullSimulationResult& r) {
-    return "{\"maxDistance\": " + jsonNumber(r.maxDistance) +
+    return "{\"maxDistance\": " + jsonNumberAllDigits(r.maxDistance) +
            ", \"distanceAtGreen\": " + jsonOptional(r.distanceAtGreen) +
            ", \"slipDistance\": " + jsonOptional(r.slipDistance) +
            ", \"stopSeconds\": " + jsonOptional(r.stopSeconds) +
-           ", \"clock\": " + jsonNumber(r.clock) + ", \"result\": " + std::to_string(r.result) +
-           ", \"award\": " + jsonNumber(r.award) + ", \"frames\": " + std::to_string(r.frames) +
-           "}\n";
+           ", \"clock\": " + jsonNumberAllDigits(r.clock) +
+           ", \"result\": " + std::to_string(r.result) +
+           ", \"award\": " + jsonNumberAllDigits(r.award) +
+           ", \"frames\": " + std::to_string(r.frames) + "}\n";
 }
 
 std::string pullResultText(const PullSimulationOptions& options, const PullSimulationResult& r) {

@@ -7,6 +7,7 @@
 
 #include "al/sound_system.h"
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
 
 namespace tg {
 namespace {
@@ -20,9 +21,8 @@ protected:
         std::optional<std::string> loop =
             readWholeFile(std::string(TG_ASSETS_DIR) + "/sound/car1_1500rpm.ogg");
         if (!click || !loop) GTEST_SKIP() << "no generated asset pack in " << TG_ASSETS_DIR;
-        char pattern[] = "/tmp/tillgrove-sound-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.path();
+        ASSERT_FALSE(dir_.empty());
         ASSERT_TRUE(makeDirectories(dir_ + "/sound"));
         ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/click.ogg", *click, nullptr));
         ASSERT_TRUE(writeWholeFileAtomically(dir_ + "/sound/engine.ogg", *loop, nullptr));
@@ -32,46 +32,44 @@ protected:
             dir_, [this](const std::string& l) { logs_.push_back(l); });
         ASSERT_TRUE(sound_->open());
     }
-    void TearDown() override {
-        sound_.reset();
-        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
+    void TearDown() override { sound_.reset(); }
+    ScratchDirectory scratch_;
     std::string dir_;
     std::vector<std::string> logs_;
     std::unique_ptr<SoundSystem> sound_;
 };
 
 TEST_F(SoundTest, HandlesStopByHandleAndByName) {
-    SoundHandle a = sound_->play("sound/engine.ogg", true, 1.0, 1.5);
-    SoundHandle b = sound_->play("sound/engine.ogg", true, 0.5, 0.75);
-    SoundHandle c = sound_->play("sound/click.ogg", true, 1.0, 1.0);
+    SoundHandle a = sound_->playSound("sound/engine.ogg", true, 1.0, 1.5);
+    SoundHandle b = sound_->playSound("sound/engine.ogg", true, 0.5, 0.75);
+    SoundHandle c = sound_->playSound("sound/click.ogg", true, 1.0, 1.0);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     ASSERT_GE(c, 0);
     EXPECT_NE(a, b);
     EXPECT_EQ(sound_->playingCount(), 3);
-    sound_->setRate(a, 2.0);
-    sound_->stop(c);
+    sound_->setSoundRate(a, 2.0);
+    sound_->stopSound(c);
     EXPECT_EQ(sound_->playingCount(), 2);
-    sound_->stop(c);  // twice is harmless
-    sound_->stopNamed("sound/engine.ogg");
+    sound_->stopSound(c);  // twice is harmless
+    sound_->stopSoundsNamed("sound/engine.ogg");
     EXPECT_EQ(sound_->playingCount(), 0);
     EXPECT_TRUE(logs_.empty());
 }
 
 TEST_F(SoundTest, TheMasterSwitchSilencesEffects) {
-    ASSERT_GE(sound_->play("sound/engine.ogg", true, 1, 1), 0);
-    sound_->setEffectsEnabled(false);
+    ASSERT_GE(sound_->playSound("sound/engine.ogg", true, 1, 1), 0);
+    sound_->setSoundEffectsEnabled(false);
     EXPECT_EQ(sound_->playingCount(), 0);
-    EXPECT_EQ(sound_->play("sound/click.ogg", false, 1, 1), -1);
-    sound_->setEffectsEnabled(true);
-    EXPECT_GE(sound_->play("sound/click.ogg", false, 1, 1), 0);
+    EXPECT_EQ(sound_->playSound("sound/click.ogg", false, 1, 1), -1);
+    sound_->setSoundEffectsEnabled(true);
+    EXPECT_GE(sound_->playSound("sound/click.ogg", false, 1, 1), 0);
 }
 
 TEST_F(SoundTest, MissingAndDamagedFilesStaySilentAndAreLoggedOnce) {
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(sound_->play("sound/nothing.ogg", false, 1, 1), -1);
-        EXPECT_EQ(sound_->play("sound/broken.ogg", false, 1, 1), -1);
+        EXPECT_EQ(sound_->playSound("sound/nothing.ogg", false, 1, 1), -1);
+        EXPECT_EQ(sound_->playSound("sound/broken.ogg", false, 1, 1), -1);
         sound_->playMusic("sound/broken.ogg", true, 1, 1);
     }
     ASSERT_EQ(logs_.size(), 3u);

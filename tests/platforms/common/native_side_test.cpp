@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "common/file_store.h"
+#include "common/scratch_directory.h"
+#include "data/achievements.h"
 #include "headless/headless_platform.h"
 
 namespace tg {
@@ -48,13 +50,11 @@ struct Effects : NativeEffects {
 class NativeSideTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tillgrove-native-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.path();
+        ASSERT_FALSE(dir_.empty());
         path_ = dir_ + "/" + NATIVE_RECORD_FILE;
         files_ = std::make_unique<HeadlessPlatform>(dir_);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
     NativeSide make() {
         PromotionSettings promo;
         promo.promotedAppId = "com.example.other";
@@ -63,6 +63,7 @@ protected:
         return side;
     }
     Effects effects_;
+    ScratchDirectory scratch_;
     std::string dir_, path_;
     std::unique_ptr<HeadlessPlatform> files_;
 };
@@ -119,6 +120,25 @@ TEST_F(NativeSideTest, APostIsReportedCopiedOnlyWhenTheClipboardTookIt) {
     }
 }
 
+// The toast names an achievement as the player reads it, never by its id.
+TEST_F(NativeSideTest, AchievementsAreToldByTheirTitles) {
+    struct Case {
+        const char* id;
+        const char* toast;
+    };
+    const Case cases[] = {{"300feet", "Achievement unlocked: Pulled 300 feet"},
+                          {"300jane", "Achievement unlocked: Pulled 300 feet in Jane Deere"},
+                          {"mystery", "Achievement unlocked: mystery"}};
+    NativeSide side = make();
+    for (const Case& c : cases) {
+        side.handle(std::string("unlockAchievement ") + c.id);
+        ASSERT_FALSE(effects_.toasts.empty());
+        EXPECT_EQ(effects_.toasts.back(), c.toast);
+    }
+    for (const PullAchievement& a : PULL_ACHIEVEMENTS)
+        EXPECT_EQ(std::string(a.title).rfind("Pulled ", 0), 0u) << a.id;
+}
+
 TEST_F(NativeSideTest, BestDistancePerBoardIsKeptAndSurvivesARestart) {
     {
         NativeSide side = make();
@@ -129,6 +149,7 @@ TEST_F(NativeSideTest, BestDistancePerBoardIsKeptAndSurvivesARestart) {
         side.handle("unlockAchievement 200feet");
         side.handle("unlockAchievement 200feet");
         EXPECT_EQ(effects_.toasts.size(), 2u);
+        EXPECT_EQ(effects_.toasts[0], "Achievement unlocked: Pulled 200 feet");
     }
     NativeSide again = make();
     ASSERT_EQ(again.bestDistances().size(), 2u);

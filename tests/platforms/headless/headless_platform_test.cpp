@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "common/file_store.h"
-#include "support/temp_dir.h"
+#include "common/scratch_directory.h"
 
 namespace tg {
 namespace {
@@ -40,7 +40,7 @@ std::string jpegHeader(int w, int h) {
 }
 
 TEST(FileStore, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
-    TempDir dir;
+    ScratchDirectory dir;
     std::string path = dir.file("savegame.data");
     std::string error;
     ASSERT_TRUE(writeWholeFileAtomically(path, "first, longer text", &error)) << error;
@@ -50,7 +50,7 @@ TEST(FileStore, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
 }
 
 TEST(FileStore, FailedWriteSaysWhyAndKeepsTheOldFile) {
-    TempDir dir;
+    ScratchDirectory dir;
     // The target is a directory holding a file: the rename cannot replace it.
     std::string blocked = dir.file("blocked");
     std::filesystem::create_directory(blocked);
@@ -67,13 +67,13 @@ TEST(FileStore, FailedWriteSaysWhyAndKeepsTheOldFile) {
 }
 
 TEST(FileStore, ReadsMissingFileAsNothing) {
-    TempDir dir;
+    ScratchDirectory dir;
     EXPECT_FALSE(readWholeFile(dir.file("nothing")));
     EXPECT_FALSE(readWholeFile(dir.path()));  // a directory is not a file
 }
 
 TEST(FileStore, ImageSizesComeFromPngAndJpegHeaders) {
-    TempDir dir;
+    ScratchDirectory dir;
     writeBytes(dir.file("a.png"), pngHeader(189, 62));
     writeBytes(dir.file("b.jpg"), jpegHeader(270, 75));
     writeBytes(dir.file("c.png"), "not an image at all, just text");
@@ -92,7 +92,7 @@ TEST(FileStore, ImageSizesComeFromPngAndJpegHeaders) {
 }
 
 TEST(HeadlessPlatform, LoadedTextureSizeReadsTheAssetFileElseTheDefault) {
-    TempDir storage, assets;
+    ScratchDirectory storage, assets;
     std::filesystem::create_directories(assets.path() + "/ui");
     writeBytes(assets.file("ui/ShopButton.png"), pngHeader(189, 62));
     HeadlessPlatform withAssets(storage.path(), "", assets.path());
@@ -113,7 +113,7 @@ TEST(HeadlessPlatform, LoadedTextureSizeReadsTheAssetFileElseTheDefault) {
 }
 
 TEST(HeadlessPlatform, RecordsEventsInTheRunnerFormat) {
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform(storage.path());
     std::vector<std::string> seen;
     platform.setEventSink([&](const std::string& line) { seen.push_back(line); });
@@ -155,7 +155,7 @@ TEST(HeadlessPlatform, RecordsEventsInTheRunnerFormat) {
 }
 
 TEST(HeadlessPlatform, RefusedWriteReturnsTheReasonAndLeavesTheFile) {
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform(storage.path());
     std::string path = storage.file("savegame.data");
     ASSERT_TRUE(platform.writeFileAtomically(path, "old"));
@@ -169,7 +169,7 @@ TEST(HeadlessPlatform, RefusedWriteReturnsTheReasonAndLeavesTheFile) {
 }
 
 TEST(HeadlessPlatform, FrameStateAndSoundsCanBeInspected) {
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform(storage.path());
     platform.drawQuad("ui/Coins.png", 1065, 85, 49, 59, 0);
     platform.drawText("menu2", "600", 1100, 100, false);
@@ -205,7 +205,7 @@ TEST(HeadlessPlatform, FrameStateAndSoundsCanBeInspected) {
 }
 
 TEST(HeadlessPlatform, FixedClockAdvancesOnlyWhenAsked) {
-    TempDir storage;
+    ScratchDirectory storage;
     HeadlessPlatform platform(storage.path());
     platform.setClock(1000);
     platform.advanceClock(0.5);

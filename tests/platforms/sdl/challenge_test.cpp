@@ -16,14 +16,15 @@
 #include "base/number_text.h"
 #include "common/file_store.h"
 #include "common/online_client.h"
+#include "common/scratch_directory.h"
 #include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/json.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
 #include "headless/pull_replay.h"
+#include "support/ranked_pull.h"
 #include "support/real_server.h"
-#include "support/temp_dir.h"
 
 namespace tg {
 namespace {
@@ -45,7 +46,8 @@ std::string fileText(const std::string& path) {
 
 TEST(DesktopChallenge, ALinkOpensTheGhostPullInTheWindowAndItIsRacedToItsVerifiedDistance) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
-    const TempDir dir;
+    const ScratchDirectory dir("tillgrove-challenge-");
+    ASSERT_NE(dir.path(), "");
     RealServer server(TG_SERVER_PROGRAM, dir.path());
     ASSERT_NE(server.address(), "") << server.log();
     const std::optional<ServerAddress> address = parseServerAddress(server.address(), nullptr);

@@ -20,6 +20,7 @@
 #include "common/file_store.h"
 #include "common/native_side.h"
 #include "common/online_client.h"
+#include "common/scratch_directory.h"
 #include "common/script_player.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
@@ -32,6 +33,7 @@
 #include "sdl/http_worker.h"
 #include "shell/boot.h"
 #include "shell/game.h"
+#include "support/ranked_pull.h"
 #include "support/real_server.h"
 
 namespace tg {
@@ -254,19 +256,17 @@ private:
     std::unique_ptr<Game> game_;
 };
 
-std::string tempDir(const char* name) {
-    std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
-    return ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-}
-
 // The career of one device moves to a second with the code the first shows;
 // played apart (the first offline), what the first bought with points the
 // second had spent is undone there, with the reason, and nothing the
 // server verified is lost.
 TEST(OnlineServerTest, ACareerMovesToASecondDeviceAndTwoDevicesApartAreTold) {
-    const std::string dir = tempDir("tillgrove-career-server");
-    const std::string phoneDir = tempDir("tillgrove-career-phone");
-    const std::string tabletDir = tempDir("tillgrove-career-tablet");
+    const ScratchDirectory dirScratch("tillgrove-career-server-");
+    const std::string dir = dirScratch.path();
+    const ScratchDirectory phoneDirScratch("tillgrove-career-phone-");
+    const std::string phoneDir = phoneDirScratch.path();
+    const ScratchDirectory tabletDirScratch("tillgrove-career-tablet-");
+    const std::string tabletDir = tabletDirScratch.path();
     {
         RealServer server(TG_SERVER_PROGRAM, dir);
         ASSERT_NE(server.address(), "") << server.log();
@@ -349,15 +349,16 @@ TEST(OnlineServerTest, ACareerMovesToASecondDeviceAndTwoDevicesApartAreTold) {
         EXPECT_FALSE(now.inBin("Big Yeller", "Heads", "Race Head"));
         EXPECT_TRUE(pathExists(phoneDir + "/savegame.data.replaced"));
     }
-    std::system(("rm -rf '" + dir + "' '" + phoneDir + "' '" + tabletDir + "'").c_str());
 }
 
 // A pull of the real game with the server's ticket is run again there,
 // ranked and shown on the board; a pull the server refuses is shown in the
 // Leaderboards panel with its reason.
 TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
-    const std::string dir = tempDir("tillgrove-online-server");
-    const std::string deviceDir = tempDir("tillgrove-online-device");
+    const ScratchDirectory dirScratch("tillgrove-online-server-");
+    const std::string dir = dirScratch.path();
+    const ScratchDirectory deviceDirScratch("tillgrove-online-device-");
+    const std::string deviceDir = deviceDirScratch.path();
     {
         RealServer server(TG_SERVER_PROGRAM, dir);
         ASSERT_NE(server.address(), "") << server.log();
@@ -414,7 +415,6 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
         EXPECT_EQ(hotFarm[1].text.substr(hotFarm[1].text.rfind("  ") + 2),
                   formatNumber("%.2f", ghost->distance) + " ft");
     }
-    std::system(("rm -rf '" + dir + "' '" + deviceDir + "'").c_str());
 }
 
 }  // namespace

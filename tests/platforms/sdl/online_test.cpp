@@ -16,13 +16,14 @@
 #include "common/file_store.h"
 #include "common/native_side.h"
 #include "common/online_client.h"
+#include "common/scratch_directory.h"
+#include "contract/submission.h"
+#include "contract/track_randomness.h"
 #include "data/json.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
-#include "pull/pull_recording.h"
 #include "sdl/desktop_options.h"
 #include "sdl/http_worker.h"
-#include "sim/track_randomness.h"
 
 namespace tg {
 namespace {
@@ -325,11 +326,9 @@ struct Effects : NativeEffects {
 class OnlineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tillgrove-online-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.path();
+        ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
     struct Client {
         std::unique_ptr<HttpWorker> http;
@@ -385,6 +384,7 @@ protected:
         return false;
     }
 
+    ScratchDirectory scratch_;
     std::string dir_;
     double now_ = 1000000;  // unix seconds, as the server's clock
     std::vector<std::string> logs_;
@@ -454,23 +454,7 @@ TEST(ServerAddressTest, TheOptionWinsOverTheSettingFile) {
     EXPECT_NE(why, "");
 }
 
-TEST(OnlineRulesTest, NamesAndBackOff) {
-    const std::pair<const char*, bool> names[] = {
-        {"Ada", true},
-        {"J. Deere_2-b", true},
-        {"12345678901234567890", true},
-        {"", false},
-        {"   ", false},
-        {"123456789012345678901", false},
-        {"Ada!", false},
-        {"tab\there", false},
-        // Left to the server, which reads names in NFKC: a fullwidth A is an A.
-        {"\xef\xbc\xa1"
-         "da",
-         true},
-        {"Åsa", true},
-    };
-    for (const auto& [name, ok] : names) EXPECT_EQ(displayNameProblem(name).empty(), ok) << name;
+TEST(OnlineRulesTest, RetriesBackOff) {
     const double expected[] = {5, 10, 20, 40, 80, 160, 300, 300};
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(retryDelaySeconds(n), expected[n - 1]) << n;
 }

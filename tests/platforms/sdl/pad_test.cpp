@@ -14,13 +14,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "common/scratch_directory.h"
 
-std::string temporaryDirectory() {
-    char pattern[] = "/tmp/tillgrove-pad-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return made != nullptr ? made : "";
-}
+namespace {
 
 bool haveXvfb() {
     return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
@@ -71,7 +67,7 @@ Played play(const std::string& dir, const std::string& name, const std::string& 
     std::ofstream(file) << script;
     const std::string command = "ALSOFT_DRIVERS=null xvfb-run -a -s '-screen 0 1280x800x24' '" +
                                 std::string(TG_PROGRAM) + "' --assets '" + TG_ASSETS_DIR +
-                                "' --window 640x384 --seed 7 --storage '" + dir + "/" + name +
+                                "' --window 1280x768 --seed 7 --storage '" + dir + "/" + name +
                                 "' --old-storage '" + dir + "/old' --script '" + file + "' > '" +
                                 dir + "/" + name + ".out' 2>/dev/null";
     Played run;
@@ -93,22 +89,23 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
 
 TEST(DesktopPad, DpadBuysATractorAndTheTriggersPullAsTheSlidersDo) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
-    const std::string dir = temporaryDirectory();
+    const tg::ScratchDirectory scratch;
+    const std::string dir = scratch.path();
     ASSERT_FALSE(dir.empty());
 
     // A raw 20000 on the trigger is 26383 of SDL's 32767: the knob's place
-    // for that value, in pixels of the 640x384 window (half the layout's;
-    // a small window draws quickly).
+    // for that value, in pixels of the 1280x768 window (the layout's own; a
+    // smaller one would be smaller than the window is kept).
     const double part = 26383.0 / 32767.0;
     char knobY[64];
-    std::snprintf(knobY, sizeof knobY, "%.17g", (668 - part * 528) / 2);
+    std::snprintf(knobY, sizeof knobY, "%.17g", 668 - part * 528);
 
     const Schedule triggers{"pad righttrigger 32767\n", "pad lefttrigger 32767\n",
                             "pad lefttrigger -32768\n", "pad righttrigger 20000\n",
                             "pad righttrigger 32767\n", "pad righttrigger -32768\n"};
     // The clutch is pointer 1, as a second finger.
     const Schedule sliders{"down @throttleTop\n", "down @clutchTop 1\n",
-                           "up @clutchTop 1\n",   std::string("move 50 ") + knobY + "\n",
+                           "up @clutchTop 1\n",   std::string("move 100 ") + knobY + "\n",
                            "move @throttleTop\n", "up @throttleTop\n"};
 
     // Side by side: each window is a program of its own.
@@ -137,7 +134,6 @@ TEST(DesktopPad, DpadBuysATractorAndTheTriggersPullAsTheSlidersDo) {
     EXPECT_EQ(padPull.back().rfind("pull postrace maxDistance ", 0), 0u) << padPull.back();
     EXPECT_EQ(padPull.back().find("maxDistance 0 "), std::string::npos) << padPull.back();
     EXPECT_EQ(padPull, linesStarting(bySliders.output, "pull")) << bySliders.output;
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_directory.h"
 #include "stb_image.h"
 #include "support/file_damage.h"
 
@@ -72,19 +73,14 @@ double differingShare(const Picture& a, const Picture& b) {
     return static_cast<double>(differ) / static_cast<double>(a.rgb.size() / 3);
 }
 
-std::string temporaryDirectory() {
-    char pattern[] = "/tmp/tillgrove-window-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return made != nullptr ? made : "";
-}
-
 bool haveXvfb() {
     return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
 }
 
 TEST(DesktopWindow, TourShowsEveryPlaceAndSavesOnClose) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
-    const std::string dir = temporaryDirectory();
+    const tg::ScratchDirectory scratch;
+    const std::string dir = scratch.path();
     ASSERT_FALSE(dir.empty());
     std::string command = "ALSOFT_DRIVERS=null xvfb-run -a -s '-screen 0 1280x800x24' '" +
                           std::string(TG_PROGRAM) + "' --assets '" + TG_ASSETS_DIR +
@@ -144,7 +140,6 @@ TEST(DesktopWindow, TourShowsEveryPlaceAndSavesOnClose) {
     std::stringstream boardText;
     boardText << boards.rdbuf();
     EXPECT_NE(boardText.str().find("best 0 "), std::string::npos) << boardText.str();
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // A copy of the pack with damaged files: the game plays its way to a pull and
@@ -199,7 +194,8 @@ TEST(DesktopWindow, DamagedPacksDrawPlaceholdersAndPlayOn) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
     for (const std::uint32_t seed : {0u, 1u}) {
         SCOPED_TRACE("pack " + std::to_string(seed));
-        const std::string dir = temporaryDirectory();
+        const tg::ScratchDirectory scratch;
+        const std::string dir = scratch.path();
         ASSERT_FALSE(dir.empty());
         const fs::path pack = dir + "/pack";
         fs::copy(TG_ASSETS_DIR, pack, fs::copy_options::recursive);
@@ -248,7 +244,6 @@ TEST(DesktopWindow, DamagedPacksDrawPlaceholdersAndPlayOn) {
         std::stringstream text;
         text << save.rdbuf();
         EXPECT_NE(text.str().find("Big Yeller"), std::string::npos) << output;
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
 }
 

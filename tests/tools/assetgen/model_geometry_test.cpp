@@ -92,6 +92,53 @@ TEST(ModelGeometry, TractorsStandOnTheGroundUnderTheirRearAxle) {
     EXPECT_EQ(checked, 13);
 }
 
+// The bilinear footprint of a texture coordinate at mipmap texels `size`
+// wide (a share of the texture): the texel it falls in and the one beside it
+// when that one has a weight; whether it stays within [lo, hi].
+bool footprintInside(double at, double size, double lo, double hi) {
+    const double t = at / size - 0.5;
+    const double first = std::floor(t);
+    const double last = t - first > 1e-6 ? first + 1 : first;
+    return first * size >= lo - 1e-9 && (last + 1) * size <= hi + 1e-9;
+}
+
+// A wheel samples its tread, its caps and its hub far enough inside their
+// regions of the tractor texture that the filter never blends in the chrome or the paint
+// beside them (the replay's close camera showed those as sparkles along the
+// tyre), down to texels 16 wide.
+TEST(ModelGeometry, WheelsSampleOnlyTheirOwnRegions) {
+    const double texels = 512;  // a tractor texture's side
+    struct Region {
+        double u0, v0, u1, v1;  // image space, v down
+    };
+    const Region tyre{0.5, 0.0, 1.0, 0.5}, rim{0.0, 0.5, 0.5, 1.0}, chassis{0.5, 0.75, 1.0, 1.0};
+    for (const auto& t : catalogue().tractors()) {
+        SCOPED_TRACE(t->name);
+        const ObjModel m = load(t->model);
+        int corners = 0;
+        for (const ObjPiece& piece : m.pieces) {
+            const std::string& node = m.nodes[static_cast<std::size_t>(piece.node)].name;
+            if (node != "rearwheels" && node != "frontwheels") continue;
+            for (int i = piece.first; i < piece.first + piece.count; ++i) {
+                const ObjVertex& v = m.vertices[static_cast<std::size_t>(i)];
+                // The tyre and its caps; the hub's rim and the axle are chassis.
+                const bool inTyre = v.u >= tyre.u0 && v.v <= tyre.v1;
+                const bool inRim = v.u < rim.u1 && v.v >= rim.v0;
+                const Region& r = inTyre ? tyre : inRim ? rim : chassis;
+                for (double texel = 1; texel <= 16; texel *= 2) {
+                    const double size = texel / texels;
+                    EXPECT_TRUE(footprintInside(v.u, size, r.u0, r.u1) &&
+                                footprintInside(v.v, size, r.v0, r.v1))
+                        << "(" << v.u << ", " << v.v << ") of " << node
+                        << " blends in the next region at texels " << texel << " wide";
+                }
+                ++corners;
+            }
+        }
+        EXPECT_GT(corners, 0);
+    }
+}
+
 // Ground tiles that meet share their corners exactly and, at each shared
 // corner, the same texture coordinate; none samples near enough to its
 // region's edge, at any mipmap level a far tile is drawn from, for the filter
@@ -119,16 +166,8 @@ TEST(ModelGeometry, GroundTilesMeetWithoutSeams) {
                 // (the texel it falls in and the one beside it) stays in the region.
                 for (double texel = 1; texel <= 64; texel *= 2) {
                     const double size = texel / texels;
-                    const auto footprintInside = [&](double at, double lo, double hi) {
-                        // The texels whose centres lie either side of `at`; the
-                        // second only when it has a weight.
-                        const double t = at / size - 0.5;
-                        const double first = std::floor(t);
-                        const double last = t - first > 1e-6 ? first + 1 : first;
-                        return first * size >= lo - 1e-9 && (last + 1) * size <= hi + 1e-9;
-                    };
-                    EXPECT_TRUE(footprintInside(v.u, r.u0, r.u1) &&
-                                footprintInside(v.v, r.v0, r.v1))
+                    EXPECT_TRUE(footprintInside(v.u, size, r.u0, r.u1) &&
+                                footprintInside(v.v, size, r.v0, r.v1))
                         << "(" << v.u << ", " << v.v << ") at (" << v.px << ", " << v.py
                         << ") blends in the next region at texels " << texel << " wide";
                 }
