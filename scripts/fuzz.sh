@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS (default
-# 300), or only those named in FUZZ_TARGETS. Inputs found along the way go to a scratch corpus; a crash leaves its
-# input in fuzz/crashes/ and fails the run.
+# Builds the libFuzzer targets with clang into BUILD/fuzz and runs each for
+# SECONDS (default 300), or only those named in FUZZ_TARGETS. Inputs found
+# along the way go to a scratch corpus; a crash leaves its input in
+# fuzz/crashes/ and fails the run. The asset fuzzers are seeded from the
+# pack of the main build BUILD, which is built first when it has none.
+# Usage: scripts/fuzz.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
-seconds=${1:-300}
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FUZZ_BUILD:-$root/build-fuzz}
-TG_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev" "$root/scripts/install-deps.sh"
+native=${1:-build}
+case "$native" in /*) ;; *) native="$root/$native" ;; esac
+seconds=${2:-300}
+build="$native/fuzz"
+jobs=${JOBS:-$(nproc)}
+for tool in clang-14 clang++-14; do
+  command -v "$tool" >/dev/null 2>&1 ||
+    { echo "error: $tool not found (scripts/install-deps.sh fuzz installs it)" >&2; exit 1; }
+done
+mkdir -p "$build"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DTG_FUZZ=ON -DTG_DESKTOP=OFF \
-  -DTG_TESTS=OFF -DTG_BENCH=OFF -DTG_ASSETS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 \
-  || { cat "$build.configure.log"; exit 1; }
+  -DTG_TESTS=OFF -DTG_BENCH=OFF -DTG_SERVER=OFF -DTG_ASSETS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  ${TG_FUZZ_CMAKE_FLAGS:-} > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 asset_targets="image font sound model"
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target save_reader_fuzz game_input_fuzz submission_fuzz \
+cmake --build "$build" -j "$jobs" --target save_reader_fuzz game_input_fuzz submission_fuzz http_request_fuzz \
   $(for t in $asset_targets; do echo "${t}_fuzz"; done)
 
 # The asset fuzzers' seeds are the generated pack's own files (the small ones,
-# so each run gets many executions): the main build's pack, or one made here.
-# fuzz/corpus/TARGET keeps only inputs that once found a fault.
-pack=${TG_PACK:-$root/build/assets}
+# so each run gets many executions). fuzz/corpus/TARGET keeps only inputs
+# that once found a fault.
+pack="$native/assets"
 if [ ! -f "$pack/fonts/ui.ttf" ]; then
-  pack_build="$build-pack"
-  cmake -S "$root" -B "$pack_build" -DTG_DESKTOP=OFF -DTG_TESTS=OFF -DTG_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$pack_build.configure.log" 2>&1 \
-    || { cat "$pack_build.configure.log"; exit 1; }
-  cmake --build "$pack_build" -j "${JOBS:-$(nproc)}" --target assets
-  pack="$pack_build/assets"
+  if [ ! -f "$native/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$native/configure.log" 2>&1 \
+      || { cat "$native/configure.log"; exit 1; }
+  fi
+  cmake --build "$native" -j "$jobs" --target assets
 fi
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
@@ -64,7 +73,7 @@ fuzz_one() {  # fuzz_one TARGET LOG
 status=0
 logs=$(mktemp -d)
 trap 'rm -rf "$seeds" "$logs"' EXIT
-targets=(${FUZZ_TARGETS:-save_reader game_input submission $asset_targets})
+targets=(${FUZZ_TARGETS:-save_reader game_input submission http_request $asset_targets})
 at_once=${FUZZ_JOBS:-$(nproc)}
 for ((first = 0; first < ${#targets[@]}; first += at_once)); do
   pids=()

@@ -10,8 +10,11 @@
 namespace tg::server {
 
 struct Answer {
+    Answer(int s = 200, std::string b = "", std::string wait = "")
+        : status(s), body(std::move(b)), retryAfter(std::move(wait)) {}
     int status = 200;
     std::string body;
+    std::string retryAfter;  // seconds, when the client should come back
 };
 
 inline std::string errorBody(const std::string& reason) {

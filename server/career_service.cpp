@@ -110,15 +110,9 @@ std::optional<std::string> setupDifference(const PullSetup& held, const PullSetu
 
 }  // namespace
 
-CareerService::CareerService(CareerConfig config, Database& db, std::mutex& dbMutex,
-                             std::function<std::int64_t()> now,
+CareerService::CareerService(CareerConfig config, std::function<std::int64_t()> now,
                              std::function<void(const std::string&)> log)
-    : config_(std::move(config)),
-      db_(db),
-      dbMutex_(dbMutex),
-      store_(db),
-      now_(std::move(now)),
-      log_(std::move(log)) {}
+    : config_(std::move(config)), now_(std::move(now)), log_(std::move(log)) {}
 
 PlayerRecord CareerService::recordOf(const CareerRow& row) {
     const std::optional<ParsedSave> parsed = parseSaveText(row.record);
@@ -129,25 +123,29 @@ PlayerRecord CareerService::recordOf(const CareerRow& row) {
     return record;
 }
 
-void CareerService::beginCareer(const std::string& player) {
+void CareerService::beginCareer(Database& db, const std::string& player) {
+    CareerStore store(db);
     PlayerRecord fresh;
     // The first gift is an hour after the career begins, by this clock.
     fresh.root.set("lastGiftTime", static_cast<double>(now_()));
-    store_.beginCareer(player, CareerRow{0, serializeRecord(fresh.root).text, ""}, now_());
+    store.beginCareer(player, CareerRow{0, serializeRecord(fresh.root).text, ""}, now_());
 }
 
-CareerRow CareerService::careerOf(const std::string& player) {
-    if (std::optional<CareerRow> row = store_.career(player)) return *row;
+CareerRow CareerService::careerOf(Database& db, const std::string& player) {
+    CareerStore store(db);
+    if (std::optional<CareerRow> row = store.career(player)) return *row;
     // A player from before careers: the career begins now.
-    beginCareer(player);
-    return store_.career(player).value();
+    beginCareer(db, player);
+    return store.career(player).value();
 }
 
-std::string CareerService::elsewhere(const CareerPlayer& player, std::optional<std::int64_t> base) {
+std::string CareerService::elsewhere(Database& db, const CareerPlayer& player,
+                                     std::optional<std::int64_t> base) {
+    CareerStore store(db);
     if (!base) return "";
     double spent = 0;
     std::string changes;
-    for (const CareerLogRow& step : store_.stepsSince(player.id, *base, 100)) {
+    for (const CareerLogRow& step : store.stepsSince(player.id, *base, 100)) {
         if (step.device == player.device || step.device == OFFER_WALL_DEVICE) continue;
         if (step.points < 0) spent -= step.points;
         changes += (changes.empty() ? "" : ", ") + step.summary;
@@ -158,25 +156,25 @@ std::string CareerService::elsewhere(const CareerPlayer& player, std::optional<s
     return "";
 }
 
-Answer CareerService::refusal(const CareerPlayer& player, const std::string& reason,
+Answer CareerService::refusal(Database& db, const CareerPlayer& player, const std::string& reason,
                               std::optional<std::int64_t> base) {
-    const std::string cause = elsewhere(player, base);
+    const std::string cause = elsewhere(db, player, base);
     const std::string text = cause.empty() ? reason : cause + "; " + reason;
-    const CareerRow row = careerOf(player.id);
+    const CareerRow row = careerOf(db, player.id);
     log_("refused a career step of player " + player.id + " (device " + player.device +
          "): " + text);
     return {409, "{\"error\":" + jsonString(text) + ",\"refused\":true,\"version\":" +
                      std::to_string(row.version) + ",\"record\":" + jsonString(row.record) + "}"};
 }
 
-Answer CareerService::career(const CareerPlayer& player, std::optional<std::int64_t> since) {
-    std::lock_guard<std::mutex> lock(dbMutex_);
-    const CareerRow row = careerOf(player.id);
+Answer CareerService::career(Database& db, const CareerPlayer& player,
+                             std::optional<std::int64_t> since) {
+    CareerStore store(db);
+    const CareerRow row = careerOf(db, player.id);
     std::string body = "{\"version\":" + std::to_string(row.version);
     if (!since || *since != row.version) body += ",\"record\":" + jsonString(row.record);
     std::string changes;
-    for (const CareerLogRow& step :
-         store_.stepsSince(player.id, since.value_or(0), CHANGES_SHOWN)) {
+    for (const CareerLogRow& step : store.stepsSince(player.id, since.value_or(0), CHANGES_SHOWN)) {
         const char* from = step.device == player.device       ? "this device"
                            : step.device == OFFER_WALL_DEVICE ? "the offer wall"
                                                               : "another device";
@@ -188,20 +186,20 @@ Answer CareerService::career(const CareerPlayer& player, std::optional<std::int6
     return {200, body + ",\"changes\":[" + changes + "]}"};
 }
 
-Answer CareerService::takeStep(const CareerPlayer& player, const std::string& body,
+Answer CareerService::takeStep(Database& db, const CareerPlayer& player, const std::string& body,
                                std::optional<std::int64_t> base, const std::string& entry) {
+    CareerStore store(db);
     CareerAction action;
     std::string error;
     if (!decodeCareerAction(body, action, error)) return {400, errorBody(error)};
     if (!plainId(entry, 64)) return {400, errorBody("the step has no id (?id=...)")};
     const std::int64_t now = now_();
-    std::lock_guard<std::mutex> lock(dbMutex_);
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        Transaction tx(db_);
-        CareerRow row = careerOf(player.id);
+        Transaction tx(db);
+        CareerRow row = careerOf(db, player.id);
         // Sent again after its answer was lost: taken once, answered again.
         if (const std::optional<std::int64_t> done =
-                store_.loggedStep(player.id, player.device, entry)) {
+                store.loggedStep(player.id, player.device, entry)) {
             tx.commit();
             return {200, "{\"accepted\":true,\"duplicate\":true,\"version\":" +
                              std::to_string(row.version) +
@@ -232,17 +230,17 @@ Answer CareerService::takeStep(const CareerPlayer& player, const std::string& bo
         }
         if (refused) {
             tx.commit();
-            return refusal(player, *refused, base);
+            return refusal(db, player, *refused, base);
         }
         const std::int64_t previous = row.version;
         const CareerRow next{previous + 1, serializeRecord(record.root).text, row.entry};
-        if (!store_.replaceCareer(player.id, previous, next, now)) continue;
-        store_.logStep(
+        if (!store.replaceCareer(player.id, previous, next, now)) continue;
+        store.logStep(
             player.id,
             {next.version, player.device, describeCareerAction(action), record.money() - before},
             entry, action.kind, now);
         if (action.kind == CAREER_PULL_START && !action.ticket.empty())
-            store_.startPull(player.id, action.ticket, start, now);
+            store.startPull(player.id, action.ticket, start, now);
         tx.commit();
         return {200, "{\"accepted\":true,\"version\":" + std::to_string(next.version) +
                          ",\"previous\":" + std::to_string(previous) + "}"};
@@ -252,19 +250,20 @@ Answer CareerService::takeStep(const CareerPlayer& player, const std::string& bo
 
 // --- pulls ----------------------------------------------------------------------------
 
-std::optional<Answer> CareerService::pullConflict(const CareerPlayer& player,
+std::optional<Answer> CareerService::pullConflict(Database& db, const CareerPlayer& player,
                                                   const PullSubmission& s,
                                                   std::optional<std::int64_t> base,
                                                   PullStartRow& start) {
-    const std::optional<PullStartRow> row = store_.pullStart(player.id, s.ticket);
-    if (!row) return refusal(player, "the start of this pull is not in the career", base);
+    CareerStore store(db);
+    const std::optional<PullStartRow> row = store.pullStart(player.id, s.ticket);
+    if (!row) return refusal(db, player, "the start of this pull is not in the career", base);
     PullSetup held;
     std::string error;
     if (!decodeSetupText(row->setup, held, error))
         throw std::runtime_error("a pull start in the database cannot be read: " + error);
     if (const std::optional<std::string> difference = setupDifference(held, s.setup))
         return refusal(
-            player,
+            db, player,
             "the pull's set-up is not the one the career held when it started: " + *difference,
             base);
     start = *row;
@@ -283,12 +282,13 @@ PullEntry CareerService::entryOf(const PullStartRow& start) {
                      .event = std::atoi(start.event.c_str() + bar + 1)};
 }
 
-std::optional<CareerService::Paid> CareerService::payPull(const CareerPlayer& player,
+std::optional<CareerService::Paid> CareerService::payPull(Database& db, const CareerPlayer& player,
                                                           const PullSubmission& s,
                                                           const PullStartRow& start,
                                                           const PullReplayResult& replay) {
+    CareerStore store(db);
     const std::int64_t now = now_();
-    CareerRow row = careerOf(player.id);
+    CareerRow row = careerOf(db, player.id);
     PlayerRecord record = recordOf(row);
     const double before = record.money();
     PullPayment payment{.award = replay.award,
@@ -309,60 +309,62 @@ std::optional<CareerService::Paid> CareerService::payPull(const CareerPlayer& pl
     markAchievements(record, replay.distance, s.setup.tractor);
     const std::int64_t previous = row.version;
     const CareerRow next{previous + 1, serializeRecord(record.root).text, row.entry};
-    if (!store_.replaceCareer(player.id, previous, next, now)) return std::nullopt;
-    store_.logStep(player.id, {next.version, player.device, summary, record.money() - before},
-                   s.ticket, "pull", now);
-    store_.endPull(player.id, s.ticket);
-    // Starts whose pull never came (left early, or the app closed) go in time.
-    store_.forgetPullStarts(now - config_.lateSeconds - 24 * 3600);
+    if (!store.replaceCareer(player.id, previous, next, now)) return std::nullopt;
+    store.logStep(player.id, {next.version, player.device, summary, record.money() - before},
+                  s.ticket, "pull", now);
+    store.endPull(player.id, s.ticket);
     return Paid{next.version, previous};
 }
 
-std::optional<std::int64_t> CareerService::pullTaken(const CareerPlayer& player,
+std::optional<std::int64_t> CareerService::pullTaken(Database& db, const CareerPlayer& player,
                                                      const std::string& ticket) {
-    return store_.loggedStep(player.id, player.device, ticket);
+    return CareerStore(db).loggedStep(player.id, player.device, ticket);
+}
+
+void CareerService::tidy(Database& db) {
+    // Starts whose pull never came (left early, or the app closed) go in time.
+    CareerStore(db).forgetPullStarts(now_() - config_.lateSeconds - 24 * 3600);
 }
 
 // --- devices and sign-in --------------------------------------------------------------
 
 std::optional<std::pair<std::string, std::string>> CareerService::newDevice(
-    const std::string& player) {
+    Database& db, const std::string& player) {
+    CareerStore store(db);
     const std::optional<std::string> id = randomHex(ID_BYTES);
     const std::optional<std::string> token = randomHex(TOKEN_BYTES);
     if (!id || !token) return std::nullopt;
-    store_.addDevice(DeviceRow{*id, player, sha256Hex(*token), now_(), std::nullopt});
+    store.addDevice(DeviceRow{*id, player, sha256Hex(*token), now_(), std::nullopt});
     return std::make_pair(*id, *token);
 }
 
-Answer CareerService::signinCode(const CareerPlayer& player) {
+Answer CareerService::signinCode(Database& db, const CareerPlayer& player) {
+    CareerStore store(db);
     const std::optional<std::string> code = randomCode();
     if (!code) return {500, errorBody("no random bytes; try again later")};
     const std::int64_t expires = now_() + config_.signinSeconds;
-    {
-        std::lock_guard<std::mutex> lock(dbMutex_);
-        store_.putSigninCode(player.id, sha256Hex(*code), expires);
-    }
+    { store.putSigninCode(player.id, sha256Hex(*code), expires); }
     log_("sign-in code made for player " + player.id);
     return {201, "{\"code\":\"" + code->substr(0, 4) + "-" + code->substr(4) +
                      "\",\"expires\":" + std::to_string(expires) + "}"};
 }
 
-Answer CareerService::signIn(const std::string& body) {
+Answer CareerService::signIn(Database& db, const std::string& body) {
+    CareerStore store(db);
     const std::optional<Value> v = objectOf(body);
     const Value* field = v ? v->find("code") : nullptr;
     if (field == nullptr || !field->isString() || field->asString().size() > 64)
         return {400, errorBody("no sign-in code")};
     const std::string code = typedCode(field->asString());
-    std::lock_guard<std::mutex> lock(dbMutex_);
-    Transaction tx(db_);
-    const std::optional<std::string> player = store_.takeSigninCode(sha256Hex(code), now_());
+    Transaction tx(db);
+    const std::optional<std::string> player = store.takeSigninCode(sha256Hex(code), now_());
     if (!player)
         return {400, errorBody("the code is not known, was used already, or is older than " +
                                std::to_string(config_.signinSeconds / 60) + " minutes")};
-    const std::optional<std::pair<std::string, std::string>> device = newDevice(*player);
+    const std::optional<std::pair<std::string, std::string>> device = newDevice(db, *player);
     if (!device) return {500, errorBody("no random bytes; try again later")};
-    const std::string name = store_.playerName(*player).value_or("");
-    careerOf(*player);
+    const std::string name = store.playerName(*player).value_or("");
+    careerOf(db, *player);
     tx.commit();
     log_("player " + *player + " signed in on a new device " + device->first);
     return {201, "{\"player\":" + jsonString(*player) + ",\"token\":" + jsonString(device->second) +
@@ -370,12 +372,10 @@ Answer CareerService::signIn(const std::string& body) {
                      "}"};
 }
 
-Answer CareerService::devices(const CareerPlayer& player) {
+Answer CareerService::devices(Database& db, const CareerPlayer& player) {
+    CareerStore store(db);
     std::vector<DeviceRow> rows;
-    {
-        std::lock_guard<std::mutex> lock(dbMutex_);
-        rows = store_.devices(player.id);
-    }
+    { rows = store.devices(player.id); }
     std::string list;
     for (const DeviceRow& d : rows) {
         list += std::string(list.empty() ? "" : ",") + "{\"id\":" + jsonString(d.id) +
@@ -386,12 +386,10 @@ Answer CareerService::devices(const CareerPlayer& player) {
     return {200, "{\"devices\":[" + list + "]}"};
 }
 
-Answer CareerService::revoke(const CareerPlayer& player, const std::string& device) {
+Answer CareerService::revoke(Database& db, const CareerPlayer& player, const std::string& device) {
+    CareerStore store(db);
     bool revoked = false;
-    {
-        std::lock_guard<std::mutex> lock(dbMutex_);
-        revoked = store_.revokeDevice(player.id, device, now_());
-    }
+    { revoked = store.revokeDevice(player.id, device, now_()); }
     if (!revoked) return {404, errorBody("no such device of this player, or signed out already")};
     log_("player " + player.id + " signed device " + device + " out");
     return {200, "{\"revoked\":" + jsonString(device) + "}"};
@@ -399,7 +397,8 @@ Answer CareerService::revoke(const CareerPlayer& player, const std::string& devi
 
 // --- offer-wall awards ------------------------------------------------------------------
 
-Answer CareerService::award(const std::string& body, const std::string& signature) {
+Answer CareerService::award(Database& db, const std::string& body, const std::string& signature) {
+    CareerStore store(db);
     if (!awardsOn()) return {404, errorBody("offer-wall awards are not set up on this server")};
     const std::string expected = "sha256=" + hmacSha256Hex(config_.awardSecret, body);
     if (!constantTimeEqual(expected, signature)) {
@@ -417,27 +416,25 @@ Answer CareerService::award(const std::string& body, const std::string& signatur
         return {400, errorBody("an award is {\"award\":ID,\"player\":ID,\"points\":1 to " +
                                formatNumber(config_.maxAward) + "}")};
     const std::int64_t now = now_();
-    std::lock_guard<std::mutex> lock(dbMutex_);
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        Transaction tx(db_);
+        Transaction tx(db);
         // The provider sends again until it hears: the award counts once.
-        if (store_.awardKnown(id->asString())) {
+        if (store.awardKnown(id->asString())) {
             tx.commit();
             return {200, "{\"accepted\":true,\"duplicate\":true}"};
         }
-        if (!store_.playerName(player->asString()))
+        if (!store.playerName(player->asString()))
             return {404, errorBody("no player " + player->asString())};
-        const CareerRow row = careerOf(player->asString());
+        const CareerRow row = careerOf(db, player->asString());
         PlayerRecord record = recordOf(row);
         if (!record.addMoney(points->asNumber()))
             return {422, errorBody("the career's balance is at the most a save keeps")};
         const CareerRow next{row.version + 1, serializeRecord(record.root).text, row.entry};
-        if (!store_.replaceCareer(player->asString(), row.version, next, now)) continue;
-        store_.logStep(
-            player->asString(),
-            {next.version, OFFER_WALL_DEVICE, "points from an offer", points->asNumber()},
-            id->asString(), "award", now);
-        store_.addAward(id->asString(), player->asString(), points->asNumber(), now);
+        if (!store.replaceCareer(player->asString(), row.version, next, now)) continue;
+        store.logStep(player->asString(),
+                      {next.version, OFFER_WALL_DEVICE, "points from an offer", points->asNumber()},
+                      id->asString(), "award", now);
+        store.addAward(id->asString(), player->asString(), points->asNumber(), now);
         tx.commit();
         log_("award " + id->asString() + ": " + formatNumber(points->asNumber()) +
              " points to player " + player->asString());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,25 @@ struct SqlResult {
     std::int64_t affected = 0;  // rows changed by an INSERT, UPDATE or DELETE
 };
 
-// Throws std::runtime_error on a database failure: the request fails with
-// 500 and nothing half-done stays (statements outside a transaction are
-// single statements; a transaction is rolled back).
+// A failed statement. What the caller may do about it depends on the kind.
+class DatabaseError : public std::runtime_error {
+public:
+    enum class Kind {
+        Unavailable,  // the connection is gone or cannot be made: a new one may work
+        Conflict,     // a deadlock, a serialisation failure, a busy file: run it again
+        InDoubt,      // the connection went during COMMIT: it may or may not have committed
+        Failed,       // anything else: the statement is wrong or the database refuses it
+    };
+    DatabaseError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// One connection. Throws DatabaseError on a failure: statements outside a
+// transaction are single statements, and a transaction not committed is
+// rolled back, so nothing half-done stays.
 class Database {
 public:
     virtual ~Database() = default;
@@ -55,15 +72,27 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual const char* kind() const = 0;
+    // What a SELECT appends to lock the rows it reads until the end of the
+    // transaction. SQLite's write transactions hold the whole file already.
+    virtual const char* forUpdate() const = 0;
+    // False once the connection is known to be lost.
+    virtual bool usable() const = 0;
+};
+
+struct DatabaseOptions {
+    // SQLite: a connection that never writes (the pool's readers).
+    bool readOnly = false;
 };
 
 // "postgresql://..." or "postgres://..." for PostgreSQL, anything else a
-// SQLite file path (made on first start, in WAL mode).
-std::unique_ptr<Database> openDatabase(const std::string& where);
+// SQLite file path (made on first start, in WAL mode). Throws DatabaseError.
+std::unique_ptr<Database> openDatabase(const std::string& where, DatabaseOptions options = {});
+bool isPostgres(const std::string& where);
 
-// Brings the schema to the newest version, or to `upTo` (a test of an old
-// database); returns the version it is at.
+// Brings the schema to version `upTo` (the newest by default); returns the
+// version it is at. Several servers may start at once on one database.
 int migrate(Database& db, int upTo = 0);
+int newestSchemaVersion();
 
 // The transaction of one call: rolled back unless committed.
 class Transaction {
@@ -77,6 +106,8 @@ public:
             }
         }
     }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     void commit() {
         db_.commit();
         done_ = true;

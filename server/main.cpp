@@ -1,4 +1,6 @@
 // tillgrove-server: the online boards. See docs/server.md.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +24,7 @@ void usage() {
     std::cerr
         << "usage: tillgrove-server [--host ADDR] [--port N] [--database FILE|postgresql://...]\n"
            "                        [--key-file FILE] [--player-rate N] [--address-rate N]\n"
-           "                        [--open-tickets N] [--behind-proxy]\n"
+           "                        [--open-tickets N] [--behind-proxy] [--workers N]\n"
            "                        [--awards-secret-file FILE]\n";
 }
 
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
             awardsSecretFile = value();
         else if (arg == "--address-rate")
             config.addressPerMinute = std::atof(value().c_str());
+        else if (arg == "--workers")
+            config.replayWorkers = std::atoi(value().c_str());
         else {
             usage();
             return 2;
@@ -95,19 +99,27 @@ int main(int argc, char** argv) {
         }
         config.career.awardSecret = *secret;
     }
+    // Every connection is a descriptor: as many as the system lets us.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     try {
         std::unique_ptr<tg::server::Database> db = tg::server::openDatabase(database);
         const int version = tg::server::migrate(*db);
         const std::string kind = db->kind();
-        tg::server::PullServer server(config, std::move(db), *key);
-        if (!server.bind()) {
-            std::cerr << "tillgrove-server: cannot listen on " << config.host << ":" << config.port
-                      << "\n";
+        db.reset();
+        tg::server::PullServer server(config, database, *key);
+        std::string bindError;
+        if (!server.bind(bindError)) {
+            std::cerr << "tillgrove-server: " << bindError << "\n";
             return 1;
         }
         running = &server;
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
+        std::signal(SIGPIPE, SIG_IGN);
         std::cerr << "tillgrove-server: listening on http://" << config.host << ":" << server.port()
                   << " (" << kind << ", schema " << version << ")" << std::endl;
         server.run();

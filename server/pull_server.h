@@ -1,13 +1,14 @@
 #pragma once
 
 // tillgrove-server: players, pull tickets, submitted pulls checked by
-// running them again, and the boards, over HTTP with JSON bodies.
+// running them again, the boards, and each player's career, over HTTP with
+// JSON bodies.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +16,9 @@
 #include "answer.h"
 #include "career_service.h"
 #include "contract/online_rules.h"
-#include "database.h"
-
-namespace httplib {
-class Server;
-struct Request;
-}  // namespace httplib
+#include "database_pool.h"
+#include "http_server.h"
+#include "rate_limit.h"
 
 namespace tg::server {
 
@@ -47,6 +45,14 @@ struct ServerConfig {
     // Sign-in codes tried a minute from one address.
     double signinsPerMinute = 10;
     CareerConfig career;
+    // Threads that run pulls again (0: one for each hardware thread), and
+    // threads for every other request (0: half as many, at least four).
+    int replayWorkers = 0;
+    int quickWorkers = 0;
+    // How long a request may take to arrive, and an idle connection stay.
+    std::chrono::milliseconds headTimeout{10000};
+    std::chrono::milliseconds requestTimeout{30000};
+    std::chrono::milliseconds idleTimeout{60000};
     std::function<std::int64_t()> clock;          // Unix seconds; the wall clock when unset
     std::function<void(const std::string&)> log;  // standard error when unset
 };
@@ -62,63 +68,77 @@ std::optional<std::string> loadSecretFile(const std::string& path, std::string& 
 
 class PullServer {
 public:
-    PullServer(ServerConfig config, std::unique_ptr<Database> db, std::string key);
+    // `database` as openDatabase takes it; its schema must be migrated.
+    PullServer(ServerConfig config, const std::string& database, std::string key);
     ~PullServer();
 
-    // Binds the listening socket; false when it cannot.
-    bool bind();
-    int port() const { return port_; }
+    // Binds the listening socket; false, with the reason, when it cannot.
+    bool bind(std::string& error);
+    bool bind() {
+        std::string error;
+        return bind(error);
+    }
+    int port() const { return http_.port(); }
     // Serves until stop(); call after bind().
     void run();
+    // From any thread, and from a signal handler.
     void stop();
 
+    // Pulls run again since the start (duplicates of a ticket run none).
+    std::uint64_t replays() const { return replays_; }
+    const HttpServer::Counters& connectionCounters() const { return http_.counters(); }
+
 private:
-    struct Bucket {
-        double tokens = 0;
-        std::int64_t updatedMs = 0;
-    };
     using Player = CareerPlayer;
-
-    void routes();
-    std::int64_t now() const;
-    void log(const std::string& line) const;
-    // One of `perMinute` requests a minute, up to `burst` at once (perMinute by default).
-    bool allow(const std::string& key, double perMinute, double burst = 0);
-    std::string address(const httplib::Request& req) const;
-    // The player and device of "Bearer PLAYER:TOKEN"; none, with the reason.
-    std::optional<Player> authenticate(const std::string& header, std::string& why);
-    Answer registerPlayer(const std::string& body, const std::string& address);
-    Answer renamePlayer(const Player& player, const std::string& body);
-    Answer issueTicket(const Player& player);
-    Answer submitPull(const Player& player, const std::string& body, const std::string& address,
-                      std::optional<std::int64_t> base);
-    Answer board(int board, const std::string& player);
-    Answer pull(const std::string& id);
-
-    // A player's best pull on a board, of one day or of all time: furthest
-    // first, and at the hard stop the quickest there.
-    struct Best {
-        std::string pull, name;
-        double distance = 0;
-        std::optional<double> stopSeconds;
-        bool raceable = false;  // kept whole: it can be raced as a ghost
+    // One rate bucket a request is counted in, and what it is told when the
+    // bucket is empty.
+    struct Limit {
+        std::string key;
+        double perMinute = 0;
+        double burst = 0;  // at once; perMinute when 0
+        std::string refusal;
     };
-    std::vector<Best> topPulls(int board, std::optional<std::int64_t> day);
-    std::optional<Best> bestOf(int board, std::optional<std::int64_t> day,
-                               const std::string& player);
-    // One more than the players whose best is better than this one.
-    int rankOf(int board, std::optional<std::int64_t> day, double distance,
-               std::optional<double> stopSeconds);
+    using Limits = std::vector<Limit>;
+
+    HttpResponse handle(int worker, const HttpRequest& req);
+    Answer route(int worker, const HttpRequest& req);
+    std::int64_t now() const;
+    std::int64_t nowMs() const;
+    void log(const std::string& line) const;
+    Limit addressLimit(const std::string& address) const;
+    Limit playerLimit(const std::string& player) const;
+    // A refusal when this process's own buckets are empty already.
+    std::optional<Answer> refusedHere(const Limits& limits);
+    // Takes from the database's buckets inside the caller's unit; a refusal
+    // (and nothing taken after the empty one) when one is empty.
+    std::optional<Answer> takeBuckets(Database& db, const Limits& limits);
+    void tookBuckets(const Limits& limits);
+    // Both, in a write of their own.
+    std::optional<Answer> admit(int worker, const Limits& limits);
+    void tidy(int worker);
+    std::string address(const HttpRequest& req) const;
+    // The player and device of "Bearer PLAYER:TOKEN"; none, with the reason.
+    std::optional<Player> authenticate(int worker, const std::string& header, std::string& why);
+    Answer health(int worker);
+    Answer registerPlayer(int worker, const std::string& body, const std::string& address);
+    Answer renamePlayer(int worker, const Player& player, const std::string& body);
+    Answer issueTicket(int worker, const Player& player, const Limits& limits);
+    Answer submitPull(int worker, const Player& player, const std::string& body,
+                      const std::string& address, const Limits& limits,
+                      std::optional<std::int64_t> base);
+    Answer board(int worker, int board, const std::string& player);
+    Answer pull(int worker, const std::string& id);
+    // A career call in a durable write of its own.
+    Answer inCareer(int worker, const std::function<Answer(Database&)>& call);
 
     ServerConfig config_;
-    std::unique_ptr<Database> db_;
-    std::mutex dbMutex_;  // one connection, one statement at a time
     std::string key_;
-    std::unique_ptr<httplib::Server> http_;
-    int port_ = 0;
-    std::mutex bucketMutex_;
-    std::map<std::string, Bucket> buckets_;
+    HttpServer http_;
+    DatabasePool pool_;
+    LocalBuckets localBuckets_;
     std::unique_ptr<CareerService> careers_;
+    std::atomic<std::int64_t> nextTidyMs_{0};
+    std::atomic<std::uint64_t> replays_{0};
 };
 
 }  // namespace tg::server

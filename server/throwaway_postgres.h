@@ -38,32 +38,36 @@ public:
         chmod(dir_.path().c_str(), 0700);
         const std::string data = dir_.path() + "/data";
         const std::string log = dir_.path() + "/initdb.log";
-        // Written by the server's own user.
-        const std::string serverLog = dir_.path() + "/server.log";
         if (!shell(std::string(BIN) + "/initdb -D '" + data +
                    "' -A trust -U tillgrove --no-sync -E UTF8 > '" + log + "' 2>&1")) {
             error_ = "initdb failed (" + log + ")";
             return;
         }
-        // No TCP at all: the socket in the directory is the only way in.
-        if (!shell(std::string(BIN) + "/pg_ctl -D '" + data + "' -l '" + serverLog +
-                   "' -w -o \"-c listen_addresses='' -k '" + dir_.path() +
-                   "' -c fsync=off -c full_page_writes=off\" start > /dev/null 2>&1")) {
-            error_ = "PostgreSQL did not start (" + serverLog + ")";
-            return;
-        }
-        started_ = true;
+        started_ = start();
+        if (!started_) error_ = "PostgreSQL did not start (" + dir_.path() + "/server.log)";
     }
     ~ThrowawayPostgres() {
-        if (started_) {
-            shell(std::string(BIN) + "/pg_ctl -D '" + dir_.path() + "/data' -m immediate -w stop" +
-                  " > /dev/null 2>&1");
-        }
+        if (started_) stop();
     }
     ThrowawayPostgres(const ThrowawayPostgres&) = delete;
     ThrowawayPostgres& operator=(const ThrowawayPostgres&) = delete;
 
     bool ok() const { return started_; }
+
+    // Stops it at once, as a crash or a restart would: every connection to
+    // it is cut. start() brings it back on the same data.
+    bool stop() {
+        return shell(std::string(BIN) + "/pg_ctl -D '" + dir_.path() +
+                     "/data' -m immediate -w stop" + " > /dev/null 2>&1");
+    }
+    bool start() {
+        // No TCP at all: the socket in the directory is the only way in.
+        // The log is written by the server's own user.
+        return shell(std::string(BIN) + "/pg_ctl -D '" + dir_.path() + "/data' -l '" + dir_.path() +
+                     "/server.log' -w -o \"-c listen_addresses='' -k '" + dir_.path() +
+                     "' -c fsync=off -c full_page_writes=off -c max_connections=200\" start > "
+                     "/dev/null 2>&1");
+    }
     const std::string& error() const { return error_; }
     // The address of database `name` (the cluster's "postgres" one by default).
     std::string url(const std::string& name = "postgres") const {

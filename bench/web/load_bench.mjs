@@ -183,7 +183,7 @@ browser. Wall-clock figures vary from run to run and machine to machine; the
 byte counts do not.
 
 Before: ${before ? before.what : 'not measured'}.
-After: this tree's \`build-web/site\` served by \`platforms/web/serve.py\` (${new Date().toISOString().slice(0, 10)}).
+After: this tree's \`build/web/site\` served by \`platforms/web/serve.py\` (${new Date().toISOString().slice(0, 10)}).
 
 | figure | before | after | aim |
 |---|---|---|---|
@@ -249,7 +249,7 @@ async function main() {
     }
     return;
   }
-  const site = path.resolve(root, args.site || 'build-web/site');
+  const site = path.resolve(root, args.site || 'build/web/site');
   if (!fs.existsSync(path.join(site, 'index.html'))) throw new Error(`no site in ${site}: run make web first`);
   const server = await serve(path.join(root, 'platforms', 'web', 'serve.py'), site, 0);
   let after, lhAfter;

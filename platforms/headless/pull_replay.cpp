@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include "common/scratch_directory.h"
-#include "headless/headless_platform.h"
-#include "headless/host_loop.h"
+#include "headless/replay_platform.h"
 #include "pull/scoring.h"
 #include "shell/boot.h"
 #include "shell/game.h"
@@ -12,16 +10,9 @@
 namespace tg {
 
 PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
-                            const PullEntry& base) {
+                            const PullEntry& base, std::vector<double>* distances) {
     PullReplayResult out;
-    // The pull saves the game when it is judged: a directory of its own.
-    const ScratchDirectory storage("tillgrove-replay-");
-    if (storage.path().empty()) {
-        out.error = "cannot make a temporary storage directory";
-        out.fault = true;
-        return out;
-    }
-    HeadlessPlatform platform(storage.path());
+    ReplayPlatform platform;
     platform.setClock(0);
     // The pull asks for its ticket as in play and is seeded from the answer.
     platform.setHostReply("pullTicket", "replay " + std::to_string(seed));
@@ -31,33 +22,29 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     PullStart start{base};
     start.recordedInputs = std::make_shared<PullInputs>(inputs);
     game->startPull(start);
-    out.distances.reserve(inputs.size());
+    if (distances != nullptr) distances->reserve(inputs.size());
 
     std::size_t update = 0;
     bool ended = false;
     for (; update < inputs.size(); ++update) {
         platform.setAccelerometer(Vec3{inputs.tiltX[update], inputs.tiltY[update], 0});
-        runFrame(platform, *game, inputs.frameSeconds[update]);
-        const PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
-        if (!pull.hasTractor) {
+        // Only updates: what a pull reaches never depends on what is drawn,
+        // since a host may draw once for several updates or not at all.
+        game->update(inputs.frameSeconds[update]);
+        platform.endFrame();
+        if (update == 0 && !game->pullSnapshot().value_or(PullSnapshot{}).hasTractor) {
             out.error = "the pull could not be set up";
             return out;
         }
-        out.distances.push_back(pull.distance);
-        if (pull.state == "replay" || pull.state == "postrace") {
-            if (pull.result == RACE_RESULT_BAD_START) {
-                // A jumped start is never sent to the boards.
-                out.error = "a bad start is not ranked";
-                return out;
-            }
-            out.distance = pull.maxDistance;
-            out.result = pull.result;
-            out.award = pull.award;
-            out.stopSeconds = pull.stopSeconds;
+        if (distances != nullptr) {
+            distances->push_back(game->pullSnapshot().value_or(PullSnapshot{}).distance);
+        }
+        const std::optional<std::string> state = game->pullState();
+        if (state && (*state == "replay" || *state == "postrace")) {
             // The judged update sets the replay going from the start line;
             // the tractor stood where it was.
-            out.distances.back() =
-                out.distances.size() > 1 ? out.distances[out.distances.size() - 2] : 0;
+            if (distances != nullptr)
+                distances->back() = distances->size() > 1 ? (*distances)[distances->size() - 2] : 0;
             ended = true;
             ++update;
             break;
@@ -67,10 +54,20 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
         out.error = "the inputs end before the pull does";
         return out;
     }
+    const PullSnapshot pull = game->pullSnapshot().value_or(PullSnapshot{});
+    if (pull.result == RACE_RESULT_BAD_START) {
+        // A jumped start is never sent to the boards.
+        out.error = "a bad start is not ranked";
+        return out;
+    }
     if (update != inputs.size()) {
         out.error = "the inputs go on after the pull ended";
         return out;
     }
+    out.distance = pull.maxDistance;
+    out.result = pull.result;
+    out.award = pull.award;
+    out.stopSeconds = pull.stopSeconds;
     out.ok = true;
     return out;
 }

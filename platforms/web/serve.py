@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Serves the browser game's site (build-web/site) as a static host should.
+"""Serves the browser game's site (build/web/site) as a static host should.
 
 usage: serve.py [SITE_DIR] [--port N] [--lan] [--bind ADDRESS] [--log-bytes]
                 [--api SERVER_URL]
@@ -324,7 +324,7 @@ def print_qr(url):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("directory", nargs="?", default="build-web/site")
+    parser.add_argument("directory", nargs="?", default="build/web/site")
     parser.add_argument("--port", type=int, default=int(os.environ.get("PORT", "8080")))
     parser.add_argument("--lan", action="store_true", help="HTTPS on the LAN address, for a phone")
     parser.add_argument("--bind", help="listen on this address instead")

@@ -92,6 +92,7 @@ struct WebHost {
     bool warm = false;     // the first screen's pictures and letters are ready
     long awaitedSeen = 0;  // uses of files on their way, as last counted
     std::deque<HeldInput> held;
+    bool backUnread = false;     // a back key given to the game that no update has read yet
     std::string storageProblem;  // why progress cannot be kept, or ""
     bool copyFailing = false;    // the problem is failing copies, not storage refused
     std::string stateText;       // the last answer of tgWebState
@@ -117,6 +118,9 @@ void setHolding(WebHost& h, bool holding) {
 // of the host takes its release itself and never needs the rest.
 bool holdsInput(WebHost& h, HeldInput::Kind kind) {
     if (h.holding || !h.held.empty()) return true;
+    // The game reads one back key an update: two quick backs on a slow
+    // frame are two, the second for the next update.
+    if (kind == HeldInput::Kind::Back && h.backUnread) return true;
     const bool leaves = kind == HeldInput::Kind::Up || kind == HeldInput::Kind::Back ||
                         kind == HeldInput::Kind::KeyDown;
     if (!leaves || !restOfPackPending() || h.platform->messageBoxShown()) return false;
@@ -142,6 +146,7 @@ void deliver(WebHost& h, const HeldInput& in) {
             break;
         case HeldInput::Kind::Back:
             p.backPressed();
+            h.backUnread = true;
             break;
         case HeldInput::Kind::KeyDown:
             p.keyDown(in.code, in.repeat, in.shift);
@@ -454,6 +459,7 @@ void frame(void* data) {
             h.game->adjust(a->name, a->steps, a->fine);
         h.game->update(h.step.step());
         h.platform->afterUpdate(h.step.step());
+        h.backUnread = false;
         for (const std::string& message : h.platform->takeGameMessages()) h.game->callback(message);
         ++h.updates;
         if (h.platform->takeResetRequest()) h.game->reset();
@@ -618,6 +624,7 @@ void closeGame(WebHost& h) {
     h.http.reset();
     h.platform.reset();
     h.held.clear();
+    h.backUnread = false;
     setHolding(h, false);
     h.sound->stopMusic();
     h.sound->setSoundEffectsEnabled(false);  // stops what still plays

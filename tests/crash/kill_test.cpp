@@ -15,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -55,6 +57,49 @@ std::string read(const fs::path& path) {
     return tg::readWholeFile(path.string()).value_or("");
 }
 
+// Starts PROGRAM ARGS... in a child (closing `parentEnd` there) and returns
+// once the program runs: the child's end of a close-on-exec pipe closes at a
+// successful exec, or carries exec's errno when it fails. So the kill's
+// random delay falls on the program itself and not on fork and exec, however
+// loaded the machine is. Returns the child's pid, or -1 with `why` set.
+pid_t startProgram(const std::string& program, const std::vector<std::string>& args, int parentEnd,
+                   std::string& why) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        why = std::string("pipe: ") + std::strerror(errno);
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        why = std::string("fork: ") + std::strerror(errno);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return -1;
+    }
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(parentEnd);
+        ::execv(program.c_str(), argv.data());
+        const int error = errno;
+        (void)!::write(ready[1], &error, sizeof error);
+        std::_Exit(127);
+    }
+    ::close(ready[1]);
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(ready[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(ready[0]);
+    if (got == 0) return child;
+    ::waitpid(child, nullptr, 0);
+    why = std::string("exec: ") + std::strerror(got == sizeof error ? error : errno);
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +126,11 @@ int main(int argc, char** argv) {
         const bool duringStep = i % 2 == 1;
         // Damaged on purpose: the next run must keep it aside before it
         // writes the step back.
-        if (i % 10 == 5 && fs::exists(save)) {
+        // Never over the last one planted while it is still there: on a loaded
+        // machine every run may be killed before it kept that one aside, and
+        // writing over it would be this test destroying it.
+        if (i % 10 == 5 && fs::exists(save) &&
+            (plantedTexts.empty() || read(previous) != plantedTexts.back())) {
             const std::string text = "carinventory={['Money']=" + std::to_string(i);
             std::ofstream(previous, std::ios::binary | std::ios::trunc) << text;
             plantedTexts.push_back(text);
@@ -89,15 +138,14 @@ int main(int argc, char** argv) {
         }
         int steps[2];
         if (::pipe(steps) != 0) return 2;
-        pid_t child = ::fork();
-        if (child == 0) {
-            ::close(steps[0]);
-            const std::string fd = std::to_string(steps[1]);
-            ::execl(program.c_str(), program.c_str(), dir.c_str(), "1000000", fd.c_str(),
-                    static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
+        std::string why;
+        const pid_t child = startProgram(
+            program, {dir.string(), "1000000", std::to_string(steps[1])}, steps[0], why);
         ::close(steps[1]);
+        if (child < 0) {
+            std::fprintf(stderr, "kill_test: cannot run %s (%s)\n", program.c_str(), why.c_str());
+            return 2;
+        }
         if (duringStep) {
             // The event is the run entering its step back; then a moment into it.
             struct pollfd wait {
@@ -113,10 +161,13 @@ int main(int argc, char** argv) {
         }
         ::kill(child, SIGKILL);
         int status = 0;
-        ::waitpid(child, &status, 0);
+        const pid_t ended = ::waitpid(child, &status, 0);
         ::close(steps[0]);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-            std::fprintf(stderr, "kill_test: cannot run %s\n", program.c_str());
+        // Only the kill may end it: a save loop that stops on its own (a failed
+        // save, a loader error after exec) is a fault, not a kill.
+        if (ended != child || !WIFSIGNALED(status)) {
+            std::fprintf(stderr, "kill_test: %s ended by itself before the kill (exit %d)\n",
+                         program.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
             return 2;
         }
         if (!fs::exists(save)) continue;  // killed before its first save

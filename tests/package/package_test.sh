@@ -8,8 +8,14 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tillgrove-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Packaging runs beside the other tests, from the same build tree: it must
+# not build anything there, or it relinks programs they are running.
+touch "$work/before-cpack"
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack could not build the package"; }
+built=$(find "$build" -path "$work" -prune -o -type f \( -name '*.o' -o -perm -u+x \) \
+          -newer "$work/before-cpack" -print -quit)
+[ -z "$built" ] || fail "packaging built files in the build tree others run from: $built"
 deb=$(ls "$work"/out/*.deb)
 
 # Its dependencies are Debian's runtime libraries, none of the -dev packages.

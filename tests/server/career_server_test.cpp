@@ -428,22 +428,21 @@ TEST_P(CareerTest, ASixRatioJaneDeereIsAccepted) {
     EXPECT_TRUE(r.value().get("ranked").asBool());
 }
 
-TEST_P(CareerTest, AServerFaultIsAFiveHundredAndThePullIsKept) {
+TEST_P(CareerTest, ARunAgainNeedsNoTemporaryDirectory) {
     const Credentials fay = registerPlayer("Fay");
     const std::string body = play(fay, ticket(fay), {.varied = false});
-    // No temporary directory to run the pull again in: the server's fault.
+    // The replay keeps its save in memory: a temporary directory that
+    // cannot be made is no fault of the pull's, nor any at all.
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old != nullptr ? old : "";
     ::setenv("TMPDIR", (dir_.path() + "/missing").c_str(), 1);
-    const Reply fault = submit(fay, body);
+    const Reply taken = submit(fay, body);
     if (saved.empty())
         ::unsetenv("TMPDIR");
     else
         ::setenv("TMPDIR", saved.c_str(), 1);
-    EXPECT_EQ(fault.status, 503) << fault.body;
-    EXPECT_EQ(storedPulls(), 0);
-    // The ticket and the started pull wait: sent again it counts.
-    EXPECT_EQ(submit(fay, body).status, 201);
+    EXPECT_EQ(taken.status, 201) << taken.body;
+    EXPECT_EQ(storedPulls(), 1);
 }
 
 TEST_P(CareerTest, OfferWallAwardsCountOnlyWhenTheProviderSignedThem) {
@@ -599,14 +598,13 @@ TEST(ServerSchema, PlayersFromBeforeCareersKeepTheirTokensAndPulls) {
         db->run("INSERT INTO tickets VALUES ('t1', 'aa', 5, 100, 1)");
         db->run("INSERT INTO pulls VALUES ('t1', 'aa', 0, 150.25, 50)");
     }
-    std::unique_ptr<Database> db = openDatabase(where);
-    EXPECT_EQ(migrate(*db), 3);
+    EXPECT_EQ(migrate(*openDatabase(where)), newestSchemaVersion());
     std::atomic<std::int64_t> clock{START_CLOCK};
     ServerConfig config;
     config.port = 0;
     config.clock = [&] { return clock.load(); };
     config.log = [](const std::string&) {};
-    PullServer server(config, std::move(db), std::string(64, 'k'));
+    PullServer server(config, where, std::string(64, 'k'));
     ASSERT_TRUE(server.bind());
     std::thread serving([&] { server.run(); });
     httplib::Client client("127.0.0.1", server.port());

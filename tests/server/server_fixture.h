@@ -25,18 +25,13 @@
 #include "headless/pull_replay.h"
 #include "pull/scoring.h"
 #include "pull_server.h"
+#include "server_databases.h"
 #include "support/ranked_pull.h"
-#include "throwaway_postgres.h"
 
 namespace tg::server {
 
 inline constexpr std::int64_t START_CLOCK = 1800000000;  // Unix seconds
 inline constexpr std::int64_t DAY = 24 * 3600;
-
-inline ThrowawayPostgres& postgres() {
-    static ThrowawayPostgres pg;
-    return pg;
-}
 
 inline Value json(const std::string& text) {
     std::string error;
@@ -68,23 +63,13 @@ struct Reply {
 class ServerTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() != "sqlite") {
-            ASSERT_TRUE(postgres().ok()) << postgres().error();
-        }
-        where_ = freshDatabase("boards");
+        // A database of its own for each test.
+        where_ = freshDatabase(GetParam(), dir_);
+        ASSERT_FALSE(where_.empty());
         checker_ = openDatabase(where_);
         start();
     }
     void TearDown() override { stopServer(); }
-
-    // An empty database of its own (each test has one).
-    std::string freshDatabase(const std::string& name) {
-        if (GetParam() == "sqlite") return dir_.path() + "/" + name + ".db";
-        static int count = 0;
-        const std::string db = name + std::to_string(getpid()) + "_" + std::to_string(++count);
-        openDatabase(postgres().url())->run("CREATE DATABASE " + db);
-        return postgres().url(db);
-    }
 
     void start(ServerConfig config = {}) {
         config.port = 0;
@@ -93,9 +78,8 @@ protected:
             std::lock_guard<std::mutex> lock(logMutex_);
             logLines_.push_back(line);
         };
-        std::unique_ptr<Database> db = openDatabase(where_);
-        migrate(*db);
-        server_ = std::make_unique<PullServer>(config, std::move(db), std::string(64, 'k'));
+        migrate(*openDatabase(where_));
+        server_ = std::make_unique<PullServer>(config, where_, std::string(64, 'k'));
         ASSERT_TRUE(server_->bind());
         thread_ = std::thread([this] { server_->run(); });
         client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
@@ -112,6 +96,28 @@ protected:
         server_->stop();
         thread_.join();
         server_.reset();
+    }
+
+    // A second server process's worth on the same database: connections
+    // of its own, the same key. Stopped when it goes.
+    struct OtherServer {
+        std::unique_ptr<PullServer> server;
+        std::thread serving;
+        ~OtherServer() {
+            if (!server) return;
+            server->stop();
+            serving.join();
+        }
+    };
+    std::unique_ptr<OtherServer> anotherServer(ServerConfig config = {}) {
+        config.port = 0;
+        config.clock = [this] { return clock_.load(); };
+        config.log = [](const std::string&) {};
+        auto other = std::make_unique<OtherServer>();
+        other->server = std::make_unique<PullServer>(config, where_, std::string(64, 'k'));
+        EXPECT_TRUE(other->server->bind());
+        other->serving = std::thread([s = other->server.get()] { s->run(); });
+        return other;
     }
 
     static Reply reply(const httplib::Result& r) {

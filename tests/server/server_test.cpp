@@ -21,6 +21,7 @@
 
 #include "crypto.h"
 #include "pull/ghost_pull.h"
+#include "raw_http.h"
 #include "server_fixture.h"
 #include "track_day.h"
 
@@ -77,9 +78,10 @@ TEST_P(BoardsTest, ARealPullIsRankedAndEveryTamperingIsRefusedWithNothingStored)
     const Credentials wrong{ann.player, std::string(64, '0'), ""};
     const Refusal refusals[] = {
         {"distance raised by 0.001 ft",
-         edited(body, [](PullSubmission& s) { s.distance += 0.001; }), ann.auth(), 422, "not the"},
+         edited(body, [](PullSubmission& s) { s.distance += 0.001; }), ann.auth(), 422,
+         "does not reach the distance claimed"},
         {"award raised by a point", edited(body, [](PullSubmission& s) { s.award += 1; }),
-         ann.auth(), 422, "points, not the"},
+         ann.auth(), 422, "does not pay the points claimed"},
         {"one throttle sample changed",
          edited(body,
                 [](PullSubmission& s) {
@@ -206,15 +208,7 @@ TEST_P(BoardsTest, TwoServersOnOneDatabaseTakeATicketOnce) {
     const Credentials ann = registerPlayer("Ann");
     const std::string body = play(ann, ticket(ann), RankedPullPlay{.varied = false});
 
-    // A second server process's worth: its own connection, the same key.
-    std::unique_ptr<Database> db = openDatabase(where_);
-    ServerConfig config;
-    config.port = 0;
-    config.clock = [this] { return clock_.load(); };
-    config.log = [](const std::string&) {};
-    PullServer other(config, std::move(db), std::string(64, 'k'));
-    ASSERT_TRUE(other.bind());
-    std::thread serving([&] { other.run(); });
+    const std::unique_ptr<OtherServer> other = anotherServer();
 
     int statuses[2] = {0, 0};
     std::thread first([&] {
@@ -224,36 +218,114 @@ TEST_P(BoardsTest, TwoServersOnOneDatabaseTakeATicketOnce) {
             statuses[0] = r->status;
     });
     std::thread second([&] {
-        httplib::Client c("127.0.0.1", other.port());
+        httplib::Client c("127.0.0.1", other->server->port());
         c.set_read_timeout(60, 0);
         if (auto r = c.Post("/v1/pulls", ann.auth(), body, "application/json"))
             statuses[1] = r->status;
     });
     first.join();
     second.join();
-    other.stop();
-    serving.join();
     // One takes it; the other hears it was taken, or, coming after, that it
-    // counted already.
+    // counted already, or, while it is being checked, to come back.
     ASSERT_NE(statuses[0] == 201, statuses[1] == 201) << statuses[0] << " " << statuses[1];
     const int later = statuses[0] == 201 ? statuses[1] : statuses[0];
-    EXPECT_TRUE(later == 409 || later == 200) << later;
+    EXPECT_TRUE(later == 409 || later == 200 || later == 503) << later;
     EXPECT_EQ(storedPulls(), 1);
     EXPECT_EQ(count("career_log WHERE kind = 'pull'"), 1);
+    EXPECT_EQ(server_->replays() + other->server->replays(), 1u);
 }
 
-TEST_P(BoardsTest, RequestsPastTheRateAreRefusedAndCountNothing) {
+TEST_P(BoardsTest, RequestsPastTheRateAreRefusedAndCountNothingOnAnyServer) {
     stopServer();
     ServerConfig config;
     config.playerPerMinute = 2;
     start(config);
+    // A second server on the same database counts the same buckets.
+    const std::unique_ptr<OtherServer> other = anotherServer(config);
+    httplib::Client otherClient("127.0.0.1", other->server->port());
+
     const Credentials who = registerPlayer("Fast");
     ticket(who);
-    ticket(who);
-    const Reply third = post("/v1/tickets", "{}", who.auth());
-    EXPECT_EQ(third.status, 429);
-    EXPECT_NE(third.body.find("too many"), std::string::npos);
+    auto second = otherClient.Post("/v1/tickets", who.auth(), "{}", "application/json");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status, 201) << second->body;
+    for (httplib::Client* c : {client_.get(), &otherClient}) {
+        auto third = c->Post("/v1/tickets", who.auth(), "{}", "application/json");
+        ASSERT_TRUE(third);
+        EXPECT_EQ(third->status, 429);
+        EXPECT_NE(third->body.find("too many"), std::string::npos);
+        EXPECT_EQ(third->get_header_value("Retry-After"), "60");
+    }
     EXPECT_EQ(count("tickets"), 2);
+    // A minute on, the bucket is full again.
+    clock_ += 60;
+    EXPECT_EQ(otherClient.Post("/v1/tickets", who.auth(), "{}", "application/json")->status, 201);
+}
+
+TEST_P(BoardsTest, CopiesOfOneSubmissionCostOneReplayAndStoreOnePull) {
+    const Credentials ann = registerPlayer("Ann");
+    const std::string body = play(ann, ticket(ann), RankedPullPlay{.varied = false});
+    constexpr int COPIES = 8;
+    std::vector<int> statuses(COPIES, 0);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < COPIES; ++i) {
+        senders.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", server_->port());
+            c.set_read_timeout(60, 0);
+            c.Get("/v1/health");  // connected before the start
+            ++ready;
+            while (ready.load() < COPIES) std::this_thread::yield();
+            if (auto r = c.Post("/v1/pulls", ann.auth(), body, "application/json"))
+                statuses[static_cast<std::size_t>(i)] = r->status;
+        });
+    }
+    for (std::thread& t : senders) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 201), 1);
+    for (int status : statuses)
+        EXPECT_TRUE(status == 201 || status == 200 || status == 409 || status == 503) << status;
+    EXPECT_EQ(server_->replays(), 1u);
+    EXPECT_EQ(storedPulls(), 1);
+    EXPECT_EQ(count("career_log WHERE kind = 'pull'"), 1);
+    // And later copies find it taken without running it.
+    EXPECT_EQ(submit(ann, body).status, 200);
+    EXPECT_EQ(server_->replays(), 1u);
+}
+
+TEST_P(BoardsTest, ARefusedPullLeavesItsTicketFreeForTheRealOne) {
+    const Credentials ann = registerPlayer("Ann");
+    const std::string body = play(ann, ticket(ann), RankedPullPlay{.varied = false});
+    const Reply cheat = submit(ann, edited(body, [](PullSubmission& s) { s.distance *= 1.5; }));
+    EXPECT_EQ(cheat.status, 422);
+    // The reason, never the distance the pull does reach.
+    const Value claimed = json(body);
+    EXPECT_EQ(cheat.body.find(jsonNumber(claimed.get("distance").asNumber())), std::string::npos)
+        << cheat.body;
+    const Reply real = submit(ann, body);
+    EXPECT_EQ(real.status, 201) << real.body;
+    EXPECT_EQ(server_->replays(), 2u);
+}
+
+TEST_P(BoardsTest, IdleAndSlowConnectionsLeaveABoardAnswered) {
+    std::vector<std::unique_ptr<RawConnection>> idle, slow;
+    for (int i = 0; i < 100; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(server_->port()));
+        ASSERT_TRUE(idle.back()->ok());
+    }
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server_->port()));
+        ASSERT_TRUE(slow.back()->send("GET /v1/boards/0 HTTP/1.1\r\nHost: x"));
+    }
+    // Every worker would be held by now if connections held workers.
+    for (int round = 0; round < 3; ++round) {
+        for (auto& c : slow) ASSERT_TRUE(c->send("\r\nX-Drip: 1"));
+        RawConnection asking(server_->port());
+        ASSERT_TRUE(asking.send("GET /v1/boards/0 HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const std::optional<RawConnection::Response> r = asking.read();
+        ASSERT_TRUE(r) << "round " << round;
+        EXPECT_EQ(r->status, 200);
+        EXPECT_NE(r->body.find("\"top\":[]"), std::string::npos) << r->body;
+    }
 }
 
 TEST_P(BoardsTest, APlayerHoldsOnlyAFewUnspentTickets) {
@@ -453,15 +525,18 @@ TEST_P(BoardsTest, ItCountsThePullsOfOthersThatBeatAChallengeOnItsTrack) {
 
 TEST_P(BoardsTest, AnOlderDatabaseKeepsItsPullsAndBringsTheirOvershootBackToTheStop) {
     stopServer();
-    std::unique_ptr<Database> db = openDatabase(where_ = freshDatabase("older"));
+    std::unique_ptr<Database> db = openDatabase(where_ = freshDatabase(GetParam(), dir_));
+    ASSERT_FALSE(where_.empty());
     ASSERT_EQ(migrate(*db, 1), 1);
     db->run("INSERT INTO players (id, token_hash, name, created) VALUES ('p', 'h', 'Old', 0)");
     db->run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ('t', 'p', 7, 0, 1)");
     db->run(
         "INSERT INTO pulls (ticket, player, board, distance, created) VALUES ('t', 'p', 2, "
         "500.148, 0)");
-    EXPECT_EQ(migrate(*db), 3);
+    EXPECT_EQ(migrate(*db), newestSchemaVersion());
     EXPECT_EQ(*db->run("SELECT distance FROM pulls").rows.at(0).at(0), "500");
+    EXPECT_EQ(*db->run("SELECT best FROM bests").rows.at(0).at(0), "500");
+    EXPECT_EQ(*db->run("SELECT pull FROM bests").rows.at(0).at(0), "t");
     start();
     const Value top = board(2);
     ASSERT_EQ(top.get("top").length(), 1u);

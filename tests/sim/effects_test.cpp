@@ -16,7 +16,6 @@ namespace {
 
 using testing::referenceTractor;
 
-constexpr double DT = 1.0 / 60;
 // Positions go through a sine and cosine of whole degrees.
 constexpr double TRIG = 1e-9;
 

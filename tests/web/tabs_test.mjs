@@ -18,7 +18,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
-const siteDir = path.join(path.resolve(root, args.web || 'build-web'), 'site');
+const siteDir = path.join(path.resolve(root, args.web || 'build/web'), 'site');
 const MODE = { MAINMENU: 3, SHOP: 5 };
 const OTHER_TAB = 'Tillgrove is open in another tab';
 

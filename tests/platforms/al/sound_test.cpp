@@ -79,22 +79,31 @@ TEST_F(SoundTest, MissingAndDamagedFilesStaySilentAndAreLoggedOnce) {
 }
 
 TEST_F(SoundTest, MusicStreamsLoopsAndEnds) {
-    struct Case {
-        bool loop;
-        double rate;
-        bool playingAfter;  // after three seconds of a file shorter than that
+    // The null device plays in real time on a thread of its own, as slowly as
+    // a loaded machine lets it: the music is waited for, never timed. A hang
+    // is all the bound catches.
+    constexpr int ROUNDS_BOUND = 6000;  // a minute of 10 ms rounds
+    const auto round = [this] {
+        sound_->update();
+        ::usleep(10000);
     };
-    for (const Case c : {Case{true, 1.0, true}, Case{false, 4.0, false}}) {
-        sound_->playMusic("sound/click.ogg", c.loop, 0.8, c.rate);
-        EXPECT_TRUE(sound_->musicPlaying());
-        for (int i = 0; i < 300; ++i) {
-            sound_->update();
-            ::usleep(10000);
-        }
-        EXPECT_EQ(sound_->musicPlaying(), c.playingAfter) << c.loop;
-        sound_->stopMusic();
-        EXPECT_FALSE(sound_->musicPlaying());
+    sound_->playMusic("sound/click.ogg", false, 0.8, 4.0);
+    EXPECT_TRUE(sound_->musicPlaying());
+    int rounds = 0;
+    while (sound_->musicPlaying() && rounds < ROUNDS_BOUND) {
+        round();
+        ++rounds;
     }
+    EXPECT_FALSE(sound_->musicPlaying()) << "the music never ended";
+    sound_->stopMusic();
+
+    // Looped, the same file at the same rate plays on past twice the time it
+    // took to end.
+    sound_->playMusic("sound/click.ogg", true, 0.8, 4.0);
+    for (int i = 0; i < 2 * rounds + 10; ++i) round();
+    EXPECT_TRUE(sound_->musicPlaying());
+    sound_->stopMusic();
+    EXPECT_FALSE(sound_->musicPlaying());
     EXPECT_TRUE(logs_.empty());
 }
 

@@ -31,7 +31,7 @@ namespace {
 // The one pull the test server keeps whole.
 inline constexpr const char* PULL_ID = "0123456789abcdef0123456789abcdef";
 // Long enough for any loopback answer; only a hang reaches it.
-inline constexpr auto WATCHDOG = std::chrono::seconds(20);
+inline constexpr auto WATCHDOG = std::chrono::seconds(60);  // only a hang reaches it
 
 // A pull server as the API describes it, small enough to read: players,
 // tickets, pulls (answered from a script of statuses) and boards.

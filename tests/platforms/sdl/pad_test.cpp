@@ -88,7 +88,8 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
 }
 
 TEST(DesktopPad, DpadBuysATractorAndTheTriggersPullAsTheSlidersDo) {
-    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
+    // A window test that cannot open its window fails: a skip would pass for a run.
+    ASSERT_TRUE(haveXvfb()) << "xvfb-run is not installed (scripts/install-deps.sh shots)";
     const tg::ScratchDirectory scratch;
     const std::string dir = scratch.path();
     ASSERT_FALSE(dir.empty());

@@ -78,7 +78,8 @@ bool haveXvfb() {
 }
 
 TEST(DesktopWindow, TourShowsEveryPlaceAndSavesOnClose) {
-    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
+    // A window test that cannot open its window fails: a skip would pass for a run.
+    ASSERT_TRUE(haveXvfb()) << "xvfb-run is not installed (scripts/install-deps.sh shots)";
     const tg::ScratchDirectory scratch;
     const std::string dir = scratch.path();
     ASSERT_FALSE(dir.empty());
@@ -191,7 +192,8 @@ void rewrite(const std::filesystem::path& file, const tg::damage::Bytes& bytes) 
 TEST(DesktopWindow, DamagedPacksDrawPlaceholdersAndPlayOn) {
     namespace fs = std::filesystem;
     namespace damage = tg::damage;
-    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
+    // A window test that cannot open its window fails: a skip would pass for a run.
+    ASSERT_TRUE(haveXvfb()) << "xvfb-run is not installed (scripts/install-deps.sh shots)";
     for (const std::uint32_t seed : {0u, 1u}) {
         SCOPED_TRACE("pack " + std::to_string(seed));
         const tg::ScratchDirectory scratch;

@@ -34,7 +34,8 @@ BoardPull boardPull(const RankedPullPlay& how) {
     PullSubmission s;
     std::string error;
     EXPECT_TRUE(decodeSubmission(playRankedPull(how), s, error)) << error;
-    const PullReplayResult verified = replayPull(s.setup, how.seed, s.inputs);
+    const PullReplayResult verified =
+        replayPull(s.setup, how.seed, s.inputs, PullEntry{}, &out.distances);
     EXPECT_TRUE(verified.ok) << verified.error;
     EXPECT_EQ(verified.distance, s.distance);
     GhostPull& g = *out.ghost;
@@ -46,7 +47,6 @@ BoardPull boardPull(const RankedPullPlay& how) {
     g.stopSeconds = verified.stopSeconds;
     g.setup = s.setup;
     g.inputs = s.inputs;
-    out.distances = verified.distances;
     return out;
 }
 

@@ -110,11 +110,9 @@ TEST(BalanceSearch, WorstTrackAndGearPanelMoveTheDistanceTheRightWay) {
 }
 
 // The shipped catalogue, searched once: every figure the report and the build
-// rely on.
+// rely on. Only the main build has it: under the sanitizers it takes minutes.
+#ifndef TG_BALANCE_SMALL_ONLY
 TEST(BalanceCatalogue, ShippedCatalogueBalances) {
-#ifdef TG_BALANCE_SMALL_ONLY
-    GTEST_SKIP() << "the whole search runs in the main build";
-#endif
     preferMemoryScratch();
     Balance balance;
     for (const EventAnswer& a : balance.events()) {
@@ -142,6 +140,7 @@ TEST(BalanceCatalogue, ShippedCatalogueBalances) {
 
     for (const Check& c : balance.checks()) EXPECT_TRUE(c.passed) << c.name << ": " << c.detail;
 }
+#endif
 
 }  // namespace
 }  // namespace tg
