@@ -269,7 +269,9 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     std::vector<StripLabel> launchRow, markRow;
     if (chart.launchRpm) launchRow.push_back(label(launchLabel("launch", *chart.launchRpm), green));
     if (chart.bestLaunchRpm)
-        launchRow.push_back(label(launchLabel("best", *chart.bestLaunchRpm), green + 1e-6));
+        launchRow.push_back(label(launchLabel(run_.ghost ? run_.ghost->pull().name.c_str() : "best",
+                                              *chart.bestLaunchRpm),
+                                  green + 1e-6));
     if (chart.slipX) markRow.push_back(label("grip lost", xAt(*chart.slipX)));
     if (chart.goalX) markRow.push_back(label("goal", xAt(*chart.goalX)));
     const std::pair<std::vector<StripLabel>*, double> rows[] = {

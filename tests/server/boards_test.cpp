@@ -249,7 +249,7 @@ TEST_P(BoardStore, AtTheStopTheQuickerThereRanksFirstAllTimeAndOnItsDay) {
         {"ann", 500, 9.8, DAY_ONE},         {"bo", 500, 9.5, DAY_ONE},
         {"cy", 480, std::nullopt, DAY_ONE}, {"ann", 500, 9.9, DAY_TWO},  // slower: her best stays
         {"di", 500, 9.7, DAY_TWO},          {"ann", 500, 9.4, DAY_TWO},  // quicker: her best now
-        {"bo", 500, 9.5, DAY_TWO},  // as quick as before: reached first still counts
+        {"bo", 500, 9.5, DAY_TWO},  // as quick as before: his best stays the first
     };
     int at = 0;
     for (const auto& p : pulls) {

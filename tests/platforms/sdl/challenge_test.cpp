@@ -45,7 +45,7 @@ std::string fileText(const std::string& path) {
 }
 
 TEST(DesktopChallenge, ALinkOpensTheGhostPullInTheWindowAndItIsRacedToItsVerifiedDistance) {
-    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
+    ASSERT_TRUE(haveXvfb()) << "xvfb-run is not installed (scripts/install-deps.sh shots)";
     const ScratchDirectory dir("tillgrove-challenge-");
     ASSERT_NE(dir.path(), "");
     RealServer server(TG_SERVER_PROGRAM, dir.path());
