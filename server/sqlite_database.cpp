@@ -34,6 +34,10 @@ public:
             // lock. Checkpoints still flush before they copy.
             run("PRAGMA synchronous=NORMAL");
             run("PRAGMA foreign_keys=ON");
+            // Sorts, statement journals and transient indices in memory: a
+            // temporary file is unlinked only after it is opened, so a kill
+            // between the two left one behind in TMPDIR.
+            run("PRAGMA temp_store=MEMORY");
             if (options.readOnly) run("PRAGMA query_only=ON");
         } catch (...) {
             finalizeAll();
