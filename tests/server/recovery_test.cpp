@@ -90,9 +90,12 @@ TEST(Recovery, APostgresRestartUnderLoadCostsSomeAnswers503AndNoPull) {
                 std::lock_guard<std::mutex> lock(m);
                 if (r && r->status == 201) {
                     acknowledged.insert(next.ticket);
-                } else if (r && r->status == 409) {
-                    // Committed by an attempt whose answer was lost.
-                    EXPECT_NE(r->body.find("used already"), std::string::npos) << r->body;
+                } else if (r && (r->status == 200 || r->status == 409)) {
+                    // Committed by an attempt whose answer was lost: the
+                    // career's copy says so, a ticket spent otherwise is 409.
+                    EXPECT_TRUE(r->body.find("\"duplicate\":true") != std::string::npos ||
+                                r->body.find("used already") != std::string::npos)
+                        << r->status << " " << r->body;
                     foundSpent.insert(next.ticket);
                 } else {
                     EXPECT_TRUE(!r || r->status == 503) << r->status << " " << r->body;
