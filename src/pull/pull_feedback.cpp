@@ -159,7 +159,7 @@ void Race::updateMilestones(double delta) {
             fb.stopMarked = true;
             platform.audio().playSound(STOP_HORN_SOUND);
             fb.bannerTitle = fb.fullPull ? "FULL PULL" : "STOP";
-            fb.bannerText = formatFeet(car.maxDistance);
+            fb.bannerText = formatPullResult(car.maxDistance, car.stopSeconds);
             fb.bannerHeld = true;
         }
     } else if (run_.state == State::Replay || run_.state == State::Postrace) {
@@ -208,11 +208,19 @@ void Race::pullJudged() {
         bestTraces[key] = run_.trace;
 }
 
+const PullTrace* Race::chartSecondTrace() const {
+    // Against a ghost the chart sets the two pulls side by side.
+    if (run_.ghost) return &run_.ghostTrace;
+    return run_.bestTrace ? &*run_.bestTrace : nullptr;
+}
+
 std::string Race::eventKey() const {
-    if (ctx_.controller.pullEntry().quick) return "quick";
+    // Every tractor has its own best: another's says nothing about this one.
+    const std::string tractor = selectedTractorName() + "|";
+    if (ctx_.controller.pullEntry().quick) return tractor + "quick";
     const Value& raceClass = ctx_.record.root.get("currentRaceClass");
     const Value& number = ctx_.record.root.get("currentRaceLevel");
-    return (raceClass.isString() ? raceClass.asString() : std::string()) + "/" +
+    return tractor + (raceClass.isString() ? raceClass.asString() : std::string()) + "/" +
            (number.isNumber() ? formatNumber(number.asNumber()) : std::string());
 }
 
@@ -237,17 +245,16 @@ void Race::addFeedback(PullSnapshot& s) const {
     s.fullPull = fb.fullPull;
     if (fb.bannerHeld || fb.bannerTimeLeft > 0) s.banner = fb.bannerTitle;
     if (run_.state == State::Postrace && run_.car) {
-        const ResultBoardText text =
-            resultBoardText(run_.result, run_.car->maxDistance,
-                            ctx_.controller.pullEntry().goalDistance, run_.award);
+        const ResultBoardText text = resultBoardText(run_.result, run_.car->maxDistance,
+                                                     ctx_.controller.pullEntry().goalDistance,
+                                                     run_.award, run_.car->stopSeconds);
         s.boardGoal = text.goal;
         s.boardDistance = text.distance;
         s.boardVerdict = text.verdict;
         s.boardAward = text.award;
         if (run_.resultCount >= RESULTS_COUNT) s.boardPrompt = returnPrompt();
-        const PullChart chart =
-            buildPullChart(run_.trace, run_.bestTrace ? &*run_.bestTrace : nullptr,
-                           ctx_.controller.pullEntry().goalDistance);
+        const PullChart chart = buildPullChart(run_.trace, chartSecondTrace(),
+                                               ctx_.controller.pullEntry().goalDistance);
         s.chartPoints = static_cast<int>(chart.rpm.size());
         s.chartHasBest = !chart.bestSpeed.empty();
     }
