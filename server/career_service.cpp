@@ -276,7 +276,10 @@ PullEntry CareerService::entryOf(const PullStartRow& start) {
     const RaceLevel* level =
         raceInfo().level(start.event.substr(0, bar), std::atoi(start.event.c_str() + bar + 1));
     if (level == nullptr) return PullEntry{};
-    return PullEntry{.quick = false, .goalDistance = level->goal, .fixedPayout = level->Payout};
+    return PullEntry{.quick = false,
+                     .goalDistance = level->goal,
+                     .fixedPayout = level->Payout,
+                     .event = std::atoi(start.event.c_str() + bar + 1)};
 }
 
 std::optional<CareerService::Paid> CareerService::payPull(Database& db, const CareerPlayer& player,

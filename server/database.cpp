@@ -39,6 +39,25 @@ void createRateBuckets(Database& db) {
     db.run("CREATE INDEX rate_buckets_by_age ON rate_buckets (updated)");
 }
 
+// The bests again from the pulls, brought back to the stop, each with the
+// pull that reached it first: none had a time to the stop or a day yet.
+void bestsAtTheStop(Database& db) {
+    db.run("DELETE FROM bests");
+    db.run(
+        "INSERT INTO bests (board, player, best, reached_at) SELECT p.board, p.player, "
+        "p.distance, MIN(p.created) FROM pulls p JOIN (SELECT board, player, MAX(distance) AS best "
+        "FROM pulls GROUP BY board, player) b ON p.board = b.board AND p.player = b.player AND "
+        "p.distance = b.best GROUP BY p.board, p.player, p.distance");
+    // For the while it takes: a pull looked for by its best, not a pass over all.
+    db.run("CREATE INDEX pulls_for_bests ON pulls (board, player, distance, created)");
+    db.run(
+        "UPDATE bests SET pull = (SELECT MIN(p.ticket) FROM pulls p WHERE p.board = bests.board "
+        "AND p.player = bests.player AND p.distance = bests.best AND p.created = "
+        "bests.reached_at)");
+    db.run("DROP INDEX pulls_for_bests");
+    rebuildRankCounts(db);
+}
+
 void boardsFromPulls(Database& db) {
     // Each player's best of each board, reached first when reached twice.
     db.run(
@@ -123,6 +142,37 @@ const std::vector<Migration>& migrations() {
              "CREATE INDEX pull_starts_by_age ON pull_starts (started)",
          },
          boardsFromPulls},
+        // The day's track: a ticket keeps the day it was issued on, a pull
+        // the day and seed of its track, its time to the hard stop, its
+        // event, its set-up and inputs (public, to be raced as a ghost), the
+        // pull it raced against and how many pulls beat it. A best keeps its
+        // time to the stop (ties at 500 ft go to the quicker) and its pull;
+        // each day has a board of its own.
+        {{
+             "ALTER TABLE tickets ADD COLUMN day BIGINT",
+             "ALTER TABLE pulls ADD COLUMN day BIGINT",
+             "ALTER TABLE pulls ADD COLUMN seed BIGINT",
+             "ALTER TABLE pulls ADD COLUMN stop_seconds DOUBLE PRECISION",
+             "ALTER TABLE pulls ADD COLUMN event INTEGER NOT NULL DEFAULT 0",
+             "ALTER TABLE pulls ADD COLUMN record TEXT",
+             "ALTER TABLE pulls ADD COLUMN against TEXT",
+             "ALTER TABLE pulls ADD COLUMN beaten INTEGER NOT NULL DEFAULT 0",
+             // Nothing passes the hard stop: what an older game ranked past
+             // it was the last update's overshoot, and ties at 500 ft.
+             "UPDATE pulls SET distance = 500 WHERE distance > 500",
+             "ALTER TABLE bests ADD COLUMN stop_seconds DOUBLE PRECISION NOT NULL DEFAULT 1e9",
+             "ALTER TABLE bests ADD COLUMN pull TEXT",
+             "DROP INDEX bests_by_distance",
+             "CREATE INDEX bests_by_result ON bests (board, best DESC, stop_seconds, reached_at, "
+             "player)",
+             "CREATE TABLE day_bests (board INTEGER NOT NULL, day BIGINT NOT NULL, player TEXT "
+             "NOT NULL REFERENCES players(id), best DOUBLE PRECISION NOT NULL, stop_seconds "
+             "DOUBLE PRECISION NOT NULL, pull TEXT NOT NULL, reached_at BIGINT NOT NULL, PRIMARY "
+             "KEY (board, day, player))",
+             "CREATE INDEX day_bests_by_result ON day_bests (board, day, best DESC, stop_seconds, "
+             "reached_at, player)",
+         },
+         bestsAtTheStop},
     };
     return all;
 }

@@ -15,7 +15,7 @@
 namespace tg::server {
 
 struct SqlParam {
-    enum class Kind { Text, Integer, Real } kind = Kind::Text;
+    enum class Kind { Text, Integer, Real, Null } kind = Kind::Text;
     std::string text;
     std::int64_t integer = 0;
     double real = 0;
@@ -25,6 +25,16 @@ struct SqlParam {
     SqlParam(std::int64_t n) : kind(Kind::Integer), integer(n) {}
     SqlParam(int n) : kind(Kind::Integer), integer(n) {}
     SqlParam(double d) : kind(Kind::Real), real(d) {}
+    // NULL for none.
+    template <typename T>
+    static SqlParam orNull(const std::optional<T>& value) {
+        if (!value) {
+            SqlParam p{""};
+            p.kind = Kind::Null;
+            return p;
+        }
+        return SqlParam(*value);
+    }
 };
 
 // Every column as text (numbers with all their digits); none for NULL.

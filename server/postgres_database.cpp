@@ -83,9 +83,16 @@ public:
                     types.push_back(FLOAT8_OID);
                     key += 'r';
                     break;
+                case SqlParam::Kind::Null:
+                    texts.emplace_back();
+                    types.push_back(UNKNOWN_OID);
+                    key += 'n';
+                    break;
             }
         }
-        for (const std::string& t : texts) values.push_back(t.c_str());
+        // A null pointer is libpq's NULL parameter.
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            values.push_back(params[i].kind == SqlParam::Kind::Null ? nullptr : texts[i].c_str());
         auto it = prepared_.find(key);
         if (it == prepared_.end()) {
             const std::string name = "s" + std::to_string(prepared_.size());

@@ -17,17 +17,26 @@
 #include "data/json.h"
 #include "headless/pull_replay.h"
 #include "names.h"
+#include "track_day.h"
 
 namespace tg::server {
 
 namespace {
 
 inline constexpr std::size_t KEY_BYTES = 32;
-inline constexpr std::size_t ID_BYTES = 16;
+inline constexpr std::size_t ID_BYTES = PULL_ID_LENGTH / 2;
+// A ticket's second field is its day's track, "d" and the UTC day; a ticket
+// issued before days' tracks has its own seed there instead.
+inline constexpr char DAY_MARK = 'd';
 // A ticket is held this long while its pull runs again; a server killed
 // halfway leaves it claimed no longer than this.
 inline constexpr std::int64_t CLAIM_SECONDS = 10;
 inline constexpr std::int64_t TIDY_EVERY_MS = 60000;
+
+// ,"stopSeconds":T for a pull that reached the stop; nothing otherwise.
+std::string stopField(std::optional<double> stopSeconds) {
+    return stopSeconds ? ",\"stopSeconds\":" + jsonNumber(*stopSeconds) : "";
+}
 
 // The "name" of a body {"name":"..."}, or none.
 std::optional<std::string> nameFromBody(const std::string& body) {
@@ -404,12 +413,14 @@ Answer PullServer::renamePlayer(int worker, const Player& player, const std::str
 
 Answer PullServer::issueTicket(int worker, const Player& player, const Limits& limits) {
     const std::optional<std::string> id = randomHex(ID_BYTES);
-    const std::optional<std::uint32_t> seed = randomSeed();
-    if (!id || !seed) return {500, errorBody("no random bytes; try again later")};
+    if (!id) return {500, errorBody("no random bytes; try again later")};
     const std::int64_t issued = now();
     const std::int64_t expires = issued + config_.ticketSeconds;
+    // The ticket names the day it was issued on: its pulls run on that
+    // day's tracks, whenever they are sent.
+    const std::int64_t day = utcDay(issued);
     const std::string signedPart =
-        *id + "." + std::to_string(*seed) + "." + std::to_string(expires);
+        *id + "." + DAY_MARK + std::to_string(day) + "." + std::to_string(expires);
     const std::string mac = hmacSha256Hex(key_, signedPart + "." + player.id);
     bool tooMany = false;
     std::optional<Answer> refused;
@@ -432,8 +443,10 @@ Answer PullServer::issueTicket(int worker, const Player& player, const Limits& l
                    {player.id, issued});
         tooMany = number(open.rows.at(0).at(0)) >= config_.maxOpenTickets;
         if (tooMany) return;
-        db.run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ($1, $2, $3, $4, 0)",
-               {*id, player.id, static_cast<std::int64_t>(*seed), expires});
+        db.run(
+            "INSERT INTO tickets (id, player, seed, expires, used, day) VALUES ($1, $2, 0, $3, 0, "
+            "$4)",
+            {*id, player.id, expires, day});
         tx.commit();
     });
     if (refused) return *refused;
@@ -441,8 +454,12 @@ Answer PullServer::issueTicket(int worker, const Player& player, const Limits& l
     if (tooMany)
         return {429, errorBody("too many unspent tickets; finish a pull or wait for one to expire"),
                 "60"};
-    return {201, "{\"ticket\":" + jsonString(signedPart + "." + mac) + ",\"seed\":" +
-                     std::to_string(*seed) + ",\"expires\":" + std::to_string(expires) + "}"};
+    std::string seeds;
+    for (int board = 0; board < BOARD_COUNT; ++board)
+        seeds += (board > 0 ? "," : "") + std::to_string(trackSeed(key_, board, day));
+    return {201, "{\"ticket\":" + jsonString(signedPart + "." + mac) +
+                     ",\"day\":" + jsonString(dayText(day)) + ",\"seeds\":[" + seeds +
+                     "],\"expires\":" + std::to_string(expires) + "}"};
 }
 
 Answer PullServer::submitPull(int worker, const Player& player, const std::string& body,
@@ -467,6 +484,7 @@ Answer PullServer::submitPull(int worker, const Player& player, const std::strin
     // career but not on a board.
     const bool local = s.ticket.rfind(DEVICE_TICKET_PREFIX, 0) == 0;
     std::uint32_t seed = s.seed;
+    std::optional<std::int64_t> day;
     std::string ticket;
     std::optional<std::string> claim;
     if (local) {
@@ -482,15 +500,25 @@ Answer PullServer::submitPull(int worker, const Player& player, const std::strin
         if (done) return duplicate(*done);
     } else {
         const std::vector<std::string> fields = split(s.ticket, '.');
-        const std::optional<std::int64_t> signedSeed =
-            fields.size() == 4 ? wholeNumber(fields[1]) : std::nullopt;
-        if (!signedSeed || *signedSeed > 0xffffffffLL ||
+        const bool ofDay = fields.size() == 4 && !fields[1].empty() && fields[1][0] == DAY_MARK;
+        const std::optional<std::int64_t> signedTrack =
+            fields.size() != 4 ? std::nullopt
+                               : wholeNumber(ofDay ? fields[1].substr(1) : fields[1]);
+        if (!signedTrack || *signedTrack > 0xffffffffLL ||
             !constantTimeEqual(hmacSha256Hex(key_, fields[0] + "." + fields[1] + "." + fields[2] +
                                                        "." + player.id),
                                fields[3])) {
             return refuse(409, "the ticket is unknown or not this player's");
         }
-        seed = static_cast<std::uint32_t>(*signedSeed);
+        // A ticket of its day runs on the day's track of the board; one
+        // issued before there were days' tracks, on its own seed (and on no
+        // day's ranking).
+        if (ofDay) {
+            day = *signedTrack;
+            seed = trackSeed(key_, s.board, *day);
+        } else {
+            seed = static_cast<std::uint32_t>(*signedTrack);
+        }
         ticket = fields[0];
         // Claimed before the replay: a second submission of the ticket is
         // refused at once instead of running the pull again.
@@ -575,17 +603,30 @@ Answer PullServer::submitPull(int worker, const Player& player, const std::strin
         return *conflict;
     }
     ++replays_;
-    const PullReplayResult replay =
-        replayPull(s.setup, seed, s.inputs, CareerService::entryOf(start));
+    const PullEntry entry = CareerService::entryOf(start);
+    const PullReplayResult replay = replayPull(s.setup, seed, s.inputs, entry);
     if (!replay.ok) return refuseFreeing(422, "the pull does not run again: " + replay.error);
     // Never the distance or the award it does reach: that would tell a
     // cheat what to claim next time.
     if (replay.distance != s.distance)
         return refuseFreeing(422, "the pull run again does not reach the distance claimed");
+    // The tie-break at the stop is checked as the distance is.
+    if (replay.stopSeconds != s.stopSeconds)
+        return refuseFreeing(422, "the pull run again does not reach the stop in the time claimed");
     if (replay.award != s.award)
         return refuseFreeing(422, "the pull run again does not pay the points claimed");
 
-    bool spent = false, ranked = false;
+    // Kept whole, so that anyone may race it as a ghost.
+    PullFacts facts;
+    facts.day = day;
+    facts.seed = seed;
+    facts.stopSeconds = s.stopSeconds;
+    facts.event = entry.event;
+    facts.record =
+        "{\"setup\":" + encodeSetup(s.setup) + ",\"inputs\":" + encodeInputs(s.inputs) + "}";
+    if (!s.against.empty()) facts.against = s.against;
+
+    bool spent = false, ranked = false, beat = false;
     std::optional<std::int64_t> done;
     std::optional<CareerService::Paid> paid;
     try {
@@ -602,8 +643,17 @@ Answer PullServer::submitPull(int worker, const Player& player, const std::strin
                                   {ticket, *claim})
                                 .affected != 1;
                     if (spent) return;
-                    recordPull(db, ticket, player.id, s.board, s.distance, at);
+                    recordPull(db, ticket, player.id, s.board, s.distance, at, facts);
                     ranked = true;
+                    // A challenge taken on its own track and beaten by someone else counts.
+                    beat = facts.against &&
+                           db.run(
+                                 "UPDATE pulls SET beaten = beaten + 1 WHERE ticket = $1 AND "
+                                 "board = $2 AND seed = $3 AND player <> $4 AND (distance < $5 "
+                                 "OR (distance = $5 AND COALESCE(stop_seconds, 1e9) > $6))",
+                                 {*facts.against, s.board, static_cast<std::int64_t>(seed),
+                                  player.id, s.distance, s.stopSeconds.value_or(UNTIMED)})
+                                   .affected == 1;
                 }
                 // None when another server took a step of the career first.
                 paid = careers_->payPull(db, player, s, start, replay);
@@ -625,12 +675,20 @@ Answer PullServer::submitPull(int worker, const Player& player, const std::strin
     }
 
     // Read after the commit, outside it: the rank is news, the pull is kept.
-    std::string rank = "null";
+    std::string rank = "null", rankToday = "null";
     if (ranked) {
         try {
             pool_.read(worker, [&](Database& db) {
-                const std::optional<double> best = bestOf(db, s.board, player.id);
-                if (best) rank = std::to_string(1 + playersAhead(db, s.board, *best));
+                const std::optional<BestRow> best = bestRowOf(db, s.board, player.id);
+                if (best)
+                    rank = std::to_string(
+                        1 + playersAhead(db, s.board, best->distance, best->stopSeconds));
+                if (!day) return;
+                const std::optional<BestRow> today = bestRowOf(db, s.board, player.id, day);
+                if (today)
+                    rankToday =
+                        std::to_string(1 + playersAheadOnDay(db, s.board, *day, today->distance,
+                                                             today->stopSeconds));
             });
         } catch (const DatabaseError& e) {
             log(std::string("the rank of an accepted pull could not be read: ") + e.what());
@@ -638,34 +696,101 @@ Answer PullServer::submitPull(int worker, const Player& player, const std::strin
     }
     log(std::string(local ? "career pull" : "ranked pull") + " from player " + player.id +
         ": board " + std::to_string(s.board) + ", " + jsonNumber(s.distance) + " ft" +
-        (ranked ? ", rank " + rank : std::string()) + ", " + jsonNumber(replay.award) + " points");
-    return {201, "{\"accepted\":true,\"ranked\":" + std::string(ranked ? "true" : "false") +
-                     ",\"board\":" + std::to_string(s.board) + ",\"distance\":" +
-                     jsonNumber(s.distance) + (ranked ? ",\"rank\":" + rank : std::string()) +
-                     ",\"award\":" + jsonNumber(replay.award) +
-                     ",\"version\":" + std::to_string(paid->version) +
-                     ",\"previous\":" + std::to_string(paid->previous) + "}"};
+        (s.stopSeconds ? " in " + jsonNumber(*s.stopSeconds) + " s" : std::string()) +
+        (ranked ? ", rank " + rank : std::string()) +
+        (beat ? ", beat the challenge " + *facts.against : std::string()) + ", " +
+        jsonNumber(replay.award) + " points");
+    return {201,
+            "{\"accepted\":true,\"ranked\":" + std::string(ranked ? "true" : "false") +
+                (local ? std::string() : ",\"pull\":" + jsonString(ticket)) +
+                ",\"board\":" + std::to_string(s.board) +
+                ",\"distance\":" + jsonNumber(s.distance) + stopField(s.stopSeconds) +
+                (ranked ? ",\"rank\":" + rank + ",\"rankToday\":" + rankToday : std::string()) +
+                ",\"beat\":" + (beat ? "true" : "false") + ",\"award\":" +
+                jsonNumber(replay.award) + ",\"version\":" + std::to_string(paid->version) +
+                ",\"previous\":" + std::to_string(paid->previous) + "}"};
 }
 
 Answer PullServer::board(int worker, int board, const std::string& player) {
-    std::vector<BestRow> top;
-    std::optional<double> best;
-    std::int64_t ahead = 0;
+    const std::int64_t today = utcDay(now());
+    std::vector<BestRow> top, topToday;
+    std::optional<BestRow> best, bestToday;
+    std::int64_t ahead = 0, aheadToday = 0;
     pool_.read(worker, [&](Database& db) {
         top = topOfBoard(db, board, BOARD_TOP_ROWS);
-        best = player.empty() ? std::nullopt : bestOf(db, board, player);
-        if (best) ahead = playersAhead(db, board, *best);
+        topToday = topOfBoard(db, board, BOARD_TOP_ROWS, today);
+        if (player.empty()) return;
+        best = bestRowOf(db, board, player);
+        if (best) ahead = playersAhead(db, board, best->distance, best->stopSeconds);
+        bestToday = bestRowOf(db, board, player, today);
+        if (bestToday)
+            aheadToday =
+                playersAheadOnDay(db, board, today, bestToday->distance, bestToday->stopSeconds);
     });
+    // Equal results share a rank: the same distance, and at the stop the same time.
+    auto rows = [](const std::vector<BestRow>& bests) {
+        std::vector<BoardRow> out;
+        for (std::size_t i = 0; i < bests.size(); ++i) {
+            const BestRow& b = bests[i];
+            BoardRow row;
+            row.rank = i == 0 || b.distance != bests[i - 1].distance ||
+                               b.stopSeconds != bests[i - 1].stopSeconds
+                           ? static_cast<int>(i) + 1
+                           : out.back().rank;
+            row.name = b.name;
+            row.distance = b.distance;
+            row.stopSeconds = b.stopSeconds;
+            if (b.raceable) row.pull = b.pull;
+            out.push_back(std::move(row));
+        }
+        return out;
+    };
+    auto you = [](const std::optional<BestRow>& b, std::int64_t playersAhead) {
+        std::optional<BoardRow> row;
+        if (!b) return row;
+        row.emplace();
+        row->rank = static_cast<int>(1 + playersAhead);
+        row->distance = b->distance;
+        row->stopSeconds = b->stopSeconds;
+        row->pull = b->pull;
+        return row;
+    };
     OnlineBoard out;
     out.board = board;
-    for (std::size_t i = 0; i < top.size(); ++i) {
-        // Equal distances share a rank.
-        const int rank = i == 0 || top[i].distance != top[i - 1].distance ? static_cast<int>(i) + 1
-                                                                          : out.top.back().rank;
-        out.top.push_back({rank, top[i].name, top[i].distance});
-    }
-    if (best) out.you = BoardRow{static_cast<int>(1 + ahead), "", *best};
+    out.day = dayText(today);
+    out.track = trackSeed(key_, board, today);
+    out.top = rows(top);
+    out.you = you(best, ahead);
+    out.today = rows(topToday);
+    out.youToday = you(bestToday, aheadToday);
     return {200, boardJson(out)};
+}
+
+Answer PullServer::pull(int worker, const std::string& id) {
+    if (!isPullId(id)) return {404, errorBody("no such pull")};
+    SqlResult r;
+    pool_.read(worker, [&](Database& db) {
+        r = db.run(
+            "SELECT players.name, pulls.board, pulls.event, pulls.day, pulls.seed, "
+            "pulls.distance, pulls.stop_seconds, pulls.beaten, pulls.record FROM pulls JOIN "
+            "players ON players.id = pulls.player WHERE pulls.ticket = $1",
+            {id});
+    });
+    if (r.rows.empty()) return {404, errorBody("no such pull")};
+    const SqlRow& row = r.rows[0];
+    if (!row[8] || !row[3] || row[8]->empty() || row[8]->front() != '{')
+        return {404, errorBody("that pull was kept before pulls could be raced")};
+    const std::int64_t day = static_cast<std::int64_t>(number(row[3]));
+    std::optional<double> stop;
+    if (row[6]) stop = number(row[6]);
+    // The kept record is an object of its own: its fields follow these.
+    return {200, "{\"pull\":" + jsonString(id) + ",\"name\":" + jsonString(row[0].value_or("")) +
+                     ",\"board\":" + row[1].value_or("0") + ",\"event\":" + row[2].value_or("0") +
+                     ",\"day\":" + jsonString(dayText(day)) +
+                     ",\"today\":" + (day == utcDay(now()) ? "true" : "false") +
+                     ",\"seed\":" + std::to_string(static_cast<std::int64_t>(number(row[4]))) +
+                     ",\"distance\":" + jsonNumber(number(row[5])) + stopField(stop) +
+                     ",\"beaten\":" + row[7].value_or("0") + "," + row[8]->substr(1)};
 }
 
 Answer PullServer::inCareer(int worker, const std::function<Answer(Database&)>& call) {
@@ -698,6 +823,12 @@ Answer PullServer::route(int worker, const HttpRequest& req) {
         if (*which >= BOARD_COUNT) return {404, errorBody("no board " + std::to_string(*which))};
         if (std::optional<Answer> refused = admit(worker, {perAddress})) return *refused;
         return board(worker, static_cast<int>(*which), req.param("player"));
+    }
+    // A board pull, whole: anyone may race it.
+    if (path.rfind("/v1/pulls/", 0) == 0) {
+        if (!methodIs("GET")) return notAllowed;
+        if (std::optional<Answer> refused = admit(worker, {perAddress})) return *refused;
+        return pull(worker, path.substr(10));
     }
     if (path == "/v1/players") {
         if (!methodIs("POST")) return notAllowed;

@@ -127,6 +127,7 @@ private:
                       const std::string& address, const Limits& limits,
                       std::optional<std::int64_t> base);
     Answer board(int worker, int board, const std::string& player);
+    Answer pull(int worker, const std::string& id);
     // A career call in a durable write of its own.
     Answer inCareer(int worker, const std::function<Answer(Database&)>& call);
 

@@ -62,6 +62,9 @@ public:
                 case SqlParam::Kind::Real:
                     sqlite3_bind_double(stmt, at, p.real);
                     break;
+                case SqlParam::Kind::Null:
+                    sqlite3_bind_null(stmt, at);
+                    break;
             }
         }
         SqlResult result;

@@ -220,7 +220,10 @@ void OnlineClient::sendHead() {
                                       numberField(v, "board").value_or(-1), *rank);
                     else
                         std::snprintf(text, sizeof text, "A pull was counted for the career");
-                    log_(text);
+                    const Value* beat = v ? v->find("beat") : nullptr;
+                    log_(std::string(text) + (beat != nullptr && beat->isBool() && beat->asBool()
+                                                  ? "; it beat the pull it raced"
+                                                  : ""));
                 }
                 dropQueued(head.id);
             } else if (reply.status == 401) {

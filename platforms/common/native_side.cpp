@@ -6,7 +6,10 @@
 #include <sstream>
 
 #include "base/number_text.h"
+#include "contract/track_randomness.h"
 #include "data/achievements.h"
+#include "data/json.h"
+#include "data/value.h"
 
 namespace tg {
 
@@ -73,6 +76,20 @@ std::string NativeSide::appPageUrl() const {
     return "https://play.google.com/store/apps/details?id=" + promotions_.promotedAppId;
 }
 
+void NativeEffects::showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                                const std::vector<PanelLine>&,
+                                std::function<void(const std::string&)> chosen) {
+    std::vector<std::string> texts;
+    for (const PanelLine& line : lines) texts.push_back(line.text);
+    showPanel(title, texts);
+    chosen("");
+}
+
+void NativeEffects::shareLink(const std::string&, const std::string& url,
+                              std::function<void(const std::string&)> done) {
+    copyToClipboard(url, [done](bool copied) { done(copied ? "copied" : ""); });
+}
+
 namespace {
 
 std::string feetText(double feet) {
@@ -80,6 +97,17 @@ std::string feetText(double feet) {
     std::snprintf(text, sizeof text, "%.2f ft", feet);
     return text;
 }
+
+// A board's result: feet to a hundredth, or the time to the hard stop.
+std::string resultText(const BoardRow& row) {
+    if (!row.stopSeconds) return feetText(row.distance);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f ft in %.2f s", std::floor(row.distance),
+                  *row.stopSeconds);
+    return text;
+}
+
+inline constexpr const char* RACE_ACTION = "race ";
 
 }  // namespace
 
@@ -93,15 +121,6 @@ void NativeSide::showLocalBoards(const std::string& why) {
     }
     lines.push_back(std::to_string(achievements_.size()) + " of 6 achievements");
     effects_.showPanel("Leaderboards", lines);
-}
-
-void NativeSide::update() {
-    if (online_ == nullptr) return;
-    online_->update();
-    if (!careerOffered_ && !boardsAsked_ && !online_->hasPlayer()) {
-        careerOffered_ = true;
-        offerCareer(false);
-    }
 }
 
 void NativeSide::offerCareer(bool thenBoards) {
@@ -197,26 +216,153 @@ void NativeSide::showOnlineBoards() {
             showLocalBoards("Offline (" + error + "). Best on this device:");
             return;
         }
-        // One panel a board: ten rows, the player's place and the device's best.
-        for (const OnlineBoard& b : boards) {
-            std::vector<std::string> lines;
-            for (const BoardRow& row : b.top)
-                lines.push_back(std::to_string(row.rank) + ". " + row.name + "  " +
-                                feetText(row.distance));
-            if (b.top.empty()) lines.push_back("No ranked pull yet");
-            lines.push_back(b.you
-                                ? online_->playerName() + ": rank " + std::to_string(b.you->rank) +
-                                      ", " + feetText(b.you->distance)
-                                : online_->playerName() + ": no ranked pull yet");
-            auto best = best_.find(b.board);
-            if (best != best_.end())
-                lines.push_back("Best on this device: " + feetText(best->second));
-            const char* title =
-                b.board >= 0 && b.board < BOARD_COUNT ? BOARD_NAMES[b.board] : "Board";
-            effects_.showPanel(title, lines);
-        }
-        showCareerPanel();
+        boards_ = boards;
+        showBoard(0);
     });
+}
+
+void NativeSide::showBoard(std::size_t index) {
+    if (index >= boards_.size()) return;
+    shownBoard_ = index;
+    const OnlineBoard& b = boards_[index];
+    const char* name = b.board >= 0 && b.board < BOARD_COUNT ? BOARD_NAMES[b.board] : "Board";
+    const std::vector<BoardRow>& rows = showToday_ ? b.today : b.top;
+    const std::optional<BoardRow>& you = showToday_ ? b.youToday : b.you;
+    std::vector<PanelLine> lines;
+    if (showToday_ && b.track) lines.push_back({todaysTrackText(*b.track), "", ""});
+    // One board entry a line, each to be raced.
+    for (const BoardRow& row : rows) {
+        PanelLine line{std::to_string(row.rank) + ". " + row.name + "  " + resultText(row), "", ""};
+        if (!row.pull.empty()) {
+            line.button = "Pull against";
+            line.action = RACE_ACTION + row.pull;
+        }
+        lines.push_back(std::move(line));
+    }
+    if (rows.empty())
+        lines.push_back({showToday_ ? "No ranked pull today" : "No ranked pull yet", "", ""});
+    const std::string player = online_->playerName();
+    lines.push_back(
+        {you ? player + ": rank " + std::to_string(you->rank) + ", " + resultText(*you)
+             : player + (showToday_ ? ": no ranked pull today" : ": no ranked pull yet"),
+         "", ""});
+    auto best = best_.find(b.board);
+    if (!showToday_ && best != best_.end())
+        lines.push_back({"Best on this device: " + feetText(best->second), "", ""});
+    const std::vector<PanelLine> buttons = {{"", showToday_ ? "All time" : "Today", "view"},
+                                            {"", "Next board", "next"},
+                                            {"", "Challenge link", "paste"},
+                                            {"", "Close", ""}};
+    effects_.showChoices(std::string(name) + (showToday_ ? ", today" : ", all time"), lines,
+                         buttons, [this](const std::string& action) { boardChosen(action); });
+}
+
+void NativeSide::boardChosen(const std::string& action) {
+    if (action == "view") {
+        showToday_ = !showToday_;
+        showBoard(shownBoard_);
+    } else if (action == "next") {
+        showBoard(boards_.empty() ? 0 : (shownBoard_ + 1) % boards_.size());
+    } else if (action == "paste") {
+        askChallengeLink();
+    } else if (action.empty()) {
+        // Closed: the player's career under the boards.
+        showCareerPanel();
+    } else if (action.rfind(RACE_ACTION, 0) == 0) {
+        raceAgainst(action.substr(std::string(RACE_ACTION).size()));
+    }
+}
+
+void NativeSide::askChallengeLink() {
+    effects_.askText("Challenge", "Paste the challenge link you were sent.", 300,
+                     [this](std::optional<std::string> link) {
+                         if (link) openChallenge(*link);
+                     });
+}
+
+void NativeSide::openChallenge(const std::string& link) {
+    const std::optional<std::string> id = challengeIdFrom(link);
+    if (!id) {
+        effects_.showPanel("Challenge", {"That is not a challenge link: it ends with "
+                                         "?challenge= and the pull's 32 letters and digits."});
+        return;
+    }
+    if (online_ == nullptr) {
+        effects_.showPanel("Challenge",
+                           {"Challenges need the online leaderboards, and no pull server is set."});
+        return;
+    }
+    raceAgainst(*id);
+}
+
+void NativeSide::raceAgainst(const std::string& id) {
+    effects_.toast("Fetching the pull to race...");
+    online_->fetchPull(id, [this](const std::string& json, const std::string& error) {
+        if (!error.empty()) {
+            effects_.log("The pull to race could not be fetched: " + error);
+            effects_.showPanel("Pull against", {"The pull could not be fetched: " + error + "."});
+            return;
+        }
+        // A pull on today's track tells today's track.
+        std::string why;
+        std::optional<Value> v = parseJson(json, why);
+        const Value* today = v ? v->find("today") : nullptr;
+        const Value* board = v ? v->find("board") : nullptr;
+        const Value* seed = v ? v->find("seed") : nullptr;
+        if (today != nullptr && today->isBool() && today->asBool() && board != nullptr &&
+            board->isNumber() && seed != nullptr && seed->isNumber() && seed->asNumber() >= 0 &&
+            seed->asNumber() <= 4294967295.0)
+            online_->learnTodaysTrack(static_cast<int>(board->asNumber()),
+                                      static_cast<std::uint32_t>(seed->asNumber()));
+        ghostWaiting_ = "ghostPull " + json;
+        ghostUpdatesLeft_ = GHOST_TICKET_WAIT_UPDATES;
+    });
+}
+
+void NativeSide::update() {
+    if (online_ == nullptr) return;
+    online_->update();
+    // The game hears of each board's track of the day as it is learnt.
+    for (int board = 0; board < BOARD_COUNT; ++board) {
+        const std::optional<std::uint32_t> seed = online_->todaysTrack(board);
+        if (!seed || seed == toldTracks_[board]) continue;
+        toldTracks_[board] = seed;
+        toGame_.push_back("todaysTrack " + std::to_string(board) + " " + std::to_string(*seed));
+    }
+    if (ghostWaiting_ &&
+        (online_->holdsTicket() || !online_->hasPlayer() || ghostUpdatesLeft_-- <= 0)) {
+        toGame_.push_back(std::move(*ghostWaiting_));
+        ghostWaiting_.reset();
+    }
+    if (!careerOffered_ && !boardsAsked_ && !online_->hasPlayer()) {
+        careerOffered_ = true;
+        offerCareer(false);
+    }
+}
+
+void NativeSide::shareChallenge(const std::string& ticket) {
+    // A ranked pull's id is its ticket's first part, the same on the server.
+    const std::optional<std::string> id = challengeIdFrom(ticket.substr(0, ticket.find('.')));
+    if (!id || site_.empty()) {
+        effects_.log("No challenge link for the ticket " + ticket);
+        return;
+    }
+    const std::string url = site_ + "?challenge=" + *id;
+    NativeEffects& effects = effects_;
+    effects_.shareLink(CHALLENGE_TITLE, url, [&effects, url](const std::string& how) {
+        if (how == "copied")
+            effects.toast("Challenge link copied: " + url);
+        else if (how == "shared")
+            effects.toast("Challenge shared");
+        else
+            effects.toast("The challenge link could not be passed on: " + url);
+    });
+}
+
+std::vector<std::string> NativeSide::takeGameMessages() {
+    std::vector<std::string> out;
+    out.swap(toGame_);
+    return out;
 }
 
 void NativeSide::askName(const std::string& problem) {
@@ -290,8 +436,13 @@ std::string NativeSide::handle(const std::string& command) {
         else if (!boardsAsked_)
             online_->hasPlayer() && !online_->signedOut() ? showOnlineBoards() : offerCareer(true);
     } else if (word == "pullTicket") {
-        // Only with a server and a fresh ticket; otherwise the pull plays unranked.
-        if (!fixed && online_ != nullptr) return online_->takeTicket();
+        // Only with a server and a fresh ticket; otherwise the pull plays
+        // unranked. "BOARD practice": a pull on no board, never the server's.
+        if (!fixed && online_ != nullptr)
+            return online_->takeTicket(std::atoi(rest.c_str()),
+                                       rest.find(" practice") != std::string::npos);
+    } else if (word == "shareChallenge") {
+        shareChallenge(rest);
     } else if (word == "submitPull") {
         if (online_ != nullptr)
             online_->submitPull(rest);

@@ -64,6 +64,21 @@ std::optional<ServerAddress> chooseServer(const std::string& option,
     return parseServerAddress(text, why);
 }
 
+std::optional<std::string> challengeIdFrom(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    const std::string key = "challenge=";
+    const std::size_t at = t.find(key);
+    if (at != std::string::npos) {
+        if (at > 0 && t[at - 1] != '?' && t[at - 1] != '&') return std::nullopt;
+        t = t.substr(at + key.size());
+        t = t.substr(0, t.find_first_of("&#"));
+    }
+    if (!isPullId(t)) return std::nullopt;
+    return t;
+}
+
 double retryDelaySeconds(int failures) {
     double d = FIRST_RETRY_SECONDS;
     for (int i = 1; i < failures && d < LONGEST_RETRY_SECONDS; ++i) d *= 2;
@@ -276,10 +291,13 @@ bool OnlineClient::holdsTicket() const {
     return ticket_ && ticket_->expires - clock_() > TICKET_MARGIN_SECONDS;
 }
 
-std::string OnlineClient::takeTicket() {
-    if (!holdsTicket()) {
-        ticket_.reset();
-        kick();
+std::string OnlineClient::takeTicket(int board, bool deviceOnly) {
+    if (board < 0 || board >= BOARD_COUNT) return "";
+    if (deviceOnly || !holdsTicket()) {
+        if (!deviceOnly) {
+            ticket_.reset();
+            kick();
+        }
         if (!careerLinked()) return "";
         // No ticket of the server's at hand (offline, or just taken): the
         // pull is seeded by the device, so the server can run it again for
@@ -290,10 +308,17 @@ std::string OnlineClient::takeTicket() {
         return std::string(DEVICE_TICKET_PREFIX) + id + " " +
                std::to_string(static_cast<std::uint32_t>(random()));
     }
-    const std::string answer = ticket_->text + " " + std::to_string(ticket_->seed);
+    const std::string answer =
+        ticket_->text + " " + std::to_string(ticket_->seeds[static_cast<std::size_t>(board)]);
     ticket_.reset();
     kick();
     return answer;
+}
+
+std::optional<std::uint32_t> OnlineClient::todaysTrack(int board) const {
+    if (board < 0 || board >= BOARD_COUNT) return std::nullopt;
+    if (ticket_) return ticket_->seeds[static_cast<std::size_t>(board)];
+    return boardTracks_[board];
 }
 
 void OnlineClient::requestTicket() {
@@ -305,16 +330,32 @@ void OnlineClient::requestTicket() {
                         if (player != player_) return;  // asked for another identity
                         const std::optional<Value> v = answerObject(reply.body);
                         std::optional<std::string> t = stringField(v, "ticket");
-                        std::optional<std::uint32_t> seed = seedOf(numberField(v, "seed"));
                         std::optional<double> expires = numberField(v, "expires");
-                        if (reply.status == 201 && t && isToken(*t) && seed && expires) {
+                        // The day's track of every board, so the ticket fits any pull.
+                        std::vector<std::uint32_t> seeds;
+                        const Value* list = v ? v->find("seeds") : nullptr;
+                        if (list != nullptr && list->isTable() &&
+                            list->length() == static_cast<std::size_t>(BOARD_COUNT)) {
+                            for (std::size_t b = 1; b <= list->length(); ++b) {
+                                const Value& n = list->get(static_cast<double>(b));
+                                if (std::optional<std::uint32_t> seed =
+                                        seedOf(n.isNumber() ? std::optional<double>(n.asNumber())
+                                                            : std::nullopt))
+                                    seeds.push_back(*seed);
+                            }
+                        }
+                        const bool seeded = seeds.size() == static_cast<std::size_t>(BOARD_COUNT);
+                        if (reply.status == 201 && t && isToken(*t) && seeded && expires) {
                             // Counted on this machine's clock from now, so a clock
                             // that is wrong cannot make every ticket look stale.
                             const double now = clock_();
                             double life = *expires - now;
                             if (life <= 0 || life > TICKET_LIFETIME_SECONDS)
                                 life = TICKET_LIFETIME_SECONDS;
-                            ticket_ = Ticket{*t, *seed, now + life};
+                            ticket_ = Ticket{*t, seeds, now + life};
+                            // Known still when the ticket is spent.
+                            for (int b = 0; b < BOARD_COUNT; ++b)
+                                boardTracks_[b] = seeds[static_cast<std::size_t>(b)];
                             ticketFailures_ = 0;
                             return;
                         }
@@ -344,9 +385,11 @@ void OnlineClient::fetchBoards(
         std::string p = "/v1/boards/" + std::to_string(board);
         if (hasPlayer()) p += "?player=" + urlEncoded(player_);
         // The boards are public: the token stays at home.
-        transport_.send(HttpRequest{"GET", p, "", ""}, [gather, board](const HttpReply& reply) {
+        transport_.send(HttpRequest{"GET", p, "", ""}, [this, gather,
+                                                        board](const HttpReply& reply) {
             std::optional<OnlineBoard> b;
             if (reply.status == 200) b = parseBoardJson(reply.body, board);
+            if (b && b->track) boardTracks_[board] = b->track;
             if (b)
                 gather->boards.push_back(*b);
             else if (gather->error.empty())
@@ -359,6 +402,27 @@ void OnlineClient::fetchBoards(
             gather->done(gather->boards, gather->error);
         });
     }
+}
+
+void OnlineClient::fetchPull(const std::string& id,
+                             std::function<void(const std::string&, const std::string&)> done) {
+    if (!isPullId(id)) {
+        done("", "that is not a pull's id");
+        return;
+    }
+    // Board pulls are public: the token stays at home.
+    transport_.send(HttpRequest{"GET", "/v1/pulls/" + id, "", ""}, [done](const HttpReply& reply) {
+        if (reply.status != 200) {
+            done("", replyReason(reply));
+            return;
+        }
+        // Handed to the game as one line of a message.
+        if (!answerObject(reply.body) || reply.body.find_first_of("\r\n") != std::string::npos) {
+            done("", "the server's answer was not understood");
+            return;
+        }
+        done(reply.body, "");
+    });
 }
 
 // --- the frame --------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "common/online_transport.h"
 #include "contract/board.h"
 #include "contract/online_rules.h"
+#include "contract/submission.h"
 #include "data/kept_file.h"
 #include "data/value.h"
 
@@ -72,6 +73,10 @@ struct OnlineStorage {
     Platform& files;
 };
 
+// The pull a challenge link names (".../?challenge=ID", or the id alone);
+// none for anything else.
+std::optional<std::string> challengeIdFrom(const std::string& text);
+
 // Takes `record` as the player's record (the one on show kept aside) and
 // says `notice`; false when it cannot now (a pull is on), asked again later.
 using CareerAdopter = std::function<bool(const Value& record, const std::string& notice)>;
@@ -98,11 +103,20 @@ public:
     // The server said this device was signed out of the career.
     bool signedOut() const { return signedOut_; }
 
-    // "TICKET SEED" for the pull about to start: a fresh server ticket,
-    // which is then forgotten and the next one fetched; without one, for a
-    // linked career, one of the device's own. "" otherwise (unranked).
-    std::string takeTicket();
+    // "TICKET SEED" for the pull about to start on `board`: a fresh server
+    // ticket, SEED the day's track of the board, which is then forgotten
+    // and the next one fetched; without one, for a linked career, one of
+    // the device's own. "" otherwise (unranked). `deviceOnly`: never the
+    // server's (a practice pull, on no board).
+    std::string takeTicket(int board, bool deviceOnly = false);
     bool holdsTicket() const;
+    // Today's track of a board: from the ticket held, else as last learnt
+    // (a ticket, the boards, a pull of today's); none before any.
+    std::optional<std::uint32_t> todaysTrack(int board) const;
+    // A board pull of today's said which track today's is.
+    void learnTodaysTrack(int board, std::uint32_t seed) {
+        if (board >= 0 && board < BOARD_COUNT) boardTracks_[board] = seed;
+    }
     // A step the game took ("careerAction JSON"), and a finished pull (one
     // JSON line, sent as it is): queued on disk, in order.
     void queueStep(const std::string& json);
@@ -130,6 +144,10 @@ public:
     // list and the reason.
     void fetchBoards(
         std::function<void(const std::vector<OnlineBoard>&, const std::string& error)> done);
+    // One board pull whole, as the server sends it (one line of JSON), to
+    // race; `done` hears it, or "" and the reason.
+    void fetchPull(const std::string& id,
+                   std::function<void(const std::string& json, const std::string& error)> done);
 
 private:
     struct Queued {
@@ -140,8 +158,8 @@ private:
     };
     struct Ticket {
         std::string text;
-        std::uint32_t seed = 0;
-        double expires = 0;  // on the clock the client was given, seconds
+        std::vector<std::uint32_t> seeds;  // the day's track of each board
+        double expires = 0;                // on the clock the client was given, seconds
     };
 
     std::string path(const char* file) const { return storage_.directory + "/" + file; }
@@ -191,6 +209,7 @@ private:
     int refreshFailures_ = 0;
 
     std::optional<Ticket> ticket_;
+    std::optional<std::uint32_t> boardTracks_[BOARD_COUNT];
     bool ticketAsked_ = false;
     int ticketFailures_ = 0;
     double ticketRetryAt_ = 0;

@@ -26,6 +26,7 @@ std::string printedLine(const Game& game, const FocusNavigator& focus, const std
         std::optional<PullSnapshot> s = game.pullSnapshot();
         return s ? pullLine(*s) : std::string("pull none");
     }
+    if (what == "ghost") return ghostLine(game.pullSnapshot());
     return "";
 }
 

@@ -90,6 +90,16 @@ std::optional<ScriptLine> parseScriptLine(const std::string& raw, std::string* e
         line.pointer = *pointer;
         return line;
     }
+    if (verb == "await") {
+        if (!named) return bad("await wants @PLACE [N]");
+        auto [name, end] = placeFrom(true);
+        std::optional<int> count = end < words.size() ? whole(end) : AWAIT_FRAMES;
+        if (!count || *count < 1) return bad("await wants @PLACE [N]");
+        line.kind = ScriptLine::Kind::Await;
+        line.place = name;
+        line.count = *count;
+        return line;
+    }
     if (verb == "down" || verb == "move" || verb == "up") {
         std::optional<double> x = number(1), y = number(2);
         std::optional<int> pointer = words.size() > 3 ? whole(3) : 0;
@@ -191,10 +201,10 @@ std::optional<ScriptLine> parseScriptLine(const std::string& raw, std::string* e
         return line;
     }
     if (verb == "print") {
-        if (words.size() != 2 ||
-            (words[1] != "money" && words[1] != "selected" && words[1] != "mode" &&
-             words[1] != "record" && words[1] != "focus" && words[1] != "pull"))
-            return bad("print wants money, selected, mode, record, focus or pull");
+        if (words.size() != 2 || (words[1] != "money" && words[1] != "selected" &&
+                                  words[1] != "mode" && words[1] != "record" &&
+                                  words[1] != "focus" && words[1] != "pull" && words[1] != "ghost"))
+            return bad("print wants money, selected, mode, record, focus, pull or ghost");
         line.kind = ScriptLine::Kind::Print;
         line.text = words[1];
         return line;

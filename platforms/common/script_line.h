@@ -11,6 +11,10 @@ namespace tg {
 
 inline constexpr double SCRIPT_FRAME_SECONDS = 1.0 / 60.0;
 
+// How many frames `await` waits at most when the line does not say: ten
+// seconds, for an answer from a server on this machine.
+inline constexpr int AWAIT_FRAMES = 600;
+
 struct ScriptLine {
     enum class Kind {
         Nothing,  // blank or comment
@@ -29,6 +33,7 @@ struct ScriptLine {
         Clock,     // clock T
         Viewport,  // viewport W H [DENSITY]
         Print,     // print money|selected|mode|record|focus|pull
+        Await,     // await @PLACE [N]: frames until the place is on the screen, at most N
     };
     Kind kind = Kind::Nothing;
     int count = 0;                     // frames

@@ -35,6 +35,12 @@ std::string pullLine(const PullSnapshot& pull) {
            " clutch " + formatNumber(pull.clutch) + " distance " + formatNumber(pull.distance);
 }
 
+std::string ghostLine(const std::optional<PullSnapshot>& pull) {
+    if (!pull || !pull->ghost) return "ghost none";
+    return "ghost " + pull->ghostName + " maxDistance " + formatNumber(pull->ghostMaxDistance) +
+           " ended " + (pull->ghostEnded ? "1" : "0") + " practice " + (pull->practice ? "1" : "0");
+}
+
 bool ScriptPlayer::load(std::istream& in, std::string* error) {
     std::string text;
     int count = 0;
@@ -125,6 +131,10 @@ void ScriptPlayer::run(const ScriptLine& line, ScriptTarget& target) {
         case Kind::Print:
             target.scriptPrint(line.text);
             break;
+        case Kind::Await:
+            awaitPlace_ = line.place;
+            awaitLeft_ = line.count;
+            break;
     }
 }
 
@@ -158,6 +168,19 @@ std::optional<double> ScriptPlayer::nextFrame(ScriptTarget& target) {
         if (framesLeft_ > 0) {
             --framesLeft_;
             return frameOf(frameDelta_);
+        }
+        if (awaitPlace_) {
+            // Something on its way from elsewhere (a server's answer): a
+            // frame at a time until it shows, within the bound.
+            if (target.scriptPlace(*awaitPlace_)) {
+                awaitPlace_.reset();
+            } else if (awaitLeft_-- > 0) {
+                return frameOf(SCRIPT_FRAME_SECONDS);
+            } else {
+                runError_ = "no place named " + *awaitPlace_ + " came on the screen";
+                awaitPlace_.reset();
+                continue;
+            }
         }
         if (next_ >= lines_.size()) {
             finished_ = true;

@@ -56,6 +56,8 @@ std::optional<Point> findPlace(const std::string& name, const ScreenControlSet& 
 // The line `print pull` prints: "pull STATE maxDistance FEET throttle V
 // clutch V distance FEET".
 std::string pullLine(const PullSnapshot& pull);
+// "ghost NAME maxDistance FEET ended 0|1 practice 0|1", or "ghost none".
+std::string ghostLine(const std::optional<PullSnapshot>& pull);
 
 class ScriptPlayer {
 public:
@@ -96,6 +98,9 @@ private:
     bool tapSecondFrame_ = false;
     bool finished_ = false;
     std::string runError_;
+    // An `await` under way: its place, and the frames it may still wait.
+    std::optional<std::string> awaitPlace_;
+    int awaitLeft_ = 0;
 };
 
 }  // namespace tg

@@ -739,6 +739,10 @@ void GlRenderer::setItemNodeCulling(RenderItem item, bool enabled) {
     if (Item* i = findItem(item)) i->nodeCulling = enabled;
 }
 
+void GlRenderer::setItemOpacity(RenderItem item, double opacity) {
+    if (Item* i = findItem(item)) i->opacity = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
+}
+
 void GlRenderer::setCamera(Vec3 position, double angleDown, double angleAround) {
     cameraPosition_ = position;
     angleDown_ = angleDown;
@@ -840,9 +844,9 @@ void GlRenderer::drawItems() {
     glEnableVertexAttribArray(2);
     glActiveTexture(GL_TEXTURE0);
 
-    for (const Item& item : items_) {
+    auto draw = [&](const Item& item) {
         Model& m = model(item.model);
-        if (&m == &arrivingModel_) continue;
+        if (&m == &arrivingModel_) return;
         int vx = 0, vy = 0, vw = width_, vh = height_;
         if (item.confinedTo) {
             const auto& r = *item.confinedTo;
@@ -850,7 +854,7 @@ void GlRenderer::drawItems() {
             vw = static_cast<int>(std::lround(r[2]));
             vh = static_cast<int>(std::lround(r[3]));
             vy = height_ - static_cast<int>(std::lround(r[1])) - vh;
-            if (vw <= 0 || vh <= 0) continue;
+            if (vw <= 0 || vh <= 0) return;
             glEnable(GL_SCISSOR_TEST);
             glScissor(vx, vy, vw, vh);
         } else {
@@ -930,13 +934,29 @@ void GlRenderer::drawItems() {
             else if (!piece.material.empty())
                 tex = &texture(piece.material);
             // Blending costs a framebuffer read per pixel on software renderers.
-            if (tex == nullptr || tex->opaque)
+            if ((tex == nullptr || tex->opaque) && item.opacity >= 1)
                 glDisable(GL_BLEND);
             else
                 glEnable(GL_BLEND);
             glBindTexture(GL_TEXTURE_2D, tex != nullptr ? tex->id : whiteTexture_);
             glDrawArrays(GL_TRIANGLES, piece.first, piece.count);
         }
+    };
+    // Solid items first; see-through ones over them, each in two passes: its
+    // depth alone, then its colour where it is nearest, so a ghost shows its
+    // own front and not its insides.
+    for (const Item& item : items_)
+        if (item.opacity >= 1) draw(item);
+    for (const Item& item : items_) {
+        if (item.opacity >= 1) continue;
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        draw(item);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_FALSE);
+        glUniform1f(loc("uAlpha"), item.opacity);
+        draw(item);
+        glUniform1f(loc("uAlpha"), 1.0f);
+        glDepthMask(GL_TRUE);
     }
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);

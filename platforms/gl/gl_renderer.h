@@ -129,6 +129,7 @@ public:
     void setItemPointLights(RenderItem item, bool enabled) override;
     void setItemDirectionalLight(RenderItem item, bool enabled) override;
     void setItemNodeCulling(RenderItem item, bool enabled) override;
+    void setItemOpacity(RenderItem item, double opacity) override;
     void setCamera(Vec3 position, double angleDown, double angleAround) override;
     void setProjection(double nearPlane, double farPlane, double fovDegrees) override;
     void setGlobalLightEnabled(bool enabled) override { globalLightEnabled_ = enabled; }
@@ -175,6 +176,7 @@ private:
         float scale = 1;
         bool fog = true, pointLights = true, directionalLight = true, nodeCulling = false;
         std::optional<std::array<double, 4>> confinedTo;  // left, top, width, height
+        float opacity = 1;
     };
     struct PointLight {
         std::string model;

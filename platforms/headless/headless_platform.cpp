@@ -193,6 +193,10 @@ void HeadlessPlatform::confineToViewport(RenderItem item, double left, double to
     if (DrawnModel* model = findModel(item)) model->confinedTo = {left, top, width, height};
 }
 
+void HeadlessPlatform::setItemOpacity(RenderItem item, double opacity) {
+    if (DrawnModel* model = findModel(item)) model->opacity = opacity;
+}
+
 void HeadlessPlatform::setItemFog(RenderItem item, bool enabled) {
     if (DrawnModel* model = findModel(item)) model->fog = enabled;
 }

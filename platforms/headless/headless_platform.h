@@ -61,6 +61,7 @@ public:
         bool whole = false;
         std::optional<std::array<double, 4>> confinedTo;  // left, top, width, height in pixels
         std::optional<bool> fog, pointLights, directionalLight, nodeCulling;
+        double opacity = 1;
     };
     struct Camera {
         Vec3 position;
@@ -230,6 +231,7 @@ public:
     void setItemPointLights(RenderItem item, bool enabled) override;
     void setItemDirectionalLight(RenderItem item, bool enabled) override;
     void setItemNodeCulling(RenderItem item, bool enabled) override;
+    void setItemOpacity(RenderItem item, double opacity) override;
     void setCamera(Vec3 position, double angleDown, double angleAround) override;
     void setProjection(double nearPlane, double farPlane, double fovDegrees) override;
     void setGlobalLightEnabled(bool enabled) override { globalLightEnabled_ = enabled; }

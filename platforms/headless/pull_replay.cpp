@@ -10,7 +10,7 @@
 namespace tg {
 
 PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
-                            const PullEntry& base) {
+                            const PullEntry& base, std::vector<double>* distances) {
     PullReplayResult out;
     ReplayPlatform platform;
     platform.setClock(0);
@@ -22,6 +22,7 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     PullStart start{base};
     start.recordedInputs = std::make_shared<PullInputs>(inputs);
     game->startPull(start);
+    if (distances != nullptr) distances->reserve(inputs.size());
 
     std::size_t update = 0;
     bool ended = false;
@@ -35,8 +36,15 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
             out.error = "the pull could not be set up";
             return out;
         }
+        if (distances != nullptr) {
+            distances->push_back(game->pullSnapshot().value_or(PullSnapshot{}).distance);
+        }
         const std::optional<PullState> state = game->pullState();
         if (state && (*state == PullState::Replay || *state == PullState::Postrace)) {
+            // The judged update sets the replay going from the start line;
+            // the tractor stood where it was.
+            if (distances != nullptr)
+                distances->back() = distances->size() > 1 ? (*distances)[distances->size() - 2] : 0;
             ended = true;
             ++update;
             break;
@@ -59,6 +67,7 @@ PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const Pu
     out.distance = pull.maxDistance;
     out.result = pull.result;
     out.award = pull.award;
+    out.stopSeconds = pull.stopSeconds;
     out.ok = true;
     return out;
 }

@@ -18,10 +18,15 @@ struct PullReplayResult {
     double distance = 0;  // feet, the pull's greatest distance
     int result = 0;       // RACE_RESULT_WIN or RACE_RESULT_LOSE
     double award = 0;     // points the pull paid
+    // Seconds from the green light to the hard stop, when it got there.
+    std::optional<double> stopSeconds;
 };
 
 // `entry` is the event's goal and payout (a quick pull by default).
+// `distances`, when given, hears the tractor's distance after each update
+// (feet), which costs the pull's snapshot every update.
 PullReplayResult replayPull(const PullSetup& setup, std::uint32_t seed, const PullInputs& inputs,
-                            const PullEntry& entry = PullEntry{});
+                            const PullEntry& entry = PullEntry{},
+                            std::vector<double>* distances = nullptr);
 
 }  // namespace tg

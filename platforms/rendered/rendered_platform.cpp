@@ -4,16 +4,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "rendered/box_style.h"
 namespace tg {
 
 namespace {
 
-inline constexpr Color BOX_SHADE{0, 0, 0, 0.55};
-inline constexpr Color BOX_PANEL{0.13, 0.14, 0.17, 0.97};
-inline constexpr Color BOX_EDGE{0.95, 0.67, 0.3, 1};
-inline constexpr Color BOX_BUTTON{0.95, 0.67, 0.3, 1};
-inline constexpr Color TEXT_LIGHT{1, 1, 1, 1};
-inline constexpr Color TEXT_DARK{0.1, 0.1, 0.1, 1};
 inline constexpr double BOX_WIDTH = 640;       // layout units
 inline constexpr double BOX_LINE = 34;         // layout units per line
 inline constexpr double BOX_TEXT_WIDTH = 580;  // layout units before a line wraps
@@ -88,6 +83,13 @@ void RenderedPlatform::pointerUp(int pointer, double x, double y) {
     // the box came up still ends the game's own press.
     if (messageBoxShown() && boxPointerDown_) {
         boxPointerDown_ = false;
+        if (std::shared_ptr<ChoicePanel> panel = boxes_.front().panel) {
+            std::string action;
+            const ChoicePanel::Layout l =
+                panel->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint());
+            if (panel->release(l, x, y, action)) closeChoices(action);
+            return;
+        }
         if (choiceShown()) {
             // A choice is a button: a release on none of them picks nothing.
             const BoxLayout layout = layoutBox(boxes_.front());
@@ -170,13 +172,44 @@ void RenderedPlatform::afterUpdate(double dt) {
 std::vector<std::string> RenderedPlatform::frontBoxText() const {
     if (boxes_.empty()) return {};
     std::vector<std::string> out{boxes_.front().title};
+    if (const ChoicePanel* panel = boxes_.front().panel.get()) {
+        for (const PanelLine& l : panel->lines()) out.push_back(l.text);
+        return out;
+    }
     out.insert(out.end(), boxes_.front().lines.begin(), boxes_.front().lines.end());
     return out;
+}
+
+std::vector<ChoicePanel::Placed> RenderedPlatform::frontBoxButtons() {
+    if (boxes_.empty() || !boxes_.front().panel) return {};
+    return boxes_.front()
+        .panel->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint())
+        .buttons;
+}
+
+bool RenderedPlatform::choiceKey(ChoicePanel::Key key) {
+    if (boxes_.empty() || !boxes_.front().panel) return false;
+    std::shared_ptr<ChoicePanel> panel = boxes_.front().panel;
+    std::string action;
+    if (panel->key(panel->layout(renderer_, viewportWidth(), viewportHeight(), pixelsPerPoint()),
+                   key, action))
+        closeChoices(action);
+    return true;
+}
+
+void RenderedPlatform::closeChoices(const std::string& action) {
+    if (boxes_.empty() || !boxes_.front().panel) return;
+    std::shared_ptr<ChoicePanel> panel = boxes_.front().panel;
+    boxes_.pop_front();
+    // After the box is gone: the answer may open another.
+    panel->choose(action);
 }
 
 void RenderedPlatform::dismissMessageBox() {
     if (textEntryShown())
         finishTextEntry(true);  // its OK button
+    else if (!boxes_.empty() && boxes_.front().panel)
+        closeChoices("");
     else if (choiceShown())
         finishChoice(choiceInFocus());
     else if (!boxes_.empty())
@@ -184,11 +217,13 @@ void RenderedPlatform::dismissMessageBox() {
 }
 
 void RenderedPlatform::clearMessageBoxes() {
-    while (textEntryShown() || choiceShown()) {
+    while (textEntryShown() || choiceShown() || (!boxes_.empty() && boxes_.front().panel)) {
         if (textEntryShown())
             finishTextEntry(false);
-        else
+        else if (choiceShown())
             finishChoice(std::nullopt);
+        else
+            closeChoices("");
     }
     boxes_.clear();
     boxPointerDown_ = false;
@@ -264,6 +299,10 @@ RenderedPlatform::BoxLayout RenderedPlatform::layoutBox(const Box& box) {
 
 void RenderedPlatform::drawBox(const Box& box) {
     const double w = viewportWidth(), h = viewportHeight();
+    if (box.panel) {
+        box.panel->draw(renderer_, w, h, pixelsPerPoint());
+        return;
+    }
     const double s = referenceScale(w, h);
     const BoxLayout layout = layoutBox(box);
     const double left = layout.left, top = layout.top, bw = layout.width, bh = layout.height;
@@ -370,6 +409,14 @@ void RenderedPlatform::toast(const std::string& text) {
 
 void RenderedPlatform::showPanel(const std::string& title, const std::vector<std::string>& lines) {
     boxes_.push_back(Box{title, lines});
+}
+
+void RenderedPlatform::showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                                   const std::vector<PanelLine>& buttons,
+                                   std::function<void(const std::string&)> chosen) {
+    Box box{title, {}};
+    box.panel = std::make_shared<ChoicePanel>(title, lines, buttons, std::move(chosen));
+    boxes_.push_back(std::move(box));
 }
 
 void RenderedPlatform::askChoice(const std::string& title, const std::string& prompt,

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "common/screen_control_set.h"
 #include "gl/gl_renderer.h"
 #include "platform/platform.h"
+#include "rendered/choice_panel.h"
 #include "rendered/focus_ring.h"
 
 namespace tg {
@@ -89,6 +91,12 @@ public:
     const std::string& hostNotice() const { return hostNotice_; }
     // The box on top: its title, then its lines; empty when none is up.
     std::vector<std::string> frontBoxText() const;
+    // The buttons of the box on top, where they are now (pixels); none for
+    // a plain box.
+    std::vector<ChoicePanel::Placed> frontBoxButtons();
+    // A key for a box with buttons: true when the box on top has them and
+    // took it.
+    bool choiceKey(ChoicePanel::Key key);
     void dismissMessageBox();
     const ScreenControlSet& controls() const { return controls_; }
     // A page must not stop for long: it loads what was declared a little at
@@ -146,6 +154,12 @@ public:
     // A box with a line the keyboard types into; OK or Enter hands it over.
     void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
                  std::function<void(std::optional<std::string>)> done) override;
+    void showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                     const std::vector<PanelLine>& buttons,
+                     std::function<void(const std::string&)> chosen) override;
+    // What the native side has for the game's callback, in order.
+    std::vector<std::string> takeGameMessages() { return native_.takeGameMessages(); }
+    NativeSide& nativeSide() { return native_; }
     // A box with a button per choice, one under another.
     void askChoice(const std::string& title, const std::string& prompt,
                    const std::vector<std::string>& choices,
@@ -172,7 +186,8 @@ private:
         std::string text;
         std::size_t maxLength = 0;
         std::function<void(std::optional<std::string>)> done;
-        std::vector<std::string> choices;  // buttons instead of OK
+        std::shared_ptr<ChoicePanel> panel;  // a box of lines and buttons
+        std::vector<std::string> choices;    // buttons instead of OK
         std::size_t focus = 0;
         std::function<void(std::optional<std::size_t>)> picked;
     };
@@ -190,6 +205,8 @@ private:
     };
     BoxLayout layoutBox(const Box& box);
     void drawBox(const Box& box);
+    // Takes the box on top away, then tells its owner what was chosen.
+    void closeChoices(const std::string& action);
 
     NativeSide native_;
     ScreenControlSet controls_;

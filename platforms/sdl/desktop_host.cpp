@@ -244,6 +244,7 @@ int runDesktop(int argc, char** argv) {
                 [&files](const std::string& line) { files.log(line); });
             online->start();
             platform->setOnline(online.get());
+            platform->nativeSide().setChallengeSite(challengeSite(options.site, *server));
             logLine("Online leaderboards on " + server->text());
         }
     }
@@ -261,6 +262,9 @@ int runDesktop(int argc, char** argv) {
             return playing.adoptCareer(record, notice);
         });
     }
+
+    // A challenge link it was started with: raced once the game is up.
+    if (!options.challenge.empty()) platform->nativeSide().openChallenge(options.challenge);
 
     FrameStep step;
     int frame = 0;
@@ -309,6 +313,7 @@ int runDesktop(int argc, char** argv) {
             platform->beforeUpdate();
             game->update(dt);
             platform->afterUpdate(dt);
+            for (const std::string& message : platform->takeGameMessages()) game->callback(message);
             if (platform->quitRequested()) running = false;
             // A reset is answered before the next update.
             if (platform->takeResetRequest()) game->reset();

@@ -27,6 +27,7 @@ void printDesktopUsage() {
         "                 [--script FILE [--keep-open]] [--screenshot FILE --at-frame N]...\n"
         "                 [--bench-frames N]\n"
         "                 [--promoted-page URL] [--promoted-app ID] [--server URL|off]\n"
+        "                 [--challenge LINK|PULL_ID] [--site URL]\n"
         "       tillgrove --headless --script FILE ...   (the scripted runner)\n");
 }
 
@@ -110,6 +111,16 @@ bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options) {
                 return false;
             }
             options.server = value;
+        } else if (arg == "--challenge") {
+            if (!take()) return false;
+            if (!challengeIdFrom(value))
+                return bad("a challenge link (...?challenge=PULL_ID) or a pull's id");
+            options.challenge = value;
+        } else if (arg == "--site") {
+            if (!take()) return false;
+            if (value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0)
+                return bad("the web address of the game's page");
+            options.site = value;
         } else if (arg == "--promoted-app") {
             if (!take()) return false;
             options.promotions.promotedAppId = value;
@@ -133,6 +144,13 @@ std::string findAssetPack(const std::string& programDir, const std::string& from
     for (const std::string& c : candidates)
         if (!c.empty() && exists(c)) return c;
     return candidates[0];
+}
+
+std::string challengeSite(const std::string& siteOption, const ServerAddress& server) {
+    std::string site = siteOption.empty() ? server.origin() + "/" : siteOption;
+    // A link is the page and its query: the page's address ends its path.
+    if (site.find('?') == std::string::npos && site.back() != '/') site += '/';
+    return site;
 }
 
 }  // namespace tg

@@ -34,7 +34,15 @@ struct DesktopOptions {
     bool keepOpen = false;  // stay open for play when the script is over
     PromotionSettings promotions;
     std::string server;  // the pull server's address; empty: the setting file's, if any
+    // A challenge to race once the game has loaded: its link or the pull's id.
+    std::string challenge;
+    // The game's page that challenge links point at; empty: the pull
+    // server's own address (the page hosted beside its API).
+    std::string site;
 };
+
+// Where a challenge link points: the --site option, else the server's origin.
+std::string challengeSite(const std::string& siteOption, const ServerAddress& server);
 
 // False (after saying why on stderr) on a bad command line.
 bool parseDesktopOptions(int argc, char** argv, DesktopOptions& options);

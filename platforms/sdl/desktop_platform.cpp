@@ -90,6 +90,46 @@ std::optional<PadAxis> padAxisFor(int axis) {
     }
 }
 
+std::optional<ChoicePanel::Key> choiceKeyFor(int keycode, int modifiers) {
+    switch (keycode) {
+        case SDLK_UP:
+        case SDLK_LEFT:
+            return ChoicePanel::Key::Previous;
+        case SDLK_TAB:
+            return (modifiers & KMOD_SHIFT) != 0 ? ChoicePanel::Key::Previous
+                                                 : ChoicePanel::Key::Next;
+        case SDLK_DOWN:
+        case SDLK_RIGHT:
+            return ChoicePanel::Key::Next;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            return ChoicePanel::Key::Press;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return ChoicePanel::Key::Close;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<ChoicePanel::Key> choicePadFor(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return ChoicePanel::Key::Previous;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return ChoicePanel::Key::Next;
+        case SDL_CONTROLLER_BUTTON_A:
+            return ChoicePanel::Key::Press;
+        case SDL_CONTROLLER_BUTTON_B:
+            return ChoicePanel::Key::Close;
+        default:
+            return std::nullopt;
+    }
+}
+
 SDL_GameControllerButton sdlButtonNamed(const std::string& name) {
     return SDL_GameControllerGetButtonFromString(name.c_str());
 }
@@ -222,10 +262,14 @@ void DesktopPlatform::handleEvent(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONUP:
             if (e.cbutton.which != controllerId_) break;
             if (messageBoxShown()) {
-                // A box on screen takes A and B as its OK; a choice takes
-                // the d-pad between its buttons and B as backing out.
                 const Uint8 button = e.cbutton.button;
                 if (e.type != SDL_CONTROLLERBUTTONDOWN) break;
+                // A box of lines and buttons: the d-pad moves among them, A
+                // presses, B closes.
+                const std::optional<ChoicePanel::Key> k = choicePadFor(button);
+                if (k && choiceKey(*k)) break;
+                // A box on screen takes A and B as its OK; a choice takes
+                // the d-pad between its buttons and B as backing out.
                 if (choiceShown() && (button == SDL_CONTROLLER_BUTTON_DPAD_UP ||
                                       button == SDL_CONTROLLER_BUTTON_DPAD_DOWN)) {
                     moveChoice(button == SDL_CONTROLLER_BUTTON_DPAD_UP ? -1 : 1);
@@ -281,11 +325,23 @@ void DesktopPlatform::keyDown(int keycode, bool repeat, bool shift) {
     }
     if (textEntryShown()) {
         if (keycode == SDLK_BACKSPACE) entryBackspace();
+        // A link is pasted, not typed.
+        if (keycode == SDLK_v && (SDL_GetModState() & KMOD_CTRL) != 0) {
+            if (char* text = SDL_GetClipboardText()) {
+                for (const char* c = text; *c != '\0'; ++c)
+                    if (*c != '\n' && *c != '\r') typed(static_cast<unsigned char>(*c));
+                SDL_free(text);
+            }
+            return;
+        }
         if (!repeat && (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER)) finishTextEntry(true);
         if (!repeat && (keycode == SDLK_ESCAPE || keycode == SDLK_AC_BACK)) finishTextEntry(false);
         return;
     }
     if (messageBoxShown()) {
+        if (std::optional<ChoicePanel::Key> k = choiceKeyFor(keycode, SDL_GetModState())) {
+            if (choiceKey(*k)) return;
+        }
         if (!repeat && (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER ||
                         keycode == SDLK_ESCAPE || keycode == SDLK_SPACE || keycode == SDLK_AC_BACK))
             dismissMessageBox();

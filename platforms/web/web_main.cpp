@@ -462,6 +462,7 @@ void frame(void* data) {
         h.game->update(h.step.step());
         h.platform->afterUpdate(h.step.step());
         h.backUnread = false;
+        for (const std::string& message : h.platform->takeGameMessages()) h.game->callback(message);
         ++h.updates;
         if (h.platform->takeResetRequest()) h.game->reset();
         if (h.platform->quitRequested()) {
@@ -553,6 +554,15 @@ EM_JS(char*, serverSetting, (), {
     return allocateUTF8(String(s));
 });
 
+// The page's own address without its query: where a challenge link leads.
+EM_JS(char*, pageAddress, (), { return allocateUTF8(location.origin + location.pathname); });
+
+// The challenge the page was opened with (?challenge=...), or 0.
+EM_JS(char*, challengeInAddress, (), {
+    var m = /[?&]challenge=([^&#]*)/.exec(location.search);
+    return m ? allocateUTF8(decodeURIComponent(m[1])) : 0;
+});
+
 void startOnline(WebHost& h) {
     char* setting = serverSetting();
     if (setting == nullptr) return;
@@ -572,6 +582,12 @@ void startOnline(WebHost& h) {
         [&files](const std::string& line) { files.log(line); });
     h.online->start();
     h.platform->setOnline(h.online.get());
+    // Challenge links point at this page.
+    char* page = pageAddress();
+    if (page != nullptr) {
+        h.platform->nativeSide().setChallengeSite(page);
+        std::free(page);
+    }
 }
 
 void startInPage(WebHost& h) {
@@ -705,6 +721,11 @@ EMSCRIPTEN_KEEPALIVE void tgWebStart(double seed) {
 
     startInPage(h);
     EM_ASM({ Module.tgHost = $0; }, &h);
+    // A challenge link opens its pull once the game is up.
+    if (char* challenge = challengeInAddress()) {
+        h.platform->nativeSide().openChallenge(challenge);
+        std::free(challenge);
+    }
     emscripten_set_main_loop_arg(frame, &h, 0, 0);
 }
 
@@ -755,6 +776,11 @@ EMSCRIPTEN_KEEPALIVE void tgWebSavingStopped(tg::WebHost* host) {
 // The page's clipboard answered a copy.
 EMSCRIPTEN_KEEPALIVE void tgWebClipboardAnswered(tg::WebHost* host, int id, int copied) {
     if (host != nullptr && host->platform) host->platform->clipboardAnswered(id, copied != 0);
+}
+
+// The page's share sheet or clipboard answered share `id`.
+EMSCRIPTEN_KEEPALIVE void tgWebShared(tg::WebHost* host, int id, int how) {
+    if (host != nullptr && host->platform) host->platform->shareAnswered(id, how);
 }
 
 // The page's fetch of request `id` answered; `body` is the page's to free.
@@ -811,6 +837,19 @@ std::string panelState(WebHost& h) {
     if (box.empty()) return "null";
     std::string out = "[";
     for (std::size_t i = 0; i < box.size(); ++i) out += (i ? "," : "") + jsonString(box[i]);
+    return out + "]";
+}
+
+// Its buttons, by what they do, where they are (pixels).
+std::string panelButtonsState(WebHost& h) {
+    std::string out = "[";
+    bool first = true;
+    for (const ChoicePanel::Placed& b : h.platform->frontBoxButtons()) {
+        out += (first ? "" : ",") + std::string("{\"label\":") + jsonString(b.label) +
+               ",\"action\":" + jsonString(b.action) + ",\"at\":[" + formatNumber(b.centreX()) +
+               "," + formatNumber(b.centreY()) + "]}";
+        first = false;
+    }
     return out + "]";
 }
 
@@ -873,7 +912,17 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
                ",\"places\":{\"throttleTop\":" + point(at.throttleTop) +
                ",\"throttleBottom\":" + point(at.throttleBottom) +
                ",\"clutchTop\":" + point(at.clutchTop) +
-               ",\"clutchBottom\":" + point(at.clutchBottom) + "}}";
+               ",\"clutchBottom\":" + point(at.clutchBottom) + "},\"stopSeconds\":" +
+               (pull->stopSeconds ? formatNumber(*pull->stopSeconds) : std::string("null")) +
+               ",\"ghost\":" +
+               (pull->ghost ? "{\"name\":" + jsonString(pull->ghostName) +
+                                  ",\"distance\":" + formatNumber(pull->ghostDistance) +
+                                  ",\"maxDistance\":" + formatNumber(pull->ghostMaxDistance) +
+                                  ",\"ended\":" + (pull->ghostEnded ? "true" : "false") +
+                                  ",\"practice\":" + (pull->practice ? "true" : "false") +
+                                  ",\"board\":" + jsonString(pull->boardGhost) + "}"
+                            : std::string("null")) +
+               "}";
     }
     const std::optional<double> distance = h.platform->lastSubmittedDistance();
     text = "{\"ready\":true,\"mode\":" + formatNumber(modeNumber(h.game->mode())) +
@@ -895,7 +944,8 @@ EMSCRIPTEN_KEEPALIVE const char* tgWebState(tg::WebHost* host) {
            ",\"paused\":" + (h.upright ? "true" : "false") + ",\"awaited\":" +
            formatNumber(static_cast<double>(h.renderer->awaitedUses() + h.sound->awaitedUses())) +
            ",\"online\":" + onlineState(h) + ",\"panel\":" + panelState(h) +
-           ",\"choices\":" + choicesState(h) + ",\"race\":" + race + ",\"focus\":" + focusState(h) +
+           ",\"panelButtons\":" + panelButtonsState(h) + ",\"choices\":" + choicesState(h) +
+           ",\"race\":" + race + ",\"focus\":" + focusState(h) +
            ",\"pullNotice\":" + noticeState(h) + ",\"audio\":" + formatNumber(audioRunning()) +
            ",\"tilt\":[" + formatNumber(h.platform->accelerometer().x) + "," +
            formatNumber(h.platform->accelerometer().y) + "," +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -66,14 +67,58 @@ EM_JS(char*, promptLine, (const char* title, const char* prompt), {
     var a = window.prompt(text, "");
     return a == null ? 0 : allocateUTF8(a);
 });
+// A phone's share sheet where the page has one and the device is touched,
+// else the clipboard; the page hands back 2 shared, 1 copied, 0 neither.
+EM_JS(void, shareOrCopy, (const char* title, const char* url, int id), {
+    var t = UTF8ToString(title), u = UTF8ToString(url);
+    var answer = function(how) {
+        if (Module.tgHost) Module._tgWebShared(Module.tgHost, id, how);
+    };
+    var copy = function() {
+        if (!window.isSecureContext || !navigator.clipboard || !navigator.clipboard.writeText) {
+            setTimeout(
+                function() { answer(0); }, 0);
+            return;
+        }
+        navigator.clipboard.writeText(u).then(
+            function() { answer(1); }, function() { answer(0); });
+    };
+    var phone = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+    if (phone && navigator.share) {
+        navigator.share({title : t, text : t, url : u})
+            .then(
+                function() { answer(2); }, function() { copy(); });
+    } else {
+        copy();
+    }
+});
 #endif
 
 // DOM keyCodes
+inline constexpr int KEY_TAB = 9;
 inline constexpr int KEY_ENTER = 13;
 inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_SPACE = 32;
-inline constexpr int KEY_TAB = 9;
 inline constexpr int KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40;
+
+std::optional<ChoicePanel::Key> choiceKeyFor(int keyCode) {
+    switch (keyCode) {
+        case KEY_LEFT:
+        case KEY_UP:
+            return ChoicePanel::Key::Previous;
+        case KEY_RIGHT:
+        case KEY_DOWN:
+        case KEY_TAB:
+            return ChoicePanel::Key::Next;
+        case KEY_ENTER:
+        case KEY_SPACE:
+            return ChoicePanel::Key::Press;
+        case KEY_ESCAPE:
+            return ChoicePanel::Key::Close;
+        default:
+            return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -106,6 +151,7 @@ void WebPlatform::keyDown(int keyCode, bool repeat, bool shift) {
         return;
     }
     if (messageBoxShown()) {
+        if (std::optional<ChoicePanel::Key> k = choiceKeyFor(keyCode); k && choiceKey(*k)) return;
         if (!repeat && (keyCode == KEY_ENTER || keyCode == KEY_ESCAPE || keyCode == KEY_SPACE))
             dismissMessageBox();
         return;
@@ -267,6 +313,31 @@ void WebPlatform::clipboardAnswered(int id, bool copied) {
     copies_.erase(it);
     if (copied) log("copied to the clipboard");
     if (done) done(copied);
+}
+
+void WebPlatform::shareLink(const std::string& title, const std::string& url,
+                            std::function<void(const std::string&)> done) {
+    static int nextShare = 1;
+    const int id = nextShare++;
+    shares_[id] = std::move(done);
+#ifdef __EMSCRIPTEN__
+    shareOrCopy(title.c_str(), url.c_str(), id);
+#else
+    (void)title;
+    (void)url;
+    shareAnswered(id, 0);
+#endif
+}
+
+void WebPlatform::shareAnswered(int id, int how) {
+    auto it = shares_.find(id);
+    if (it == shares_.end()) return;
+    std::function<void(const std::string&)> done = std::move(it->second);
+    shares_.erase(it);
+    log(how == 2   ? "shared a challenge"
+        : how == 1 ? "copied a challenge"
+                   : "no challenge passed on");
+    if (done) done(how == 2 ? "shared" : how == 1 ? "copied" : "");
 }
 
 void WebPlatform::askText(const std::string& title, const std::string& prompt, std::size_t,

@@ -90,6 +90,11 @@ public:
     // --- NativeEffects ----------------------------------------------------------
     void copyToClipboard(const std::string& text, std::function<void(bool)> done) override;
     void openUrl(const std::string& url) override;
+    // A phone's share sheet (Web Share API), else the clipboard.
+    void shareLink(const std::string& title, const std::string& url,
+                   std::function<void(const std::string&)> done) override;
+    // The page answered share `id`: 2 shared, 1 copied, 0 neither.
+    void shareAnswered(int id, int how);
     // The browser's own prompt: it works with a phone's keyboard as well.
     void askText(const std::string& title, const std::string& prompt, std::size_t maxLength,
                  std::function<void(std::optional<std::string>)> done) override;
@@ -109,7 +114,8 @@ private:
     bool bannerLogged_ = false;
     std::optional<double> lastDistance_;
     int saves_ = 0;
-    std::map<int, std::function<void(bool)>> copies_;  // waiting for the clipboard
+    std::map<int, std::function<void(bool)>> copies_;                // waiting for the clipboard
+    std::map<int, std::function<void(const std::string&)>> shares_;  // waiting for the page
     bool storageNoticeShown_ = false;
     bool copyFailureTold_ = false;
     std::string savingStopped_;  // why writes are refused, or ""

@@ -7,6 +7,9 @@
 // the screens read and the few requests a screen may make of the controller.
 
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,10 +44,17 @@ inline constexpr int modeNumber(Mode mode) {
 
 // What the pull selection hands to the pull: a free quick pull, or an event
 // with its goal and payout.
+// A board pull raced as a ghost (pull/ghost_pull.h).
+struct GhostPull;
+
 struct PullEntry {
     bool quick = true;
     std::optional<double> goalDistance{};  // feet
     std::optional<double> fixedPayout{};   // points
+    // The event: 1 to 9 of the selected tractor's class, 0 a quick pull.
+    int event = 0;
+    // Another player's pull, run beside this one on its track.
+    std::shared_ptr<const GhostPull> ghost{};
 };
 
 // The controller's state the screens read and set.
@@ -53,6 +63,9 @@ struct Settings {
     bool modalUp = false;             // the options overlay is open
     bool pointGiftAvailable = false;  // the hourly gift waits for the main menu
     PromotionSettings promotions;
+    // The day's track of each board (the seed of its ranked pulls today), as
+    // the host last told it; none offline.
+    std::map<int, std::uint32_t> todaysTracks;
 };
 
 // What a screen may ask of the controller above it.
@@ -70,6 +83,10 @@ public:
     virtual void soundEnabled(bool enabled) = 0;
     // The player record has just been written to disk whole.
     virtual void recordSaved() {}
+    // A board pull the player chose to race (from the boards or a challenge
+    // link), waiting for the pull selection; none when there is none.
+    virtual std::shared_ptr<const GhostPull> pendingGhost() const { return nullptr; }
+    virtual void dropPendingGhost() {}
     // A step of the career has just been taken on the record (the host may
     // keep a career elsewhere too).
     virtual void careerStep(const CareerAction& /*action*/) {}

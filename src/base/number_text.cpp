@@ -38,6 +38,12 @@ std::string formatFeet(double feet) {
     return formatNumber("%.1f", tenths / 10) + " ft";
 }
 
+std::string formatPullResult(double feet, std::optional<double> stopSeconds) {
+    if (!stopSeconds || !std::isfinite(*stopSeconds)) return formatFeet(feet);
+    return formatNumber(std::floor(feet + 1e-7)) + " ft in " + formatNumber("%.2f", *stopSeconds) +
+           " s";
+}
+
 std::optional<double> parseNumber(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;

@@ -20,6 +20,9 @@ void appendNumber(std::string& out, const char* format, double value);
 // decimal, with the unit ("148.5 ft"). Cut, not rounded, so a pull shown as
 // "150.0 ft" has really reached a 150 ft goal and 149.96 ft reads 149.9.
 std::string formatFeet(double feet);
+// A pull's result: its distance, or for a pull that reached the hard stop
+// the time it took to get there ("500 ft in 9.42 s").
+std::string formatPullResult(double feet, std::optional<double> stopSeconds);
 
 // The way back: the whole of `text` as a finite number, or none when it is
 // empty, holds anything else, or does not fit a double.

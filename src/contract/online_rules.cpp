@@ -32,4 +32,11 @@ std::string displayNameProblem(const std::string& name) {
     return name.size() > 4 * MAX_NAME_LENGTH ? "A name is too long." : "";
 }
 
+bool isPullId(const std::string& id) {
+    if (id.size() != PULL_ID_LENGTH) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
 }  // namespace tg

@@ -26,6 +26,13 @@ inline constexpr double TICKET_LIFETIME_SECONDS = 600;
 // A pull seeded by the device itself (no server ticket at hand) counts for
 // the career once the server has run it again, but not on a board.
 inline constexpr const char* DEVICE_TICKET_PREFIX = "local-";
+// A ranked pull is known by its ticket's id: 32 lowercase hex digits.
+inline constexpr std::size_t PULL_ID_LENGTH = 32;
+bool isPullId(const std::string& id);
+// Such a ticket names no board and no day: its seed is the device's.
+inline bool isDeviceTicket(const std::string& ticket) {
+    return ticket.rfind(DEVICE_TICKET_PREFIX, 0) == 0;
+}
 
 // The name rule: 1 to 20 letters, digits, spaces and the marks - _ and .,
 // and not only spaces. The server reads a name in Unicode NFKC and trims its

@@ -7,6 +7,8 @@
 #include "contract/online_rules.h"
 #include "data/career.h"
 #include "data/catalogue.h"
+#include "data/player_record.h"
+#include "data/race_info.h"
 
 namespace tg {
 
@@ -78,6 +80,19 @@ std::optional<std::string> submissionProblem(const PullSubmission& s) {
             return "a tilt no sensor reads";
     }
     if (!std::isfinite(s.distance)) return "no distance";
+    if (s.stopSeconds && !std::isfinite(*s.stopSeconds)) return "no time to the stop";
+
+    // An event the set-up could enter at the pull selection.
+    if (s.event != QUICK_PULL_EVENT) {
+        const RaceLevel* level = raceInfo().level(tractor->carClass, s.event);
+        if (level == nullptr) return "no event " + std::to_string(s.event);
+        PlayerRecord record;
+        applySetup(s.setup, record);
+        const RaceEntryCheck entry = checkRaceEntry(*level, tractor->carClass, record, items);
+        if (!entry.passed)
+            return "the set-up may not enter \"" + level->title + "\"" +
+                   (entry.message.empty() ? "" : ": " + entry.message);
+    }
     return std::nullopt;
 }
 

@@ -78,7 +78,9 @@ bool decodeIndices(const Value* list, std::size_t updates, std::vector<int>& out
     return true;
 }
 
-bool decodeSetup(const Value& v, PullSetup& setup, std::string& error) {
+}  // namespace
+
+bool decodePullSetup(const Value& v, PullSetup& setup, std::string& error) {
     const Value& tractor = v.get("tractor");
     if (!tractor.isString() || tractor.asString().empty()) {
         error = "the set-up names no tractor";
@@ -140,7 +142,7 @@ bool decodeSetup(const Value& v, PullSetup& setup, std::string& error) {
     return true;
 }
 
-bool decodeInputs(const Value& v, PullInputs& inputs, std::string& error) {
+bool decodePullInputs(const Value& v, PullInputs& inputs, std::string& error) {
     const Value& updates = v.get("updates");
     if (!isWholeNumber(updates, 1, static_cast<double>(MAX_PULL_UPDATES))) {
         error = "the update count is missing or out of range";
@@ -174,8 +176,6 @@ bool decodeInputs(const Value& v, PullInputs& inputs, std::string& error) {
     }
     return true;
 }
-
-}  // namespace
 
 PullSetup captureSetup(const PlayerRecord& record) {
     PullSetup setup;
@@ -277,6 +277,16 @@ std::string encodeSetup(const PullSetup& setup) {
     return out + "}";
 }
 
+std::string encodeInputs(const PullInputs& in) {
+    return "{\"updates\":" + std::to_string(in.size()) +
+           ",\"frameSeconds\":" + encodeRuns(in.frameSeconds) +
+           ",\"throttle\":" + encodeRuns(in.throttle) + ",\"clutch\":" + encodeRuns(in.clutch) +
+           ",\"tiltX\":" + encodeRuns(in.tiltX) + ",\"tiltY\":" + encodeRuns(in.tiltY) +
+           ",\"throttleSet\":" + encodeIndices(in.throttleSet) +
+           ",\"clutchSet\":" + encodeIndices(in.clutchSet) +
+           ",\"nitrous\":" + encodeIndices(in.nitrousPressed) + "}";
+}
+
 bool decodeSetupText(std::string_view text, PullSetup& out, std::string& error) {
     std::optional<Value> v = parseJson(text, error);
     if (!v || !v->isTable()) {
@@ -284,26 +294,22 @@ bool decodeSetupText(std::string_view text, PullSetup& out, std::string& error) 
         return false;
     }
     PullSetup setup;
-    if (!decodeSetup(*v, setup, error)) return false;
+    if (!decodePullSetup(*v, setup, error)) return false;
     out = std::move(setup);
     return true;
 }
 
 std::string encodeSubmission(const PullSubmission& s) {
     const std::string setup = encodeSetup(s.setup);
-    const PullInputs& in = s.inputs;
-    const std::string inputs =
-        "{\"updates\":" + std::to_string(in.size()) +
-        ",\"frameSeconds\":" + encodeRuns(in.frameSeconds) +
-        ",\"throttle\":" + encodeRuns(in.throttle) + ",\"clutch\":" + encodeRuns(in.clutch) +
-        ",\"tiltX\":" + encodeRuns(in.tiltX) + ",\"tiltY\":" + encodeRuns(in.tiltY) +
-        ",\"throttleSet\":" + encodeIndices(in.throttleSet) +
-        ",\"clutchSet\":" + encodeIndices(in.clutchSet) +
-        ",\"nitrous\":" + encodeIndices(in.nitrousPressed) + "}";
-    return "{\"ticket\":" + jsonString(s.ticket) + ",\"seed\":" + std::to_string(s.seed) +
-           ",\"board\":" + std::to_string(s.board) + ",\"distance\":" + jsonNumber(s.distance) +
-           ",\"award\":" + jsonNumber(s.award) + ",\"setup\":" + setup + ",\"inputs\":" + inputs +
-           ",\"version\":" + std::to_string(s.version) + "}";
+    const std::string inputs = encodeInputs(s.inputs);
+    std::string pull =
+        "{\"ticket\":" + jsonString(s.ticket) + ",\"seed\":" + std::to_string(s.seed) +
+        ",\"board\":" + std::to_string(s.board) + ",\"distance\":" + jsonNumber(s.distance);
+    if (s.stopSeconds) pull += ",\"stopSeconds\":" + jsonNumber(*s.stopSeconds);
+    if (s.version >= 2) pull += ",\"event\":" + std::to_string(s.event);
+    if (!s.against.empty()) pull += ",\"against\":" + jsonString(s.against);
+    return pull + ",\"award\":" + jsonNumber(s.award) + ",\"setup\":" + setup +
+           ",\"inputs\":" + inputs + ",\"version\":" + std::to_string(s.version) + "}";
 }
 
 bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& error) {
@@ -317,10 +323,11 @@ bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& e
         return false;
     }
     PullSubmission s;
-    if (!isWholeNumber(root->get("version"), PULL_SUBMISSION_VERSION, PULL_SUBMISSION_VERSION)) {
+    if (!isWholeNumber(root->get("version"), 1, PULL_SUBMISSION_VERSION)) {
         error = "unknown submission version";
         return false;
     }
+    s.version = static_cast<int>(root->get("version").asNumber());
     const Value& ticket = root->get("ticket");
     if (!ticket.isString() || ticket.asString().empty()) {
         error = "no ticket";
@@ -337,6 +344,28 @@ bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& e
         return false;
     }
     s.distance = root->get("distance").asNumber();
+    if (const Value* stop = root->find("stopSeconds")) {
+        if (!stop->isNumber() || !(stop->asNumber() >= 0)) {
+            error = "the time to the stop is not a number of seconds";
+            return false;
+        }
+        s.stopSeconds = stop->asNumber();
+    }
+    if (const Value* event = root->find("event")) {
+        if (!isWholeNumber(*event, QUICK_PULL_EVENT, EVENTS_PER_CLASS)) {
+            error = "the event is not 0 (a quick pull) or 1 to 9";
+            return false;
+        }
+        s.event = static_cast<int>(event->asNumber());
+    }
+    if (const Value* against = root->find("against")) {
+        if (!against->isString() || against->asString().empty() ||
+            against->asString().size() > 64) {
+            error = "the pull raced against is not a pull's id";
+            return false;
+        }
+        s.against = against->asString();
+    }
     // Seed and award came later; a pull queued before them has neither.
     if (const Value* seed = root->find("seed")) {
         if (!isWholeNumber(*seed, 0, 4294967295.0)) {
@@ -358,7 +387,7 @@ bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& e
         error = "no set-up or no inputs";
         return false;
     }
-    if (!decodeSetup(*setup, s.setup, error) || !decodeInputs(*inputs, s.inputs, error))
+    if (!decodePullSetup(*setup, s.setup, error) || !decodePullInputs(*inputs, s.inputs, error))
         return false;
     out = std::move(s);
     return true;

@@ -17,7 +17,9 @@
 
 namespace tg {
 
-inline constexpr int PULL_SUBMISSION_VERSION = 1;
+// 2 adds the time to the hard stop, the event and the pull raced against;
+// a pull of version 1 (queued by an older game) has none of them.
+inline constexpr int PULL_SUBMISSION_VERSION = 2;
 // A pull longer than this (updates) is not sent; at 60 a second, ten minutes.
 inline constexpr std::size_t MAX_PULL_UPDATES = 36000;
 
@@ -49,12 +51,20 @@ struct PullInputs {
     std::size_t size() const { return frameSeconds.size(); }
 };
 
+// The events of a board's class are 1 to 9; a quick pull is 0.
+inline constexpr int QUICK_PULL_EVENT = 0;
+inline constexpr int EVENTS_PER_CLASS = 9;
+
 struct PullSubmission {
     std::string ticket;
     std::uint32_t seed = 0;  // what the ticket gave (a device's own ticket has no other record)
     int board = 0;
     double distance = 0;  // feet, the pull's greatest distance
     double award = 0;     // points the pull paid
+    // Seconds from the green light to the hard stop, for a pull that got there.
+    std::optional<double> stopSeconds;
+    int event = QUICK_PULL_EVENT;
+    std::string against;  // the board pull raced as a ghost, or ""
     PullSetup setup;
     PullInputs inputs;
     int version = PULL_SUBMISSION_VERSION;
@@ -67,9 +77,13 @@ void applySetup(const PullSetup& setup, PlayerRecord& record);
 
 // One line of JSON (no line break); numbers read back exactly.
 std::string encodeSubmission(const PullSubmission& submission);
-// The set-up alone, as the submission writes it.
+// The set-up alone, as the submission writes it; the inputs alone, as a
+// board pull is shown to others.
 std::string encodeSetup(const PullSetup& setup);
 bool decodeSetupText(std::string_view text, PullSetup& out, std::string& error);
+std::string encodeInputs(const PullInputs& inputs);
+bool decodePullSetup(const Value& v, PullSetup& setup, std::string& error);
+bool decodePullInputs(const Value& v, PullInputs& inputs, std::string& error);
 // False (with a reason) on anything but a well-formed submission.
 bool decodeSubmission(std::string_view text, PullSubmission& out, std::string& error);
 

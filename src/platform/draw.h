@@ -46,6 +46,9 @@ public:
     virtual void setItemPointLights(RenderItem item, bool enabled) = 0;
     virtual void setItemDirectionalLight(RenderItem item, bool enabled) = 0;
     virtual void setItemNodeCulling(RenderItem item, bool enabled) = 0;
+    // Drawn see-through, `opacity` 0 to 1, over what stands behind it (a
+    // ghost's tractor). Hosts that cannot draw it so draw it solid.
+    virtual void setItemOpacity(RenderItem /*item*/, double /*opacity*/) {}
     // angleDown tilts from straight down towards the horizon; angleAround
     // turns about the vertical. (60, 0) looks down the track from behind.
     virtual void setCamera(Vec3 position, double angleDown, double angleAround) = 0;

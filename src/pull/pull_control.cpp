@@ -5,10 +5,11 @@ namespace tg {
 namespace {
 
 inline constexpr PullControl ALL_CONTROLS[] = {
-    PullControl::Nitrous,       PullControl::ClutchKnob,   PullControl::ClutchBar,
-    PullControl::ClutchCaption, PullControl::Exit,         PullControl::ExitArea,
-    PullControl::Facebook,      PullControl::Feet,         PullControl::ReturnPrompt,
-    PullControl::ThrottleBar,   PullControl::ThrottleKnob, PullControl::Skip};
+    PullControl::Nitrous,      PullControl::Challenge,     PullControl::ClutchKnob,
+    PullControl::ClutchBar,    PullControl::ClutchCaption, PullControl::Exit,
+    PullControl::ExitArea,     PullControl::Facebook,      PullControl::Feet,
+    PullControl::ReturnPrompt, PullControl::ThrottleBar,   PullControl::ThrottleKnob,
+    PullControl::Skip};
 
 }  // namespace
 
@@ -16,6 +17,8 @@ const char* pullControlName(PullControl control) {
     switch (control) {
         case PullControl::Nitrous:
             return "boost";
+        case PullControl::Challenge:
+            return "challenge";
         case PullControl::ClutchKnob:
             return "clutch";
         case PullControl::ClutchBar:

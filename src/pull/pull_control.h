@@ -13,6 +13,7 @@ namespace tg {
 // the order the platform has always been told of them.
 enum class PullControl {
     Nitrous,        // "boost"
+    Challenge,      // "challenge": a ranked pull sent to others to race
     ClutchKnob,     // "clutch"
     ClutchBar,      // "clutchBg"
     ClutchCaption,  // "clutchw": the word under the clutch

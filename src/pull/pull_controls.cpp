@@ -94,9 +94,9 @@ void Race::createNitrousButton() {
 
 ScreenControlValues Race::exitAreaValues() {
     const Platform& platform = ctx_.platform;
-    // An invisible area over everything but the strip of the Facebook
-    // button, 100 layout units high along the bottom, and never over the
-    // button's own touch area (grown for a finger, it reaches above the strip).
+    // An invisible area over everything but the strip of the Facebook and
+    // Challenge buttons, 100 layout units high along the bottom, and never
+    // over their own touch areas (grown for a finger, they reach above the strip).
     ScreenControlValues area;
     area.name = pullControlName(PullControl::ExitArea);
     area.drawLeft = area.touchLeft = 0;
@@ -104,12 +104,26 @@ ScreenControlValues Race::exitAreaValues() {
     area.drawRight = area.touchRight = platform.host().viewportWidth();
     area.drawBottom = area.touchBottom =
         platform.host().viewportHeight() - EXIT_AREA_STRIP * uiScale(platform);
-    if (const ScreenControl* facebook = control(PullControl::Facebook)) {
-        const ScreenControlValues button = screenControlValues(ctx_, *facebook);
-        area.drawBottom = area.touchBottom = std::min(area.touchBottom, button.touchTop);
+    for (const PullControl which : {PullControl::Facebook, PullControl::Challenge}) {
+        if (const ScreenControl* sc = control(which)) {
+            const ScreenControlValues button = screenControlValues(ctx_, *sc);
+            area.drawBottom = area.touchBottom = std::min(area.touchBottom, button.touchTop);
+        }
     }
     area.interactive = true;
     return area;
+}
+
+void Race::addBoardButton(PullControl which, const std::string& label, Point place) {
+    screenControls.insert_or_assign(
+        which, makeScreenControl(ctx_, {.name = pullControlName(which),
+                                        .label = label,
+                                        .position = place,
+                                        .anchor = BOARD_ANCHOR,
+                                        .asset = "Menu System/Button.png",
+                                        .pressedAsset = "Menu System/ButtonPressed.png",
+                                        .isInteractive = true,
+                                        .silent = true}));
 }
 
 std::string Race::returnPrompt() const {
@@ -127,8 +141,9 @@ ScreenControlValues Race::returnPromptValues() const {
     Platform& platform = ctx_.platform;
     // Over the words, the longest they can be: a button of their own for a
     // finger (the tap-anywhere area stops above them) and for the focus.
-    const Point at = placeOnScreen(platform, BOARD_ANCHOR, RETURN_PROMPT_PLACE);
-    const Size words = platform.draw().measureText("boardPrompt", "Touch Screen To Return");
+    const ReturnPromptLook look = returnPromptLook();
+    const Point at = placeOnScreen(platform, BOARD_ANCHOR, look.place);
+    const Size words = platform.draw().measureText(look.font, "Touch Screen To Return");
     const Rect drawn{at.x - words.width / 2, at.y - words.height / 2, at.x + words.width / 2,
                      at.y + words.height / 2};
     const Rect touch = touchArea(platform, drawn);
@@ -155,17 +170,17 @@ std::vector<DrawnControl> Race::drawnControls() const {
     return {area};
 }
 
+Race::ReturnPromptLook Race::returnPromptLook() const {
+    if (screenControls.count(PullControl::Challenge) != 0)
+        return {CHALLENGE_RETURN_PROMPT_PLACE, "board"};
+    return {RETURN_PROMPT_PLACE, "boardPrompt"};
+}
+
 void Race::createPostRaceControls() {
-    screenControls.insert_or_assign(
-        PullControl::Facebook,
-        makeScreenControl(ctx_, {.name = pullControlName(PullControl::Facebook),
-                                 .label = "Post to Facebook",
-                                 .position = FACEBOOK_PLACE,
-                                 .anchor = BOARD_ANCHOR,
-                                 .asset = "Menu System/Button.png",
-                                 .pressedAsset = "Menu System/ButtonPressed.png",
-                                 .isInteractive = true,
-                                 .silent = true}));
+    addBoardButton(PullControl::Facebook, "Post to Facebook", FACEBOOK_PLACE);
+    // A ranked pull may be sent to others to race.
+    if (!run_.sentTicket.empty())
+        addBoardButton(PullControl::Challenge, "Challenge", CHALLENGE_PLACE);
     ctx_.platform.controls().addScreenControl(exitAreaValues());
     ctx_.platform.controls().addScreenControl(returnPromptValues());
     run_.exitAreaShown = true;
@@ -344,6 +359,12 @@ void Race::controlReleased(PullControl which) {
             leave(std::fmod(races, 7.0) == 0);
             return;
         }
+        case PullControl::Challenge:
+            // The host shares the ranked pull as a link others can race.
+            if (!run_.sentTicket.empty())
+                ctx_.platform.native().sendHostCommand("shareChallenge " + run_.sentTicket);
+            if (ScreenControl* sc = control(which)) sc->popUp(ctx_);
+            return;
         case PullControl::Facebook: {
             const std::string feet = formatNumber("%.2f", run_.car ? run_.car->maxDistance : 0.0);
             ctx_.platform.native().sendHostCommand("facebookPost I just pulled " + feet +

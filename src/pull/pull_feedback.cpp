@@ -62,7 +62,7 @@ FeedbackCues advanceFeedback(PullFeedback& fb, const FeedbackReading& r, double 
             fb.stopMarked = true;
             cues.stopHorn = true;
             fb.bannerTitle = fb.fullPull ? "FULL PULL" : "STOP";
-            fb.bannerText = formatFeet(r.maxDistance);
+            fb.bannerText = formatPullResult(r.maxDistance, r.stopSeconds);
             fb.bannerHeld = true;
         }
     } else if (r.state == PullState::Replay || r.state == PullState::Postrace) {

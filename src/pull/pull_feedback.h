@@ -87,9 +87,10 @@ struct FeedbackReading {
     bool launchKnown = false;     // the launch is judged already
     int gear = 0;
     double rpm = 0;
-    double speed = 0;        // mph
-    double distance = 0;     // feet
-    double maxDistance = 0;  // feet
+    double speed = 0;                   // mph
+    double distance = 0;                // feet
+    double maxDistance = 0;             // feet
+    std::optional<double> stopSeconds;  // the time to the hard stop, once reached
     bool finished = false;
     bool slipping = false;  // the driven wheels spin
     bool stopped = false;   // the tractor has come to its dead stop

@@ -21,7 +21,9 @@ inline constexpr double FEET_X = 1010;     // the distance dial
 inline constexpr Point NITROUS_PLACE{1205, 435};
 inline constexpr Point SKIP_PLACE{1000, 668};
 inline constexpr Point FACEBOOK_PLACE{1000, 700};
+inline constexpr Point CHALLENGE_PLACE{680, 700};
 inline constexpr Point RETURN_PROMPT_PLACE{440, 700};
+inline constexpr Point CHALLENGE_RETURN_PROMPT_PLACE{280, 700};
 // Low in the throttle's corner, where nothing else stands: the reference
 // place (1170, 740) reached under the screen's edge and over the clutch.
 inline constexpr Point RESULT_WORD_PLACE{300, 738};

@@ -43,6 +43,18 @@ struct PullSnapshot {
     std::string banner;     // the banner's title over the track, empty when none
     // The result board's words, once it is up.
     std::string boardGoal, boardDistance, boardVerdict, boardAward;
+    // Seconds from the green light to the hard stop, once the tractor got there.
+    std::optional<double> stopSeconds;
+    // A ghost pull: whose, where its tractor stands (feet), its result so
+    // far, whether its pull has ended and after how many updates, whether
+    // this pull is practice, and what the board says of the two.
+    bool ghost = false;
+    std::string ghostName;
+    double ghostDistance = 0, ghostMaxDistance = 0;
+    bool ghostEnded = false;
+    int ghostUpdates = 0;
+    bool practice = false;
+    std::string boardGhost;
     // How to leave it, once every row is in: "Touch Screen To Return",
     // "Enter to return" or "A to return", as the player last played.
     std::string boardPrompt;

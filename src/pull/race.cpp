@@ -60,6 +60,7 @@ void Race::showAfterLoaded() {
                      .ticket = run_.ticket ? run_.ticket->ticket : std::string(),
                      .event = !ctx_.controller.pullEntry().quick});
     run_.car = std::make_unique<Car>(playersCar(ctx_, trackDistance));
+    startGhost();
     Car& car = *run_.car;
     car.trackDistanceScale = trackDistanceScale;
     if (const std::optional<double> fixed = start_.trackRandomness) car.trackRandomness = *fixed;
@@ -141,6 +142,7 @@ void Race::update(double delta) {
     if (!car.isFinished) run_.rollerX -= ROLLER_SPEED * delta;
 
     recordInputs(delta);
+    stepGhost();
     CarContext context{ctx_.platform, ctx_.random, run_.replayPlaying()};
     car.update(context, delta);
 
@@ -159,6 +161,7 @@ void Race::recordSample(double delta) {
     sample.x = car.x;
     run_.replay.record(delta, sample);
     recordTrace();
+    recordGhostFrame();
 }
 
 void Race::playReplay(double delta) {
@@ -255,6 +258,10 @@ void Race::raceFinished() {
     Platform& platform = ctx_.platform;
     Car& car = *run_.car;
     platform.host().log("Race Finished");
+    // The other pull's result is known before this one is judged.
+    if (run_.ghost) {
+        while (!run_.ghost->ended()) stepGhost();
+    }
     car.setAccelerating(0);
     run_.showTreeLight = false;
     run_.board.exitTimeLeft = POSTRACE_EXIT_SECONDS;
@@ -302,15 +309,7 @@ void Race::enterReplay() {
     car.setAccelerating(0);
     run_.showTreeLight = false;
     removeAllControls();
-    screenControls.emplace(PullControl::Skip,
-                           makeScreenControl(ctx_, {.name = pullControlName(PullControl::Skip),
-                                                    .label = "Skip",
-                                                    .position = SKIP_PLACE,
-                                                    .anchor = BOARD_ANCHOR,
-                                                    .asset = "Menu System/Button.png",
-                                                    .pressedAsset = "Menu System/ButtonPressed.png",
-                                                    .isInteractive = true,
-                                                    .silent = true}));
+    addBoardButton(PullControl::Skip, "Skip", SKIP_PLACE);
 }
 
 void Race::checkAchievements() {
@@ -352,8 +351,10 @@ PullSnapshot Race::snapshot() const {
         s.slipDistance = car->slipDistance;
         s.speed = car->speed;
         s.rpm = car->rpm;
+        s.stopSeconds = car->stopSeconds;
     }
     addFeedback(s);
+    addGhost(s);
     return s;
 }
 

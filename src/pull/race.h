@@ -19,6 +19,7 @@
 #include "base/game_context.h"
 #include "base/screen.h"
 #include "platform/platform.h"
+#include "pull/ghost_pull.h"
 #include "pull/light_tree.h"
 #include "pull/pull_chart.h"
 #include "pull/pull_control.h"
@@ -71,9 +72,19 @@ public:
         // A ranked pull: the server's ticket, the set-up it was built from and
         // the inputs of every update until it ended.
         std::optional<PullTicket> ticket;
+        std::string sentTicket;  // the ticket of the pull sent to the boards
+        // Said while the pull is staged: today's track, or the practice's.
+        std::string trackNotice;
         PullSetup rankedSetup;
         PullRecorder recorder;
         HeldInputState held;  // keyboard and pad
+        // Another player's pull beside this one: its run, where it stood at
+        // each of this pull's replay samples, and its trace for the chart.
+        // A ghost pull on another track than today's is practice: not ranked.
+        std::shared_ptr<GhostRun> ghost;
+        std::vector<GhostFrame> ghostFrames;
+        PullTrace ghostTrace;
+        bool practice = false;
 
         // The tree, the cues and the sounds around the physics (pull_feedback.cpp).
         PullFeedback feedback;
@@ -128,6 +139,8 @@ public:
     Car& tractor() { return *run_.car; }
     const Car& tractor() const { return *run_.car; }
     bool hasTractor() const { return run_.car != nullptr; }
+    // The chart's trace of the pull so far: its countdown, then its distance.
+    const PullTrace& pullTrace() const { return run_.trace; }
     const Run& run() const { return run_; }
     PullState state() const { return run_.state; }
 
@@ -163,6 +176,17 @@ private:
     void playRecordedInputs();
     void recordInputs(double delta);
     void submitRankedPull();
+    // Ghost pulls (ghost_view.cpp).
+    void startGhost();
+    void stepGhost();
+    void recordGhostFrame();
+    void renderGhost();
+    void renderGhostDial();
+    void renderGhostOnBoard(double boardX, double boardY, double ui);
+    void addGhost(PullSnapshot& s) const;
+    // The tractor, its sled and weight box in a lane, `opacity` 1 for the
+    // player's own.
+    void renderRig(const Car& car, double laneX, double sledWheels, double opacity);
     void playReplay(double delta);
     void showResultBoard();
     void leave(bool fullScreenAd);
@@ -171,11 +195,20 @@ private:
     void createControls();
     void createNitrousButton();
     void createPostRaceControls();
+    // A button of the result board's group (Skip, Post to Facebook, Challenge).
+    void addBoardButton(PullControl which, const std::string& label, Point place);
     ScreenControlValues exitAreaValues();
     // The words that say how to leave the result board, as the player last
     // played, and the button over them.
     std::string returnPrompt() const;
     ScreenControlValues returnPromptValues() const;
+    // Where the prompt stands and its font: smaller and further left when
+    // Challenge joins the row of buttons.
+    struct ReturnPromptLook {
+        Point place;
+        const char* font;
+    };
+    ReturnPromptLook returnPromptLook() const;
     void removeAllControls();
     ScreenControl* control(PullControl which);
     // A press let go (or the back key, the exit's release).
@@ -198,6 +231,8 @@ private:
     void pullJudged();
     void stopFeedback();
     std::string eventKey() const;
+    // The chart's other line: the ghost's pull, or the best earlier one.
+    const PullTrace* chartSecondTrace() const;
     void addFeedback(PullSnapshot& s) const;
     double shownTreeOpacity() const;  // 0 when the light tree is off the screen
     void renderLightTree();
@@ -206,6 +241,7 @@ private:
     void renderNotice(bool onBoard);
     void renderSlipIcon();
     void renderBanner();
+    void renderTrackNotice();
     void renderPullChart(double cx, double cy, double scale);
 
     // Drawing (gauges.cpp, track_scene.cpp, result_board.cpp).

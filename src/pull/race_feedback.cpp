@@ -76,6 +76,7 @@ FeedbackReading Race::feedbackReading() const {
     r.speed = car.speed;
     r.distance = car.distance;
     r.maxDistance = car.maxDistance;
+    r.stopSeconds = car.stopSeconds;
     r.finished = car.isFinished;
     r.slipping = car.isSlipping;
     r.stopped = car.tireStopPlayed;
@@ -155,11 +156,19 @@ void Race::pullJudged() {
         run_.bestTrace = std::move(best);
 }
 
+const PullTrace* Race::chartSecondTrace() const {
+    // Against a ghost the chart sets the two pulls side by side.
+    if (run_.ghost) return &run_.ghostTrace;
+    return run_.bestTrace ? &*run_.bestTrace : nullptr;
+}
+
 std::string Race::eventKey() const {
-    if (ctx_.controller.pullEntry().quick) return "quick";
+    // Every tractor has its own best: another's says nothing about this one.
+    const std::string tractor = selectedTractorName() + "|";
+    if (ctx_.controller.pullEntry().quick) return tractor + "quick";
     const Value& raceClass = ctx_.record.root.get("currentRaceClass");
     const Value& number = ctx_.record.root.get("currentRaceLevel");
-    return (raceClass.isString() ? raceClass.asString() : std::string()) + "/" +
+    return tractor + (raceClass.isString() ? raceClass.asString() : std::string()) + "/" +
            (number.isNumber() ? formatNumber(number.asNumber()) : std::string());
 }
 
@@ -184,17 +193,16 @@ void Race::addFeedback(PullSnapshot& s) const {
     s.fullPull = fb.fullPull;
     if (bannerShown(fb)) s.banner = fb.bannerTitle;
     if (run_.state == PullState::Postrace && run_.car) {
-        const ResultBoardText text =
-            resultBoardText(run_.result, run_.car->maxDistance,
-                            ctx_.controller.pullEntry().goalDistance, run_.award);
+        const ResultBoardText text = resultBoardText(run_.result, run_.car->maxDistance,
+                                                     ctx_.controller.pullEntry().goalDistance,
+                                                     run_.award, run_.car->stopSeconds);
         s.boardGoal = text.goal;
         s.boardDistance = text.distance;
         s.boardVerdict = text.verdict;
         s.boardAward = text.award;
         if (run_.board.rows >= RESULTS_COUNT) s.boardPrompt = returnPrompt();
-        const PullChart chart =
-            buildPullChart(run_.trace, run_.bestTrace ? &*run_.bestTrace : nullptr,
-                           ctx_.controller.pullEntry().goalDistance);
+        const PullChart chart = buildPullChart(run_.trace, chartSecondTrace(),
+                                               ctx_.controller.pullEntry().goalDistance);
         s.chartPoints = static_cast<int>(chart.rpm.size());
         s.chartHasBest = !chart.bestSpeed.empty();
     }

@@ -14,6 +14,8 @@ namespace {
 
 inline constexpr const char* NEEDLE = "ui/controls/Needle2.png";
 inline constexpr const char* RESULT_FONT = "result";
+// Under the tree, over the track, while the pull is staged.
+inline constexpr Point TRACK_NOTICE_PLACE{640, 735};
 
 }  // namespace
 
@@ -25,12 +27,23 @@ void Race::render() {
     renderLightTree();
     if (!run_.car->isFinished) {
         renderGauges();
+        renderGhostDial();
         renderSlipIcon();
         renderThrottleCue();
     }
     renderBanner();
     if (run_.state == PullState::Racing) renderNotice(false);
     if (run_.state == PullState::Postrace) renderResultBoard();
+    renderTrackNotice();
+}
+
+void Race::renderTrackNotice() {
+    const bool staged = run_.state == PullState::Prerace || run_.state == PullState::Counting;
+    if (!staged || run_.trackNotice.empty()) return;
+    Platform& platform = ctx_.platform;
+    const Point at =
+        placeOnScreen(platform, Point{LAYOUT_WIDTH / 2, LAYOUT_HEIGHT}, TRACK_NOTICE_PLACE);
+    platform.draw().drawText("boardSmall", run_.trackNotice, at.x, at.y, true);
 }
 
 void Race::renderNitrousIcon() {

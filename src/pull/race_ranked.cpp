@@ -5,6 +5,7 @@
 
 #include "contract/online_rules.h"
 #include "data/player_record.h"
+#include "pull/day_track.h"
 #include "pull/race.h"
 #include "pull/scoring.h"
 
@@ -25,12 +26,33 @@ bool listHolds(const std::vector<int>& list, int index) {
 }  // namespace
 
 void Race::beginRankedPull() {
-    const std::string board = std::to_string(leaderboardNumber(selectedTractorClass()));
-    run_.ticket = parseTicketReply(ctx_.platform.native().sendHostCommand("pullTicket " + board));
+    const int board = leaderboardNumber(selectedTractorClass());
+    const GhostPull* ghost = ctx_.controller.pullEntry().ghost.get();
+    // A ghost on today's track is raced for the board like any pull; on
+    // another day's it is practice on its track, and no ticket of the
+    // server's is spent on it (a linked career still hears of it).
+    const bool today = ghost == nullptr || todaysTrackSeed(ctx_.settings, board) == ghost->seed;
+    run_.ticket = parseTicketReply(ctx_.platform.native().sendHostCommand(
+        "pullTicket " + std::to_string(board) + (today ? "" : " practice")));
+    if (ghost != nullptr) {
+        const bool own = run_.ticket && isDeviceTicket(run_.ticket->ticket);
+        // The day may have turned since the ghost was fetched.
+        if (run_.ticket && !own && run_.ticket->seed != ghost->seed) run_.ticket.reset();
+        if (!run_.ticket || own) {
+            run_.practice = true;
+            run_.trackNotice = practiceTrackText(ghost->day) + ", not ranked";
+            // A device's own ticket takes any seed: the ghost's track.
+            if (run_.ticket) run_.ticket->seed = ghost->seed;
+            ctx_.random.seed(ghost->seed);
+            if (run_.ticket) run_.rankedSetup = captureSetup(ctx_.record);
+            return;
+        }
+    }
     if (!run_.ticket) return;  // offline: the pull plays as it always has, unranked
     // Every draw of the pull, the track's randomness first, comes from the
-    // seed the server signed.
+    // seed the ticket gave: a server's is the day's track of the board.
     ctx_.random.seed(run_.ticket->seed);
+    if (!isDeviceTicket(run_.ticket->ticket)) run_.trackNotice = todaysTrackText(run_.ticket->seed);
     run_.rankedSetup = captureSetup(ctx_.record);
 }
 
@@ -64,8 +86,14 @@ void Race::submitRankedPull() {
     submission.board = leaderboardNumber(selectedTractorClass());
     submission.distance = run_.car->maxDistance;
     submission.award = run_.award;
+    submission.stopSeconds = run_.car->stopSeconds;
+    submission.event = ctx_.controller.pullEntry().event;
+    // Raced for the board: it names the pull it raced.
+    if (run_.ghost && !run_.practice) submission.against = run_.ghost->pull().id;
     submission.setup = run_.rankedSetup;
     submission.inputs = run_.recorder.inputs();
+    // A ranked pull may be raced by others: a device's own is on no board.
+    if (!isDeviceTicket(run_.ticket->ticket)) run_.sentTicket = run_.ticket->ticket;
     run_.ticket.reset();
     ctx_.platform.native().sendHostCommand("submitPull " + encodeSubmission(submission));
 }

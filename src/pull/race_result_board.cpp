@@ -42,6 +42,13 @@ inline constexpr const char* GRID = "race/Chart/Grid.png";
 inline constexpr const char* SLIP_MARK = "race/Chart/Slip.png";
 inline constexpr const char* GOAL_MARK = "race/Chart/Goal.png";
 
+// The right board's rows, layout units from its centre.
+struct BoardRows {
+    double goal, distance, ghost, verdict, award;
+};
+inline constexpr BoardRows PLAIN_BOARD_ROWS{-150, -80, 0, 4, 84};
+inline constexpr BoardRows GHOST_BOARD_ROWS{-160, -104, -64, 24, 100};
+
 // A straight stroke from a to b, pixels.
 void stroke(Platform& platform, const char* texture, Point a, Point b, double thickness,
             double opacity = 1.0) {
@@ -77,34 +84,41 @@ void Race::renderResultBoard() {
 
     // Right: the goal, the distance, the verdict and the pay, counted in.
     platform.draw().drawQuad(RESULT_BOARD, right.x, right.y, boxW, boxH, 0);
-    const ResultBoardText text = resultBoardText(
-        run_.result, run_.car->maxDistance, ctx_.controller.pullEntry().goalDistance, run_.award);
+    const ResultBoardText text = resultBoardText(run_.result, run_.car->maxDistance,
+                                                 ctx_.controller.pullEntry().goalDistance,
+                                                 run_.award, run_.car->stopSeconds);
     const double labelX = right.x - boxW * 3 / 7;
     const double valueX = right.x + boxW * 0.02;
+    // Against a ghost the rows open up for its two lines under the distance.
+    const BoardRows rows = run_.ghost ? GHOST_BOARD_ROWS : PLAIN_BOARD_ROWS;
     const int shown = std::min(run_.board.rows + 1, 5);
     if (shown >= 1)
-        platform.draw().drawText(BOARD_FONT, text.goal, right.x, right.y - 150 * ui, true);
+        platform.draw().drawText(BOARD_FONT, text.goal, right.x, right.y + rows.goal * ui, true);
     if (shown >= 2) {
-        platform.draw().drawText(BOARD_FONT, "Distance:", labelX, right.y - 80 * ui, false);
-        platform.draw().drawText(BOARD_FONT, text.distance, valueX, right.y - 80 * ui, false);
+        platform.draw().drawText(BOARD_FONT, "Distance:", labelX, right.y + rows.distance * ui,
+                                 false);
+        platform.draw().drawText(BOARD_FONT, text.distance, valueX, right.y + rows.distance * ui,
+                                 false);
     }
-    // A beat of nothing after the distance, then the verdict and the pay,
-    // each on a counted row with its sound.
+    // A beat of nothing after the distance (or the ghost's lines), then the
+    // verdict and the pay, each on a counted row with its sound.
+    if (shown >= 3) renderGhostOnBoard(right.x, right.y + rows.ghost * ui, ui);
     if (shown >= 4) {
         platform.draw().drawText(text.won ? "boardWin" : "boardLose", text.verdict, right.x,
-                                 right.y + 4 * ui, true);
+                                 right.y + rows.verdict * ui, true);
     }
     if (shown >= 5) {
-        platform.draw().drawText(BOARD_FONT, "Award:", labelX, right.y + 84 * ui, false);
-        platform.draw().drawText(BOARD_FONT, text.award, valueX, right.y + 84 * ui, false);
+        platform.draw().drawText(BOARD_FONT, "Award:", labelX, right.y + rows.award * ui, false);
+        platform.draw().drawText(BOARD_FONT, text.award, valueX, right.y + rows.award * ui, false);
     }
 
     // A launch that bogged down says why over the boards.
     renderNotice(true);
 
     if (run_.board.rows >= RESULTS_COUNT) {
-        const Point prompt = board(RETURN_PROMPT_PLACE.x, RETURN_PROMPT_PLACE.y);
-        platform.draw().drawText("boardPrompt", returnPrompt(), prompt.x, prompt.y, true);
+        const ReturnPromptLook look = returnPromptLook();
+        const Point prompt = board(look.place.x, look.place.y);
+        platform.draw().drawText(look.font, returnPrompt(), prompt.x, prompt.y, true);
     }
 }
 
@@ -142,8 +156,7 @@ void placeRow(std::vector<StripLabel>& row, double left, double right, double ga
 void Race::renderPullChart(double cx, double cy, double ui) {
     Platform& platform = ctx_.platform;
     const std::optional<double> goal = ctx_.controller.pullEntry().goalDistance;
-    const PullChart chart =
-        buildPullChart(run_.trace, run_.bestTrace ? &*run_.bestTrace : nullptr, goal);
+    const PullChart chart = buildPullChart(run_.trace, chartSecondTrace(), goal);
     const double left = cx + CHART_LEFT * ui, right = cx + CHART_RIGHT * ui;
     const double top = cy + CHART_TOP * ui, bottom = cy + CHART_BOTTOM * ui;
     // The strip of the marks' names grows where letters are drawn larger
@@ -256,7 +269,9 @@ void Race::renderPullChart(double cx, double cy, double ui) {
     std::vector<StripLabel> launchRow, markRow;
     if (chart.launchRpm) launchRow.push_back(label(launchLabel("launch", *chart.launchRpm), green));
     if (chart.bestLaunchRpm)
-        launchRow.push_back(label(launchLabel("best", *chart.bestLaunchRpm), green + 1e-6));
+        launchRow.push_back(label(launchLabel(run_.ghost ? run_.ghost->pull().name.c_str() : "best",
+                                              *chart.bestLaunchRpm),
+                                  green + 1e-6));
     if (chart.slipX) markRow.push_back(label("grip lost", xAt(*chart.slipX)));
     if (chart.goalX) markRow.push_back(label("goal", xAt(*chart.goalX)));
     const std::pair<std::vector<StripLabel>*, double> rows[] = {
@@ -274,7 +289,13 @@ void Race::renderPullChart(double cx, double cy, double ui) {
         {&SPEED_INK, SPEED_INK.label},
         {&THROTTLE_INK, THROTTLE_INK.label},
         {&CLUTCH_INK, CLUTCH_INK.label}};
-    if (chart.bestFeet) legend.push_back({&BEST_INK, "best " + formatFeet(*chart.bestFeet)});
+    if (chart.bestFeet) {
+        const std::string label =
+            run_.ghost ? run_.ghost->pull().name + " " +
+                             formatPullResult(*chart.bestFeet, run_.ghost->stopSeconds())
+                       : "best " + formatFeet(*chart.bestFeet);
+        legend.push_back({&BEST_INK, label});
+    }
     double x = left;
     double y = bottom + 50 * ui;
     for (const auto& [ink, text] : legend) {

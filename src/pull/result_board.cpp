@@ -1,5 +1,7 @@
 #include "pull/result_board.h"
 
+#include <cmath>
+
 #include "base/number_text.h"
 #include "pull/scoring.h"
 
@@ -20,7 +22,7 @@ ResultBoardStep advanceResultBoard(ResultBoardClock& clock, double delta) {
 }
 
 ResultBoardText resultBoardText(int result, double maxDistanceFeet, std::optional<double> goalFeet,
-                                double award) {
+                                double award, std::optional<double> stopSeconds) {
     ResultBoardText text;
     if (goalFeet) {
         text.goal = "Goal " + formatNumber(*goalFeet) + " ft";
@@ -34,12 +36,33 @@ ResultBoardText resultBoardText(int result, double maxDistanceFeet, std::optiona
         }
         text.goal += " ft";
     }
-    text.distance = formatFeet(maxDistanceFeet);
+    text.distance = formatPullResult(maxDistanceFeet, stopSeconds);
     text.won = result == RACE_RESULT_WIN;
     text.verdict = result == RACE_RESULT_WIN         ? "WON"
                    : result == RACE_RESULT_BAD_START ? "BAD START"
                                                      : "LOST";
     text.award = (award < 0 ? "" : "+") + formatNumber(award);
+    return text;
+}
+
+GhostResultText ghostResultText(const std::string& name, double yourFeet,
+                                std::optional<double> yourStopSeconds, double theirFeet,
+                                std::optional<double> theirStopSeconds) {
+    GhostResultText text;
+    text.theirs = name + ": " + formatPullResult(theirFeet, theirStopSeconds);
+    // At the stop both scored the same: the one who got there first is ahead.
+    const bool bothStopped = yourStopSeconds && theirStopSeconds && yourFeet == theirFeet;
+    const double margin = bothStopped ? *theirStopSeconds - *yourStopSeconds : yourFeet - theirFeet;
+    text.yours = margin > 0 ? 1 : (margin < 0 ? -1 : 0);
+    if (text.yours == 0) {
+        text.verdict = "A dead heat";
+        return text;
+    }
+    const std::string who = text.yours > 0 ? "You" : name;
+    const double by = std::fabs(margin);
+    const std::string amount = by < 0.005 ? "less than 0.01" : formatNumber("%.2f", by);
+    text.verdict = bothStopped ? who + " reached the stop " + amount + " s sooner"
+                               : who + " pulled " + amount + " ft further";
     return text;
 }
 

@@ -63,22 +63,35 @@ void Race::renderScene() {
     platform.draw().drawWholeModel("Dirt Roller/Roller.obj", "Dirt Roller/RollerUV.jpg",
                                    Vec3{run_.rollerX, 550, 6}, RACE_CAR_SCALE, Vec3{});
 
-    const double x = LANE_CENTRE_X + run_.car->x;
+    renderRig(*run_.car, LANE_CENTRE_X, sledWheelRotation, 1.0);
+    renderGhost();
+}
+
+void Race::renderRig(const Car& car, double laneX, double sledWheels, double opacity) {
+    Platform& platform = ctx_.platform;
+    const double distance = car.distance * trackDistanceScale;
+    const double x = laneX + car.x;
+    std::vector<RenderItem> items;
     // The tractor's origin is under its rear axle, which runs behind the
     // distance point: the tractor stands where the sled's chain reaches it.
-    run_.car->render(platform, x, distance - DISTANCE_POINT_AHEAD_OF_REAR_AXLE, 0);
+    const CarRenderItems tractor =
+        car.render(platform, x, distance - DISTANCE_POINT_AHEAD_OF_REAR_AXLE, 0);
+    items.insert(items.end(), {tractor.body, tractor.frontWheels, tractor.rearWheels});
 
     const std::string sled = "Sled/Sled.obj";
     const std::string sledTexture = "Sled/SledUVs.jpg";
-    platform.draw().drawModel(sled, "Sled:SledBody", sledTexture, Vec3{x, distance - 33, 0.6},
-                              RACE_CAR_SCALE, Vec3{});
-    platform.draw().drawModel(sled, "Wheel001", sledTexture, Vec3{x, distance - 40, 2.6},
-                              RACE_CAR_SCALE, Vec3{sledWheelRotation, 0, 0});
-    platform.draw().drawModel(sled, "Wheel002", sledTexture, Vec3{x, distance - 34, 2.6},
-                              RACE_CAR_SCALE, Vec3{sledWheelRotation, 0, 0});
-    platform.draw().drawWholeModel("Sled/Weight.obj", sledTexture,
-                                   Vec3{x, distance + weightBoxOffset(run_.car->distance), 6},
-                                   RACE_CAR_SCALE, Vec3{});
+    Draw& draw = platform.draw();
+    items.push_back(draw.drawModel(sled, "Sled:SledBody", sledTexture, Vec3{x, distance - 33, 0.6},
+                                   RACE_CAR_SCALE, Vec3{}));
+    items.push_back(draw.drawModel(sled, "Wheel001", sledTexture, Vec3{x, distance - 40, 2.6},
+                                   RACE_CAR_SCALE, Vec3{sledWheels, 0, 0}));
+    items.push_back(draw.drawModel(sled, "Wheel002", sledTexture, Vec3{x, distance - 34, 2.6},
+                                   RACE_CAR_SCALE, Vec3{sledWheels, 0, 0}));
+    items.push_back(draw.drawWholeModel("Sled/Weight.obj", sledTexture,
+                                        Vec3{x, distance + weightBoxOffset(car.distance), 6},
+                                        RACE_CAR_SCALE, Vec3{}));
+    if (opacity < 1)
+        for (RenderItem item : items) draw.setItemOpacity(item, opacity);
 }
 
 }  // namespace tg

@@ -155,6 +155,13 @@ void MainMenu::update(double delta) {
         ctx_.platform.host().requestQuit();
         return;
     }
+    // A pull to race from the boards or a challenge link: the pull
+    // selection takes it from here.
+    if (ctx_.controller.pendingGhost()) {
+        cleanUp();
+        ctx_.controller.setMode(MODE_RACESELECTION);
+        return;
+    }
     for (MenuButton& b : leftButtons_) {
         b.button->modalUp = ctx_.settings.modalUp;
         b.button->update(delta);

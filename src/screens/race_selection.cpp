@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "base/number_text.h"
+#include "contract/online_rules.h"
 #include "data/asset_registry.h"
 #include "data/career_action.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
+#include "pull/day_track.h"
+#include "pull/ghost_pull.h"
 #include "pull/scoring.h"
 #include "screens/navigation_row.h"
 #include "ui/dialogs.h"
@@ -224,6 +228,10 @@ void RaceSelection::selectedRace(const std::string& raceClass, int number) {
         hint = FIRST_PULL_HINT;
     raceSelectionDialog_ = std::make_unique<RaceDialog>(ctx_, *this, level->title, level->Cost,
                                                         level->Payout, besttime, bestvehicle, hint);
+    // A ranked pull runs on the day's track, the same for everyone.
+    if (const std::optional<std::uint32_t> track =
+            todaysTrackSeed(ctx_.settings, leaderboardNumber(raceClass)))
+        raceSelectionDialog_->trackLine = todaysTrackText(*track);
 }
 
 void RaceSelection::closeDialogs() {
@@ -237,10 +245,120 @@ void RaceSelection::MessageMenuCallback(const std::string& message) {
     } else if (message == "pull") {
         closeDialogs();
         startEventPull();
+    } else if (message == "ghostBack") {
+        ctx_.controller.dropPendingGhost();
+        ghost_.reset();
+        closeDialogs();
+    } else if (message == "ghostPull") {
+        closeDialogs();
+        startGhostPull();
+    } else if (message == "ghostSelect") {
+        // The pull waits: the dialog opens again for the tractor selected.
+        ctx_.record.setSelectedCar(ghostTractor_);
+        saveGame(ctx_);
+        ghost_.reset();
+        closeDialogs();
+    } else if (message == "ghostShop") {
+        // Still waiting when the player is back with a tractor of the class.
+        ghost_.reset();
+        closeDialogs();
+        cleanUp();
+        ctx_.controller.setMode(MODE_SHOP);
     }
 }
 
-void RaceSelection::startEventPull() {
+void RaceSelection::refuseGhost(const std::string& title, const std::string& why) {
+    ctx_.controller.dropPendingGhost();
+    ghost_.reset();
+    raceInfoDialog_ = std::make_unique<Message>(ctx_, *this, title, why, "");
+}
+
+void RaceSelection::offerGhost() {
+    ghost_ = ctx_.controller.pendingGhost();
+    if (!ghost_) return;
+    const GhostPull& g = *ghost_;
+    const std::string title = "Pull against " + g.name;
+    const TractorItem* theirs = catalogue().tractor(g.setup.tractor);
+    if (theirs == nullptr) {
+        refuseGhost(title, "That pull's tractor is not sold here.");
+        return;
+    }
+    const std::string& raceClass = theirs->carClass;
+    const std::string result = formatPullResult(g.distance, g.stopSeconds);
+    const std::string pulled =
+        g.name + " pulled " + result + " with the " + g.setup.tractor + " (" + raceClass + ")";
+    const TractorItem* mine = ctx_.record.getActiveCar();
+    if (mine == nullptr || mine->carClass != raceClass) {
+        // The first the player owns of that class, by name.
+        ghostTractor_.clear();
+        for (const TableEntry& e : ctx_.record.cars().entries()) {
+            const TractorItem* owned = e.key.isNumber ? nullptr : catalogue().tractor(e.key.text);
+            if (owned != nullptr && owned->carClass == raceClass &&
+                (ghostTractor_.empty() || e.key.text < ghostTractor_))
+                ghostTractor_ = e.key.text;
+        }
+        if (!ghostTractor_.empty()) {
+            raceInfoDialog_ = std::make_unique<Message>(ctx_, *this, title, pulled + ".",
+                                                        "Pull with your " + ghostTractor_ + "?");
+            raceInfoDialog_->addAction("Select", "ghostSelect", "ghostBack");
+        } else {
+            raceInfoDialog_ = std::make_unique<Message>(
+                ctx_, *this, title, pulled + ".",
+                "Buy a " + raceClass + " tractor in the shop to pull against it.");
+            raceInfoDialog_->addAction("Shop", "ghostShop", "ghostBack");
+        }
+        return;
+    }
+    std::string event = "A quick pull";
+    if (g.event != QUICK_PULL_EVENT) {
+        const RaceLevel* level = levelOf(raceClass, g.event);
+        if (level == nullptr) {
+            refuseGhost(title, "That pull's event is not held here.");
+            return;
+        }
+        const RaceEntryCheck check = checkRaceEntry(*level, raceClass, ctx_.record, catalogue());
+        if (!check.passed) {
+            refuseGhost(level->title, check.message.empty() ? level->notes : check.message);
+            return;
+        }
+        if (level->Cost > ctx_.record.money()) {
+            refuseGhost(level->title, NOT_ENOUGH_POINTS);
+            return;
+        }
+        event = level->title + ", cost " + formatNumber(level->Cost) + ", payout " +
+                formatNumber(level->Payout);
+    }
+    if (fuelLevel() < 1) {
+        refuseGhost(title, NOT_GAS_TO_PULL);
+        return;
+    }
+    // Raced for the board on today's track; on another day's, for practice.
+    const bool today = todaysTrackSeed(ctx_.settings, leaderboardNumber(raceClass)) == g.seed;
+    std::string note = today ? todaysTrackText(g.seed) : practiceTrackText(g.day) + ", not ranked";
+    if (g.beaten > 0)
+        note += ". Beaten " + formatNumber(g.beaten) + (g.beaten == 1 ? " time" : " times");
+    raceInfoDialog_ =
+        std::make_unique<Message>(ctx_, *this, title, event + ". " + pulled + ".", note + ".");
+    raceInfoDialog_->addAction("Pull", "ghostPull", "ghostBack");
+}
+
+void RaceSelection::startGhostPull() {
+    std::shared_ptr<const GhostPull> ghost = std::move(ghost_);
+    ctx_.controller.dropPendingGhost();
+    if (!ghost) return;
+    if (ghost->event == QUICK_PULL_EVENT) {
+        cleanUp();
+        ctx_.controller.startPull(PullEntry{.ghost = ghost});
+        return;
+    }
+    const TractorItem* tractor = catalogue().tractor(ghost->setup.tractor);
+    if (tractor == nullptr) return;
+    currentRaceClass = tractor->carClass;
+    currentRaceLevel = ghost->event;
+    startEventPull(ghost);
+}
+
+void RaceSelection::startEventPull(std::shared_ptr<const GhostPull> ghost) {
     // Without a chosen event there is nothing to start.
     if (!currentRaceClass || !currentRaceLevel) return;
     const std::string raceClass = *currentRaceClass;
@@ -259,8 +377,11 @@ void RaceSelection::startEventPull() {
     ctx_.controller.careerStep(
         CareerAction{.kind = CAREER_ENTER, .category = raceClass, .number = number});
     cleanUp();
-    ctx_.controller.startPull(
-        PullEntry{.quick = false, .goalDistance = level->goal, .fixedPayout = level->Payout});
+    ctx_.controller.startPull(PullEntry{.quick = false,
+                                        .goalDistance = level->goal,
+                                        .fixedPayout = level->Payout,
+                                        .event = number,
+                                        .ghost = std::move(ghost)});
     saveGame(ctx_);
 }
 
@@ -304,13 +425,17 @@ void RaceSelection::update(double delta) {
     pending_ = nullptr;
 
     if (ctx_.platform.input().lastSpecialKey() == SPECIAL_KEY_BACK) {
-        // An open dialog is closed, as its Back does; the view behind stays.
-        if (raceInfoDialog_ || raceSelectionDialog_)
+        // Backing out of a board pull's dialog lets the pull go; any other
+        // open dialog is closed, as its Back does; the view behind stays.
+        if (ghost_)
+            MessageMenuCallback("ghostBack");
+        else if (raceInfoDialog_ || raceSelectionDialog_)
             closeDialogs();
         else
             backStep();
         return;
     }
+    if (!raceInfoDialog_ && !raceSelectionDialog_ && ctx_.controller.pendingGhost()) offerGhost();
     if (raceInfoDialog_) {
         raceInfoDialog_->update(delta);
     } else if (raceSelectionDialog_) {

@@ -25,6 +25,7 @@
 namespace tg {
 
 struct GameContext;
+struct GhostPull;
 class UIButton;
 class Message;
 class RaceDialog;
@@ -85,8 +86,12 @@ public:
     void startRace(const std::string& raceClass, int number);
     // The points and fuel checks, then the pre-pull dialog.
     void selectedRace(const std::string& raceClass, int number);
-    // "Pull" from the pre-pull dialog: charge, hand over, switch, save.
-    void startEventPull();
+    // "Pull" from the pre-pull dialog: charge, hand over, switch, save;
+    // against `ghost` when one is given.
+    void startEventPull(std::shared_ptr<const GhostPull> ghost = nullptr);
+    // A board pull to race: the tractor it needs, the entry, then its dialog.
+    void offerGhost();
+    void startGhostPull();
     // The back button and the back key: events to classes, classes to menu.
     void backStep();
 
@@ -130,6 +135,12 @@ private:
     // A button's action runs after the loop that updated it, so an action
     // that leaves the screen never pulls the buttons from under the loop.
     std::function<void()> pending_;
+    // The board pull whose dialog is open, and the player's tractor of its
+    // class the dialog offers to select.
+    std::shared_ptr<const GhostPull> ghost_;
+    std::string ghostTractor_;
+    // Drops the board pull and says why.
+    void refuseGhost(const std::string& title, const std::string& why);
 };
 
 }  // namespace tg

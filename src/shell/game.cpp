@@ -7,6 +7,8 @@
 
 #include "base/number_text.h"
 #include "data/career_action.h"
+#include "pull/day_track.h"
+#include "pull/ghost_pull.h"
 #include "pull/race.h"
 #include "screens/garage.h"
 #include "screens/main_menu.h"
@@ -192,7 +194,19 @@ void Game::callback(const std::string& callbackData) {
     // The award is the word "awardPoints", one space and one number; a
     // message that merely begins with the word is some other message.
     static const std::string AWARD = "awardPoints";
+    static const std::string GHOST = "ghostPull";
+    static const std::string TRACK = "todaysTrack";
     const std::size_t space = callbackData.find(' ');
+    if (callbackData.compare(0, space, GHOST) == 0 && space != std::string::npos) {
+        ghostPullArrived(callbackData.substr(space + 1));
+        return;
+    }
+    if (callbackData.compare(0, space, TRACK) == 0 && space != std::string::npos) {
+        if (!takeTodaysTrack(settings_, callbackData.substr(space + 1)))
+            platform_.host().log("todaysTrack ignored: not a board and a seed in \"" +
+                                 callbackData + "\"");
+        return;
+    }
     if (callbackData.compare(0, space, AWARD) != 0) return;
 
     const std::string amountText = space == std::string::npos ? "" : callbackData.substr(space + 1);
@@ -228,6 +242,23 @@ void Game::callback(const std::string& callbackData) {
     // works.
     awardsToAcknowledge_.push_back(amountText);
     saveGame();
+}
+
+void Game::ghostPullArrived(const std::string& json) {
+    auto ghost = std::make_shared<GhostPull>();
+    std::string error;
+    if (!decodeGhostPull(json, *ghost, error)) {
+        platform_.host().log("A pull to race could not be read: " + error);
+        platform_.host().messageBox("Pull against",
+                                    "That pull could not be read, so it cannot be raced.");
+        return;
+    }
+    platform_.host().log("Pull against " + ghost->name + ": " + ghost->setup.tractor + ", " +
+                         formatPullResult(ghost->distance, ghost->stopSeconds) +
+                         " on the track of " + ghost->day);
+    // It waits for the pull selection: the main menu leaves for it, the
+    // pull selection asks for the tractor and the entry.
+    pendingGhost_ = std::move(ghost);
 }
 
 void Game::recordSaved() {

@@ -64,6 +64,8 @@ public:
     void soundEnabled(bool enabled) override;
     // Acknowledges the awards that were waiting for a save.
     void recordSaved() override;
+    std::shared_ptr<const GhostPull> pendingGhost() const override { return pendingGhost_; }
+    void dropPendingGhost() override { pendingGhost_.reset(); }
     // Tells the host of the step ("careerAction JSON"), for a career it keeps.
     void careerStep(const CareerAction& action) override;
 
@@ -165,6 +167,9 @@ private:
     PullEntry pullEntry_;  // handed from the pull selection to the pull
     // Amount texts of awards added to the balance and not yet on disk.
     std::vector<std::string> awardsToAcknowledge_;
+    // The host's "ghostPull JSON": a board pull to race.
+    void ghostPullArrived(const std::string& json);
+    std::shared_ptr<const GhostPull> pendingGhost_;
 };
 
 }  // namespace tg

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/random.h"
+#include "contract/track_randomness.h"
 #include "data/career.h"
 #include "data/catalogue.h"
 #include "data/player_record.h"
@@ -86,7 +87,7 @@ Car playersCar(Platform& platform, Random& random, PlayerRecord& record, const C
     car.maxRPM = tractor->revLimiter * 1000;
     car.isPlayersCar = true;
     car.bounceZ = 0;
-    car.trackRandomness = 0.95 + 0.1 * random.next();
+    car.trackRandomness = drawTrackRandomness(random);
 
     for (std::size_t i = 0; i < tractor->gearRatios.size(); ++i) {
         car.gearRatios[static_cast<int>(i) + 1] = tractor->gearRatios[i];

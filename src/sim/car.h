@@ -108,9 +108,13 @@ struct Car {
     bool isFinished = false;
     bool tireStopPlayed = false;  // the dead-stop latch
     bool atHardStop = false;      // stopped at HARD_STOP_DISTANCE for the rest of the pull
-    bool braking = false;         // clutch pressed hard in the first quarter
-    bool halfClutch = false;      // clutch let out in the first quarter: wheelie
-    double dt = 0;                // frame time of the last update, seconds
+    double secondsRacing = 0;     // seconds of updates since the green light
+    // Seconds from the green light to the moment the tractor reached the
+    // hard stop, within the update that got there; none before it does.
+    std::optional<double> stopSeconds;
+    bool braking = false;     // clutch pressed hard in the first quarter
+    bool halfClutch = false;  // clutch let out in the first quarter: wheelie
+    double dt = 0;            // frame time of the last update, seconds
     // Where the driven wheels first lost grip, feet; none while they hold.
     std::optional<double> slipDistance;
 

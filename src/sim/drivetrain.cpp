@@ -56,15 +56,25 @@ void Car::update(CarContext& context, double frameTime) {
     dt = frameTime;
     double advance = mphToFeetPerSecond(speed) * dt;  // feet
     // The replay shows its recorded distances as they stand.
-    if (distance > HARD_STOP_DISTANCE && !context.replayPlaying) {
-        // The tractor stops dead here, as against the sled: the dead-stop
-        // latch below idles the engine and the stall timer ends the pull.
-        distance = HARD_STOP_DISTANCE;
+    const bool held = atHardStop && !context.replayPlaying;
+    if (held) {
         advance = 0;
+        speed = 0;
+    } else if (!context.replayPlaying && !atHardStop && advance > 0 &&
+               distance + advance >= HARD_STOP_DISTANCE) {
+        // The update that reaches the stop ends exactly on it, so every pull
+        // that gets there scores the same distance and never draws past it;
+        // the moment within the update it got there breaks the ties. The
+        // tractor stops dead, as against the sled: the dead-stop latch below
+        // idles the engine and the stall timer ends the pull.
+        const double part = std::clamp((HARD_STOP_DISTANCE - distance) / advance, 0.0, 1.0);
+        if (raceMode == CAR_RACE_MODE_RACE) stopSeconds = secondsRacing + part * dt;
+        advance = HARD_STOP_DISTANCE - distance;
         speed = 0;
         atHardStop = true;
     }
     if (raceMode == CAR_RACE_MODE_RACE) {
+        secondsRacing += dt;
         // A clutch held at the start line is not standing still.
         if (advance <= 0 && !(braking && distance == 0)) {
             stalledTime += dt;
@@ -72,6 +82,7 @@ void Car::update(CarContext& context, double frameTime) {
         }
     }
     distance += advance;
+    if (atHardStop && !context.replayPlaying) distance = HARD_STOP_DISTANCE;
     if (!context.replayPlaying && distance > maxDistance) maxDistance = distance;
     if (distance < 0) distance = 0;
     if (!isFinished && isPlayersCar) updateSound(context.platform);

@@ -1,6 +1,8 @@
 #include "ui/dialogs.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/number_text.h"
 #include "data/player_record.h"
@@ -121,6 +123,18 @@ Message::Message(UiContext& ui, DialogOwner& owner, std::string title_, std::str
     buttons.push_back(std::move(back));
 }
 
+void Message::addAction(const std::string& label, const std::string& result,
+                        const std::string& backResult) {
+    // The two buttons as the pre-pull dialog has them.
+    buttons.clear();
+    auto back = overlayButton(ui_, 500, 550, 200, 100, "Back");
+    back->onClickUp = [this, backResult](UIButton&) { result_ = backResult; };
+    buttons.push_back(std::move(back));
+    auto action = overlayButton(ui_, 780, 550, 200, 100, label);
+    action->onClickUp = [this, result](UIButton&) { result_ = result; };
+    buttons.push_back(std::move(action));
+}
+
 std::vector<DrawnControl> Message::drawnControls() const {
     return placesOf(buttons);
 }
@@ -199,16 +213,20 @@ void RaceDialog::render() const {
     Platform& p = ui_.platform;
     renderPanelAndTitle(p, title);
     const std::string lines[] = {costLine(), payoutLine(), bestPullLine(), bestVehicleLine()};
-    // With a hint the four close up to leave it a line above the buttons.
-    const double gap = hint.empty() ? 50 : 42;
-    const double first = hint.empty() ? -50 : -62;
+    // The hint and the day's track under the four, smaller; the four close
+    // up to leave them room above the buttons.
+    std::vector<std::string> notes;
+    for (const std::string* note : {&hint, &trackLine})
+        if (!note->empty()) notes.push_back(*note);
+    const double gap = notes.empty() ? 50 : (notes.size() == 1 ? 42 : 36);
+    const double first = notes.empty() ? -50 : (notes.size() == 1 ? -62 : -74);
     for (int i = 0; i < 4; ++i) {
         const Point at = fromCentre(p, 0, first + gap * i);
         p.draw().drawText("ui", lines[i], at.x, at.y, true);
     }
-    if (!hint.empty()) {
-        const Point at = fromCentre(p, 0, first + gap * 4 - 4);
-        p.draw().drawText("info2", hint, at.x, at.y, true);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const Point at = fromCentre(p, 0, first + gap * 4 - 4 + 30 * static_cast<double>(i));
+        p.draw().drawText("info2", notes[i], at.x, at.y, true);
     }
     renderButtons(buttons);
 }

@@ -33,6 +33,10 @@ public:
     void update(double delta);
     void render() const;
     std::vector<DrawnControl> drawnControls() const;
+    // A second button beside "Back", reporting `result`; Back then reports
+    // `backResult`.
+    void addAction(const std::string& label, const std::string& result,
+                   const std::string& backResult);
 
     DialogOwner& callbackHandler;
     std::string title;
@@ -59,6 +63,8 @@ public:
     std::string payoutLine() const;
     std::string bestPullLine() const;
     std::string bestVehicleLine() const;
+    // Under them, smaller: the day's track of a ranked pull; "" none.
+    std::string trackLine;
 
     DialogOwner& callbackHandler;
     std::string title;

@@ -30,7 +30,14 @@ TEST(Submission, ASubmissionRoundTripsThroughItsText) {
     s.inputs.throttleSet = {1, 3};
     s.inputs.clutchSet = {2};
     s.inputs.nitrousPressed = {3};
+    s.stopSeconds = 9.4166666666666679;
+    s.event = 7;
+    s.against = "0123456789abcdef0123456789abcdef";
     const PullSubmission back = decodedSubmission(encodeSubmission(s));
+    EXPECT_EQ(back.stopSeconds, s.stopSeconds);
+    EXPECT_EQ(back.event, 7);
+    EXPECT_EQ(back.against, s.against);
+    EXPECT_EQ(back.version, PULL_SUBMISSION_VERSION);
     EXPECT_EQ(back.ticket, s.ticket);
     EXPECT_EQ(back.board, s.board);
     EXPECT_EQ(back.distance, s.distance);
@@ -60,7 +67,12 @@ TEST(Submission, MalformedSubmissionsAreRefusedWithAReason) {
     };
     PullSubmission s;
     std::string error;
+    // A pull an older game queued is a quick pull without a time at the stop.
     ASSERT_TRUE(decodeSubmission(wrap(inputs), s, error)) << error;
+    EXPECT_EQ(s.version, 1);
+    EXPECT_EQ(s.event, QUICK_PULL_EVENT);
+    EXPECT_FALSE(s.stopSeconds);
+    EXPECT_EQ(s.against, "");
 
     struct Case {
         std::string text;
@@ -75,7 +87,14 @@ TEST(Submission, MalformedSubmissionsAreRefusedWithAReason) {
         {R"({"ticket":"t","board":1,"distance":NaN})", "malformed JSON"},
         {std::string(40, '[') + std::string(40, ']'), "nested too deeply"},
         {R"({"board":1,"distance":1,"version":1})", "no ticket"},
-        {R"({"ticket":"t","board":1,"distance":1,"version":2})", "unknown submission version"},
+        {R"({"ticket":"t","board":1,"distance":1,"version":3})", "unknown submission version"},
+        {R"({"ticket":"t","board":1,"distance":1,"version":0})", "unknown submission version"},
+        {R"({"ticket":"t","board":1,"distance":1,"stopSeconds":-1,"version":2})", "the stop"},
+        {R"({"ticket":"t","board":1,"distance":1,"stopSeconds":"9","version":2})", "the stop"},
+        {R"({"ticket":"t","board":1,"distance":1,"event":10,"version":2})", "the event"},
+        {R"({"ticket":"t","board":1,"distance":1,"event":1.5,"version":2})", "the event"},
+        {R"({"ticket":"t","board":1,"distance":1,"against":"","version":2})", "raced against"},
+        {R"({"ticket":"t","board":1,"distance":1,"against":7,"version":2})", "raced against"},
         {R"({"ticket":"t","board":1.5,"distance":1,"version":1})", "no board"},
         {R"({"ticket":"t","board":1,"distance":"far","version":1})", "no distance"},
         {wrap(R"({"updates":3,"frameSeconds":[[0.016,2]]})"), "frameSeconds"},

@@ -231,6 +231,89 @@ TEST(Boards, EveryDistanceFallsInsideItsStretchAndEachFootHoldsAHundred) {
     }
 }
 
+TEST_P(BoardStore, AtTheStopTheQuickerThereRanksFirstAllTimeAndOnItsDay) {
+    const std::string where = freshDatabase(GetParam(), dir_);
+    ASSERT_FALSE(where.empty());
+    std::unique_ptr<Database> db = openDatabase(where);
+    migrate(*db);
+    for (const char* p : {"ann", "bo", "cy", "di"}) {
+        db->run("INSERT INTO players (id, token_hash, name, created) VALUES ($1, 'x', $1, 0)", {p});
+    }
+    constexpr std::int64_t DAY_ONE = 20000, DAY_TWO = 20001;
+    const struct {
+        const char* player;
+        double distance;
+        std::optional<double> stop;
+        std::int64_t day;
+    } pulls[] = {
+        {"ann", 500, 9.8, DAY_ONE},         {"bo", 500, 9.5, DAY_ONE},
+        {"cy", 480, std::nullopt, DAY_ONE}, {"ann", 500, 9.9, DAY_TWO},  // slower: her best stays
+        {"di", 500, 9.7, DAY_TWO},          {"ann", 500, 9.4, DAY_TWO},  // quicker: her best now
+        {"bo", 500, 9.5, DAY_TWO},  // as quick as before: his best stays the first
+    };
+    int at = 0;
+    for (const auto& p : pulls) {
+        const std::string ticket = "t" + std::to_string(++at);
+        Transaction tx(*db);
+        db->run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ($1, $2, 1, 0, 1)",
+                {ticket, p.player});
+        PullFacts facts;
+        facts.day = p.day;
+        facts.stopSeconds = p.stop;
+        recordPull(*db, ticket, p.player, 1, p.distance, at, facts);
+        tx.commit();
+    }
+
+    struct Row {
+        std::string name;
+        std::optional<double> stop;
+        std::string pull;
+    };
+    auto rows = [](const std::vector<BestRow>& top) {
+        std::vector<Row> out;
+        for (const BestRow& b : top) out.push_back({b.name, b.stopSeconds, b.pull});
+        return out;
+    };
+    auto same = [](const std::vector<Row>& got, const std::vector<Row>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].name, want[i].name) << "row " << i;
+            EXPECT_EQ(got[i].stop, want[i].stop) << got[i].name;
+            EXPECT_EQ(got[i].pull, want[i].pull) << got[i].name;
+        }
+    };
+    same(rows(topOfBoard(*db, 1, 10)),
+         {{"ann", 9.4, "t6"}, {"bo", 9.5, "t2"}, {"di", 9.7, "t5"}, {"cy", std::nullopt, "t3"}});
+    same(rows(topOfBoard(*db, 1, 10, DAY_ONE)),
+         {{"bo", 9.5, "t2"}, {"ann", 9.8, "t1"}, {"cy", std::nullopt, "t3"}});
+    same(rows(topOfBoard(*db, 1, 10, DAY_TWO)),
+         {{"ann", 9.4, "t6"}, {"bo", 9.5, "t7"}, {"di", 9.7, "t5"}});
+    EXPECT_TRUE(topOfBoard(*db, 1, 10, DAY_TWO + 1).empty());
+
+    // Ranks: who is ahead of a result, by distance and then by time.
+    struct Probe {
+        double distance;
+        std::optional<double> stop;
+        std::int64_t allTime, dayOne, dayTwo;
+    };
+    for (const Probe& p : {Probe{500, 9.4, 0, 0, 0}, Probe{500, 9.5, 1, 0, 1},
+                           Probe{500, 9.6, 2, 1, 2}, Probe{500, std::nullopt, 3, 2, 3},
+                           Probe{490, std::nullopt, 3, 2, 3}, Probe{479, std::nullopt, 4, 3, 3}}) {
+        EXPECT_EQ(playersAhead(*db, 1, p.distance, p.stop), p.allTime) << p.distance;
+        EXPECT_EQ(playersAheadOnDay(*db, 1, DAY_ONE, p.distance, p.stop), p.dayOne) << p.distance;
+        EXPECT_EQ(playersAheadOnDay(*db, 1, DAY_TWO, p.distance, p.stop), p.dayTwo) << p.distance;
+    }
+    const std::optional<BestRow> ann = bestRowOf(*db, 1, "ann");
+    ASSERT_TRUE(ann);
+    EXPECT_EQ(ann->stopSeconds, 9.4);
+    EXPECT_EQ(bestRowOf(*db, 1, "ann", DAY_ONE)->stopSeconds, 9.8);
+    EXPECT_FALSE(bestRowOf(*db, 1, "cy", DAY_TWO));
+    // A quicker time at the same distance moves nobody to another stretch.
+    const std::vector<std::string> kept = countsOf(*db);
+    rebuildRankCounts(*db);
+    EXPECT_EQ(countsOf(*db), kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, BoardStore, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 

@@ -112,7 +112,7 @@ TEST_P(CareerTest, ACareerIsVerifiedStepByStep) {
     // A pull on the device's own ticket (offline, no server ticket left)
     // counts for the career and not on a board.
     const std::int64_t boardPulls = storedPulls();
-    const std::string own = play(ann, Ticket{"local-0123456789abcdef", 4242});
+    const std::string own = play(ann, Ticket{.text = "local-0123456789abcdef", .seed = 4242});
     const Reply counted = submit(ann, own);
     ASSERT_EQ(counted.status, 201) << counted.body;
     EXPECT_FALSE(counted.value().get("ranked").asBool());
@@ -302,7 +302,8 @@ TEST_P(CareerTest, TwoDevicesThatWentApartAreToldAndNothingVerifiedIsLost) {
             .status,
         200);
     // The tablet, on its own record, pulls (verified, paid) ...
-    const std::string pull = play(tablet, Ticket{"local-aaaa", 99}, {.record = shared.record});
+    const std::string pull =
+        play(tablet, Ticket{.text = "local-aaaa", .seed = 99}, {.record = shared.record});
     const Reply paid = submit(tablet, pull, shared.version);
     ASSERT_EQ(paid.status, 201) << paid.body;
     const double award = paid.value().get("award").asNumber();

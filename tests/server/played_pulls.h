@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "contract/online_rules.h"
 #include "data/career_action.h"
+#include "data/catalogue.h"
 #include "data/json.h"
 #include "data/player_record.h"
 #include "headless/pull_replay.h"
@@ -68,9 +70,14 @@ std::string careerPull(Client& server, const httplib::Headers& auth, bool varied
     EXPECT_TRUE(record);
     RankedPullPlay play;
     play.ticket = ticket.get("ticket").asString();
-    play.seed = static_cast<std::uint32_t>(ticket.get("seed").asNumber());
     play.varied = varied;
     if (record) play.record = record->record;
+    // The day's track of the board of the tractor it pulls with.
+    const TractorItem* tractor =
+        record ? catalogue().tractor(record->record.get("SelectedCar").asString()) : nullptr;
+    const int board = tractor != nullptr ? leaderboardNumber(tractor->carClass) : 0;
+    play.seed = static_cast<std::uint32_t>(
+        ticket.get("seeds").get(static_cast<double>(board + 1)).asNumber());
     const RankedPullOutcome outcome = playRankedPullOutcome(play);
     for (const std::string& command : outcome.commands) {
         if (command.rfind("careerAction ", 0) == 0) careerStep(server, auth, command.substr(13));

@@ -18,10 +18,12 @@
 
 #include "common/scratch_directory.h"
 #include "data/career_action.h"
+#include "data/catalogue.h"
 #include "data/json.h"
 #include "data/player_record.h"
 #include "database.h"
 #include "headless/pull_replay.h"
+#include "pull/scoring.h"
 #include "pull_server.h"
 #include "server_databases.h"
 #include "support/ranked_pull.h"
@@ -45,7 +47,9 @@ struct Credentials {
 
 struct Ticket {
     std::string text;
-    std::uint32_t seed = 0;
+    std::uint32_t seed = 0;  // the Hot Farm board's track of its day
+    std::string day{};
+    std::vector<std::uint32_t> seeds{};  // the day's track of each board
 };
 
 // The answer to a request: its status and body (status 0: no answer).
@@ -174,7 +178,13 @@ protected:
         EXPECT_EQ(r.status, 201) << r.body;
         const Value v = r.value();
         EXPECT_EQ(v.get("expires").asNumber(), static_cast<double>(clock_.load() + 600));
-        return {v.get("ticket").asString(), static_cast<std::uint32_t>(v.get("seed").asNumber())};
+        Ticket t{v.get("ticket").asString(), 0, v.get("day").asString(), {}};
+        for (std::size_t b = 1; b <= v.get("seeds").length(); ++b)
+            t.seeds.push_back(
+                static_cast<std::uint32_t>(v.get("seeds").get(static_cast<double>(b)).asNumber()));
+        EXPECT_EQ(t.seeds.size(), 3u) << r.body;
+        if (!t.seeds.empty()) t.seed = t.seeds[0];
+        return t;
     }
 
     // A real pull of the headless game on the career's record as the server
@@ -182,8 +192,12 @@ protected:
     // the submission it made. `how.record` set plays on that record instead.
     std::string play(const Credentials& who, const Ticket& t, RankedPullPlay how = {}) {
         how.ticket = t.text;
-        how.seed = t.seed;
         if (!how.record) how.record = career(who).record;
+        // The track of the board of the tractor it pulls with.
+        const TractorItem* tractor = catalogue().tractor(how.record->get("SelectedCar").asString());
+        const std::size_t board =
+            tractor != nullptr ? static_cast<std::size_t>(leaderboardNumber(tractor->carClass)) : 0;
+        how.seed = board < t.seeds.size() ? t.seeds[board] : t.seed;
         const RankedPullOutcome outcome = playRankedPullOutcome(how);
         for (const std::string& command : outcome.commands) {
             if (command.rfind("careerAction ", 0) != 0) continue;

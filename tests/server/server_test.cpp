@@ -19,8 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "crypto.h"
+#include "pull/ghost_pull.h"
 #include "raw_http.h"
 #include "server_fixture.h"
+#include "track_day.h"
 
 namespace tg::server {
 namespace {
@@ -341,7 +344,211 @@ TEST_P(BoardsTest, APlayerHoldsOnlyAFewUnspentTickets) {
     for (int i = 0; i < 5; ++i) ticket(who);
 }
 
+// A player with points from the offer wall and `tractor` bought for them,
+// its only tractor; the server started again with the award's secret.
+class DayTrackTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        stopServer();
+        ServerConfig config;
+        config.career.awardSecret = SECRET;
+        start(config);
+    }
+    Credentials withTractor(const std::string& name, const std::string& tractor) {
+        const Credentials who = registerPlayer(name, false);
+        const std::string body = "{\"award\":\"a-" + name +
+                                 "\",\"player\":" + jsonString(who.player) + ",\"points\":5000}";
+        const Reply paid =
+            post("/v1/awards", body,
+                 {{"X-Tillgrove-Signature", "sha256=" + hmacSha256Hex(SECRET, body)}});
+        EXPECT_EQ(paid.status, 201) << paid.body;
+        const TractorItem* item = catalogue().tractor(tractor);
+        const Reply bought =
+            step(who, {.kind = CAREER_BUY, .category = item->carClass, .item = tractor});
+        EXPECT_EQ(bought.status, 200) << bought.body;
+        return who;
+    }
+    static inline const std::string SECRET = std::string(40, 's');
+};
+
+TEST_P(BoardsTest, EveryRankedPullOfABoardOnOneDayRunsOnTheSameTrack) {
+    const Credentials ann = registerPlayer("Ann"), bo = registerPlayer("Bo");
+    const Ticket a = ticket(ann), b = ticket(bo);
+    // No ticket of the day draws another track: the same for both players
+    // and all day, one for each board.
+    EXPECT_EQ(a.day, "2027-01-15");
+    EXPECT_EQ(b.day, a.day);
+    EXPECT_EQ(b.seeds, a.seeds);
+    EXPECT_NE(a.seeds[0], a.seeds[1]);
+    EXPECT_NE(a.seeds[1], a.seeds[2]);
+    const Value shown = board(0);
+    EXPECT_EQ(shown.get("day").asString(), a.day);
+    EXPECT_EQ(shown.get("track").asNumber(), a.seeds[0]);
+
+    // The same hands on the same tractor reach the same distance for both.
+    const std::string annsPull = play(ann, a, RankedPullPlay{.varied = false});
+    const std::string bosPull = play(bo, b, RankedPullPlay{.varied = false});
+    EXPECT_EQ(json(annsPull).get("distance").asNumber(), json(bosPull).get("distance").asNumber());
+    ASSERT_EQ(submit(ann, annsPull).status, 201);
+    const Reply second = submit(bo, bosPull);
+    ASSERT_EQ(second.status, 201) << second.body;
+    EXPECT_EQ(second.value().get("rank").asNumber(), 1);  // a tie shares the rank
+    EXPECT_EQ(second.value().get("rankToday").asNumber(), 1);
+    const Value today = board(0, bo.player);
+    ASSERT_EQ(today.get("today").length(), 2u);
+    EXPECT_EQ(today.get("today").get(2).get("rank").asNumber(), 1);
+    EXPECT_EQ(today.get("youToday").get("rank").asNumber(), 1);
+    clock_ += 3600;
+    EXPECT_EQ(ticket(ann).seeds, a.seeds);
+
+    // A ticket of the day's last minutes, sent after midnight, runs on its
+    // own day's track and counts there, not on the new day's ranking.
+    clock_ = (utcDay(clock_) + 1) * SECONDS_A_DAY - 300;
+    const Ticket lastMinutes = ticket(bo);
+    EXPECT_EQ(lastMinutes.seeds, a.seeds);
+    const std::string latePull = play(bo, lastMinutes);
+    clock_ += 420;
+    const Ticket tomorrow = ticket(ann);
+    EXPECT_EQ(tomorrow.day, "2027-01-16");
+    EXPECT_NE(tomorrow.seeds, a.seeds);
+    const Reply late = submit(bo, latePull);
+    EXPECT_EQ(late.status, 201) << late.body;
+    const Value next = board(0, bo.player);
+    EXPECT_EQ(next.get("track").asNumber(), tomorrow.seeds[0]);
+    EXPECT_EQ(next.get("today").length(), 0u);
+    EXPECT_TRUE(next.get("youToday").isNil());
+    EXPECT_EQ(next.get("top").length(), 2u);
+    EXPECT_EQ(storedPulls(), 3);
+}
+
+TEST_P(DayTrackTest, PullsAtTheStopTieAt500FeetAndRankByTheirTime) {
+    // Two Super Stock tractors that both get there, one sooner.
+    const Credentials ann = withTractor("Ann", "Stainless Diesel"),
+                      bo = withTractor("Bo", "White Lightning"),
+                      cy = withTractor("Cy", "Stainless Diesel");
+    const RankedPullPlay flatOut{.varied = false};
+    const std::string annsPull = play(ann, ticket(ann), flatOut);
+    const std::string bosPull = play(bo, ticket(bo), flatOut);
+    const std::string cysPull = play(cy, ticket(cy), flatOut);
+    for (const std::string* pull : {&annsPull, &bosPull, &cysPull}) {
+        EXPECT_EQ(json(*pull).get("distance").asNumber(), HARD_STOP_DISTANCE);
+        EXPECT_TRUE(json(*pull).get("stopSeconds").isNumber()) << *pull;
+    }
+    const double annsTime = json(annsPull).get("stopSeconds").asNumber();
+    const double bosTime = json(bosPull).get("stopSeconds").asNumber();
+    ASSERT_NE(annsTime, bosTime);
+
+    // The time is verified as the distance is.
+    const std::string honest = play(bo, ticket(bo), flatOut);
+    for (const auto& edit : std::vector<std::function<void(PullSubmission&)>>{
+             [](PullSubmission& s) { *s.stopSeconds -= 0.01; },
+             [](PullSubmission& s) { s.stopSeconds.reset(); }}) {
+        const Reply refused = submit(bo, edited(honest, edit));
+        EXPECT_EQ(refused.status, 422);
+        EXPECT_NE(refused.error().find("the stop"), std::string::npos) << refused.body;
+    }
+
+    for (const auto& [who, pull] : {std::pair{&ann, &annsPull}, {&bo, &bosPull}, {&cy, &cysPull}}) {
+        const Reply accepted = submit(*who, *pull);
+        ASSERT_EQ(accepted.status, 201) << accepted.body;
+    }
+    // Shorter first; the same time shares a rank.
+    const Value top = board(2, bo.player);
+    ASSERT_EQ(top.get("top").length(), 3u);
+    const bool annFirst = annsTime < bosTime;
+    for (std::size_t i = 1; i <= 3; ++i) {
+        const Value& row = top.get("top").get(static_cast<double>(i));
+        EXPECT_EQ(row.get("distance").asNumber(), HARD_STOP_DISTANCE);
+        const bool isBo = row.get("name").asString() == "Bo";
+        EXPECT_EQ(row.get("stopSeconds").asNumber(), isBo ? bosTime : annsTime);
+        EXPECT_EQ(row.get("rank").asNumber(), isBo ? (annFirst ? 3 : 1) : (annFirst ? 1 : 2));
+    }
+    EXPECT_EQ(top.get("you").get("rank").asNumber(), annFirst ? 3 : 1);
+    EXPECT_EQ(top.get("you").get("stopSeconds").asNumber(), bosTime);
+}
+
+TEST_P(BoardsTest, ABoardPullIsPublicWholeAndRunsAgainAsAGhostToItsDistance) {
+    const Credentials ann = registerPlayer("Ann");
+    const Ticket t = ticket(ann);
+    const std::string body = play(ann, t);
+    const Reply accepted = submit(ann, body);
+    ASSERT_EQ(accepted.status, 201) << accepted.body;
+    const std::string id = accepted.value().get("pull").asString();
+    EXPECT_EQ(id, t.text.substr(0, t.text.find('.')));
+    EXPECT_EQ(board(0).get("top").get(1).get("pull").asString(), id);
+
+    const Reply fetched = get("/v1/pulls/" + id);
+    ASSERT_EQ(fetched.status, 200) << fetched.body;
+    GhostPull ghost;
+    std::string error;
+    ASSERT_TRUE(decodeGhostPull(fetched.body, ghost, error)) << error;
+    EXPECT_EQ(ghost.id, id);
+    EXPECT_EQ(ghost.name, "Ann");
+    EXPECT_EQ(ghost.day, t.day);
+    EXPECT_EQ(ghost.seed, t.seeds[0]);
+    EXPECT_EQ(ghost.distance, json(body).get("distance").asNumber());
+    EXPECT_TRUE(fetched.value().get("today").asBool());
+    GhostRun run(std::make_shared<GhostPull>(ghost));
+    run.runToEnd();
+    EXPECT_EQ(run.maxDistance(), ghost.distance);
+    EXPECT_EQ(run.updates(), static_cast<int>(ghost.inputs.size()));
+
+    for (const std::string& missing : {std::string(32, '0'), std::string("abc")})
+        EXPECT_EQ(get("/v1/pulls/" + missing).status, 404) << missing;
+}
+
+TEST_P(BoardsTest, ItCountsThePullsOfOthersThatBeatAChallengeOnItsTrack) {
+    const Credentials ann = registerPlayer("Ann"), bo = registerPlayer("Bo"),
+                      cy = registerPlayer("Cy");
+    const Reply accepted = submit(ann, play(ann, ticket(ann)));
+    ASSERT_EQ(accepted.status, 201) << accepted.body;
+    const std::string challenge = accepted.value().get("pull").asString();
+    auto against = [&](const Credentials& who, RankedPullPlay how) {
+        const std::string body =
+            edited(play(who, ticket(who), how), [&](PullSubmission& s) { s.against = challenge; });
+        const Reply r = submit(who, body);
+        EXPECT_EQ(r.status, 201) << r.body;
+        return r.value().get("beat").asBool();
+    };
+    const RankedPullPlay flatOut{.varied = false};
+    EXPECT_TRUE(against(bo, flatOut));    // further, on the same track
+    EXPECT_FALSE(against(cy, {}));        // the same hands: a dead heat beats nothing
+    EXPECT_FALSE(against(ann, flatOut));  // her own does not count
+    clock_ += SECONDS_A_DAY;
+    EXPECT_FALSE(against(cy, flatOut));  // another day's track
+    const Reply fetched = get("/v1/pulls/" + challenge);
+    ASSERT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.value().get("beaten").asNumber(), 1);
+    EXPECT_FALSE(fetched.value().get("today").asBool());
+}
+
+TEST_P(BoardsTest, AnOlderDatabaseKeepsItsPullsAndBringsTheirOvershootBackToTheStop) {
+    stopServer();
+    std::unique_ptr<Database> db = openDatabase(where_ = freshDatabase(GetParam(), dir_));
+    ASSERT_FALSE(where_.empty());
+    ASSERT_EQ(migrate(*db, 1), 1);
+    db->run("INSERT INTO players (id, token_hash, name, created) VALUES ('p', 'h', 'Old', 0)");
+    db->run("INSERT INTO tickets (id, player, seed, expires, used) VALUES ('t', 'p', 7, 0, 1)");
+    db->run(
+        "INSERT INTO pulls (ticket, player, board, distance, created) VALUES ('t', 'p', 2, "
+        "500.148, 0)");
+    EXPECT_EQ(migrate(*db), newestSchemaVersion());
+    EXPECT_EQ(*db->run("SELECT distance FROM pulls").rows.at(0).at(0), "500");
+    EXPECT_EQ(*db->run("SELECT best FROM bests").rows.at(0).at(0), "500");
+    EXPECT_EQ(*db->run("SELECT pull FROM bests").rows.at(0).at(0), "t");
+    start();
+    const Value top = board(2);
+    ASSERT_EQ(top.get("top").length(), 1u);
+    EXPECT_EQ(top.get("top").get(1).get("distance").asNumber(), HARD_STOP_DISTANCE);
+    // Kept before pulls were kept whole: on the board, but not raced.
+    EXPECT_TRUE(top.get("top").get(1).get("pull").isNil());
+    EXPECT_EQ(get("/v1/pulls/t").status, 404);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, BoardsTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Databases, DayTrackTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
 TEST(ServerKey, MadeOnceWithOwnerOnlyModeAndRefusedWhenOthersMayReadIt) {

@@ -131,12 +131,58 @@ TEST_F(Drivetrain, HardStopSetsTheTractorBackAndCountsAsStanding) {
     EXPECT_NEAR(car.stalledTime, 61 * DT, 1e-12);  // summed frame by frame
     EXPECT_TRUE(car.tireStopPlayed);
     EXPECT_EQ(soundsStarted(platform, "sound/TireStop.ogg"), 1);
-    // From just under the hard stop one update may carry it past.
-    Car under = inGear(499.9, 30, 1);
-    update(under);
-    EXPECT_GT(under.maxDistance, HARD_STOP_DISTANCE);
-    update(under);
-    EXPECT_EQ(under.distance, HARD_STOP_DISTANCE);
+}
+
+TEST_F(Drivetrain, TheUpdateThatReachesTheStopEndsOnItAndTimesIt) {
+    // Each tractor starts racing 9 s after the green light at 480 ft; its
+    // speed decides within which update and when in it it gets to 500.
+    struct Case {
+        double startFeet, mph;
+    };
+    const Case cases[] = {{480, 600}, {499.99, 30}, {480, 45}, {499.5, 60}, {499.95, 20}};
+    for (const Case& c : cases) {
+        Car car = inGear(c.startFeet, c.mph, 1);
+        car.setRaceMode(CAR_RACE_MODE_RACE);
+        car.secondsRacing = 9;
+        car.maxDistance = c.startFeet;
+        double before = car.distance, seconds = car.secondsRacing, feetPerSecond = 0;
+        while (!car.atHardStop && car.secondsRacing < 30) {
+            before = car.distance;
+            seconds = car.secondsRacing;
+            // The pace this update moves at: its drive step on a copy.
+            Car probe = car;
+            Random draws = random;
+            probe.applyAccelerator(draws);
+            feetPerSecond = Car::mphToFeetPerSecond(probe.speed);
+            update(car);
+        }
+        ASSERT_TRUE(car.atHardStop) << c.startFeet << " ft at " << c.mph << " mph";
+        // Never past it, in the tractor or its result, and no step back later.
+        EXPECT_EQ(car.distance, HARD_STOP_DISTANCE);
+        EXPECT_EQ(car.maxDistance, HARD_STOP_DISTANCE);
+        ASSERT_TRUE(car.stopSeconds);
+        // The last update covered the rest of the way at the pace it had.
+        const double pace = feetPerSecond;
+        EXPECT_GT(*car.stopSeconds, seconds);
+        EXPECT_LE(*car.stopSeconds, seconds + DT);
+        EXPECT_NEAR(*car.stopSeconds, seconds + (HARD_STOP_DISTANCE - before) / pace, 1e-9);
+        update(car, 10);
+        EXPECT_EQ(car.distance, HARD_STOP_DISTANCE);
+        EXPECT_EQ(car.maxDistance, HARD_STOP_DISTANCE);
+    }
+}
+
+TEST_F(Drivetrain, NoStopTimeShortOfTheStopOrBeforeTheGreenLight) {
+    Car racing = inGear(200, 20, 1);
+    racing.setRaceMode(CAR_RACE_MODE_RACE);
+    update(racing, 30);
+    EXPECT_FALSE(racing.stopSeconds);
+    EXPECT_NEAR(racing.secondsRacing, 30 * DT, 1e-12);
+    Car staging = inGear(499, 60, 1);
+    update(staging, 2);
+    EXPECT_EQ(staging.distance, HARD_STOP_DISTANCE);
+    EXPECT_FALSE(staging.stopSeconds);
+    EXPECT_EQ(staging.secondsRacing, 0);
 }
 
 TEST_F(Drivetrain, StallTimerSumsStandingAfterTheGreenLight) {

@@ -131,11 +131,16 @@ async function play(browser, server, how) {
   await waitFor('the replay', (x) => x.race && x.race.state === 'replay');
   if (how === 'keys') await page.keyboard.up('w'); else await setButton(PAD.RT, 0);
   if (how === 'pad') {
+    // The stop is asked on the update that ends the pull, which a loaded
+    // machine may draw a frame after the replay shows.
+    const stopped = await page.waitForFunction(() => {
+      const e = window.tgTestPad.vibrationActuator.effects;
+      return e.length > 0 && e[e.length - 1].strength === 0;
+    }, null, { timeout: WAIT_MS }).then(() => true, () => false);
     const effects = await page.evaluate(() => window.tgTestPad.vibrationActuator.effects);
     check(effects.some((e) => e.type === 'dual-rumble' && e.strength > 0),
       `pad: it rumbled while the wheels slipped (${effects.length} effects asked)`);
-    check(effects.length > 0 && effects[effects.length - 1].strength === 0,
-      'pad: the rumble stopped with the pull');
+    check(stopped, 'pad: the rumble stopped with the pull');
   }
   const board = await waitFor('the result board', (x) => x.race && x.race.state === 'postrace' &&
     x.race.resultCount >= RESULTS_COUNT && x.controls.returnPrompt);

@@ -5,10 +5,14 @@
 // or "Continue a career from another device" in a box in the game; a new
 // career asks for a name with the browser's prompt (a name against the rules
 // is asked again with the reason), takes the server's starting record and
-// shows each board with the player's place; the game holds a pull ticket; a
+// shows today's board with the day's track; the game holds a pull ticket; a
 // tractor bought and a quick pull played in the page are sent, the pull run
-// again by the server and ranked, and the board in the game shows it. The
-// Leaderboards panel's "Play on another device" shows a code; a second
+// on that track again by the server and ranked, and the board in the game
+// shows it, today's and all time. Its result board's Challenge puts the link
+// on the clipboard (on a phone, on the share sheet); the link opens the game
+// on the ghost pull: the pull raced beside the player's, run again in the
+// page to its verified distance. The Leaderboards panel's career box "Play
+// on another device" shows a code; a second
 // browser (another device, its own storage) continues the career with it and
 // shows the same points and tractor. After a reload the player is still
 // known (kept beside the save in IndexedDB) and is not asked again. With the
@@ -84,6 +88,7 @@ async function main() {
   const device = async (name, answers) => {
     const context = await chromium.launchPersistentContext(path.join(work, name), {
       executablePath, args: flags, headless: true, viewport: { width: 1100, height: 760 },
+      permissions: ['clipboard-read', 'clipboard-write'],
     });
     devices.push(context);
     const page = context.pages()[0] || await context.newPage();
@@ -126,8 +131,16 @@ async function main() {
       const s = await state();
       await press(s.viewport[0] / 2, s.viewport[1] / 2);
     };
+    // The board panel on show: its lines, and a press on the button that does `action`.
+    const panel = async (what, test) => waitFor(what, (x) => x.panel && test(x));
+    const pressPanel = async (action) => {
+      const s = await state();
+      const b = (s.panelButtons || []).find((x) => x.action === action);
+      must(b, `the panel has a button for "${action}" (${JSON.stringify(s.panelButtons)})`);
+      await press(...b.at);
+    };
     // Every box up now and coming within a moment, dismissed (a choice by
-    // its first button); their texts.
+    // its first button, a board panel by Close); their texts.
     const boxes = async () => {
       const seen = [];
       for (let quiet = 0; quiet < 3;) {
@@ -140,6 +153,7 @@ async function main() {
         quiet = 0;
         seen.push(s.panel);
         if (s.choices.length) await press(...s.choices[0].at);
+        else if (s.panelButtons.length) await pressPanel('');
         else await dismiss();
       }
       return seen;
@@ -149,23 +163,14 @@ async function main() {
       await waitUpdates(90);  // the buttons slide in
       await pressNamed('OpenFeint');
     };
-    const boards = async () => {
-      const seen = [];
-      for (const title of ['Hot Farm', 'Super Farm', 'Super Stock']) {
-        const s = await waitFor(`the ${title} board`, (x) => x.panel && x.panel[0] === title);
-        seen.push(s.panel);
-        await dismiss();
-      }
-      return seen;
-    };
     Object.assign(d, { state, waitFor, waitUpdates, toPage, press, pressNamed, choose, dismiss, boxes,
-      openBoards, boards });
+      openBoards, panel, pressPanel });
     return d;
   };
 
   const first = await device('first', ['Ada!', 'Web Ada']);
   const { page, errors, logs, prompts, state, waitFor, waitUpdates, toPage, pressNamed, choose,
-    openBoards, boards } = first;
+    openBoards, panel, pressPanel } = first;
 
   try {
     await page.goto(site.url);
@@ -183,9 +188,10 @@ async function main() {
       `the name is asked with the browser's prompt, and asked again with the reason (${JSON.stringify(prompts)})`);
     check(s.online.player === 'Web Ada' && s.points === 600, `the player is made as "${s.online.player}", 600 points`);
     let seen = await first.boxes();
-    const shown = seen.filter((b) => ['Hot Farm', 'Super Farm', 'Super Stock'].includes(b[0]));
-    check(shown.length === 3 && shown.every((b) => b[1] === 'No ranked pull yet' && b[2] === 'Web Ada: no ranked pull yet'),
-      `every board is empty and says so: ${JSON.stringify(shown)}`);
+    let shown = seen.find((b) => b[0] === 'Hot Farm, today') || [];
+    const track = shown[1];
+    check(/^Today's track: (hard|firm|soft), \d\.\d\d$/.test(track) && shown[2] === 'No ranked pull today' &&
+      shown[3] === 'Web Ada: no ranked pull today', `today's board names the day's track and is empty: ${JSON.stringify(seen)}`);
     check(seen.some((b) => b[0] === 'Career' && /A new online career begins/.test(b[1])),
       `the new career is told in a box: ${JSON.stringify(seen.filter((b) => b[0] === 'Career'))}`);
     s = await waitFor('a ticket held', (x) => x.online.ticket);
@@ -222,18 +228,40 @@ async function main() {
     // The page reports its distance with 14 digits; the server keeps all 17.
     check(top.length === 1 && top[0].name === 'Web Ada' && Math.abs(top[0].distance - distance) < 1e-9,
       `the server ranked the distance the page reached: ${JSON.stringify(top)}`);
+    check(onServer.body.today.length === 1 && onServer.body.today[0].pull === top[0].pull,
+      'and it is on today\'s ranking too');
+    const pullId = top[0].pull;
+    const challengeLink = `${new URL(site.url).origin}/?challenge=${pullId}`;
+
+    // Challenge: the link to the pull, on the clipboard here.
+    await waitFor('the Challenge button', (x) => x.controls.challenge);
+    await pressNamed('challenge');
+    await waitFor('the link passed on', () => logs.some((l) => /copied a challenge|no challenge passed on/.test(l)));
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    check(copied === challengeLink, `Challenge copies the link to the pull (${copied})`);
     await pressNamed('exitPostRace');
     await waitFor('the pull selection after the pull', (x) => x.mode === MODE.RACESELECTION);
     await page.keyboard.press('Escape');
 
     await openBoards();
-    let board = await boards();
     const feet = `${distance.toFixed(2)} ft`;
-    check(board[0][1] === `1. Web Ada  ${feet}` && board[0].includes(`Web Ada: rank 1, ${feet}`) &&
-      board[0].includes(`Best on this device: ${feet}`),
-      `the Hot Farm board in the game shows the pull: ${JSON.stringify(board[0])}`);
+    shown = (await panel('today\'s board with the pull', (x) => x.panel[0] === 'Hot Farm, today')).panel;
+    check(shown[1] === track && shown[2] === `1. Web Ada  ${feet}` && shown[3] === `Web Ada: rank 1, ${feet}`,
+      `today's Hot Farm board in the game shows the pull: ${JSON.stringify(shown)}`);
+    s = await state();
+    check(s.panelButtons.some((b) => b.label === 'Pull against' && b.action === `race ${pullId}`),
+      'its entry has a "Pull against" button');
+    await pressPanel('view');
+    shown = (await panel('the all-time board', (x) => x.panel[0] === 'Hot Farm, all time')).panel;
+    check(shown[1] === `1. Web Ada  ${feet}` && shown.includes(`Web Ada: rank 1, ${feet}`) &&
+      shown.includes(`Best on this device: ${feet}`),
+      `all time too, with the best on this device: ${JSON.stringify(shown)}`);
+    await pressPanel('next');
+    shown = (await panel('the next board', (x) => x.panel[0] === 'Super Farm, all time')).panel;
+    check(shown[1] === 'No ranked pull yet', `"Next board" shows the Super Farm board: ${JSON.stringify(shown)}`);
+    await pressPanel('');
 
-    // Under the boards, the career: its code moves it to another device.
+    // Closing the boards shows the career: its code moves it to another device.
     s = await waitFor('the career panel', (x) => x.panel && x.panel[0] === 'Career');
     await choose('Play on another device');
     s = await waitFor('the code', (x) => x.panel && x.panel[0] === 'Play on another device');
@@ -273,9 +301,36 @@ async function main() {
     s = await waitFor('the game again', (x) => x.online);
     check(s.online.player === 'Web Ada', 'after a reload the player is still known');
     await openBoards();
-    board = await boards();
-    check(prompts.length === 2 && board[0][1] === `1. Web Ada  ${feet}`, 'and no name is asked again');
+    shown = (await panel('the board after the reload', (x) => x.panel[0] === 'Hot Farm, today')).panel;
+    check(prompts.length === 2 && shown[2] === `1. Web Ada  ${feet}`, 'and no name is asked again');
     await first.boxes();
+
+    // The challenge link opens the game on the ghost pull.
+    await page.goto(challengeLink);
+    await waitFor('the ghost pull offered', (x) => x.mode === MODE.RACESELECTION && x.buttons.Pull, 60000);
+    await pressNamed('Pull');
+    s = await waitFor('the pull against the ghost', (x) => x.mode === MODE.RACE && x.race && x.race.ghost);
+    check(s.race.ghost.name === 'Web Ada' && !s.race.ghost.practice,
+      `the pull runs beside Web Ada's on today's track (${JSON.stringify(s.race.ghost)})`);
+    // Full throttle again, held from the countdown on.
+    await page.mouse.move(...await toPage(s, ...s.race.places.throttleTop));
+    await page.mouse.down();
+    s = await waitFor('the result board against the ghost', (x) => x.race && x.race.state === 'postrace' &&
+      x.race.resultCount === RESULTS_COUNT, 90000);
+    await page.mouse.up();
+    check(s.race.ghost.ended && s.race.ghost.maxDistance === distance,
+      `the ghost, run again in the page, ends at the distance the server verified: ${s.race.ghost.maxDistance} ft`);
+    check(s.race.ghost.board.startsWith(`Web Ada: ${Math.floor(distance * 10) / 10}`) &&
+      / pulled [0-9.]+ ft further$| dead heat$/.test(s.race.ghost.board),
+    `the board says who pulled further and by how much: "${s.race.ghost.board}"`);
+    await waitFor('the pull against the ghost sent', (x) => x.online.waiting === 0 &&
+      logs.filter((l) => /A ranked pull was accepted/.test(l)).length === 2, 30000);
+    const raced = await getJson(`${api.url}/v1/pulls/${pullId}`);
+    check(raced.status === 200 && raced.body.beaten === 0,
+      `the server keeps the challenge, not beaten by its own player (${JSON.stringify({ beaten: raced.body.beaten })})`);
+    await pressNamed('exitPostRace');
+    await waitFor('the pull selection after the ghost pull', (x) => x.mode === MODE.RACESELECTION);
+    await page.keyboard.press('Escape');
 
     // The pull server goes away: the boards on the device show.
     await api.stop();

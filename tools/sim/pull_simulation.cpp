@@ -166,6 +166,7 @@ PullSimulationResult runPullSimulation(const PullSimulationOptions& options) {
 
     out.maxDistance = pull.maxDistance;
     out.slipDistance = pull.slipDistance;
+    out.stopSeconds = pull.stopSeconds;
     out.clock = pull.clock;
     out.result = pull.result;
     out.award = pull.award;
@@ -198,6 +199,7 @@ std::string pullResultJson(const PullSimulationResult& r) {
     return "{\"maxDistance\": " + jsonNumberAllDigits(r.maxDistance) +
            ", \"distanceAtGreen\": " + jsonOptional(r.distanceAtGreen) +
            ", \"slipDistance\": " + jsonOptional(r.slipDistance) +
+           ", \"stopSeconds\": " + jsonOptional(r.stopSeconds) +
            ", \"clock\": " + jsonNumberAllDigits(r.clock) +
            ", \"result\": " + std::to_string(r.result) +
            ", \"award\": " + jsonNumberAllDigits(r.award) +
@@ -220,6 +222,8 @@ std::string pullResultText(const PullSimulationOptions& options, const PullSimul
     line("at the green", feet(r.distanceAtGreen));
     line("wheels slipped", feet(r.slipDistance));
     line("pull clock", formatNumber("%.3f", r.clock) + " s");
+    line("at the hard stop",
+         r.stopSeconds ? formatNumber("%.3f", *r.stopSeconds) + " s after the green" : "never");
     line("result", resultName(r.result));
     line("award", formatNumber(r.award) + " points");
     line("frames", std::to_string(r.frames));

@@ -48,6 +48,7 @@ struct PullSimulationResult {
     double maxDistance = 0;                 // feet
     std::optional<double> distanceAtGreen;  // feet
     std::optional<double> slipDistance;     // feet; none while the wheels held
+    std::optional<double> stopSeconds;      // from the green light to the hard stop
     double clock = 0;                       // seconds, the pull clock
     int result = 0;                         // RACE_RESULT_*; 0 when the pull never ended
     double award = 0;                       // points

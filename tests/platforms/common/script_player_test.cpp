@@ -103,7 +103,7 @@ TEST(ScriptPlayer, ABadLineStopsTheScriptBeforeItRuns) {
         {"reply\n", "reply wants COMMAND TEXT"},
         {"clock soon\n", "clock wants seconds"},
         {"viewport 0 768\n", "viewport wants W H"},
-        {"print weather\n", "print wants money, selected, mode, record, focus or pull"},
+        {"print weather\n", "print wants money, selected, mode, record, focus, pull or ghost"},
     };
     for (const Case& c : cases) {
         ScriptPlayer player;
@@ -189,6 +189,50 @@ TEST(FindPlace, PullPlacesThenPlatformControlsThenDrawnOnes) {
 TEST(ScriptPlayer, AnEmptyScriptIsOverAtOnce) {
     EXPECT_TRUE(play("").empty());
     EXPECT_TRUE(play("# nothing\n\n").empty());
+}
+
+}  // namespace
+}  // namespace tg
+
+namespace tg {
+namespace {
+
+// A place that comes on the screen after a number of looks at it.
+struct Arriving : Recorder {
+    int looksLeft = 0;
+    std::optional<Point> scriptPlace(const std::string& name) override {
+        if (name != "Pull" || looksLeft-- > 0) return std::nullopt;
+        return Point{780, 550};
+    }
+};
+
+TEST(ScriptPlayer, AwaitRunsFramesUntilThePlaceComesAndGivesUpAtItsBound) {
+    struct Case {
+        int arrivesAfter;  // looks
+        int bound;         // frames
+        int frames;        // run before the tap
+        bool fails;
+    };
+    for (const Case& c : {Case{0, 5, 0, false}, Case{3, 5, 3, false}, Case{9, 5, 5, true}}) {
+        ScriptPlayer player;
+        std::istringstream in("await @Pull " + std::to_string(c.bound) + "\ntap @Pull\n");
+        std::string error;
+        ASSERT_TRUE(player.load(in, &error)) << error;
+        Arriving target;
+        target.looksLeft = c.arrivesAfter;
+        int frames = 0;
+        while (player.nextFrame(target)) {
+            if (target.events.empty()) ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.arrivesAfter;
+        EXPECT_EQ(!player.runError().empty(), c.fails) << player.runError();
+        EXPECT_EQ(target.events.empty(), c.fails);  // the tap follows the place, not a guess
+    }
+    std::string why;
+    EXPECT_FALSE(parseScriptLine("await Pull", &why));
+    EXPECT_FALSE(parseScriptLine("await @Pull 0", &why));
+    EXPECT_EQ(parseScriptLine("await @Quick Pull", &why)->count, AWAIT_FRAMES);
+    EXPECT_EQ(parseScriptLine("await @Quick Pull", &why)->place, "Quick Pull");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <regex>
 #include <thread>
 
+#include "base/number_text.h"
 #include "common/file_store.h"
 #include "common/native_side.h"
 #include "common/online_client.h"
@@ -25,69 +26,20 @@
 #include "headless/headless_platform.h"
 #include "headless/host_loop.h"
 #include "headless/pull_fingers.h"
+#include "headless/pull_replay.h"
+#include "pull/ghost_pull.h"
 #include "screens/carousel.h"
 #include "screens/shop.h"
 #include "sdl/http_worker.h"
 #include "shell/boot.h"
 #include "shell/game.h"
 #include "support/ranked_pull.h"
+#include "support/real_server.h"
 
 namespace tg {
 namespace {
 
 inline constexpr auto WATCHDOG = std::chrono::seconds(60);  // only a hang reaches it
-
-// tillgrove-server started for the test; its address is read from its log.
-class RealServer {
-public:
-    explicit RealServer(const std::string& dir) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 2);
-            ::close(out[0]);
-            const std::string db = dir + "/boards.db", key = dir + "/server.key";
-            ::execl(TG_SERVER_PROGRAM, TG_SERVER_PROGRAM, "--host", "127.0.0.1", "--port", "0",
-                    "--database", db.c_str(), "--key-file", key.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string log;
-        char buf[256];
-        const std::regex listening(R"(listening on (http://127\.0\.0\.1:\d+))");
-        std::smatch m;
-        while (!std::regex_search(log, m, listening)) {
-            const ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            log.append(buf, static_cast<std::size_t>(n));
-        }
-        log_ = log;
-        if (std::regex_search(log, m, listening)) address_ = m[1];
-        // The rest of its log is not needed; keep the pipe from filling.
-        reader_ = std::thread([fd = out[0]] {
-            char sink[256];
-            while (::read(fd, sink, sizeof sink) > 0) {
-            }
-            ::close(fd);
-        });
-    }
-    ~RealServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (reader_.joinable()) reader_.join();
-    }
-    const std::string& address() const { return address_; }
-    const std::string& log() const { return log_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string address_, log_;
-    std::thread reader_;
-};
 
 // The device's way to the network, which the test can pull out: while it is
 // out every request goes unanswered, as with no network at all.
@@ -155,6 +107,8 @@ public:
             runHostFrame(platform_, *game_, 1.0 / 60);
             clock_ += 1.0 / 60;
             side_.update();
+            // What the native side has for the game, as the desktop hands it on.
+            for (const std::string& m : side_.takeGameMessages()) game_->callback(m);
         }
     }
     void back() {
@@ -239,6 +193,14 @@ public:
     std::deque<std::optional<std::string>> answers;
     std::vector<std::pair<std::string, std::vector<std::string>>> panels;
     std::vector<std::string> logs, choicePrompts;
+    // The board panels as shown, each closed at once as a player would;
+    // what a press on one of its buttons would have done is kept.
+    struct Choices {
+        std::string title;
+        std::vector<PanelLine> lines;
+        std::function<void(const std::string&)> chosen;
+    };
+    std::vector<Choices> choices;
 
     // --- NativeEffects ---
     void copyToClipboard(const std::string&, std::function<void(bool)> done) override {
@@ -255,6 +217,12 @@ public:
         std::optional<std::string> a = answers.empty() ? std::nullopt : answers.front();
         if (!answers.empty()) answers.pop_front();
         done(a);
+    }
+    void showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                     const std::vector<PanelLine>&,
+                     std::function<void(const std::string&)> chosen) override {
+        choices.push_back({title, lines, chosen});
+        chosen("");
     }
     void askChoice(const std::string&, const std::string& prompt, const std::vector<std::string>&,
                    std::function<void(std::optional<std::size_t>)> done) override {
@@ -300,7 +268,7 @@ TEST(OnlineServerTest, ACareerMovesToASecondDeviceAndTwoDevicesApartAreTold) {
     const ScratchDirectory tabletDirScratch("tillgrove-career-tablet-");
     const std::string tabletDir = tabletDirScratch.path();
     {
-        RealServer server(dir);
+        RealServer server(TG_SERVER_PROGRAM, dir);
         ASSERT_NE(server.address(), "") << server.log();
         const ServerAddress address = *parseServerAddress(server.address(), nullptr);
 
@@ -392,7 +360,7 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
     const ScratchDirectory deviceDirScratch("tillgrove-online-device-");
     const std::string deviceDir = deviceDirScratch.path();
     {
-        RealServer server(dir);
+        RealServer server(TG_SERVER_PROGRAM, dir);
         ASSERT_NE(server.address(), "") << server.log();
         Device desk(deviceDir, *parseServerAddress(server.address(), nullptr));
         desk.newCareerWithATractor("Desk Ada");
@@ -415,23 +383,37 @@ TEST(OnlineServerTest, ARealPullIsSentRankedAndShownOnTheBoard) {
         ASSERT_TRUE(desk.until([&] { return desk.online().queuedEntries() == 0; }));
         ASSERT_EQ(desk.online().dropped().size(), 1u);
 
-        desk.panels.clear();
+        desk.choices.clear();
         desk.choicePrompts.clear();
         desk.picks = {0};
         desk.side().handle("showLeaderboards");
         ASSERT_TRUE(
-            desk.until([&] { return desk.panels.size() == 3 && !desk.choicePrompts.empty(); }));
-        const std::vector<std::string>& hotFarm = desk.panels[0].second;
-        ASSERT_EQ(desk.panels[0].first, "Hot Farm");
-        ASSERT_GE(hotFarm.size(), 2u);
-        EXPECT_EQ(hotFarm[0].rfind("1. Desk Ada  ", 0), 0u) << hotFarm[0];
-        EXPECT_EQ(hotFarm[1].rfind("Desk Ada: rank 1, ", 0), 0u) << hotFarm[1];
-        EXPECT_EQ(hotFarm[0].substr(hotFarm[0].rfind("  ") + 2),
-                  hotFarm[1].substr(hotFarm[1].rfind(", ") + 2));  // the same distance
-        EXPECT_EQ(desk.panels[1].second.back(), "Desk Ada: no ranked pull yet");
+            desk.until([&] { return !desk.choices.empty() && !desk.choicePrompts.empty(); }));
+        // Today's board with the day's track; the career under the boards.
+        const std::vector<PanelLine>& hotFarm = desk.choices[0].lines;
+        ASSERT_EQ(desk.choices[0].title, "Hot Farm, today");
+        ASSERT_EQ(hotFarm.size(), 3u);
+        EXPECT_EQ(hotFarm[0].text.rfind("Today's track: ", 0), 0u) << hotFarm[0].text;
+        EXPECT_EQ(hotFarm[1].text.rfind("1. Desk Ada  ", 0), 0u) << hotFarm[1].text;
+        EXPECT_EQ(hotFarm[2].text.rfind("Desk Ada: rank 1, ", 0), 0u) << hotFarm[2].text;
+        EXPECT_EQ(hotFarm[1].text.substr(hotFarm[1].text.rfind("  ") + 2),
+                  hotFarm[2].text.substr(hotFarm[2].text.rfind(", ") + 2));  // the same distance
         EXPECT_NE(desk.choicePrompts.back().find("Not counted: a pull of 480.0 ft"),
                   std::string::npos)
             << desk.choicePrompts.back();
+
+        // Raced: the pull comes whole from the server, the game has it to
+        // offer, and it runs again to the distance it was ranked with.
+        ASSERT_EQ(hotFarm[1].button, "Pull against");
+        desk.choices[0].chosen(hotFarm[1].action);
+        ASSERT_TRUE(desk.until([&] { return desk.game().pendingGhost() != nullptr; }));
+        const std::shared_ptr<const GhostPull> ghost = desk.game().pendingGhost();
+        EXPECT_EQ(ghost->name, "Desk Ada");
+        GhostRun run(ghost);
+        run.runToEnd();
+        EXPECT_EQ(run.maxDistance(), ghost->distance);
+        EXPECT_EQ(hotFarm[1].text.substr(hotFarm[1].text.rfind("  ") + 2),
+                  formatNumber("%.2f", ghost->distance) + " ft");
     }
 }
 

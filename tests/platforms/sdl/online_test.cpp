@@ -18,6 +18,7 @@
 #include "common/online_client.h"
 #include "common/scratch_directory.h"
 #include "contract/submission.h"
+#include "contract/track_randomness.h"
 #include "data/json.h"
 #include "data/player_record.h"
 #include "headless/headless_platform.h"
@@ -27,6 +28,8 @@
 namespace tg {
 namespace {
 
+// The one pull the test server keeps whole.
+inline constexpr const char* PULL_ID = "0123456789abcdef0123456789abcdef";
 // Long enough for any loopback answer; only a hang reaches it.
 inline constexpr auto WATCHDOG = std::chrono::seconds(60);  // only a hang reaches it
 
@@ -101,10 +104,10 @@ public:
             ++tickets_;
             r.status = 201;
             const double expires = ticketExpires_ ? *ticketExpires_ : clock_ + 600;
-            r.set_content("{\"ticket\":\"t" + std::to_string(tickets_) +
-                              "\",\"seed\":" + std::to_string(4000000000u + tickets_) +
-                              ",\"expires\":" + std::to_string(static_cast<long long>(expires)) +
-                              "}",
+            const std::string n = std::to_string(tickets_);
+            r.set_content("{\"ticket\":\"t" + n + "\",\"day\":\"2027-01-15\",\"seeds\":[100" + n +
+                              ",200" + n + ",300" + n + "],\"expires\":" +
+                              std::to_string(static_cast<long long>(expires)) + "}",
                           "application/json");
         });
         server_.Post("/v1/pulls", [this](const httplib::Request& q, httplib::Response& r) {
@@ -133,12 +136,26 @@ public:
             const std::string board = q.matches[1];
             if (q.has_header("Authorization")) ++boardsWithToken_;
             const bool you = q.get_param_value("player") == "p1";
-            r.set_content("{\"board\":" + board + ",\"top\":[{\"rank\":1,\"name\":\"Ada " + board +
+            r.set_content("{\"board\":" + board + ",\"day\":\"2027-01-15\",\"track\":77" +
+                              ",\"top\":[{\"rank\":1,\"name\":\"Ada " + board +
                               "\",\"distance\":201.25},{\"rank\":2,\"name\":\"Bo\",\"distance\":"
-                              "150.5}],\"you\":" +
-                              (you ? "{\"rank\":2,\"distance\":150.5}" : "null") + "}",
+                              "150.5,\"pull\":\"not an id\"}],\"you\":" +
+                              (you ? "{\"rank\":2,\"distance\":150.5}" : "null") +
+                              ",\"today\":[{\"rank\":1,\"name\":\"Cy\",\"distance\":500,"
+                              "\"stopSeconds\":9.4166,\"pull\":\"" +
+                              PULL_ID + "\"}],\"youToday\":null}",
                           "application/json");
         });
+        server_.Get(R"(/v1/pulls/([0-9a-f]+))",
+                    [](const httplib::Request& q, httplib::Response& r) {
+                        if (q.matches[1] != PULL_ID) {
+                            r.status = 404;
+                            r.set_content("{\"error\":\"no such pull\"}", "application/json");
+                            return;
+                        }
+                        r.set_content(std::string("{\"pull\":\"") + PULL_ID + "\",\"name\":\"Cy\"}",
+                                      "application/json");
+                    });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -243,11 +260,43 @@ private:
 };
 
 struct Effects : NativeEffects {
-    std::vector<std::string> toasts, logs;
+    std::vector<std::string> toasts, logs, copied;
+    // The choice panels as shown: title, lines and buttons, and what
+    // pressing one does. `holdChoices` keeps each open; else it is closed
+    // at once, as a player who only looks.
+    struct Choices {
+        std::string title;
+        std::vector<PanelLine> lines, buttons;
+        std::function<void(const std::string&)> chosen;
+    };
+    std::vector<Choices> choices;
+    bool holdChoices = false;
+    void showChoices(const std::string& title, const std::vector<PanelLine>& lines,
+                     const std::vector<PanelLine>& buttons,
+                     std::function<void(const std::string&)> chosen) override {
+        choices.push_back({title, lines, buttons, chosen});
+        if (!holdChoices) chosen("");
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const PanelLine& l : choices.back().lines) out.push_back(l.text);
+        return out;
+    }
+    // Presses the button that reports `action` on the panel last shown.
+    void press(const std::string& action) {
+        Choices shown = choices.back();
+        bool found = false;
+        for (const auto* list : {&shown.lines, &shown.buttons})
+            for (const PanelLine& l : *list)
+                found = found || (!l.button.empty() && l.action == action);
+        ASSERT_TRUE(found) << "no button for " << action << " on " << shown.title;
+        shown.chosen(action);
+    }
     std::vector<std::pair<std::string, std::vector<std::string>>> panels;
     std::vector<std::string> prompts;
     std::deque<std::optional<std::string>> answers;  // what the player types, in turn
-    void copyToClipboard(const std::string&, std::function<void(bool)> done) override {
+    void copyToClipboard(const std::string& text, std::function<void(bool)> done) override {
+        copied.push_back(text);
         done(true);
     }
     void openUrl(const std::string&) override {}
@@ -415,7 +464,7 @@ TEST_F(OnlineTest, APlayerIsMadeOnceAndKeptBesideTheSave) {
     {
         Client c = make(server.address());
         EXPECT_FALSE(c.online->hasPlayer());
-        EXPECT_EQ(c.online->takeTicket(), "");  // no player, no ticket
+        EXPECT_EQ(c.online->takeTicket(0), "");  // no player, no ticket
         registerAs(*c.online, "Ada");
         EXPECT_EQ(c.online->playerName(), "Ada");
     }
@@ -463,24 +512,30 @@ TEST_F(OnlineTest, OneFreshTicketIsHeldAndTheNextFetchedWhenTaken) {
     Client c = make(server.address());
     registerAs(*c.online, "Ada");
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
-    EXPECT_EQ(c.online->takeTicket(), "t1 4000000001");
+    // Any board's pull may take it, with the day's track of that board.
+    EXPECT_EQ(c.online->todaysTrack(2), 3001u);
+    EXPECT_EQ(c.online->takeTicket(1), "t1 2001");
     // Single use: the next is on its way, and a pull meanwhile is seeded by
     // the device (it counts for the career, not on a board).
-    const std::string own = c.online->takeTicket();
+    const std::string own = c.online->takeTicket(1);
     EXPECT_EQ(own.rfind(DEVICE_TICKET_PREFIX, 0), 0u) << own;
     EXPECT_TRUE(parseTicketReply(own)) << own;
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
-    EXPECT_EQ(c.online->takeTicket(), "t2 4000000002");
+    // A practice pull is the device's own, and the server's stays held.
+    EXPECT_EQ(c.online->takeTicket(0, true).rfind(DEVICE_TICKET_PREFIX, 0), 0u);
+    EXPECT_TRUE(c.online->holdsTicket());
+    EXPECT_EQ(c.online->takeTicket(0), "t2 1002");
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
     EXPECT_EQ(server.tickets(), 3);
+    EXPECT_EQ(c.online->takeTicket(7), "");  // no such board: nothing is taken
 
     // Held too long: too little time is left for a pull, so it is not handed
     // out, and a fresh one replaces it.
     now_ += TICKET_LIFETIME_SECONDS - TICKET_MARGIN_SECONDS + 1;
     server.setClock(now_);
-    EXPECT_EQ(c.online->takeTicket().rfind(DEVICE_TICKET_PREFIX, 0), 0u);
+    EXPECT_EQ(c.online->takeTicket(2).rfind(DEVICE_TICKET_PREFIX, 0), 0u);
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
-    EXPECT_EQ(c.online->takeTicket(), "t4 4000000004");
+    EXPECT_EQ(c.online->takeTicket(2), "t4 3004");
 }
 
 TEST_F(OnlineTest, APullIsRetriedWithBackOffUntilTakenAndSentVerbatim) {
@@ -607,10 +662,11 @@ TEST_F(OnlineTest, AnHttpsServerWithAnUntrustedCertificateHearsNothing) {
     EXPECT_EQ(heard.load(), 0);
 }
 
-TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEveryBoard) {
+TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEachBoardTodayAndAllTime) {
     TestServer server;
     Client c = make(server.address());
     Effects effects;
+    effects.holdChoices = true;
     NativeSide side(effects, *files_, PromotionSettings{}, dir_ + "/" + NATIVE_RECORD_FILE);
     side.load();
     side.setOnline(c.online.get());
@@ -621,31 +677,96 @@ TEST_F(OnlineTest, TheLeaderboardsPanelAsksANameThenShowsEveryBoard) {
     effects.picks = {0};
     effects.answers = {std::string("no!"), std::string("Taken"), std::string("Ada")};
     EXPECT_EQ(side.handle("showLeaderboards"), "");
-    ASSERT_TRUE(pump(*c.online, [&] { return effects.panels.size() == 3; }));
+    ASSERT_TRUE(pump(*c.online, [&] { return effects.choices.size() == 1; }));
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->careerLinked(); }));
     ASSERT_EQ(effects.prompts.size(), 3u);
     EXPECT_NE(effects.prompts[1].find("only letters"), std::string::npos) << effects.prompts[1];
     EXPECT_NE(effects.prompts[2].find("the name is not allowed"), std::string::npos)
         << effects.prompts[2];
     EXPECT_EQ(server.names(), std::vector<std::string>{"Ada"});
-    EXPECT_EQ(effects.panels[0].first, "Hot Farm");
-    EXPECT_EQ(effects.panels[1].first, "Super Farm");
-    const std::vector<std::string> superFarm = {"1. Ada 1  201.25 ft", "2. Bo  150.50 ft",
-                                                "Ada: rank 2, 150.50 ft",
-                                                "Best on this device: 150.50 ft"};
-    EXPECT_EQ(effects.panels[1].second, superFarm);
     EXPECT_EQ(server.boardsWithToken(), 0);  // public: asked without the token
 
-    // Below the boards, the career, with the way to another device.
+    // Today's first, with the day's track; each entry that can be raced
+    // has its button.
+    EXPECT_EQ(effects.choices[0].title, "Hot Farm, today");
+    EXPECT_EQ(effects.texts(), (std::vector<std::string>{
+                                   "Today's track: " + trackDescription(trackRandomnessOfSeed(77)),
+                                   "1. Cy  500 ft in 9.42 s", "Ada: no ranked pull today"}));
+    EXPECT_EQ(effects.choices[0].lines[1].button, "Pull against");
+    EXPECT_EQ(effects.choices[0].lines[1].action, std::string("race ") + PULL_ID);
+    // The game is told the day's track of each board as it is learnt, once.
+    ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
+    side.update();
+    std::vector<std::string> told;
+    for (const std::string& m : side.takeGameMessages())
+        if (m.rfind("todaysTrack ", 0) == 0) told.push_back(m);
+    EXPECT_EQ(told, (std::vector<std::string>{"todaysTrack 0 1001", "todaysTrack 1 2001",
+                                              "todaysTrack 2 3001"}));
+    side.update();
+    EXPECT_TRUE(side.takeGameMessages().empty());
+    EXPECT_EQ(side.handle("pullTicket 2"), "t1 3001");
+
+    effects.press("view");
+    EXPECT_EQ(effects.choices.back().title, "Hot Farm, all time");
+    effects.press("next");
+    EXPECT_EQ(effects.choices.back().title, "Super Farm, all time");
+    EXPECT_EQ(effects.texts(), (std::vector<std::string>{"1. Ada 1  201.25 ft", "2. Bo  150.50 ft",
+                                                         "Ada: rank 2, 150.50 ft",
+                                                         "Best on this device: 150.50 ft"}));
+    // An id that cannot name a pull gets no button.
+    EXPECT_EQ(effects.choices.back().lines[1].button, "");
+
+    // Racing an entry fetches the pull whole and hands it to the game.
+    effects.press("view");
+    effects.choices.back().chosen(std::string("race ") + PULL_ID);
+    std::vector<std::string> toGame;
+    auto ghostsTold = [&] {
+        side.update();
+        for (std::string& m : side.takeGameMessages())
+            if (m.rfind("ghostPull ", 0) == 0) toGame.push_back(m);
+    };
+    ASSERT_TRUE(pump(*c.online, [&] {
+        ghostsTold();  // handed on once a ticket is held, so the pull can be ranked
+        return !toGame.empty();
+    }));
+    EXPECT_TRUE(c.online->holdsTicket());
+    EXPECT_EQ(toGame[0], std::string("ghostPull {\"pull\":\"") + PULL_ID + "\",\"name\":\"Cy\"}");
+
+    // A pasted challenge link does the same; one that is not, says so.
+    effects.answers = {std::string("  https://pulls.example.org/?from=x&challenge=") + PULL_ID +
+                       "\n"};
+    effects.press("paste");
+    ASSERT_TRUE(pump(*c.online, [&] {
+        ghostsTold();
+        return toGame.size() == 2;
+    }));
+    EXPECT_EQ(toGame[1], toGame[0]);
+    effects.answers = {std::string("https://pulls.example.org/?challenge=nope")};
+    effects.press("paste");
+    ASSERT_FALSE(effects.panels.empty());
+    EXPECT_EQ(effects.panels.back().first, "Challenge");
+    side.openChallenge(std::string(32, 'f'));  // a pull the server does not have
+    ASSERT_TRUE(pump(*c.online, [&] { return effects.panels.back().first == "Pull against"; }));
+    EXPECT_NE(effects.panels.back().second[0].find("no such pull"), std::string::npos);
+
+    // Closed: below the boards, the career, with the way to another device.
+    effects.press("");
     ASSERT_EQ(effects.choicePrompts.size(), 2u);
     EXPECT_NE(effects.choicePrompts[1].find("Your career: Ada"), std::string::npos);
 
     // Ranked pulls go through the same side.
     ASSERT_TRUE(pump(*c.online, [&] { return c.online->holdsTicket(); }));
-    EXPECT_EQ(side.handle("pullTicket 1"), "t1 4000000001");
-    EXPECT_EQ(side.handle("submitPull {\"ticket\":\"t1\"}"), "");
+    EXPECT_EQ(side.handle("pullTicket 1"), "t2 2002");
+    EXPECT_EQ(side.handle("submitPull {\"ticket\":\"t2\"}"), "");
     ASSERT_TRUE(pump(*c.online, [&] { return server.pulls().size() == 1; }));
-    EXPECT_EQ(server.pulls()[0], "{\"ticket\":\"t1\"}");
+    EXPECT_EQ(server.pulls()[0], "{\"ticket\":\"t2\"}");
+
+    // A ranked pull's challenge: its id in a link to the game's page.
+    side.setChallengeSite("https://pulls.example.org/");
+    side.handle(std::string("shareChallenge ") + PULL_ID + ".20833.1800000600.mac");
+    ASSERT_EQ(effects.copied.size(), 1u);
+    EXPECT_EQ(effects.copied[0], std::string("https://pulls.example.org/?challenge=") + PULL_ID);
+    EXPECT_EQ(effects.toasts.back(), "Challenge link copied: " + effects.copied[0]);
 }
 
 TEST_F(OnlineTest, StepsAndPullsAreSentInOrderOnTheVersionTheRecordStandsOn) {
@@ -655,7 +776,7 @@ TEST_F(OnlineTest, StepsAndPullsAreSentInOrderOnTheVersionTheRecordStandsOn) {
         // Without its career on the server the device keeps everything to itself.
         c.online->queueStep("{\"kind\":\"gift\"}");
         EXPECT_EQ(c.online->queuedEntries(), 0u);
-        EXPECT_EQ(c.online->takeTicket(), "");
+        EXPECT_EQ(c.online->takeTicket(0), "");
         registerAs(*c.online, "Ada");
         server.answerSteps({503});  // the first try finds the server busy
         c.online->queueStep("{\"kind\":\"buy\",\"category\":\"Hot Farm\",\"item\":\"Big Yeller\"}");

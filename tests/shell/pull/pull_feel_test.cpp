@@ -649,6 +649,38 @@ TEST_F(RaceTest, TheBestPullOfTheEventIsTheChartsSecondLine) {
     EXPECT_EQ(pullTo(130, false), std::make_pair(true, std::optional<double>(120)));
     EXPECT_EQ(pullTo(90, false), std::make_pair(true, std::optional<double>(130)));
     EXPECT_EQ(pullTo(60, true), std::make_pair(false, std::optional<double>()));
+
+    // Each tractor has its own best, quick pulls too: a Super Stock's is
+    // not drawn beside a Hot Farm's.
+    own("Stainless Diesel");
+    EXPECT_EQ(pullTo(480, true), std::make_pair(false, std::optional<double>()));
+    EXPECT_EQ(pullTo(470, true), std::make_pair(true, std::optional<double>(480)));
+    EXPECT_EQ(pullTo(110, false), std::make_pair(false, std::optional<double>()));
+    own("Big Yeller");
+    EXPECT_EQ(pullTo(70, true), std::make_pair(true, std::optional<double>(60)));
+}
+
+// The chart's axis fits the longer of the two pulls it draws.
+TEST(PullChart, TheAxisFitsTheLongerOfTheTwoPulls) {
+    auto trace = [](double feet) {
+        PullTrace t;
+        t.maxDistance = feet;
+        for (double d = 0; d < feet; d += 10) t.points.push_back({d, 3000, 10, 1, 0, std::nullopt});
+        t.points.push_back({feet, 700, 0, 1, 0, std::nullopt});
+        return t;
+    };
+    struct Case {
+        double pull, other, feetMax;
+    };
+    for (const Case& c : {Case{148.6, 0, 150}, Case{148.6, 151.9, 200}, Case{500, 148.6, 500},
+                          Case{90, 500, 500}}) {
+        const PullTrace mine = trace(c.pull), theirs = trace(c.other);
+        const PullChart chart = buildPullChart(mine, c.other > 0 ? &theirs : nullptr, std::nullopt);
+        EXPECT_EQ(chart.feetMax, c.feetMax) << c.pull << " beside " << c.other;
+        if (c.other > 0) {
+            EXPECT_EQ(chart.bestSpeed.back().x, chartDistanceX(c.other, c.feetMax));
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "pull/gauges.h"
 #include "race_fixture.h"
 
@@ -721,8 +722,16 @@ TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording)
     runUntil(PullState::Racing);
     Car& car = race->tractor();
     for (int i = 0; i < 3000 && car.distance < HARD_STOP_DISTANCE; ++i) frame();
-    ASSERT_GT(car.distance, HARD_STOP_DISTANCE);
-    const double reached = car.maxDistance;  // the update that carried it past stands
+    // The update that got there ends on the stop exactly and says when.
+    ASSERT_EQ(car.distance, HARD_STOP_DISTANCE);
+    const double reached = car.maxDistance;
+    EXPECT_EQ(reached, HARD_STOP_DISTANCE);
+    ASSERT_TRUE(car.stopSeconds);
+    EXPECT_GT(*car.stopSeconds, car.secondsRacing - TEST_FRAME);
+    EXPECT_LE(*car.stopSeconds, car.secondsRacing);
+    const double stopSeconds = *car.stopSeconds;
+    // The dead stop comes with the stop itself.
+    const int tireStops = countEvents("sound sound/TireStop.ogg");
     platform.clearEvents();
 
     // Standing at the hard stop, the engine back to idle and the wheels at rest.
@@ -740,7 +749,7 @@ TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording)
     EXPECT_EQ(moving, 0);
     EXPECT_EQ(lastRpm, 700);
     EXPECT_EQ(lastWheelSpeed, 0);
-    EXPECT_EQ(countEvents("sound sound/TireStop.ogg"), 1);
+    EXPECT_EQ(tireStops + countEvents("sound sound/TireStop.ogg"), 1);
     EXPECT_EQ(countEvents("sound sound/car1_1500rpm.ogg"), 1);
     EXPECT_NEAR(standing * TEST_FRAME, 3.5, 2 * TEST_FRAME);  // the stall timer, as anywhere
     EXPECT_EQ(car.maxDistance, reached);
@@ -748,9 +757,14 @@ TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording)
     EXPECT_EQ(results.calls[0], std::make_pair(RACE_RESULT_WIN, reached));
     EXPECT_EQ(race->run().award, 35);
 
-    // The replay shows each recorded sample exactly, the last ones standing.
+    EXPECT_EQ(car.stopSeconds, stopSeconds);
+
+    // The replay shows each recorded sample exactly, the last ones standing,
+    // and never a step back from past the stop.
     const std::vector<ReplaySample>& samples = race->run().replay.samples();
     EXPECT_EQ(samples.back().distance, HARD_STOP_DISTANCE);
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        ASSERT_GE(samples[i].distance, samples[i - 1].distance) << "sample " << i;
     int shown = 0, differing = 0;
     while (race->run().replayPlaying() && shown < 2000) {
         frame();
@@ -762,6 +776,10 @@ TEST_F(RaceTest, AtTheHardStopTheTractorStopsAndTheReplayAgreesWithTheRecording)
     EXPECT_EQ(race->state(), PullState::Postrace);
     EXPECT_GT(shown, 200);
     EXPECT_EQ(differing, 0);
+    // The board says the distance the dial showed, and how long it took.
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(game->pullSnapshot()->boardDistance,
+              "500 ft in " + formatNumber("%.2f", stopSeconds) + " s");
 }
 
 TEST_F(RaceTest, SkipOnTheFirstReplayUpdateGoesStraightToTheResultBoard) {

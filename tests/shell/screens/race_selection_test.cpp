@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "contract/track_randomness.h"
 #include "menus_fixture.h"
 #include "pull/race.h"
 #include "pull/scoring.h"
@@ -315,6 +316,32 @@ TEST_F(RaceSelectionTest, BackInThePrePullDialogChargesNothing) {
     EXPECT_EQ(game->mode(), MODE_RACESELECTION);
     EXPECT_DOUBLE_EQ(record().money(), 600);
     EXPECT_EQ(countEvents("save"), 0);
+}
+
+TEST_F(RaceSelectionTest, ThePrePullDialogNamesTheDaysTrackOfTheBoardWhenTheHostKnowsIt) {
+    struct Case {
+        const char* told;  // what the host said of today's tracks, if anything
+        std::string line;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"todaysTrack 0 77", "Today's track: " + trackDescription(trackRandomnessOfSeed(77))},
+        {"todaysTrack 1 77", ""},  // another board's
+        {"todaysTrack 0 seven", ""},
+        {"todaysTrack 0 4294967296", ""},
+    };
+    for (const Case& c : cases) {
+        openWith("Red Eye");
+        if (c.told != nullptr) game->callback(c.told);
+        chooseEvent("Hot Farm", 1);
+        ASSERT_NE(selection().raceSelectionDialog(), nullptr);
+        EXPECT_EQ(selection().raceSelectionDialog()->trackLine, c.line)
+            << (c.told != nullptr ? c.told : "nothing told");
+    }
+    // The words: the factor on the sled's drag, softer dirt the more.
+    EXPECT_EQ(trackDescription(0.95), "hard, 0.95");
+    EXPECT_EQ(trackDescription(1.02), "firm, 1.02");
+    EXPECT_EQ(trackDescription(1.0499), "soft, 1.05");
 }
 
 TEST_F(RaceSelectionTest, QuickPullNeedsOneUnitOfFuelAndCostsNothing) {
